@@ -7,7 +7,6 @@
 namespace
 {
 constexpr uint32_t kPassiveBit = 0x80000000u;
-constexpr uint32_t kFlyerBits = 0xC0000000u;
 constexpr uint32_t kPassiveKeyMask = 0x00FFFFFFu;
 }
 
@@ -37,7 +36,7 @@ CAreaTrigger* CAgentsManager::CreateZone(int32_t type, int32_t scriptId)
         break;
     default:
         zone = new CFlyerZone(*this);
-        id = n | kFlyerBits;
+        id = n | kFlyerZoneIdBits;
         break;
     }
     zone->SetId(id);
@@ -105,7 +104,7 @@ uint32_t CAgentsManager::CountZones(int32_t type) const
                  (type == TRIGGER_TYPE_DEFAULT || type == TRIGGER_TYPE_MOVEABLE);
     for (const SZoneEntry& entry : m_passiveZones)
     {
-        const bool flyer = (entry.zone->GetId() & kFlyerBits) == kFlyerBits;
+        const bool flyer = (entry.zone->GetId() & kFlyerZoneIdBits) == kFlyerZoneIdBits;
         count += (type == TRIGGER_TYPE_FLYER && flyer) || (type == TRIGGER_TYPE_PASSIVE && !flyer);
     }
     return count;
@@ -115,7 +114,7 @@ void CAgentsManager::BuildFlyerGraph()
 {
     TDynArray<CFlyerZone*> zones;
     for (const SZoneEntry& entry : m_passiveZones)
-        if ((entry.zone->GetId() & kFlyerBits) == kFlyerBits)
+        if ((entry.zone->GetId() & kFlyerZoneIdBits) == kFlyerZoneIdBits)
             zones.PushBack(static_cast<CFlyerZone*>(entry.zone));
     m_flyerGraph.Build(zones);
 }

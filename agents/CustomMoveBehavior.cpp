@@ -2,6 +2,7 @@
 
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "agents/FiniteVec3.h"
 #include "agents/MoveAgent.h"
 #include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsLayers.h"
@@ -14,8 +15,6 @@
 namespace
 {
 constexpr float kHalfTurn = 3.14159265358979f;
-
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float ClampedAcos(float c) { return std::acos(std::clamp(c, -1.0f, 1.0f)); }
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "agents/FlyerYaw.h"
+#include "agents/Sign.h"
 #include "world/Entity.h"
 #include "core/MathConstants.h"
 #include "core/Random.h"
@@ -16,17 +18,6 @@
 
 namespace
 {
-constexpr uint32_t kFlyerIdBits = 0xC0000000u;
-
-float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
-
-// Into [-pi, pi].
-float WrapPi(float a)
-{
-    a = std::remainder(a, 2.0f * kPi);
-    return a;
-}
-
 // Into (-pi, pi].
 float WrapHalfOpen(float a)
 {
@@ -73,7 +64,7 @@ CFlyerZoneGraph& CFlyerMovementBehavior::GetFlyerGraph() { return Manager().GetF
 
 CFlyerZone* CFlyerMovementBehavior::GetFlyerZoneById(uint32_t id)
 {
-    if ((id & kFlyerIdBits) != kFlyerIdBits || id == kNoZone)
+    if ((id & kFlyerZoneIdBits) != kFlyerZoneIdBits || id == kNoZone)
         return nullptr;
     return static_cast<CFlyerZone*>(Manager().GetZoneById(id));
 }

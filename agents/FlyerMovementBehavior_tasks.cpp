@@ -3,6 +3,7 @@
 
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "agents/FlyerYaw.h"
 #include "core/MathConstants.h"
 #include "core/Random.h"
 #include "core/curves/Curve2D.h"
@@ -19,8 +20,6 @@ namespace
 {
 
 bool Finite(float v) { return std::isfinite(v); }
-
-float WrapPi(float a) { return std::remainder(a, 2.0f * kPi); }
 
 // A zone the script function accepts (called with the zone's id, the root
 // table as 'this').

@@ -1,6 +1,8 @@
 #include "agents/FlyerSteering.h"
 
+#include "agents/Sign.h"
 #include "core/AABB.h"
+#include "core/MathConstants.h"
 #include "core/Random.h"
 #include "core/TrigonometricValues.h"
 #include "world/TriggerZone.h"
@@ -10,9 +12,6 @@
 
 namespace
 {
-constexpr float kTwoPi = 6.2831855f;
-
-float Sign(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
 bool NearZero(const Vec3& v)
 {

@@ -9,9 +9,6 @@ using ZoneAstar::SZoneLink;
 
 namespace
 {
-// Zone ids at or above this are flyer zones.
-constexpr uint32_t kFlyerIdBits = 0xC0000000u;
-
 bool ContainsWithBounds(const CFlyerZone& zone, const Vec3& point)
 {
     return zone.GetBounds().ContainsPoint(point) && zone.ContainsPoint2D(Vec2(point.x, point.y));
@@ -112,7 +109,7 @@ void CFlyerZoneGraph::Build(const TDynArray<CFlyerZone*>& zones)
     m_nodes.Clear();
     for (CFlyerZone* zone : zones)
     {
-        if (zone->GetId() < kFlyerIdBits || zone->GetGroupName().IsEmpty())
+        if (zone->GetId() < kFlyerZoneIdBits || zone->GetGroupName().IsEmpty())
             continue;
         FindOrAddGroup(zone->GetGroupName()).zones.PushBack(zone);
         m_nodes.PushBack(zone);

@@ -27,6 +27,11 @@
 
 class CFlyerZone;
 
+// The bits a flyer zone's id carries over its number (the agents manager
+// numbers the zones): an id with both set, so at or above this, is a flyer
+// zone's.
+inline constexpr uint32_t kFlyerZoneIdBits = 0xC0000000u;
+
 class CFlyerZoneGraph : public ZoneAstar::CAstar
 {
 public:

@@ -4,6 +4,7 @@
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
 #include "agents/CreatureMoveBehavior.h"
+#include "agents/FiniteVec3.h"
 #include "agents/MovementBehavior.h"
 #include "world/AgentEvents.h"
 #include "world/Entity.h"
@@ -21,8 +22,6 @@ CEntity* Placeable(CEntity* entity)
 {
     return entity != nullptr && entity->GetTransformNode() != CEntity::NO_NODE ? entity : nullptr;
 }
-
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }
 
 std::unique_ptr<CMoveAgent> CMoveAgent::Create(CAgentsManager& manager, uint32_t id, int32_t type)

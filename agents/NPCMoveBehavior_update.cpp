@@ -6,6 +6,8 @@
 
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "agents/HorizontalDistance.h"
+#include "core/MathConstants.h"
 #include "core/Random.h"
 #include "physics/NPCPhysicsCharacter.h"
 #include "script/ScriptCall.h"
@@ -21,7 +23,6 @@
 namespace
 {
 
-constexpr float kTiny = 1e-7f;
 // SlideStep's angles: 10 degrees apart up to 60.
 constexpr float kSlideAngleStep = 0.17453294f;
 constexpr float kSlideAngleEnd = 1.134464f;
@@ -42,8 +43,6 @@ float YawOf(const Quaternion& q)
 }
 
 Vec3 Horizontal(const Vec3& v) { return Vec3(v.x, v.y, 0.0f); }
-
-float HorizontalDistance(const Vec3& a, const Vec3& b) { return Horizontal(a - b).Length(); }
 
 } // namespace
 
@@ -119,10 +118,10 @@ Vec3 CNPCMoveBehavior::UpdateFree(float dt)
         m_blendTree->GetRootMotion(dt, m, turn);
     const float v = m.Length() / dt;
     if (!(v > 0.0f) || !std::isfinite(v) ||
-        !(std::fabs(d.x) > kTiny || std::fabs(d.y) > kTiny || std::fabs(d.z) > kTiny))
+        !(std::fabs(d.x) > kGeomEpsilon || std::fabs(d.y) > kGeomEpsilon || std::fabs(d.z) > kGeomEpsilon))
         return Vec3(0.0f, 0.0f, 0.0f);
     const float length = d.Length();
-    const Vec3 direction = length > kTiny ? d / length : d;
+    const Vec3 direction = length > kGeomEpsilon ? d / length : d;
     return direction * v;
 }
 

@@ -3,6 +3,7 @@
 
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "agents/FiniteVec3.h"
 #include "agents/MoveAgent.h"
 #include "agents/PlayerAngles.h"
 #include "console/definitions/GameVars.h"
@@ -13,11 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-} // namespace
 
 CPlayerMoveBehavior::CPlayerMoveBehavior(CMoveAgent& agent, int32_t type) : CCreatureMoveBehavior(agent, type)
 {

@@ -32,7 +32,7 @@ float BlendAngle(float a, float b, float t)
     return PlayerAngles::Wrap((1.0f - t) * a + t * b);
 }
 
-bool IsFinite(const SAgentInput& input)
+bool IsFiniteInput(const SAgentInput& input)
 {
     return std::isfinite(input.lookPitch) && std::isfinite(input.lookYaw) && std::isfinite(input.moveX) &&
            std::isfinite(input.moveY);
@@ -41,7 +41,7 @@ bool IsFinite(const SAgentInput& input)
 
 bool CPlayerMoveBehavior::ApplyInput(const SAgentInput& input)
 {
-    if (!IsFinite(input))
+    if (!IsFiniteInput(input))
         return true;
     const float dt = Environment().GetFrameTime();
     // 1 - 3: the view.

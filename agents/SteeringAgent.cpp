@@ -2,6 +2,8 @@
 
 #include "agents/AgentsEnvironment.h"
 #include "agents/AgentsManager.h"
+#include "agents/FiniteVec3.h"
+#include "agents/HorizontalDistance.h"
 #include "agents/MovementBehavior.h"
 #include "core/Geometry2D.h"
 #include "core/MathConstants.h"
@@ -15,21 +17,11 @@
 namespace
 {
 
-constexpr float kTwoPi = 2.0f * kPi;
 
 // The bits of the request flags a failed extension clears before planning
 // again: substitute goal, arrive in sight, keep path, custom link pending,
 // final point.
 constexpr uint32_t kRetargetClearedFlags = 0xB9;
-
-float HorizontalDistance(const Vec3& a, const Vec3& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 } // namespace
 

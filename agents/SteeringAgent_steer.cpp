@@ -24,7 +24,6 @@
 namespace
 {
 
-constexpr float kTiny = 1e-7f;
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kTurn180Threshold = 2.3561945f;
 constexpr float kTurn90Threshold = 1.2566371f;
@@ -37,13 +36,13 @@ constexpr float kScriptQueryInterval = 0.05f;
 
 Vec2 Flat(const Vec3& v) { return Vec2(v.x, v.y); }
 
-bool IsZero(const Vec2& v) { return std::fabs(v.x) <= kTiny && std::fabs(v.y) <= kTiny; }
+bool IsZero(const Vec2& v) { return std::fabs(v.x) <= kGeomEpsilon && std::fabs(v.y) <= kGeomEpsilon; }
 
 // v normalised; fallback when its length is at most 1e-7.
 Vec2 NormalisedOr(const Vec2& v, const Vec2& fallback)
 {
     const float length = v.Length();
-    return length > kTiny ? v / length : fallback;
+    return length > kGeomEpsilon ? v / length : fallback;
 }
 
 float HorizontalDistanceSq(const Vec3& a, const Vec3& b) { return Flat(a - b).LengthSq(); }
@@ -553,7 +552,7 @@ void CSteeringAgent::AvoidDebris(SSteeringSum& sum)
         body->GetWorldTransform(position, rotation);
         const Vec2 d = Flat(p - position);
         const float length = d.Length();
-        if (length < kTiny)
+        if (length < kGeomEpsilon)
             return;
         push += d * ((1.0f - std::sqrt(distanceSq) / 3.0f) * body->GetMass() * 0.02f / length);
     });

@@ -4,17 +4,12 @@
 
 #include <algorithm>
 
+#include "animatix/AnimatixCurrentVideo.h"
 #include "animatix/AnimatixManager.h"
 #include "app/SystemServices.h"
 
 namespace
 {
-IVideoService* Video()
-{
-    CAnimatixManager* manager = CAnimatixManager::GetCurrent();
-    return manager != nullptr ? manager->GetServices().video : nullptr;
-}
-
 void AddOnce(std::vector<String>& set, const String& name)
 {
     if (!name.IsEmpty() && std::find(set.begin(), set.end(), name) == set.end())
@@ -104,7 +99,7 @@ void CAnimatixObject::DetachPlayContext()
 
 void CAnimatixObject::StopVideo(bool recursive)
 {
-    IVideoService* video = Video();
+    IVideoService* video = CurrentAnimatixVideo();
     if (video != nullptr && state.videoId != 0 && video->IsPlaying(state.videoId))
         video->StopMovie(state.videoId, 0.0f);
     if (recursive)
@@ -115,7 +110,7 @@ void CAnimatixObject::StopVideo(bool recursive)
 
 void CAnimatixObject::PauseVideo(bool pause, bool recursive)
 {
-    IVideoService* video = Video();
+    IVideoService* video = CurrentAnimatixVideo();
     if (video != nullptr && state.videoId != 0 && video->IsPlaying(state.videoId))
     {
         if (pause)
@@ -131,7 +126,7 @@ void CAnimatixObject::PauseVideo(bool pause, bool recursive)
 
 void CAnimatixObject::SeekVideo(float time, bool recursive)
 {
-    IVideoService* video = Video();
+    IVideoService* video = CurrentAnimatixVideo();
     if (video != nullptr && state.videoId != 0)
         video->SeekMovie(state.videoId, time - GetTimelineStart());
     if (recursive)

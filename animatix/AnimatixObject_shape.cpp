@@ -7,16 +7,12 @@
 
 #include "animatix/AnimatixManager.h"
 #include "animatix/AnimatixText.h"
+#include "animatix/AnimatixTrackKeys.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "render/util/PolygonClip.h"
 
 namespace
 {
-bool Counts(const CAnimatixObject::Track& track)
-{
-    return track && track->GetNodes().Count() > 0;
-}
-
 float Clamp01(float value)
 {
     return std::min(std::max(value, 0.0f), 1.0f);
@@ -82,8 +78,8 @@ void ClipOutlineBy(std::vector<CAnimatixObject::SVertex>& outline, const std::ve
 void CAnimatixObject::EvaluateUvs(float p)
 {
     const CAnimatixObject& from = sprite_uv_from_parent && parent ? *parent : *this;
-    const bool ltCounts = Counts(from.uv_left_top);
-    const bool rbCounts = Counts(from.uv_right_bottom);
+    const bool ltCounts = AnimatixTrackHasKeys(from.uv_left_top);
+    const bool rbCounts = AnimatixTrackHasKeys(from.uv_right_bottom);
     const Vec2 lt = ltCounts ? from.uv_left_top->Evaluate(p, Vec2(1.0f, 1.0f)) : Vec2(0.0f, 0.0f);
     const Vec2 rb = rbCounts ? from.uv_right_bottom->Evaluate(p, Vec2(1.0f, 1.0f)) : Vec2(1.0f, 1.0f);
     CTextureSlot& sprite = state.spriteSlot;

@@ -9,18 +9,14 @@
 #include <cmath>
 #include <string>
 
+#include "animatix/AnimatixCurrentVideo.h"
 #include "animatix/AnimatixManager.h"
+#include "animatix/AnimatixTrackKeys.h"
 #include "app/SystemServices.h"
 #include "console/definitions/SystemVars.h"
 
 namespace
 {
-// A track counts when it holds at least one key.
-bool Counts(const CAnimatixObject::Track& track)
-{
-    return track && track->GetNodes().Count() > 0;
-}
-
 float Scalar(const CAnimatixObject::Track& track, float progress)
 {
     return track->Evaluate(progress, Vec2(1.0f, 1.0f)).y;
@@ -52,12 +48,6 @@ uint32_t BlendColour(uint32_t base, uint32_t end, float f)
         result |= (uint32_t(int32_t((e - b) * f + b + 0.5f)) & 0xFFu) << shift;
     }
     return result;
-}
-
-IVideoService* Video()
-{
-    CAnimatixManager* manager = CAnimatixManager::GetCurrent();
-    return manager != nullptr ? manager->GetServices().video : nullptr;
 }
 } // namespace
 
@@ -163,7 +153,7 @@ bool CAnimatixObject::AdvanceTime(bool holdVideo, float time, CState& parentStat
     if (reversed)
         t = (start + length) - (t - start);
 
-    IVideoService* video = state.videoId != 0 ? Video() : nullptr;
+    IVideoService* video = state.videoId != 0 ? CurrentAnimatixVideo() : nullptr;
     if (t < start)
     {
         localTime = t;
@@ -274,10 +264,10 @@ void CAnimatixObject::EvaluateTracks(CState& parentState, float p)
     const CState& P = parentState;
     const float hx = AnchorFraction(base_position_horizontal, words.left, words.right);
     const float vy = AnchorFraction(base_position_vertical, words.top, words.bottom);
-    const float q = Counts(speed) ? Clamp(Scalar(speed, p), 0.0f, 1.0f) : p;
+    const float q = AnimatixTrackHasKeys(speed) ? Clamp(Scalar(speed, p), 0.0f, 1.0f) : p;
 
     Vec2 offset(0.5f - hx, 0.5f - vy);
-    if (Counts(position))
+    if (AnimatixTrackHasKeys(position))
     {
         const float aspect = manager != nullptr ? manager->GetAspect() : 1.0f;
         offset = position->Evaluate(q, Vec2(1.0f, aspect)) - Vec2(hx, vy);
@@ -298,19 +288,19 @@ void CAnimatixObject::EvaluateTracks(CState& parentState, float p)
     state.position = Vec2((hx - 0.5f) * P.size.x + P.position.x + rx, (vy - 0.5f) * P.size.y + P.position.y + ry);
 
     state.rotation = P.rotation;
-    if (Counts(rotation))
+    if (AnimatixTrackHasKeys(rotation))
         state.rotation += 6.2831855f * Scalar(rotation, rotation_use_speed ? q : p);
     state.sinRotation = std::sin(state.rotation);
     state.cosRotation = std::cos(state.rotation);
 
-    state.alpha = Counts(alpha) ? Clamp(Scalar(alpha, p), 0.0f, 1.0f) : 1.0f;
+    state.alpha = AnimatixTrackHasKeys(alpha) ? Clamp(Scalar(alpha, p), 0.0f, 1.0f) : 1.0f;
     if (!alpha_absolute)
         state.alpha *= P.alpha;
     state.alphaTestEnabled = alpha_test_enabled;
-    state.alphaTestRef = Counts(alpha_test_ref) ? Clamp(Scalar(alpha_test_ref, p), 0.0f, 1.0f) : 0.0f;
-    state.intensity =
-        Clamp(intensity_power * P.intensity * (Counts(intensity) ? Clamp(Scalar(intensity, p), 0.0f, 1.0f) : 1.0f),
-              0.0f, 4.0f);
+    state.alphaTestRef = AnimatixTrackHasKeys(alpha_test_ref) ? Clamp(Scalar(alpha_test_ref, p), 0.0f, 1.0f) : 0.0f;
+    state.intensity = Clamp(intensity_power * P.intensity *
+                                (AnimatixTrackHasKeys(intensity) ? Clamp(Scalar(intensity, p), 0.0f, 1.0f) : 1.0f),
+                            0.0f, 4.0f);
     state.specularIntensity = specular_intensity;
     state.specularPower = specular_power;
 
@@ -321,9 +311,9 @@ void CAnimatixObject::EvaluateTracks(CState& parentState, float p)
         if (enable_postprocess)
         {
             canvas->postProcessEnabled = true;
-            if (Counts(chromatc_aberration_x))
+            if (AnimatixTrackHasKeys(chromatc_aberration_x))
                 canvas->chromaticAberration.x = Scalar(chromatc_aberration_x, p);
-            if (Counts(chromatc_aberration_y))
+            if (AnimatixTrackHasKeys(chromatc_aberration_y))
                 canvas->chromaticAberration.y = Scalar(chromatc_aberration_y, p);
             if (distortion_amplitude != 0.0f)
                 canvas->distortionAmplitude = distortion_amplitude;
@@ -331,11 +321,11 @@ void CAnimatixObject::EvaluateTracks(CState& parentState, float p)
                 canvas->distortionAnimationSpeed = distortion_animation_speed;
             if (distortion_frequency != 1.0f)
                 canvas->distortionFrequency = distortion_frequency;
-            if (Counts(distortion_position))
+            if (AnimatixTrackHasKeys(distortion_position))
                 canvas->distortionPosition = Scalar(distortion_position, p);
-            if (Counts(distortion_height))
+            if (AnimatixTrackHasKeys(distortion_height))
                 canvas->distortionHeight = Scalar(distortion_height, p);
-            if (Counts(desaturation_strength))
+            if (AnimatixTrackHasKeys(desaturation_strength))
                 canvas->desaturationStrength = Scalar(desaturation_strength, p);
             if (desaturation_color != 0xFFFFFFFFu)
                 canvas->desaturationColor = desaturation_color;
@@ -343,12 +333,12 @@ void CAnimatixObject::EvaluateTracks(CState& parentState, float p)
     }
 
     const uint32_t base = color_from_parent ? P.color : startColor;
-    state.color = Counts(color) ? BlendColour(base, endColor, Clamp(Scalar(color, p), 0.0f, 1.0f)) : base;
+    state.color = AnimatixTrackHasKeys(color) ? BlendColour(base, endColor, Clamp(Scalar(color, p), 0.0f, 1.0f)) : base;
 
-    state.scale.x = Counts(scale) ? Clamp(Scalar(scale, p), 0.0f, 999.9f) : 1.0f;
+    state.scale.x = AnimatixTrackHasKeys(scale) ? Clamp(Scalar(scale, p), 0.0f, 999.9f) : 1.0f;
     state.scale.y = state.scale.x;
     if (scale_two_dimensions)
-        state.scale.y = Counts(scale_y) ? Clamp(Scalar(scale_y, p), 0.0f, 999.9f) : 1.0f;
+        state.scale.y = AnimatixTrackHasKeys(scale_y) ? Clamp(Scalar(scale_y, p), 0.0f, 999.9f) : 1.0f;
     state.depth = depth;
     state.depthBorder = depth_border;
 }

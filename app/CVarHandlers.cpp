@@ -108,20 +108,15 @@ constexpr SAttachment ATTACHMENTS[] = {
 };
 static_assert(sizeof(ATTACHMENTS) / sizeof(ATTACHMENTS[0]) == 15, "fifteen handlers are attached at start");
 
-CVar* Find(const char* name)
-{
-    return FindCVar(String(name));
-}
-
 void TrySetInt(const char* name, int32_t value)
 {
-    if (CVar* v = Find(name))
+    if (CVar* v = FindCVar(name))
         v->TrySetInt(value);
 }
 
 void SetIntAlways(const char* name, int32_t value)
 {
-    if (CVar* v = Find(name))
+    if (CVar* v = FindCVar(name))
         v->SetInt(value);
 }
 
@@ -132,7 +127,7 @@ void ApplyRow(const SQualityTable<TargetCount, RowCount>& table, int32_t value)
         return;
     for (size_t i = 0; i < TargetCount; ++i)
     {
-        CVar* v = Find(table.targets[i].name);
+        CVar* v = FindCVar(table.targets[i].name);
         if (v == nullptr)
             continue;
         const float x = table.rows[value][i];
@@ -148,7 +143,7 @@ bool AllExist(const SQualityTable<TargetCount, RowCount>& table)
 {
     bool ok = true;
     for (const SDriven& d : table.targets)
-        ok = Find(d.name) != nullptr && ok;
+        ok = FindCVar(d.name) != nullptr && ok;
     return ok;
 }
 
@@ -180,7 +175,7 @@ void OnRemainsQualityChanged(String, CVar* variable)
     level = level < 0 ? 0 : (level > 3 ? 3 : level);
     for (size_t i = 0; i < 5; ++i)
     {
-        if (CVar* v = Find(REMAINS_TARGETS[i]))
+        if (CVar* v = FindCVar(REMAINS_TARGETS[i]))
             v->SetString(String(REMAINS_ROWS[level][i]));
     }
 }
@@ -284,7 +279,7 @@ bool AttachCVarHandlers(const SCVarHandlerTargets& targets)
     bool ok = true;
     for (const SAttachment& a : ATTACHMENTS)
     {
-        CVar* v = Find(a.variable);
+        CVar* v = FindCVar(a.variable);
         if (v == nullptr)
         {
             ok = false;
@@ -297,7 +292,7 @@ bool AttachCVarHandlers(const SCVarHandlerTargets& targets)
     ok = AllExist(PARTICLES) && ok;
     ok = AllExist(FOLIAGE) && ok;
     for (const char* name : REMAINS_TARGETS)
-        ok = Find(name) != nullptr && ok;
+        ok = FindCVar(name) != nullptr && ok;
     return ok;
 }
 
@@ -312,7 +307,7 @@ bool AttachCVarHandler(const char* variable)
     {
         if (std::strcmp(a.variable, variable) != 0)
             continue;
-        CVar* v = Find(a.variable);
+        CVar* v = FindCVar(a.variable);
         return v != nullptr && (v->AddChangeCallback(a.handler), true);
     }
     return false;
@@ -320,7 +315,7 @@ bool AttachCVarHandler(const char* variable)
 
 void AttachPlayerSwordHandler()
 {
-    if (CVar* v = Find("g_player_sword"))
+    if (CVar* v = FindCVar("g_player_sword"))
         v->AddChangeCallback(&OnPlayerSwordChanged);
 }
 
@@ -328,17 +323,17 @@ void DetachCVarHandlers()
 {
     for (const SAttachment& a : ATTACHMENTS)
     {
-        if (CVar* v = Find(a.variable))
+        if (CVar* v = FindCVar(a.variable))
             v->RemoveChangeCallback(a.handler);
     }
-    if (CVar* v = Find("g_player_sword"))
+    if (CVar* v = FindCVar("g_player_sword"))
         v->RemoveChangeCallback(&OnPlayerSwordChanged);
     s_targets = SCVarHandlerTargets();
 }
 
 bool IsUIFontAlwaysUpper()
 {
-    CVar* v = Find("ui_font_always_upper");
+    CVar* v = FindCVar("ui_font_always_upper");
     return v != nullptr && v->GetInt() != 0;
 }
 
@@ -349,6 +344,6 @@ bool IsTranslationConditionTrue(const char* condition)
 
 String GetForcedTranslationCondition()
 {
-    CVar* v = Find("d_loc_force_condition");
+    CVar* v = FindCVar("d_loc_force_condition");
     return v != nullptr ? v->GetString() : String();
 }

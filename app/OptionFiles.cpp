@@ -131,11 +131,6 @@ constexpr const char* OPTIONAL_SWORDS[] = {"w1_sword_katana", "w1_sword_machete"
                                            "w1_sword_lightsaber", "w1_sword_cleaver"};
 static_assert(sizeof(OPTIONAL_SWORDS) / sizeof(OPTIONAL_SWORDS[0]) == 5, "five optional swords");
 
-CVar* Find(const char* name)
-{
-    return FindCVar(String(name));
-}
-
 } // namespace
 
 COptionFiles::COptionFiles(CLocalization& localisation, CFileSystem& files, const TDynArray<String>& languages,
@@ -147,7 +142,7 @@ COptionFiles::COptionFiles(CLocalization& localisation, CFileSystem& files, cons
 
 bool COptionFiles::Load(bool force)
 {
-    CVar* language = Find("s_language");
+    CVar* language = FindCVar("s_language");
     if (language == nullptr)
         return false;
     if (!force && language->GetString() == m_loadedLanguage)
@@ -168,7 +163,7 @@ bool COptionFiles::Load(bool force)
 
     for (const SOptionList& list : OPTION_TABLE)
     {
-        CVar* variable = Find(list.variable);
+        CVar* variable = FindCVar(list.variable);
         if (variable == nullptr)
             continue;
         CVarDescriptor descriptor(UniString(list.description), CVT_OPTIONS);
@@ -188,7 +183,7 @@ bool COptionFiles::Load(bool force)
 
 void COptionFiles::BuildLanguageList()
 {
-    CVar* variable = Find("s_language");
+    CVar* variable = FindCVar("s_language");
     CVarDescriptor descriptor = variable->GetDescriptor();
     descriptor.type = CVT_OPTIONS;
     descriptor.options.Clear();
@@ -206,7 +201,7 @@ void COptionFiles::BuildLanguageList()
 
 void COptionFiles::BuildSwordList()
 {
-    CVar* variable = Find("g_player_sword");
+    CVar* variable = FindCVar("g_player_sword");
     if (variable == nullptr)
         return;
     CVarDescriptor descriptor = variable->GetDescriptor();
@@ -234,7 +229,7 @@ void COptionFiles::AddChangeCallback(const char* variable)
 
 void COptionFiles::CheckPlayerSword()
 {
-    if (CVar* sword = Find("g_player_sword"))
+    if (CVar* sword = FindCVar("g_player_sword"))
         OnPlayerSwordChanged(sword->GetName(), sword);
     AttachPlayerSwordHandler();
 }

@@ -15,7 +15,6 @@ CConsole* s_console = nullptr;
 // The console that follows the history variable (one at a time).
 CConsole* s_historyConsole = nullptr;
 
-const char* const kFont = "generic";
 const char* const kBlinkEvent = ConsoleEventNames.GetText(EConsoleEventName::CursorBlink);
 const char* const kResizeEvent = "eventViewportResized";
 

@@ -53,6 +53,8 @@ public:
     static constexpr uint32_t kColourError = 0xFFFFFFFE;
     static constexpr uint32_t kColourCursor = 0x4000FFFF;
     static constexpr uint32_t kColourWhite = 0xFFFFFFFF;
+    // The drawer's font for every console line.
+    static constexpr const char* kFont = "generic";
     static constexpr int32_t kDrawFlags = 44;
     static constexpr int32_t kTextFlags = 1;
     static constexpr int32_t kClosedTextFlags = 41;

@@ -7,7 +7,6 @@
 
 namespace
 {
-const char* const kFont = "generic";
 // The opening slide eases from full speed down to cos(kSlideEase) of it.
 constexpr float kSlideEase = 1.4922565f;
 }  // namespace

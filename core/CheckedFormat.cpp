@@ -27,7 +27,7 @@ struct SField
 // The same grammar as the wide formatter's (core/WideFormat.cpp), without
 // taking arguments, so that both agree on where a conversion ends and how
 // many arguments it takes.
-SField ParseField(const char16_t* start)
+SField ScanField(const char16_t* start)
 {
     SField field;
     field.start = start;
@@ -223,7 +223,7 @@ UniString FormatChecked(const char16_t* format, std::span<const SFormatArg> args
             p += 2;
             continue;
         }
-        const SField field = ParseField(p);
+        const SField field = ScanField(p);
         p = field.end;
         // The formatter takes the '*' values even for a conversion it then
         // copies; so does this, so later arguments keep their places.

@@ -12,3 +12,6 @@ inline constexpr float kRayPlaneEpsilon = 1e-6f;
 inline constexpr float kFloatLargest = 3.4028235e38f;
 // Pi in single precision (float bits 0x40490FDB).
 inline constexpr float kPi = 3.14159265358979f;
+// A full turn in single precision (float bits 0x40C90FDB, exactly twice kPi):
+// the step by which angles are wrapped into [-pi, pi].
+inline constexpr float kTwoPi = 6.2831855f;

@@ -43,7 +43,7 @@ namespace
 {
 // The table and the empty string are built on first use; building them takes
 // the handle lock, so it must never start while that lock is held.
-StringTable& ReadyTable()
+StringTable& ReadyStringTable()
 {
     String::Empty();
     return StringTable::Get();
@@ -67,7 +67,7 @@ String::String(const char* text, int32_t count)
         m_body = Empty().m_body;
         return;
     }
-    StringTable& table = ReadyTable();
+    StringTable& table = ReadyStringTable();
     CMutexLock lock(GetHandleLock());
     m_body = table.Intern(text, count);
 }
@@ -79,7 +79,7 @@ String::String(const CStringBuffer& text)
         m_body = Empty().m_body;
         return;
     }
-    StringTable& table = ReadyTable();
+    StringTable& table = ReadyStringTable();
     CMutexLock lock(GetHandleLock());
     m_body = table.Intern(text.GetText(), text.GetCharCount());
 }

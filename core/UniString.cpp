@@ -35,7 +35,7 @@ namespace
 {
 // The table and the empty string are built on first use; building them takes
 // the handle lock, so it must never start while that lock is held.
-UniStringTable& ReadyTable()
+UniStringTable& ReadyUniStringTable()
 {
     UniString::Empty();
     return UniStringTable::Get();
@@ -59,7 +59,7 @@ UniString::UniString(const char16_t* text, int32_t count)
         m_body = Empty().m_body;
         return;
     }
-    UniStringTable& table = ReadyTable();
+    UniStringTable& table = ReadyUniStringTable();
     CMutexLock lock(GetHandleLock());
     m_body = table.Intern(text, count);
 }
@@ -71,7 +71,7 @@ UniString::UniString(const CUniStringBuffer& text)
         m_body = Empty().m_body;
         return;
     }
-    UniStringTable& table = ReadyTable();
+    UniStringTable& table = ReadyUniStringTable();
     CMutexLock lock(GetHandleLock());
     m_body = table.Intern(text.GetText(), text.GetCharCount());
 }
@@ -94,7 +94,7 @@ void UniString::InternLatin1(const char* text, int32_t count)
     if (count > kStackUnits)
     {
         const CUniStringBuffer wide = CUniStringBuffer::FromLatin1(text, count);
-        UniStringTable& table = ReadyTable();
+        UniStringTable& table = ReadyUniStringTable();
         CMutexLock lock(GetHandleLock());
         m_body = table.Intern(wide.GetText(), count);
         return;
@@ -102,7 +102,7 @@ void UniString::InternLatin1(const char* text, int32_t count)
     char16_t wide[kStackUnits];
     for (int32_t i = 0; i < count; ++i)
         wide[i] = char16_t((unsigned char)text[i]);
-    UniStringTable& table = ReadyTable();
+    UniStringTable& table = ReadyUniStringTable();
     CMutexLock lock(GetHandleLock());
     m_body = table.Intern(wide, count);
 }

@@ -29,6 +29,10 @@ struct SRenderFlareSource;
 struct SRenderFrameData;
 struct SShaderProgram;
 
+// The render list the bolts' and beams' draw records (and the flares' and
+// bolts' debug shapes) go to: the translucent one.
+inline constexpr uint32_t kEffectTranslucentList = 29;
+
 // The active camera as the effects see it.
 struct SEffectCamera
 {

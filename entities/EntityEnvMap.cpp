@@ -4,6 +4,7 @@
 #include "entities/ClipBox.h"
 #include "entities/EntityContext.h"
 #include "entities/LightFrame.h"
+#include "world/AngleUnits.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
 #include "world/WorldServices.h"
@@ -14,9 +15,6 @@
 
 namespace
 {
-constexpr uint16_t kNoHandle = 0xFFFF;
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr uint32_t kCubeKind = 3;
 constexpr uint32_t kDefaultFaceSize = 256;
 constexpr const char* kGeneratedFolder = "\\textures\\generated\\";
 } // namespace
@@ -49,13 +47,13 @@ void CEntityEnvMap::Register()
 {
     const uint16_t handle =
         GetWorld().GetVisibilityScene().AddEnvMap(this, 0, GetBoundingBox(), int32_t(GetRenderLayer()));
-    SetSceneHandle(handle == kNoHandle ? NO_SCENE_HANDLE : handle);
+    SetSceneHandle(handle == kNoVisibilityHandle ? NO_SCENE_HANDLE : handle);
 }
 
 void CEntityEnvMap::Unregister()
 {
     const uint16_t handle = uint16_t(GetSceneHandle() & 0xFFFF);
-    if (handle != kNoHandle)
+    if (handle != kNoVisibilityHandle)
         GetWorld().GetVisibilityScene().RemoveEnvMap(handle, int32_t(GetRenderLayer()));
     SetSceneHandle(NO_SCENE_HANDLE);
 }
@@ -83,7 +81,7 @@ void CEntityEnvMap::TransformTick(uint32_t, uint32_t)
 {
     UpdateClipBox();
     const uint16_t handle = uint16_t(GetSceneHandle() & 0xFFFF);
-    if (m_enabled && handle != kNoHandle)
+    if (m_enabled && handle != kNoVisibilityHandle)
         GetWorld().GetVisibilityScene().UpdateEnvMap(handle, GetBoundingBox(), int32_t(GetRenderLayer()));
 }
 
@@ -114,7 +112,8 @@ void CEntityEnvMap::SetEnvMapName(const String& name)
     if (textures == nullptr)
         return;
     m_texture = textures->Get(name);
-    if (m_texture != nullptr && !textures->IsDefault(m_texture) && textures->GetKind(m_texture) == kCubeKind)
+    if (m_texture != nullptr && !textures->IsDefault(m_texture) &&
+        textures->GetKind(m_texture) == IEntityTextures::kCubeKind)
         return;
     if (m_texture != nullptr)
         textures->Release(m_texture);

@@ -7,11 +7,13 @@
 #include "core/Matrix44.h"
 #include "entities/EffectContext.h"
 #include "entities/LightFrame.h"
+#include "entities/Saturate.h"
 #include "render/FrameRecords.h"
 #include "render/LensFlareLibrary.h"
 #include "render/RenderFrameData.h"
 #include "render/draw/LineRender.h"
 #include "render/util/RenderMath.h"
+#include "world/AngleUnits.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
 
@@ -21,12 +23,8 @@
 
 namespace
 {
-constexpr float kDegrees = 0.017453292f;
-constexpr uint32_t kDebugList = 29;
 std::atomic<uint32_t> g_nextFlareId{0};
-thread_local CCrtRandom t_random;
-
-float Saturate(float x) { return std::clamp(x, 0.0f, 1.0f); }
+thread_local CCrtRandom t_flareRandom;
 } // namespace
 
 CEntityFlare::CEntityFlare(CWorld& world, CEffectContext& context)
@@ -71,9 +69,9 @@ void CEntityFlare::ReleaseGeometryBuffer(CEffectContext& context)
     context.flareBuffer = 0;
 }
 
-void CEntityFlare::SeedRandom(uint32_t seed) { t_random.Seed(seed); }
+void CEntityFlare::SeedRandom(uint32_t seed) { t_flareRandom.Seed(seed); }
 
-CCrtRandom& CEntityFlare::Random() { return t_random; }
+CCrtRandom& CEntityFlare::Random() { return t_flareRandom; }
 
 void CEntityFlare::ReleaseTexture(CTextureRes*& slot)
 {
@@ -96,7 +94,7 @@ void CEntityFlare::SetParams(float width, float height, float rotationDegrees, f
 {
     m_width = width;
     m_height = height;
-    m_rotation = rotationDegrees * kDegrees;
+    m_rotation = rotationDegrees * kDegreesToRadians;
     m_cameraOffset = cameraOffset;
     m_additive = additive ? 1 : 0;
     m_softDepth = d >= 0.0001f ? 1.0f / (d * d) : 0.0f;
@@ -119,7 +117,7 @@ void CEntityFlare::SetDistanceParams(float a, float b, float c, float d)
 
 void CEntityFlare::SetAngleParams(float aDegrees, float bDegrees)
 {
-    const float a = aDegrees * kDegrees, b = bDegrees * kDegrees;
+    const float a = aDegrees * kDegreesToRadians, b = bDegrees * kDegreesToRadians;
     m_angleStart = a;
     m_angleScale = b > a + 0.001f ? 1.0f / (b - a) : 0.0f;
 }
@@ -303,7 +301,8 @@ void CEntityFlare::SubmitRenderItem(uint16_t, uint32_t passFlags, const AABB&)
             FlareQuadCorners(corners, point, quad, camera.world, camera.viewProjection, camera.inverseViewProjection,
                              camera.screenWidth, camera.screenHeight);
             drawer->alphaScale = 0.25f;
-            drawer->DrawQuad3D(quad.screenSize ? 0xFF00FF00u : 0xFF0000FFu, corners, nullptr, kDebugList);
+            drawer->DrawQuad3D(quad.screenSize ? 0xFF00FF00u : 0xFF0000FFu, corners, nullptr,
+                               kEffectTranslucentList);
             drawer->alphaScale = 1.0f;
         }
     }
@@ -311,7 +310,7 @@ void CEntityFlare::SubmitRenderItem(uint16_t, uint32_t passFlags, const AABB&)
         return;
     CLineRender* drawer = m_context.GetLineDrawer();
     if (drawer != nullptr && (r_show_box.GetInt() != 0 || r_show_box_flare.GetInt() != 0))
-        drawer->DrawBox3D(0xFFFF0000u, GetBoundingBox(), kDebugList);
+        drawer->DrawBox3D(0xFFFF0000u, GetBoundingBox(), kEffectTranslucentList);
 }
 
 AABB CEntityFlare::GetBoundingBox()

@@ -4,11 +4,13 @@
 #include "core/CrtRandom.h"
 #include "core/Matrix44.h"
 #include "entities/EffectContext.h"
+#include "entities/Saturate.h"
 #include "console/definitions/RendererVars.h"
 #include "render/RenderList.h"
 #include "render/draw/LineRender.h"
 #include "resources/ObjectShaderParams.h"
 #include "resources/RenderServices.h"
+#include "world/AngleUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +18,8 @@
 
 namespace
 {
-constexpr float kDegrees = 0.017453292f;
-constexpr uint32_t kListTranslucent = 29;
 // Feature bits of the "flare" family.
 constexpr uint32_t kSoft = 2, kNoise = 4, kNoiseAdd = 8, kNoise2 = 16, kNoise2Add = 32;
-
-float Saturate(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 uint32_t PackChannel(float c) { return uint32_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 } // namespace
@@ -55,7 +53,7 @@ void CEntityFlare::SetVolumetricNoiseParams(int32_t layer, float uScale, float v
         n.vOffset = float(Random().Next()) * (1.0f / 32767.0f);
         n.uOffset = float(Random().Next()) * (1.0f / 32767.0f);
     }
-    const float e = elevationDegrees * kDegrees, a = azimuthDegrees * kDegrees;
+    const float e = elevationDegrees * kDegreesToRadians, a = azimuthDegrees * kDegreesToRadians;
     n.direction = Vec4(-std::sin(a) * std::cos(e), -std::cos(a) * std::cos(e), std::sin(e), 0.0f);
     n.additive = additive ? 1 : 0;
     n.randomStart = randomStart ? 1 : 0;
@@ -159,7 +157,7 @@ bool CEntityFlare::SubmitVolumetric()
         const Vec4 outline[4] = {Vec4(corners[0], 0.0f), Vec4(corners[1], 0.0f), Vec4(corners[2], 0.0f),
                                  Vec4(corners[3], 0.0f)};
         drawer->alphaScale = 0.25f;
-        drawer->DrawQuad3D(0xFFFF0000u, outline, nullptr, kListTranslucent);
+        drawer->DrawQuad3D(0xFFFF0000u, outline, nullptr, kEffectTranslucentList);
         drawer->alphaScale = 1.0f;
     }
 
@@ -180,7 +178,7 @@ bool CEntityFlare::SubmitVolumetric()
     std::memcpy(record.boundsMin, &bounds.min, sizeof(record.boundsMin));
     std::memcpy(record.boundsMax, &bounds.max, sizeof(record.boundsMax));
     record.depthBias = m_beamSortOffset;
-    record.bucket = kListTranslucent;
+    record.bucket = kEffectTranslucentList;
     record.baseVertex = int32_t(first);
     record.startIndex = 0;
     record.count = 6;

@@ -4,6 +4,7 @@
 
 #include "entities/EntityContext.h"
 #include "entities/LightFrame.h"
+#include "world/AngleUnits.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
 #include "world/WorldServices.h"
@@ -13,13 +14,9 @@
 
 namespace
 {
-constexpr uint16_t kNoHandle = 0xFFFF;
-constexpr float kDegreesToRadians = 0.017453292f;
 // The cone's hotspot stays this far inside the falloff, which stays at least
 // this wide.
 constexpr float kConeMargin = 0.1f;
-constexpr uint32_t kCubeKind = 3;
-constexpr uint32_t kFlatKind = 2;
 } // namespace
 
 CEntityLight::CEntityLight(CWorld& world, CEntityContext& context)
@@ -47,13 +44,13 @@ void CEntityLight::Register()
     const AABB box = GetBoundingBox();
     const uint16_t handle = GetWorld().GetVisibilityScene().AddLight(
         this, 0, box, EffectiveViewDistance(GetViewDistance(), box), int32_t(GetRenderLayer()));
-    SetSceneHandle(handle == kNoHandle ? NO_SCENE_HANDLE : handle);
+    SetSceneHandle(handle == kNoVisibilityHandle ? NO_SCENE_HANDLE : handle);
 }
 
 void CEntityLight::Unregister()
 {
     const uint16_t handle = uint16_t(GetSceneHandle() & 0xFFFF);
-    if (handle != kNoHandle)
+    if (handle != kNoVisibilityHandle)
         GetWorld().GetVisibilityScene().RemoveLight(handle, int32_t(GetRenderLayer()));
     SetSceneHandle(NO_SCENE_HANDLE);
 }
@@ -76,7 +73,7 @@ void CEntityLight::DetachFromWorld(CWorld& world)
 void CEntityLight::TransformTick(uint32_t, uint32_t)
 {
     const uint16_t handle = uint16_t(GetSceneHandle() & 0xFFFF);
-    if (!m_loaded || !IsShown() || handle == kNoHandle)
+    if (!m_loaded || !IsShown() || handle == kNoVisibilityHandle)
         return;
     const AABB box = GetBoundingBox();
     GetWorld().GetVisibilityScene().UpdateLight(handle, box, EffectiveViewDistance(GetViewDistance(), box),
@@ -113,7 +110,7 @@ bool CEntityLight::Unload()
     if (m_loaded)
     {
         m_loaded = 0;
-        if (IsShown() && uint16_t(GetSceneHandle() & 0xFFFF) != kNoHandle)
+        if (IsShown() && uint16_t(GetSceneHandle() & 0xFFFF) != kNoVisibilityHandle)
             Unregister();
     }
     GetWorld().UpdatePostTickLists(*this);
@@ -222,9 +219,9 @@ void CEntityLight::SetProjectorTex(const String& path)
         return;
     const uint32_t kind = textures->GetKind(m_projector);
     const char* fallback = nullptr;
-    if (m_type == LIGHT_POINT && kind != kCubeKind)
+    if (m_type == LIGHT_POINT && kind != IEntityTextures::kCubeKind)
         fallback = "black_cube";
-    else if (m_type == LIGHT_SPOT && kind != kFlatKind)
+    else if (m_type == LIGHT_SPOT && kind != IEntityTextures::kFlatKind)
         fallback = "blank_d";
     if (fallback == nullptr)
         return;

@@ -5,6 +5,7 @@
 #include "entities/EntityLight.h"
 
 #include "entities/ClipBox.h"
+#include "entities/Saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,6 @@ constexpr uint32_t kDistanceOffsetOffset = 192;
 constexpr uint32_t kAngleScaleOffset = 208;
 constexpr uint32_t kAngleOffsetOffset = 224;
 static_assert(kAngleOffsetOffset + 16 == IWorldLight::kBlockBytes, "the block ends with the angle offsets");
-
-float Saturate(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 void PutFloat(uint8_t* block, uint32_t offset, float value) { std::memcpy(block + offset, &value, sizeof(value)); }
 } // namespace

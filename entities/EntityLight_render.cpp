@@ -8,6 +8,7 @@
 #include "core/Frustum.h"
 #include "entities/EntityContext.h"
 #include "entities/LightFrame.h"
+#include "entities/Saturate.h"
 #include "render/FrameRecords.h"
 #include "render/RenderList.h"
 #include "render/util/RenderMath.h"
@@ -39,8 +40,6 @@ CVar* const kTypeToggles[] = {&r_draw_lights_point, &r_draw_lights_spot, &r_draw
                               &r_draw_lights_angle_tube};
 static_assert(sizeof(kTypeToggles) / sizeof(kTypeToggles[0]) == CEntityLight::LIGHT_ANGLE_TUBE + 1,
               "one toggle per light type with a toggle");
-
-float Saturate(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 void StoreVec3(float out[3], const Vec3& v)
 {

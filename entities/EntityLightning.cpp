@@ -12,6 +12,7 @@
 #include "entities/EntityContext.h"
 #include "entities/EntitySkinnedMesh.h"
 #include "entities/LightFrame.h"
+#include "entities/ScriptNumber.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "render/RenderList.h"
 #include "render/draw/LineRender.h"
@@ -30,9 +31,8 @@
 
 namespace
 {
-thread_local CCrtRandom t_random;
+thread_local CCrtRandom t_lightningRandom;
 constexpr int32_t kLightningVisibilityChanged = 17;
-constexpr uint32_t kDebugList = 29;
 const char* const kLayerNames[CEntityLightning::LAYER_COUNT] = {"Background", "Beam", "Arms"};
 const char* const kLayerFlagKeys[CEntityLightning::LAYER_COUNT] = {"BackgroundTexture", "BeamTexture",
                                                                     "ArmsTexture"};
@@ -44,19 +44,15 @@ bool ReadBool(const CScriptObject& table, const char* key)
     const CScriptObject v = table.GetValue(key);
     return v.GetKind() == CScriptObject::KIND_BOOL && v.ToBool();
 }
-bool IsNumber(const CScriptObject& v)
-{
-    return v.GetKind() == CScriptObject::KIND_FLOAT || v.GetKind() == CScriptObject::KIND_INTEGER;
-}
 float ReadFloat(const CScriptObject& table, const char* key)
 {
     const CScriptObject v = table.GetValue(key);
-    return IsNumber(v) ? v.ToFloat() : 0.0f;
+    return IsScriptNumber(v) ? v.ToFloat() : 0.0f;
 }
 int32_t ReadInt(const CScriptObject& table, const char* key)
 {
     const CScriptObject v = table.GetValue(key);
-    return IsNumber(v) ? int32_t(v.ToInteger()) : 0;
+    return IsScriptNumber(v) ? int32_t(v.ToInteger()) : 0;
 }
 CEntityLightning::SRange ReadRange(const CScriptObject& table, const char* key)
 {
@@ -64,7 +60,7 @@ CEntityLightning::SRange ReadRange(const CScriptObject& table, const char* key)
     if (v.GetKind() != CScriptObject::KIND_INSTANCE && v.GetKind() != CScriptObject::KIND_TABLE)
         return {};
     const CScriptObject x = v.GetValue("X"), y = v.GetValue("Y");
-    if (!IsNumber(x) || !IsNumber(y))
+    if (!IsScriptNumber(x) || !IsScriptNumber(y))
         return {};
     return {x.ToFloat(), y.ToFloat()};
 }
@@ -117,9 +113,9 @@ void CEntityLightning::ReleaseGeometryBuffer(CEffectContext& context)
     context.lightningBuffer = 0;
 }
 
-void CEntityLightning::SeedRandom(uint32_t seed) { t_random.Seed(seed); }
+void CEntityLightning::SeedRandom(uint32_t seed) { t_lightningRandom.Seed(seed); }
 
-CCrtRandom& CEntityLightning::Random() { return t_random; }
+CCrtRandom& CEntityLightning::Random() { return t_lightningRandom; }
 
 void CEntityLightning::ReleaseTexture()
 {
@@ -469,5 +465,5 @@ void CEntityLightning::SubmitRenderItem(uint16_t, uint32_t passFlags, const AABB
     // update's job.
     CLineRender* drawer = m_context.GetLineDrawer();
     if (drawer != nullptr && (r_show_box.GetInt() != 0 || r_show_box_lightning.GetInt() != 0))
-        drawer->DrawBox3D(0xFFFF0000u, m_bounds, kDebugList);
+        drawer->DrawBox3D(0xFFFF0000u, m_bounds, kEffectTranslucentList);
 }

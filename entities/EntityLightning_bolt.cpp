@@ -4,6 +4,7 @@
 #include "entities/EntityLightning.h"
 
 #include "core/CrtRandom.h"
+#include "core/MathConstants.h"
 #include "core/curves/Curve3D.h"
 #include "entities/EffectContext.h"
 #include "world/ParticleRays.h"
@@ -14,8 +15,6 @@
 
 namespace
 {
-constexpr float kEpsilon = 1e-7f;
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kQuarterPi = 0.78539816f;
 // Far more points than the drawing's polyline can use; keeps a tiny
 // segment length from asking for an unbounded array.
@@ -25,7 +24,7 @@ float Rand01() { return float(CEntityLightning::Random().Next()) / 32767.0f; }
 
 Vec3 NormalisedOr(Vec3 v, const Vec3& fallback)
 {
-    return v.Normalise() > kEpsilon ? v : fallback;
+    return v.Normalise() > kGeomEpsilon ? v : fallback;
 }
 
 // The axis of d's smallest component.
@@ -172,12 +171,12 @@ void CEntityLightning::CLightning::NewCycleEnd(SPoint& p, bool start)
     Vec3* tangent = start ? m_startTangent : m_endTangent;
     tangent[1] = tangent[0];
     const float lambda = normal.Length();
-    tangent[0] = tangent[2] =
-        GetRandFromCone(lambda > kEpsilon ? normal / lambda : d, 0.0f, start ? o.GetStartMaxCone() : o.GetEndMaxCone()) *
-        lambda;
+    tangent[0] = tangent[2] = GetRandFromCone(lambda > kGeomEpsilon ? normal / lambda : d, 0.0f,
+                                              start ? o.GetStartMaxCone() : o.GetEndMaxCone()) *
+                              lambda;
     const SRange& speed = start ? o.GetStartMoveSpeed() : o.GetEndMoveSpeed();
     const float s = RandRangeF(speed.min, speed.max);
-    if (s > kEpsilon)
+    if (s > kGeomEpsilon)
     {
         p.moveTime = (p.moveStart - p.target).Length() / s;
         p.cycleEnd = p.moveTime + RandRangeF(o.GetSegmentNotMoveTime().min, o.GetSegmentNotMoveTime().max);

@@ -4,6 +4,7 @@
 #include "entities/EntityLightning.h"
 
 #include "core/CrtRandom.h"
+#include "core/MathConstants.h"
 #include "entities/EffectContext.h"
 #include "render/RenderList.h"
 #include "resources/ObjectShaderParams.h"
@@ -14,15 +15,13 @@
 
 namespace
 {
-constexpr float kEpsilon = 1e-7f;
 constexpr uint32_t kSamplesPerSegment = 10;
-constexpr uint32_t kListTranslucent = 29;
 constexpr uint8_t kBlendAdd = 10;
 constexpr uint8_t kBlendAlpha = 8;
 
-Vec3 NormalisedOr(Vec3 v)
+Vec3 NormalisedOrXAxis(Vec3 v)
 {
-    return v.Normalise() > kEpsilon ? v : Vec3(1.0f, 0.0f, 0.0f);
+    return v.Normalise() > kGeomEpsilon ? v : Vec3(1.0f, 0.0f, 0.0f);
 }
 
 // An arm's polyline point, kept where a point before it exists.
@@ -136,7 +135,7 @@ void CEntityLightning::CLightning::SpawnArms(const Vec3* P, uint32_t n)
         const int32_t drawn = a + int32_t(float(Random().Next()) / 32768.0f * float(b - a + 1));
         arm.point = int32_t(ClampArmPoint(drawn, n));
         arm.scale = RandRangeF(o.GetArmScale().min, o.GetArmScale().max);
-        const Vec3 d = NormalisedOr(P[arm.point] - P[arm.point - 1]);
+        const Vec3 d = NormalisedOrXAxis(P[arm.point] - P[arm.point - 1]);
         arm.direction = GetRandFromCone(RandomPerpendicular(d), o.GetArmAngle().min, o.GetArmAngle().max);
     }
     m_pendingArms = 0;
@@ -172,7 +171,7 @@ uint32_t CEntityLightning::CLightning::Render()
     const Vec3 C = camera.position;
 
     const float width = o.GetSegmentWidth();
-    Vec3 side = NormalisedOr(Cross(C - P[0], NormalisedOr(P[1] - P[0])));
+    Vec3 side = NormalisedOrXAxis(Cross(C - P[0], NormalisedOrXAxis(P[1] - P[0])));
     Vec3 prevBottom = P[0] - side * (width * o.GetSegmentWidthScaleAtStart());
     Vec3 prevTop = P[0] + side * (width * o.GetSegmentWidthScaleAtStart());
 
@@ -232,7 +231,7 @@ uint32_t CEntityLightning::CLightning::Render()
                 ++runSteps;
             }
         }
-        side = NormalisedOr(Cross(C - P[m], NormalisedOr(P[m] - P[m - 1])));
+        side = NormalisedOrXAxis(Cross(C - P[m], NormalisedOrXAxis(P[m] - P[m - 1])));
         const float ws = distance >= o.GetSegmentWidthScaleLength()
                              ? 1.0f
                              : (1.0f - o.GetSegmentWidthScaleAtStart()) * distance / o.GetSegmentWidthScaleLength() +
@@ -287,8 +286,8 @@ uint32_t CEntityLightning::CLightning::Render()
             const Vec3 anchor = P[ClampArmPoint(arm.point, N)];
             const Vec3 c = C - anchor;
             const float h = arm.scale * o.GetArmSize();
-            const Vec3 e = NormalisedOr(Cross(c, arm.direction)) * h;
-            const Vec3 s2 = NormalisedOr(Cross(e, c));
+            const Vec3 e = NormalisedOrXAxis(Cross(c, arm.direction)) * h;
+            const Vec3 s2 = NormalisedOrXAxis(Cross(e, c));
             const Vec3 corners[4] = {anchor + e, anchor - e, anchor + s2 * h + e, anchor + s2 * h - e};
             const float firstUV[4] = {arm.u, arm.u + 0.2f, arm.v, arm.v + armV.max};
             const float secondUV[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -327,7 +326,7 @@ void CEntityLightning::CLightning::SubmitDraw(uint32_t blendState, uint32_t firs
     const AABB& bounds = o.GetBounds();
     std::memcpy(record.boundsMin, &bounds.min, sizeof(record.boundsMin));
     std::memcpy(record.boundsMax, &bounds.max, sizeof(record.boundsMax));
-    record.bucket = kListTranslucent;
+    record.bucket = kEffectTranslucentList;
     record.baseVertex = int32_t(firstVertex);
     record.startIndex = 0;
     record.count = 6 * quads;

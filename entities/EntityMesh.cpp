@@ -2,6 +2,7 @@
 #include "entities/EntityMesh.h"
 
 #include "entities/EntityContext.h"
+#include "entities/ScriptNumber.h"
 #include "resources/GeometryBaseRes.h"
 #include "resources/MaterialRes.h"
 #include "resources/ObjectShaderParams.h"
@@ -13,11 +14,6 @@ namespace
 {
 const char* const kAlphaTestKey = "EntityMesh_AlphaTest";
 const char* const kAlphaMultiplierKey = "EntityMesh_AlphaMultiplier";
-
-bool IsNumber(const CScriptObject& value)
-{
-    return value.GetRawType() == OT_INTEGER || value.GetRawType() == OT_FLOAT;
-}
 
 uint32_t FloatBits(float value)
 {
@@ -263,7 +259,7 @@ bool CEntityMesh::DeserializeParams(const CScriptObject& table)
         if (!table.IsTable() || !table.Exists(key))
             return false;
         const CScriptObject value = table.GetValue(key);
-        if (!IsNumber(value))
+        if (!IsScriptNumber(value))
             return false;
         out = value.ToFloat();
         return true;

@@ -10,14 +10,14 @@ namespace
 constexpr uint8_t kNormalBlend = 2;
 // Blend states of outline groups 1, 2 and 3.
 constexpr uint8_t kGroupBlend[3] = {11, 12, 13};
-constexpr float kShortestFade = 0.001f;
+constexpr float kShortestOutlineFade = 0.001f;
 } // namespace
 
 void CEntityMesh::SetOutlineGroup(uint32_t group, float time)
 {
     if (group == m_outlineGroup)
         return;
-    const float rate = 1.0f / std::max(std::fabs(time), kShortestFade);
+    const float rate = 1.0f / std::max(std::fabs(time), kShortestOutlineFade);
     COutlineSet& outlines = m_context.GetOutlines();
     if (group == 0)
     {

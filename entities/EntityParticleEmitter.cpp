@@ -12,6 +12,7 @@
 #include "resources/TextureRes.h"
 #include "resources/RenderServices.h"
 #include "script/ScriptSystem.h"
+#include "world/AngleUnits.h"
 #include "world/SceneObjects.h"
 #include "world/TransformManager.h"
 #include "world/World.h"
@@ -23,7 +24,6 @@
 
 namespace
 {
-constexpr float kDegrees = 0.017453292f;
 // The renderer draws trails of up to this many segments.
 constexpr uint32_t kMaxTrails = 16;
 std::atomic<bool> g_largeAddressSpace{sizeof(void*) >= 8};
@@ -384,13 +384,13 @@ void CEntityParticleEmitter::SetVelocityLocalMax(float x, float y, float z)
 
 void CEntityParticleEmitter::SetVelocityConeMin(float degrees)
 {
-    m_coneMin = degrees * kDegrees;
+    m_coneMin = degrees * kDegreesToRadians;
     RainMapReset();
 }
 
 void CEntityParticleEmitter::SetVelocityConeMax(float degrees)
 {
-    m_coneMax = degrees * kDegrees;
+    m_coneMax = degrees * kDegreesToRadians;
     RainMapReset();
 }
 
@@ -414,8 +414,8 @@ void CEntityParticleEmitter::SetAcceleration(float x, float y, float z)
 
 void CEntityParticleEmitter::SetRotationAxis(int axis, float minDegrees, float maxDegrees)
 {
-    m_rotationMin[axis] = minDegrees * kDegrees;
-    m_rotationMax[axis] = maxDegrees * kDegrees;
+    m_rotationMin[axis] = minDegrees * kDegreesToRadians;
+    m_rotationMax[axis] = maxDegrees * kDegreesToRadians;
 }
 
 void CEntityParticleEmitter::SetRotationSpeedAxis(int axis, float minimum, float maximum)
@@ -507,8 +507,8 @@ void CEntityParticleEmitter::SetLight(uint32_t index, float fr, float fg, float 
     SLight& light = m_lights[index];
     light.front = Vec3(fr, fg, fb) * intensity;
     light.back = Vec3(br, bg, bb) * intensity;
-    const float el = (elevationDegrees - 90.0f) * kDegrees;
-    const float az = azimuthDegrees * kDegrees;
+    const float el = (elevationDegrees - 90.0f) * kDegreesToRadians;
+    const float az = azimuthDegrees * kDegreesToRadians;
     light.direction = Vec3(std::sin(az) * std::sin(el), std::cos(az) * std::sin(el), std::cos(el));
     RebuildLightCube();
 }

@@ -7,6 +7,7 @@
 #include "console/definitions/PhysicsVars.h"
 #include "console/definitions/RendererVars.h"
 #include "core/CrtRandom.h"
+#include "core/MathConstants.h"
 #include "core/Quaternion.h"
 #include "entities/ParticleEmitterEvents.h"
 #include "render/draw/RainMap.h"
@@ -20,7 +21,6 @@
 
 namespace
 {
-constexpr float kTwoPi = 6.2831853f;
 
 
 float U(CCrtRandom& r)
@@ -46,10 +46,6 @@ int32_t RandInt(CCrtRandom& r, int32_t a, int32_t b)
 int64_t Truncate(float v)
 {
     return std::isfinite(v) ? int64_t(std::clamp(v, -1.0e12f, 1.0e12f)) : 0;
-}
-Vec3 RotateRows(const Matrix44& m, const Vec3& v)
-{
-    return m.GetRow(0) * v.x + m.GetRow(1) * v.y + m.GetRow(2) * v.z;
 }
 } // namespace
 
@@ -307,13 +303,13 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
     if (m_WorldSpace != 0)
     {
         if (m_AlignVelocity != 2)
-            p.velocity = RotateRows(spawn, p.velocity);
+            p.velocity = spawn.TransformVector(p.velocity);
         p.position = worldPosition;
     }
     else
     {
         if (m_AlignVelocity == 2)
-            p.velocity = RotateRows(spawn, p.velocity);
+            p.velocity = spawn.TransformVector(p.velocity);
         p.position = position;
     }
     // Spawn trace: down the spawn frame's z axis onto what is below.

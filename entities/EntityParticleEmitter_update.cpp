@@ -26,11 +26,6 @@ uint32_t ChannelByte(float v)
         v = 1.0f;
     return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
-
-Vec3 RotateRows(const Matrix44& m, const Vec3& v)
-{
-    return m.GetRow(0) * v.x + m.GetRow(1) * v.y + m.GetRow(2) * v.z;
-}
 } // namespace
 
 float CEntityParticleEmitter::CurveValue(const CCurvesManager::Curve2DHandle& curve, float t)
@@ -117,14 +112,14 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
     Vec3 acceleration;
     Vec3 wind = Vec3(m_events.GetWindX(), m_events.GetWindY(), 0.0f) * m_WindForceMultiplier;
     if (m_WorldSpace != 0)
-        acceleration = RotateRows(world, m_LocalAcceleration) + m_acceleration;
+        acceleration = world.TransformVector(m_LocalAcceleration) + m_acceleration;
     else
     {
         Matrix44 inverse;
         if (!MatrixInverse(world, inverse))
             inverse = Matrix44::Identity();
-        acceleration = RotateRows(inverse, m_acceleration) + m_LocalAcceleration;
-        wind = RotateRows(inverse, wind);
+        acceleration = inverse.TransformVector(m_acceleration) + m_LocalAcceleration;
+        wind = inverse.TransformVector(wind);
     }
     const float damping = std::max(0.0f, 1.0f - dt * m_velocityDamping);
     Vec3 tint(1.0f, 1.0f, 1.0f);

@@ -18,7 +18,7 @@ namespace
 constexpr uint8_t kDissolveParam = 22;
 constexpr uint8_t kPlainVariant = 0;
 constexpr uint8_t kDissolveVariant = 1;
-constexpr float kShortestFade = 0.0001f;
+constexpr float kShortestDissolve = 0.0001f;
 
 // The dissolve parameter of a chunk with remaining r.
 Vec4 DissolveValue(float remaining)
@@ -124,7 +124,7 @@ void CEntitySkinnedMesh::StartDissolving(float delay, float fadeTime)
     PrepareDissolveList();
     m_dissolveStarted = true;
     const float fade = fadeTime >= 0.0f ? fadeTime : r_dissolve_time.GetFloat();
-    const float rate = 1.0f / std::max(fade, kShortestFade);
+    const float rate = 1.0f / std::max(fade, kShortestDissolve);
     for (uint32_t c = 0; c < m_dissolve.Count(); ++c)
     {
         if (m_dissolve[c].remaining > 0.0f)
@@ -157,7 +157,7 @@ void CEntitySkinnedMesh::StartDissolvingChunkByIndex(int32_t chunk, float time)
     SetVariantUnlessAlready(kDissolveVariant);
     PrepareDissolveList();
     if (uint32_t(chunk) < m_dissolve.Count())
-        m_dissolve[uint32_t(chunk)].rate = 1.0f / std::max(time, kShortestFade);
+        m_dissolve[uint32_t(chunk)].rate = 1.0f / std::max(time, kShortestDissolve);
     for (uint32_t c = 0; c < m_dissolve.Count(); ++c)
         SetChunkDissolveParam(c);
     for (SDisjoinedPart& part : m_parts)

@@ -4,6 +4,7 @@
 
 #include "core/AABBTransform.h"
 #include "entities/EntityContext.h"
+#include "entities/ScriptNumber.h"
 #include "resources/GeometryRes.h"
 #include "resources/ResourceManager.h"
 #include "script/ScriptObject.h"
@@ -11,19 +12,14 @@
 #include "world/TransformManager.h"
 #include "world/World.h"
 #include "world/WorldPhysics.h"
+#include "world/WorldServices.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr uint16_t kNoHandle = 0xFFFF;
 const char* const kAllMeshes = "*";
 const char* const kScaleKeys[3] = {"EntityMesh_ScaleX", "EntityMesh_ScaleY", "EntityMesh_ScaleZ"};
-
-bool IsNumber(const CScriptObject& value)
-{
-    return value.GetRawType() == OT_INTEGER || value.GetRawType() == OT_FLOAT;
-}
 } // namespace
 
 CEntityStaticMesh::CEntityStaticMesh(CWorld& world, CEntityContext& context)
@@ -136,9 +132,9 @@ uint16_t CEntityStaticMesh::RegisterPart(uint32_t chunk, bool effective)
 
 void CEntityStaticMesh::RemovePartObject(SPart& part)
 {
-    if (part.handle != kNoHandle)
+    if (part.handle != kNoVisibilityHandle)
         GetWorld().GetVisibilityScene().RemoveObject(part.handle, int32_t(GetRenderLayer()));
-    part.handle = kNoHandle;
+    part.handle = kNoVisibilityHandle;
 }
 
 void CEntityStaticMesh::RegisterParts()
@@ -146,7 +142,7 @@ void CEntityStaticMesh::RegisterParts()
     if (!IsShown() || !IsAttached())
         return;
     for (SPart& part : m_parts)
-        if (part.handle == kNoHandle)
+        if (part.handle == kNoVisibilityHandle)
             part.handle = RegisterPart(part.chunk, false);
 }
 
@@ -164,7 +160,7 @@ void CEntityStaticMesh::AddPart(uint32_t chunk)
     for (const SPart& part : m_parts)
         if (part.chunk == chunk)
             return;
-    SPart part{uint16_t(chunk), kNoHandle};
+    SPart part{uint16_t(chunk), kNoVisibilityHandle};
     if (IsAttached() && IsLoaded())
         part.handle = RegisterPart(chunk, true);
     if (m_parts.size() == m_parts.capacity())
@@ -441,7 +437,7 @@ void CEntityStaticMesh::TransformTick(uint32_t, uint32_t)
     IVisibilityScene& scene = GetWorld().GetVisibilityScene();
     for (const SPart& part : m_parts)
     {
-        if (part.handle == kNoHandle)
+        if (part.handle == kNoVisibilityHandle)
             continue;
         const AABB box = GetChunkWorldBox(part.chunk);
         scene.UpdateObject(part.handle, box, EffectiveViewDistance(GetChunkViewDistance(part.chunk), box),
@@ -455,7 +451,7 @@ bool CEntityStaticMesh::WasVisible()
         return true;
     IVisibilityScene& scene = GetWorld().GetVisibilityScene();
     for (const SPart& part : m_parts)
-        if (part.handle == kNoHandle || scene.WasVisible(part.handle))
+        if (part.handle == kNoVisibilityHandle || scene.WasVisible(part.handle))
             return true;
     return false;
 }
@@ -487,7 +483,7 @@ bool CEntityStaticMesh::DeserializeParams(const CScriptObject& table)
     for (int axis = 0; axis < 3; ++axis)
     {
         const CScriptObject value = table.GetValue(kScaleKeys[axis]);
-        if (IsNumber(value))
+        if (IsScriptNumber(value))
             scale[axis] = value.ToFloat();
     }
     SetScale(scale);

@@ -54,8 +54,12 @@ public:
     // null when there is none.
     virtual CTextureRes* GetFixed(const char* name) = 0;
     virtual bool IsDefault(const CTextureRes* texture) = 0;
-    // The renderer's kind of the texture's image: 2 two-dimensional, 3 cube,
-    // 0 unknown.
+    // The renderer's kinds of texture image that GetKind tells apart.
+    static constexpr uint32_t kFlatKind = 2;
+    static constexpr uint32_t kCubeKind = 3;
+
+    // The renderer's kind of the texture's image: kFlatKind (two-dimensional),
+    // kCubeKind, 0 unknown.
     virtual uint32_t GetKind(const CTextureRes* texture) = 0;
     virtual void Release(CTextureRes* texture) = 0;
 };

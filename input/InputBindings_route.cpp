@@ -1,6 +1,7 @@
 #include "input/InputBindings.h"
 
 #include "console/CCommands.h"
+#include "console/IConsoleApplication.h"
 #include "input/GamepadInput.h"
 #include "input/MouseInput.h"
 #include "platform/win/WinApi.h"
@@ -9,7 +10,6 @@ namespace
 {
 constexpr int32_t LOADING_WAITS_FOR_KEY = 7;
 constexpr int32_t LOAD_KIND_NO_WAIT = 4;
-constexpr int32_t STARTUP_PRESS_ANY_KEY = 4;
 constexpr int32_t EVENT_KEY = 1;
 } // namespace
 

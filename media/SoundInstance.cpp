@@ -32,7 +32,6 @@ static_assert(sizeof(kCategoryNames) / sizeof(kCategoryNames[0]) == SC_CUTSCENE,
 // The least game time between two starts of one "hits", "player" or
 // "footstep" event.
 constexpr float kRestartGuard = 0.065f;
-constexpr uint32_t kThreeD = 0x10;
 } // namespace
 
 ESoundCategory SoundCategoryOf(const std::string& name)
@@ -98,7 +97,7 @@ bool CSoundInstance::Init(const std::string& name, bool asynchronous, bool witho
     int eventMode = 0;
     if (events.getPropertyByIndex(event, EVENTPROPERTY_MODE, &eventMode, false) == OK)
         mode = uint32_t(eventMode);
-    if ((mode & kThreeD) != 0)
+    if ((mode & uint32_t(MODE_3D)) != 0)
     {
         float range = 0.0f;
         if (events.getPropertyByIndex(event, EVENTPROPERTY_3D_MAXDISTANCE, &range, false) == OK)
@@ -109,7 +108,8 @@ bool CSoundInstance::Init(const std::string& name, bool asynchronous, bool witho
     if (async)
         events.setUserData(event, this);
     int managedValue = 0;
-    if (events.getProperty(event, "managed", &managedValue) == OK && managedValue != 0 && (mode & kThreeD) != 0)
+    if (events.getProperty(event, "managed", &managedValue) == OK && managedValue != 0 &&
+        (mode & uint32_t(MODE_3D)) != 0)
     {
         managed = true;
         events.getPropertyByIndex(event, EVENTPROPERTY_MAX_PLAYBACKS, &maxPlaybacks, false);

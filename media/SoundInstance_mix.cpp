@@ -12,7 +12,6 @@ using namespace audio;
 
 namespace
 {
-constexpr uint32_t kThreeD = 0x10;
 constexpr uint32_t kUnknownLength = 99999;
 } // namespace
 
@@ -141,7 +140,8 @@ void CSoundInstance::Tick(float dt)
 void CSoundInstance::UpdateDoppler(float dt, const Vec3& listener)
 {
     const float ratio = s_sound_dopplerratio.GetFloat();
-    if (!m_engine || (mode & kThreeD) == 0 || !(dt > 0.001f) || !(ratio > 0.0f) || !(dopplerScale > 0.0f))
+    if (!m_engine || (mode & uint32_t(MODE_3D)) == 0 || !(dt > 0.001f) || !(ratio > 0.0f) ||
+        !(dopplerScale > 0.0f))
         return;
     const float before = (previousPosition - m_engine->GetPreviousListenerPosition()).Length();
     previousPosition = position;
@@ -183,7 +183,7 @@ bool CSoundInstance::SetRolloffRange(float range)
 
 bool CSoundInstance::SetSoundProperties(const CSoundInstanceProperties& in)
 {
-    if ((mode & kThreeD) == 0)
+    if ((mode & uint32_t(MODE_3D)) == 0)
         return false;
     CSoundInstanceProperties given = in;
     // 1.

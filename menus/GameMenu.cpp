@@ -8,6 +8,7 @@
 #include "menus/GameMenuManager.h"
 #include "menus/GameMenuPages.h"
 #include "menus/MenuDialogs.h"
+#include "menus/MenuSeparatorStyle.h"
 #include "menus/pages/CaptionRow.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
@@ -23,12 +24,6 @@ namespace
 const String& Back()
 {
     static const String name(FrontEndNames.GetText(EFrontEndName::Back));
-    return name;
-}
-
-const String& SeparatorStyle()
-{
-    static const String name(SkinStyleNames.Of(ESkinStyleName::WindowSeparator));
     return name;
 }
 
@@ -167,7 +162,7 @@ void CGameMenu::RebuildItems()
         return;
     content->SetLayoutOption(false);
     const Ptr<CUIWindowSkin> skin = GetSkin();
-    const bool hasSeparatorStyle = skin && skin->HasStyle(SeparatorStyle());
+    const bool hasSeparatorStyle = skin && skin->HasStyle(MenuSeparatorStyle());
     const int32_t rows = static_cast<int32_t>(m_items.Count());
     int32_t row = 0;
     for (TMap<int32_t, CItem>::Iterator it(m_items); !it.AtEnd(); it.Next())
@@ -206,7 +201,7 @@ void CGameMenu::AppendSeparator(bool picture, int32_t alignment)
     Ptr<CUIControlLabel> label(new CUIControlLabel(UniString()));
     if (picture)
     {
-        label->SetStyleOverride(SeparatorStyle());
+        label->SetStyleOverride(MenuSeparatorStyle());
         alignment = kSeparatorAlignment;
     }
     else

@@ -348,8 +348,11 @@ public:
     int32_t GetMenuVideoId() const { return m_menuVideoId; }
     float GetCutsceneTextDelay() const { return m_cutsceneTextDelay; }
     int32_t GetLetterboxId() const { return m_letterboxId; }
-    // Queues an agent event (code 19 for cutscenes and HUD) with one string
-    // argument; dropped while a save is written.
+    // The agent event code of what the cutscenes, briefings and HUD tell the
+    // scripts.
+    static constexpr int32_t kGameplayEvent = 19;
+    // Queues an agent event (kGameplayEvent for cutscenes and HUD) with one
+    // string argument; dropped while a save is written.
     void SendGameplayEvent(int32_t agentId, int32_t code, const String& name);
     // Sends the queued agent events (once a world tick); those that meet a
     // save being written are dropped.
@@ -568,6 +571,8 @@ private:
     bool m_waitingForInstall = false;
     bool m_installDone = false;
     int32_t m_loadKind = 0;
+    // The step that ends a load's steps, on either thread.
+    static constexpr int32_t kStepDone = 12;
     int32_t m_loadStep = 0;
     float m_warmupCountdown = 0.0f;
     int64_t m_loadStartTime = 0;

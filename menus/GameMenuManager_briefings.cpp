@@ -10,11 +10,6 @@
 #include "menus/GameStateQueries.h"
 #include "script/ScriptCall.h"
 
-namespace
-{
-constexpr int32_t kGameplayEvent = 19;
-} // namespace
-
 void CGameMenuManager::AddBriefing(const String& key, const UniString&, const String& portrait, bool isHint,
                                    int32_t eventTarget)
 {

@@ -18,7 +18,6 @@
 namespace
 {
 const char* const kLetterboxFile = "hud\\letterbox_video.aix";
-constexpr int32_t kGameplayEvent = 19;
 } // namespace
 
 bool CGameMenuManager::PlayVideo(const String& name, float textDelay, bool loop, bool hold, bool blockInput,

@@ -19,7 +19,6 @@ namespace
 constexpr float kTickerStep = 0.03f;
 constexpr float kLastLineSpacing = 1.5f;
 constexpr float kLineSpacing = 1.1f;
-constexpr int32_t kGameplayEvent = 19;
 
 // A translated text used as a format: only %s and %ls take the arguments,
 // in order, while there are any; "%%" gives "%"; anything else stays as it

@@ -24,7 +24,6 @@
 namespace
 {
 
-constexpr int32_t kStepDone = 12;
 constexpr int32_t kStopWaitMilliseconds = 10000;
 constexpr float kRedrawSeconds = 0.03f;
 

@@ -15,7 +15,6 @@
 namespace
 {
 
-constexpr int32_t kStepDone = 12;
 constexpr int32_t kInstallPollMilliseconds = 50;
 
 bool IsScriptKind(int32_t kind)

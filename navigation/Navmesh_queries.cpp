@@ -11,6 +11,7 @@
 
 #include "core/Geometry2D.h"
 #include "navigation/BinTree.h"
+#include "navigation/PlanXY.h"
 
 #include <cmath>
 
@@ -18,11 +19,6 @@ namespace PathLib
 {
     namespace
     {
-        Vec2 XY(const Vec3& p)
-        {
-            return {p.x, p.y};
-        }
-
         // Positive when x lies left of p->q seen from above: on the inner side
         // of an edge of an upward triangle.
         float Side(const Vec2& p, const Vec2& q, const Vec2& x)
@@ -224,8 +220,8 @@ namespace PathLib
                 const uint16_t neighbour = m_neighbours[triangle].index[j];
                 if (neighbour != kNoTriangle && m_visitStamps[neighbour] == generation)
                     continue;
-                const Vec2 a = XY(m_vertices[corners.index[j]]);
-                const Vec2 b = XY(m_vertices[corners.index[(j + 1) % 3]]);
+                const Vec2 a = PlanXY(m_vertices[corners.index[j]]);
+                const Vec2 b = PlanXY(m_vertices[corners.index[(j + 1) % 3]]);
                 if (!visitor.TestEdge(a, b))
                     continue;
                 if (neighbour == kNoTriangle)
@@ -253,12 +249,12 @@ namespace PathLib
 
     uint16_t CNavmesh::FindTriangle(const Vec3& point) const
     {
-        return m_binTree ? m_binTree->FindTriangle(XY(point), point.z - 1.0f, point.z + 1.0f, *this) : kNoTriangle;
+        return m_binTree ? m_binTree->FindTriangle(PlanXY(point), point.z - 1.0f, point.z + 1.0f, *this) : kNoTriangle;
     }
 
     uint16_t CNavmesh::FindTriangleBelow(const Vec3& point) const
     {
-        return m_binTree ? m_binTree->FindTriangle(XY(point), -FLT_MAX, point.z + 1.0f, *this) : kNoTriangle;
+        return m_binTree ? m_binTree->FindTriangle(PlanXY(point), -FLT_MAX, point.z + 1.0f, *this) : kNoTriangle;
     }
 
     float CNavmesh::GetTriangleHeight(uint16_t triangle, const Vec2& point) const
@@ -284,7 +280,7 @@ namespace PathLib
 
     bool CNavmesh::GetHeight(const Vec3& point, float& height) const
     {
-        return GetHeightAt(XY(point), point.z - 1.0f, point.z + 1.0f, height);
+        return GetHeightAt(PlanXY(point), point.z - 1.0f, point.z + 1.0f, height);
     }
 
     // ---- Flood queries
@@ -296,7 +292,7 @@ namespace PathLib
             return false;
         BeginVisit(1);
         SDiscVisitor visitor;
-        visitor.centre = XY(point);
+        visitor.centre = PlanXY(point);
         visitor.radius = radius;
         return Flood(start, visitor);
     }
@@ -308,8 +304,8 @@ namespace PathLib
             return false;
         const uint16_t generation = BeginVisit(1);
         SLineVisitor visitor;
-        visitor.start = XY(start);
-        visitor.end = XY(end);
+        visitor.start = PlanXY(start);
+        visitor.end = PlanXY(end);
         if (!Flood(first, visitor))
             return false;
         if (flags & NO_ENDPOINT)
@@ -338,7 +334,7 @@ namespace PathLib
             return false;
         if (allWithin)
             return true;
-        const float height = GetTriangleHeight(last, XY(end));
+        const float height = GetTriangleHeight(last, PlanXY(end));
         return bottom <= height && height <= top;
     }
 
@@ -349,8 +345,8 @@ namespace PathLib
             return false;
         const uint16_t generation = BeginVisit(1);
         SSweptLineVisitor visitor;
-        visitor.start = XY(start);
-        visitor.end = XY(end);
+        visitor.start = PlanXY(start);
+        visitor.end = PlanXY(end);
         visitor.radius = radius;
         if (!Flood(first, visitor))
             return false;
@@ -380,7 +376,7 @@ namespace PathLib
     float CNavmesh::GetNearestBorder(const Vec3& point, float radius, Vec3& out)
     {
         SNearestBorderVisitor visitor;
-        visitor.centre = XY(point);
+        visitor.centre = PlanXY(point);
         visitor.radius = radius;
         return FloodNearestBorder(point, visitor, out);
     }
@@ -388,7 +384,7 @@ namespace PathLib
     float CNavmesh::GetNearestBorderAhead(const Vec2& direction, const Vec3& point, float radius, Vec3& out)
     {
         SBorderAheadVisitor visitor;
-        visitor.centre = XY(point);
+        visitor.centre = PlanXY(point);
         visitor.radius = radius;
         visitor.left = visitor.centre + Vec2(-direction.y, direction.x) * radius;
         visitor.right = visitor.centre + Vec2(direction.y, -direction.x) * radius;
@@ -407,8 +403,8 @@ namespace PathLib
         }
         BeginVisit(1);
         SSegmentBorderVisitor visitor;
-        visitor.start = XY(start);
-        visitor.end = XY(end);
+        visitor.start = PlanXY(start);
+        visitor.end = PlanXY(end);
         visitor.radius = radius;
         Flood(first, visitor);
         if (visitor.bestSq == FLT_MAX)
@@ -425,7 +421,7 @@ namespace PathLib
         const AABB box({point.x - radius, point.y - radius, point.z - 1.0f},
                        {point.x + radius, point.y + radius, point.z + 1.0f});
         m_binTree->CollectTriangles(box, m_edgeCandidates, *this);
-        const Vec2 centre = XY(point);
+        const Vec2 centre = PlanXY(point);
         float best = radius;
         Vec2 nearest;
         uint16_t nearestTriangle = kNoTriangle;
@@ -434,8 +430,8 @@ namespace PathLib
             const CTriangleVertexes& corners = m_triangles[triangle];
             for (int j = 0; j < 3; ++j)
             {
-                const Vec2 c = ClosestPointOnSegment2D(centre, XY(m_vertices[corners.index[j]]),
-                                                       XY(m_vertices[corners.index[(j + 1) % 3]]));
+                const Vec2 c = ClosestPointOnSegment2D(centre, PlanXY(m_vertices[corners.index[j]]),
+                                                       PlanXY(m_vertices[corners.index[(j + 1) % 3]]));
                 const float distance = (c - centre).Length();
                 if (distance < best)
                 {
@@ -461,8 +457,8 @@ namespace PathLib
         // triangles by the first.
         const uint16_t walked = BeginVisit(2);
         SWalkVisitor visitor;
-        visitor.start = XY(start);
-        visitor.target = XY(target);
+        visitor.start = PlanXY(start);
+        visitor.target = PlanXY(target);
         if (!Flood(first, visitor))
             return visitor.found;
 
@@ -471,11 +467,11 @@ namespace PathLib
         // order. The stack holds (triangle, next edge) pairs, so the search
         // needs no recursion however many triangles the walk reached.
         const uint16_t searched = ++m_visitGeneration;
-        const Vec2 goal = XY(target);
+        const Vec2 goal = PlanXY(target);
         auto enter = [&](uint16_t triangle) {
             const CTriangleVertexes& corners = m_triangles[triangle];
-            if (IsPointInTriangle2D(goal, XY(m_vertices[corners.index[0]]), XY(m_vertices[corners.index[1]]),
-                                    XY(m_vertices[corners.index[2]])))
+            if (IsPointInTriangle2D(goal, PlanXY(m_vertices[corners.index[0]]), PlanXY(m_vertices[corners.index[1]]),
+                                    PlanXY(m_vertices[corners.index[2]])))
                 return true;
             m_visitStamps[triangle] = searched;
             m_floodStack.PushBack(triangle);
@@ -511,7 +507,7 @@ namespace PathLib
         const uint16_t triangle = WalkToTriangle(target, start);
         if (triangle == kNoTriangle)
             return false;
-        height = GetTriangleHeight(triangle, XY(target));
+        height = GetTriangleHeight(triangle, PlanXY(target));
         return true;
     }
 }

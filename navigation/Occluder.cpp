@@ -2,6 +2,7 @@
 
 #include "navigation/ConvexShape.h"
 #include "navigation/Navmesh.h"
+#include "navigation/PlanXY.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@ namespace PathLib
 {
     namespace
     {
-        Vec2 XY(const Vec3& v) { return {v.x, v.y}; }
-
         // The x-y range a polygon edge must reach to be looked at: the
         // query's range (a point, or a segment's two ends) widened by radius.
         struct SEdgeFilter
@@ -106,18 +105,18 @@ namespace PathLib
                        [&](const Vec2& a, const Vec2& b) { return SegmentsIntersect2D(start, end, a, b); });
     }
 
-    bool CConvexOccluder::TestPoint(const Vec3& point) { return !Inside(XY(point)); }
+    bool CConvexOccluder::TestPoint(const Vec3& point) { return !Inside(PlanXY(point)); }
 
     bool CConvexOccluder::TestLine(const Vec3& start, const Vec3& end)
     {
-        return !SegmentCrossesPolygon(XY(start), XY(end)) && !Inside(XY(start));
+        return !SegmentCrossesPolygon(PlanXY(start), PlanXY(end)) && !Inside(PlanXY(start));
     }
 
     bool CConvexOccluder::TestLineSwept(const Vec3& start, const Vec3& end, float radius)
     {
         if (radius == 0.0f)
             return TestLine(start, end);
-        const Vec2 s = XY(start), e = XY(end);
+        const Vec2 s = PlanXY(start), e = PlanXY(end);
         if (Inside(e))
             return false;
         return !AnyEdge(m_polygon, SEdgeFilter(s, e, radius), [&](const Vec2& a, const Vec2& b) {
@@ -127,7 +126,7 @@ namespace PathLib
 
     bool CConvexOccluder::TestLocation(const Vec3& point, float radius)
     {
-        const Vec2 p = XY(point);
+        const Vec2 p = PlanXY(point);
         if (Inside(p))
             return false;
         return !AnyEdge(m_polygon, SEdgeFilter(p, p, radius),
@@ -136,7 +135,7 @@ namespace PathLib
 
     float CConvexOccluder::GetNearestPoint(const Vec3& point, float radius, Vec3& out)
     {
-        const Vec2 p = XY(point);
+        const Vec2 p = PlanXY(point);
         if (Inside(p))
         {
             out = point;
@@ -152,7 +151,7 @@ namespace PathLib
 
     float CConvexOccluder::GetNearestPointAhead(const Vec2& direction, const Vec3& point, float radius, Vec3& out)
     {
-        const Vec2 p = XY(point);
+        const Vec2 p = PlanXY(point);
         if (Inside(p))
         {
             out = point;
@@ -189,7 +188,7 @@ namespace PathLib
     float CConvexOccluder::GetSegmentDistance(const Vec3& start, const Vec3& end, float radius, Vec3& outOnSegment,
                                               Vec3& outOnOccluder)
     {
-        const Vec2 s = XY(start), e = XY(end);
+        const Vec2 s = PlanXY(start), e = PlanXY(end);
         if (Inside(s))
         {
             outOnSegment = start;
@@ -222,7 +221,7 @@ namespace PathLib
     {
         // Every edge, nearest or not: the first that leads to a free spot on
         // the mesh wins.
-        const Vec2 p = XY(point);
+        const Vec2 p = PlanXY(point);
         const SEdgeFilter everything(Vec2(-FLT_MAX, -FLT_MAX), Vec2(FLT_MAX, FLT_MAX), 0.0f);
         return AnyEdge(m_polygon, everything, [&](const Vec2& a, const Vec2& b) {
             const Vec2 c = ClosestPointOnSegment2D(p, a, b);

@@ -3,6 +3,7 @@
 // the kinds' answers (a persistent occluder changes the graph for good, a
 // dynamic one keeps its nodes and links in a private node set per graph).
 
+#include "core/MathConstants.h"
 #include "navigation/Navmesh.h"
 #include "navigation/Occluder.h"
 #include "navigation/WaypointGraph.h"
@@ -13,7 +14,6 @@ namespace PathLib
 {
     namespace
     {
-        constexpr float kTiny = 1e-7f;
         // Nodes within this distance of the box (x and y) are looked at.
         constexpr float kReach = 10.0f;
         // Links each new node gets: its ring neighbour and the nearest others.
@@ -22,7 +22,7 @@ namespace PathLib
         Vec2 UnitIfLong(const Vec2& v)
         {
             const float length = v.Length();
-            return length > kTiny ? v / length : v;
+            return length > kGeomEpsilon ? v / length : v;
         }
 
         // The graph nodes as a binary heap whose top is the nearest to the
@@ -209,7 +209,7 @@ namespace PathLib
             const Vec2 w = UnitIfLong(p - after);
             const float o = -Dot(u, w);
             const float s = std::sqrt((o + 1.0f) / 2.0f);
-            if (o >= -kTiny)
+            if (o >= -kGeomEpsilon)
             {
                 // An inner angle of 90 degrees or more: one node on the outer
                 // bisector, t away from both edge lines.

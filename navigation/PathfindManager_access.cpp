@@ -17,11 +17,11 @@ namespace PathLib
     namespace
     {
         constexpr float kTwoPi = 6.2831853f;
-        constexpr float kDiagonal = 0.70710677f;
+        constexpr float kNudgeDiagonal = 0.70710677f;
         // The nudge step's eight directions.
-        const Vec2 kNudges[8] = {{1, 0},          {0, 1},         {-1, 0},         {0, -1},
-                                 {kDiagonal, kDiagonal},  {-kDiagonal, kDiagonal},
-                                 {kDiagonal, -kDiagonal}, {-kDiagonal, -kDiagonal}};
+        const Vec2 kNudges[8] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1},
+                                 {kNudgeDiagonal, kNudgeDiagonal},  {-kNudgeDiagonal, kNudgeDiagonal},
+                                 {kNudgeDiagonal, -kNudgeDiagonal}, {-kNudgeDiagonal, -kNudgeDiagonal}};
     }
 
     CPathNode* CPathfindManager::FindStandingStartNode(CPathfindData& data, const Vec3& position)

@@ -7,6 +7,7 @@
 // may grow (AddLink), which moves them: the steps hold link ids, not
 // pointers, across additions.
 
+#include "core/MathConstants.h"
 #include "navigation/Navmesh.h"
 #include "navigation/WaypointGraph.h"
 
@@ -16,23 +17,22 @@ namespace PathLib
 {
     namespace
     {
-        constexpr float kTiny = 1e-7f;
         constexpr float kThird = 0.33333334f;
         constexpr uint32_t kNodesPerTriangle = 4;
         constexpr uint32_t kLinksPerTriangle = 12;
         constexpr uint32_t kMaxPushes = 12;
         constexpr uint32_t kProbeSteps = 4;
-        constexpr float kDiagonal = 1.4142135f;
+        constexpr float kProbeDiagonal = 1.4142135f;
         // The probing offsets, in probing order; the diagonal ones are 2
         // long, not 1.
         constexpr Vec3 kProbeOffsets[] = {{1, 0, 0},
                                           {0, 1, 0},
                                           {-1, 0, 0},
                                           {0, -1, 0},
-                                          {kDiagonal, kDiagonal, 0},
-                                          {kDiagonal, -kDiagonal, 0},
-                                          {-kDiagonal, kDiagonal, 0},
-                                          {-kDiagonal, -kDiagonal, 0}};
+                                          {kProbeDiagonal, kProbeDiagonal, 0},
+                                          {kProbeDiagonal, -kProbeDiagonal, 0},
+                                          {-kProbeDiagonal, kProbeDiagonal, 0},
+                                          {-kProbeDiagonal, -kProbeDiagonal, 0}};
         constexpr uint32_t kProbeCount = sizeof kProbeOffsets / sizeof kProbeOffsets[0];
         static_assert(kProbeCount == 8, "eight probing directions");
 
@@ -47,7 +47,7 @@ namespace PathLib
         {
             Vec2 u(from.x - obstacle.x, from.y - obstacle.y);
             const float length = u.Length();
-            if (length > kTiny)
+            if (length > kGeomEpsilon)
                 u = u / length;
             return Vec2(from.x, from.y) + u * distance;
         }
@@ -158,7 +158,7 @@ namespace PathLib
                 o = true;
             for (uint32_t k = 0; k < kProbeSteps && !placed; ++k)
             {
-                const float l = float(k + 1) * 0.25f * m_agentRadius * kDiagonal;
+                const float l = float(k + 1) * 0.25f * m_agentRadius * kProbeDiagonal;
                 for (uint32_t o = 0; o < kProbeCount && !placed; ++o)
                 {
                     if (!open[o])
@@ -240,7 +240,7 @@ namespace PathLib
         // Each level of a successful chain adds a point of its own, so a
         // chain deeper than the point limit fails at its last append anyway:
         // failing here keeps the recursion bounded.
-        if (d < kTiny || depth >= kMaxRoutePoints)
+        if (d < kGeomEpsilon || depth >= kMaxRoutePoints)
             return false;
         float height = 0.0f;
         if (m_navmesh->GetHeight(onSegment, height))

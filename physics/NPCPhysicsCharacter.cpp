@@ -19,9 +19,8 @@ constexpr float SupportCheckInterval = 0.2f;
 constexpr float FallingAfter = 0.5f;
 constexpr float MaxGroundPush = 28.8f;
 constexpr float MaxAirPush = 7.2f;
-constexpr float MaxAirSpeed = 32.0f;
+constexpr float NpcMaxAirSpeed = 32.0f;
 constexpr float MaxFlyerPush = 16.0f;
-constexpr float PushEnd = 0.010000001f;
 
 bool TraceGround(const CPhysicsWorld& physics, const Vec3& from, const Vec3& to, CPhysicsContactInfo& hit)
 {
@@ -159,7 +158,8 @@ void CNPCPhysicsCharacter::Update(const Vec3& desired)
         const float k = std::min(g_agent_force_damping.GetFloat() * step, 0.9f);
         linearVelocity.x *= 1.0f - k;
         linearVelocity.y *= 1.0f - k;
-        if (linearVelocity.x * linearVelocity.x + linearVelocity.y * linearVelocity.y >= PushEnd && supported != 0)
+        if (linearVelocity.x * linearVelocity.x + linearVelocity.y * linearVelocity.y >= kPushEndSpeedSq &&
+            supported != 0)
             keptPush = true;
         else
         {
@@ -175,7 +175,7 @@ void CNPCPhysicsCharacter::Update(const Vec3& desired)
     else
     {
         u = Vec3(vLastVelocityOutput.x + linearVelocity.x, vLastVelocityOutput.y + linearVelocity.y, linearVelocity.z);
-        ClampLength(u, MaxAirSpeed);
+        ClampLength(u, NpcMaxAirSpeed);
     }
     vLastVelocityInput = u;
 
@@ -218,7 +218,7 @@ void CFlyerPhysicsCharacter::Update(const Vec3& desired)
     {
         u += linearVelocity;
         linearVelocity *= 1.0f - std::min(frame.gameFrameTime * g_agent_force_damping.GetFloat(), 0.9f);
-        if (linearVelocity.LengthSq() < PushEnd)
+        if (linearVelocity.LengthSq() < kPushEndSpeedSq)
             linearVelocity = Vec3();
     }
     SetBodyVelocity(u * frame.slowdownFactor, std::max(frame.simulatedTime, frame.stepLength));

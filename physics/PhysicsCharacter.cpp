@@ -9,6 +9,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shapes.h"
 #include "platform/physics/World.h"
+#include "world/AngleUnits.h"
 #include "world/Entity.h"
 #include "world/WorldAgent.h"
 
@@ -17,7 +18,6 @@
 namespace
 {
 
-constexpr float DegreesToRadians = 0.017453292f;
 // The character body's limits while walking and while keyframed.
 constexpr float WalkingMaxVelocity = 100.0f;
 constexpr float SuspendedMaxVelocity = 100000.0f;
@@ -89,7 +89,7 @@ void CPhysicsCharacter::CreateBody(const SCharacterShapeDesc* descs, uint32_t co
     desc.maxLinearVelocity = WalkingMaxVelocity;
     desc.allowedPenetrationDepth = -0.1f;
     desc.up = kit::Vector4(0.0f, 0.0f, 1.0f);
-    desc.maxSlope = maxSlope * DegreesToRadians;
+    desc.maxSlope = maxSlope * kDegreesToRadians;
     desc.maxForce = maxForce;
     desc.unweldingHeightOffsetFactor = 0.5f;
     desc.maxSpeedForSimplexSolver = 10.0f;

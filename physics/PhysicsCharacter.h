@@ -213,6 +213,10 @@ protected:
     bool EndOneStepMove();
     // Scales v down to limit when it is longer.
     static void ClampLength(Vec3& v, float limit);
+    // The squared speed below which a push decaying under the force damping
+    // is over (the walkers measure it on the ground plane, the flyer in all
+    // three axes).
+    static constexpr float kPushEndSpeedSq = 0.010000001f;
     // A slot for a new shape: the last freed one or a new one at the end.
     uint32_t AddShape(kit::Shape* shape, uint32_t layerBits);
     // The kit's closest points of the list shape at position within

@@ -9,6 +9,7 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/Shapes.h"
+#include "world/AngleUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,13 +18,11 @@ namespace
 {
 
 constexpr float MaxPushSpeed = 43.2f;
-constexpr float MaxAirSpeed = 48.0f;
+constexpr float PlayerMaxAirSpeed = 48.0f;
 constexpr float LandingReportAirTime = 0.4f;
 constexpr float PlatformStill = 1.0000001e-6f;
 constexpr float SettledFall = -0.01f;
-constexpr float PushEnd = 0.010000001f;
 constexpr float MinAirSpeed = 0.47f;
-constexpr float DegreesToRadians = 0.017453292f;
 constexpr float MaxPlatformSpin = 31.415928f;
 
 bool IsZero2(float x, float y) { return std::fabs(x) <= 1e-7f && std::fabs(y) <= 1e-7f; }
@@ -188,7 +187,7 @@ bool CPlayerPhysicsCharacter::PushOffCharacter()
 {
     const kit::RigidBody& self = body->GetRigidBody();
     const kit::Vector4 own = self.GetPosition();
-    const float slope = maxSlope * DegreesToRadians;
+    const float slope = maxSlope * kDegreesToRadians;
     bool pushed = false;
     VisitClosestPoints(own, &GetCharacterGhostFilter(), 0.05f, [&](const kit::CdPoint& point) {
         if (pushed || point.body == nullptr || point.body == &self || point.body->GetProperty(0) != 1)
@@ -404,7 +403,7 @@ void CPlayerPhysicsCharacter::Update(const Vec3& desiredIn, const Vec3& steering
         float w = 0.0f, c = 0.0f;
         AirControl(desired, steering, dt, w, c);
         u = Vec3(w + linearVelocity.x, c + linearVelocity.y, linearVelocity.z);
-        ClampLength(u, MaxAirSpeed);
+        ClampLength(u, PlayerMaxAirSpeed);
         const float b = frame.bulletTime;
         if (b < 1.0f)
         {
@@ -427,7 +426,7 @@ void CPlayerPhysicsCharacter::Update(const Vec3& desiredIn, const Vec3& steering
         const float k = std::min(g_agent_force_damping.GetFloat() * dt, 0.9f);
         linearVelocity.x *= 1.0f - k;
         linearVelocity.y *= 1.0f - k;
-        if (linearVelocity.x * linearVelocity.x + linearVelocity.y * linearVelocity.y < PushEnd)
+        if (linearVelocity.x * linearVelocity.x + linearVelocity.y * linearVelocity.y < kPushEndSpeedSq)
         {
             pushActive = 0;
             linearVelocity.x = linearVelocity.y = 0.0f;

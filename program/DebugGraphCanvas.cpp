@@ -1,5 +1,6 @@
 #include "program/DebugGraphCanvas.h"
 
+#include "core/MathConstants.h"
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
 #include "scene/graph/Graph.h"
@@ -140,7 +141,7 @@ void CDebugGraphCanvas::DrawArrowHead(const Vec2& position, const Vec2& directio
 void CDebugGraphCanvas::FillCircle(const Vec2& centre, float radius, uint32_t colour)
 {
     m_drawer.FillSector3D(colour, ToWorld(centre), Along(Vec2(radius, 0.0f)), Along(Vec2(0.0f, radius)), 0.0f,
-                          line_render::kTwoPi);
+                          kTwoPi);
     Next();
 }
 

@@ -4,6 +4,7 @@
 #include "program/ProgramReport.h"
 #include "render/RenderList.h"
 #include "render/passes/DecalRenderer.h"
+#include "resources/RenderingRes.h"
 #include "resources/TextureRes.h"
 #include "world/DecalManager.h"
 #include "world/EntityDecal.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-uint16_t HandleOf(const CTextureRes* texture) { return texture != nullptr ? texture->GetRenderHandle() : 0; }
-
 // The state's looks, shared by placed and skinned decals.
 template <class TInputs>
 void ReadState(const SDecalState& state, TInputs& inputs)
@@ -25,11 +24,11 @@ void ReadState(const SDecalState& state, TInputs& inputs)
     inputs.type = state.envSource;
     inputs.mode = state.type >= 0 && state.type <= 2 ? uint32_t(state.type) : 0;
     inputs.displacement = state.displacement;
-    inputs.textures[0] = HandleOf(state.textures[DT_DIFFUSE]);
-    inputs.textures[1] = HandleOf(state.textures[DT_SPECULAR]);
-    inputs.textures[2] = HandleOf(state.textures[DT_EMISSIVE]);
-    inputs.normalMap = HandleOf(state.textures[DT_NORMAL]);
-    inputs.environment = HandleOf(state.textures[DT_ENVIRONMENT]);
+    inputs.textures[0] = RenderHandleOf(state.textures[DT_DIFFUSE]);
+    inputs.textures[1] = RenderHandleOf(state.textures[DT_SPECULAR]);
+    inputs.textures[2] = RenderHandleOf(state.textures[DT_EMISSIVE]);
+    inputs.normalMap = RenderHandleOf(state.textures[DT_NORMAL]);
+    inputs.environment = RenderHandleOf(state.textures[DT_ENVIRONMENT]);
     const float scroll[4] = {state.uvScale.x, state.uvScale.y, state.uvOffset.x, state.uvOffset.y};
     std::memcpy(inputs.scroll, scroll, sizeof(scroll));
     const float parameters[4] = {state.emissive, state.visibility, state.envMultiplier, state.alphaTestRef};
@@ -50,7 +49,7 @@ public:
     }
     uint16_t GetEnvironmentMap(const Vec3& boxMin, const Vec3& boxMax) override
     {
-        return HandleOf(m_mesh.GetWorld().GetEnvMapForBounds(m_list, AABB(boxMin, boxMax), 0));
+        return RenderHandleOf(m_mesh.GetWorld().GetEnvMapForBounds(m_list, AABB(boxMin, boxMax), 0));
     }
 
 private:
@@ -86,9 +85,9 @@ void CDecalDrawing::DrawStaticDecal(SFrameRenderData& frame, CEntityDecal& decal
             environment.mirrorDistance = -plane.w;
         }
     if (inputs.type == 1 || inputs.type == 3)
-        environment.environmentMap = HandleOf(world.GetEnvMapForBounds(frame.list.GetIndex(), box, 0));
+        environment.environmentMap = RenderHandleOf(world.GetEnvMapForBounds(frame.list.GetIndex(), box, 0));
     if (IWorldRenderer* scene = world.GetServices().sceneRenderer)
-        environment.blackCube = HandleOf(scene->GetDefaultEnvTexture());
+        environment.blackCube = RenderHandleOf(scene->GetDefaultEnvTexture());
     m_decals.DrawStaticDecal(frame.list, inputs, distanceFade, environment);
     m_static.fetch_add(1, std::memory_order_relaxed);
     if (inputs.textures[0] != 0)

@@ -5,17 +5,12 @@
 #include "program/ProgramReport.h"
 #include "render/DynamicVertexPool.h"
 #include "render/Renderer.h"
+#include "resources/RenderingRes.h"
 #include "resources/ResourceSystem.h"
 #include "resources/ShaderRes.h"
 #include "resources/TextureRes.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
-
-namespace
-{
-uint16_t HandleOf(const CShaderRes* shader) { return shader != nullptr ? shader->GetRenderHandle() : 0; }
-
-} // namespace
 
 CEffectEntitiesWiring::CEffectEntitiesWiring(CRenderer* renderer) : m_renderer(renderer)
 {
@@ -84,13 +79,13 @@ bool CEffectEntitiesWiring::CFrame::GetCamera(SEffectCamera& camera)
 uint16_t CEffectEntitiesWiring::CFrame::GetLightningShader(uint32_t index)
 {
     CResourceSystem* resources = GetResourceSystem();
-    return resources != nullptr ? HandleOf(resources->resourceSet.GetLightning(index)) : 0;
+    return resources != nullptr ? RenderHandleOf(resources->resourceSet.GetLightning(index)) : 0;
 }
 
 uint16_t CEffectEntitiesWiring::CFrame::GetFlareShader(uint32_t group, uint32_t combination)
 {
     CResourceSystem* resources = GetResourceSystem();
-    return resources != nullptr ? HandleOf(resources->resourceSet.GetFlare(group, combination)) : 0;
+    return resources != nullptr ? RenderHandleOf(resources->resourceSet.GetFlare(group, combination)) : 0;
 }
 
 const SShaderProgram* CEffectEntitiesWiring::CFrame::FindShader(uint16_t program)

@@ -14,6 +14,7 @@
 #include "input/InputBindings.h"
 #include "program/ProgramReport.h"
 #include "script/ScriptObject.h"
+#include "world/AngleUnits.h"
 #include "world/Entity.h"
 #include "world/EntityCamera.h"
 #include "world/MapObjectGrid.h"
@@ -29,9 +30,7 @@
 
 namespace
 {
-constexpr float kDegrees = 3.14159265f / 180.0f;
-
-const char* KindName(int32_t type)
+const char* BehaviorKindName(int32_t type)
 {
     for (const SBehaviorKindRow& row : kBehaviorKinds)
         if (row.storedType == type)
@@ -131,7 +130,7 @@ std::string BoneTurns(CAnimAnimatedSkeleton& skeleton)
         const String name(skeleton.GetBoneName(bone));
         const Quaternion q = skeleton.GetAttachmentGlobalOrientation(name);
         const float dot = std::fabs(root.x * q.x + root.y * q.y + root.z * q.z + root.w * q.w);
-        const float angle = 2.0f * std::acos(std::fmin(1.0f, dot)) / kDegrees;
+        const float angle = 2.0f * std::acos(std::fmin(1.0f, dot)) / kDegreesToRadians;
         char text[96];
         std::snprintf(text, sizeof text, "%s%s %.1f", turns.empty() ? "" : ", ", name.GetText(), double(angle));
         turns += text;
@@ -197,12 +196,12 @@ void ReportLevelAgents(CWorld* world, CAgentsManager& manager, const CInputBindi
     }
     const std::vector<int32_t> machines = MachineIds();
     if (const CMoveAgent* prop = FindAgent(world, machines.empty() ? 0 : machines[0]))
-        out.Line("prop: kind %s, grid cells 0, opened %s", KindName(prop->GetBehaviorType()),
+        out.Line("prop: kind %s, grid cells 0, opened %s", BehaviorKindName(prop->GetBehaviorType()),
                  PropOpened() ? "yes" : "no");
     if (const CMoveAgent* crate = FindAgent(world, ScriptId("q_LevelCrates", "AgentId")))
     {
         const auto* physical = dynamic_cast<const CPhysicalBehavior*>(crate->GetBehavior());
-        out.Line("crate: kind %s, grid cells %u", KindName(crate->GetBehaviorType()),
+        out.Line("crate: kind %s, grid cells %u", BehaviorKindName(crate->GetBehaviorType()),
                  physical != nullptr ? CellCount(*manager.GetMapObjectGrid(), *physical) : 0u);
     }
     ReportFlyers(manager, FindAgent(world, ScriptId("q_LevelFlyer", "Id")), out);

@@ -13,6 +13,7 @@
 #include "program/WorldService.h"
 #include "script/api/ScriptAgentRegistry.h"
 #include "platform/anim/AnimatedSkeleton.h"
+#include "world/AngleUnits.h"
 #include "world/AnimationEvents.h"
 #include "world/Entity.h"
 #include "world/TransformManager.h"
@@ -24,8 +25,6 @@
 
 namespace
 {
-constexpr float kDegrees = 3.14159265f / 180.0f;
-
 void RemoveEntity(CWorld& world, uint32_t id)
 {
     CEntity* entity = id != 0 ? world.GetEntity(id) : nullptr;
@@ -209,7 +208,7 @@ void CLevelScriptCreatures::Report(CReportWriter& out) const
             Vec3 toBox = box->GetWorldPosition() - from;
             aim.Normalise();
             toBox.Normalise();
-            const float off = std::acos(std::fmax(-1.0f, std::fmin(1.0f, Dot(aim, toBox)))) / kDegrees;
+            const float off = std::acos(std::fmax(-1.0f, std::fmin(1.0f, Dot(aim, toBox)))) / kDegreesToRadians;
             out.Line("creature %u: %s aims %.1f degrees off its box", i, bone.GetText(), double(off));
         }
         CEntity* carried = world->GetEntity(creature.carried);

@@ -121,7 +121,7 @@ constexpr SKindName kKindNames[] = {
     {TYPE_ENVMAP, "env map"},
 };
 
-const char* KindName(uint32_t flags)
+const char* EntityKindName(uint32_t flags)
 {
     for (const SKindName& kind : kKindNames)
         if ((flags & kind.flag) != 0)
@@ -144,7 +144,7 @@ void ReportLevelScripts(CWorld* world, CReportWriter& out)
     std::map<std::string, uint32_t> counts;
     for (uint32_t id = 1; id < world->GetRegistrySize(); ++id)
         if (const CEntity* entity = world->GetEntity(id))
-            ++counts[KindName(entity->GetTypeFlags())];
+            ++counts[EntityKindName(entity->GetTypeFlags())];
     std::string kinds;
     for (const auto& [name, count] : counts)
         kinds += (kinds.empty() ? "" : ", ") + name + " " + std::to_string(count);

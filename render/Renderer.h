@@ -89,6 +89,9 @@ struct SScreenRect
     float bottom = 0.0f;
 };
 
+// The whole viewport in normalised device coordinates.
+inline constexpr SScreenRect kWholeViewport{-1.0f, 1.0f, 1.0f, -1.0f};
+
 // A rectangle as the quad drawing's constants carry it: half width, centre
 // x, half height (negated), centre y.
 inline void ScreenRectRegister(const SScreenRect& rect, float out[4])
@@ -741,6 +744,10 @@ private:
     // depth target's read-only view.
     void BindTargets(uint32_t colour, uint32_t colour2, uint32_t depth, bool depthReadOnly);
     void SetViewport(uint32_t width, uint32_t height) { m_device.SetViewportRect(0, 0, int32_t(width), int32_t(height)); }
+    // Clear's flags: those of CRenderDevice::ClearTargets.
+    static constexpr uint32_t kClearColour = 1;
+    static constexpr uint32_t kClearDepth = 2;
+    static constexpr uint32_t kClearStencil = 4;
     void Clear(uint32_t flags, float r, float g, float b, float a, float depth = 1.0f);
     void BindTargetTexture(uint32_t slot, uint32_t target);
     // Binds a built-in shader of the resource set by its index (none, and

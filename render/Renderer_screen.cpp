@@ -4,8 +4,6 @@
 
 namespace
 {
-constexpr int32_t kTriangleList = 3;
-constexpr int32_t kTriangleStrip = 4;
 // What constant slot 1 holds at most: 4 KiB of 16-byte values.
 constexpr uint32_t kMaxScreenValues = 256;
 } // namespace
@@ -13,13 +11,13 @@ constexpr uint32_t kMaxScreenValues = 256;
 void CRenderer::DrawScreenQuads(const SScreenRect& rect, const SScreenRect* more, uint32_t moreCount,
                                 const float (*extra)[4], uint32_t extraCount)
 {
-    DrawScreen(&m_quad, kTriangleStrip, 4, &rect, more, moreCount, extra, extraCount);
+    DrawScreen(&m_quad, kTopologyTriangleStrip, 4, &rect, more, moreCount, extra, extraCount);
 }
 
 void CRenderer::DrawScreenTriangle(const SScreenRect* rects, uint32_t count, const float (*extra)[4],
                                    uint32_t extraCount)
 {
-    DrawScreen(&m_triangle, kTriangleList, 3, nullptr, rects, count, extra, extraCount);
+    DrawScreen(&m_triangle, kTopologyTriangleList, 3, nullptr, rects, count, extra, extraCount);
 }
 
 void CRenderer::DrawScreen(const SVertexBufferRing* shape, int32_t topology, uint32_t vertices,

@@ -2,6 +2,7 @@
 #include "resources/SkinnedMeshConverter.h"
 
 #include "resources/RenderServices.h"
+#include "resources/ResourceFileBytes.h"
 #include "resources/ResourceServices.h"
 #include "resources/SkeletonAssets.h"
 
@@ -10,12 +11,6 @@
 namespace
 {
 ISkeletonAssets* g_skeletonAssets = nullptr;
-
-bool ReadWhole(const String& path, TDynArray<uint8_t>& bytes)
-{
-    CFileSystem* fileSystem = GetResourceServices().fileSystem;
-    return fileSystem && fileSystem->ReadFileToArray(path, bytes) && bytes.Count() > 0;
-}
 }
 
 void CAnimSkinnedMeshRes::SetSkeletonAssets(ISkeletonAssets* assets)
@@ -34,7 +29,7 @@ bool CAnimSkinnedMeshRes::Load()
 bool CAnimSkinnedMeshRes::LoadDescription()
 {
     TDynArray<uint8_t> bytes;
-    if (!ReadWhole(GetPathText() + ".qnsm", bytes))
+    if (!ReadResourceFileBytes(GetPathText() + ".qnsm", bytes))
         return false;
     return m_data.ReadDescription(bytes.Data(), bytes.Count() - 1, !TakesDecals(), m_description);
 }
@@ -42,7 +37,7 @@ bool CAnimSkinnedMeshRes::LoadDescription()
 bool CAnimSkinnedMeshRes::LoadVertexData()
 {
     TDynArray<uint8_t> bytes;
-    if (!ReadWhole(GetPathText() + ".qns", bytes))
+    if (!ReadResourceFileBytes(GetPathText() + ".qns", bytes))
         return false;
     return m_data.ReadVertexData(bytes.Data(), bytes.Count() - 1, m_description);
 }
@@ -50,7 +45,7 @@ bool CAnimSkinnedMeshRes::LoadVertexData()
 CSkinnedMeshData::EDecalRead CAnimSkinnedMeshRes::LoadDecalData()
 {
     TDynArray<uint8_t> bytes;
-    if (!ReadWhole(GetPathText() + ".qnd", bytes))
+    if (!ReadResourceFileBytes(GetPathText() + ".qnd", bytes))
         return CSkinnedMeshData::EDecalRead::Failed;
     return m_data.ReadDecalData(bytes.Data(), bytes.Count() - 1, m_description);
 }

@@ -2,6 +2,7 @@
 
 #include "resources/GeometryMetadataFile.h"
 #include "resources/RenderServices.h"
+#include "resources/ResourceFileBytes.h"
 #include "resources/ResourceServices.h"
 
 #include "core/MessageSink.h"
@@ -10,12 +11,6 @@
 
 namespace
 {
-bool ReadWhole(const String& path, TDynArray<uint8_t>& bytes)
-{
-    CFileSystem* fileSystem = GetResourceServices().fileSystem;
-    return fileSystem && fileSystem->ReadFileToArray(path, bytes) && bytes.Count() > 0;
-}
-
 // The ".qnm" file's first bytes and size against the metadata's promise,
 // before anything streams it; a refusal is said once.
 bool CheckMeshData(const String& path, uint32_t vertexFormat, uint32_t vertexCount, uint32_t indexCount)
@@ -40,7 +35,7 @@ bool CGeometryRes::ReadMetadata()
 {
     TDynArray<uint8_t> bytes;
     const String path = GetPathText() + ".metabin";
-    if (!ReadWhole(path, bytes))
+    if (!ReadResourceFileBytes(path, bytes))
     {
         // An empty file reads like a missing one; only the missing one is
         // normal.
@@ -66,7 +61,7 @@ bool CGeometryRes::ReadCpuData()
 {
     TDynArray<uint8_t> bytes;
     const String path = GetPathText() + ".qnm";
-    if (!ReadWhole(path, bytes))
+    if (!ReadResourceFileBytes(path, bytes))
         return false;
     const std::string why =
         CGeometryCpuData::CheckImage(bytes.Data(), bytes.Count() - 1, bytes.Count() - 1, m_vertexFormat,

@@ -33,3 +33,10 @@ protected:
     uint16_t m_renderHandle = 0;
     bool m_gpuLive = false;
 };
+
+// The resource's render handle, or 0 (which the renderer reads as none)
+// without a resource.
+inline uint16_t RenderHandleOf(const CRenderingRes* resource)
+{
+    return resource != nullptr ? resource->GetRenderHandle() : 0;
+}

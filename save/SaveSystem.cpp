@@ -7,8 +7,6 @@
 
 namespace
 {
-const char* const kSeparator = "\\";
-
 // Command lines of a command file as the console runs them: not blank and
 // not a '#' comment.
 uint32_t CountCommandLines(const String& text)

@@ -366,6 +366,10 @@ public:
     static constexpr uint32_t kMetaCap = 525288;
 
 private:
+    // Joins the folders and files of the save paths (and the parts of the
+    // text a save's name is hashed from).
+    static constexpr const char* kSeparator = "\\";
+
     // A pending data set: the scripts' bytes and "meta" values of one
     // container, with the creatures' states being saved and those of the
     // last load.

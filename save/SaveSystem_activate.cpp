@@ -13,7 +13,6 @@
 
 namespace
 {
-const char* const kSeparator = "\\";
 const char* const kProfile = "Profile";
 } // namespace
 

@@ -12,11 +12,6 @@
 #include <cstring>
 #include <ctime>
 
-namespace
-{
-const char* const kSeparator = "\\";
-} // namespace
-
 String CSaveSystem::GetShotPicturePath() const
 {
     if (m_request.finalSave)

@@ -14,8 +14,6 @@
 
 namespace
 {
-const char* const kSeparator = "\\";
-
 // The path's file name without folder and extension.
 String SaveFileName(const String& path)
 {

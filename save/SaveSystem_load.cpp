@@ -20,7 +20,6 @@
 
 namespace
 {
-const char* const kSeparator = "\\";
 const char* const kSave = "Save game";
 // The "meta" text a load reads at most.
 constexpr size_t kLoadMetaCap = 49999;

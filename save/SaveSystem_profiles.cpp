@@ -11,8 +11,6 @@
 
 namespace
 {
-const char* const kSeparator = "\\";
-
 void ReportRefusedName(const char* operation, const String& name, const char* why)
 {
     ReportMessage("Profile name \"%s\" refused (%s): %s", name.GetText(), operation, why);

@@ -11,7 +11,7 @@ constexpr const char* kNames[] = {
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == kScriptSymbolCount);
 
-CScriptSymbolTable* g_current = nullptr;
+CScriptSymbolTable* g_currentSymbols = nullptr;
 
 SScriptSymbolRecord s_records[kScriptSymbolCount];
 const SScriptSymbolRecord* s_head = nullptr;
@@ -45,11 +45,11 @@ void CScriptSymbolTable::Release()
         handle.Reset();
 }
 
-CScriptSymbolTable* CScriptSymbolTable::GetCurrent() { return g_current; }
-void CScriptSymbolTable::SetCurrent(CScriptSymbolTable* table) { g_current = table; }
+CScriptSymbolTable* CScriptSymbolTable::GetCurrent() { return g_currentSymbols; }
+void CScriptSymbolTable::SetCurrent(CScriptSymbolTable* table) { g_currentSymbols = table; }
 
 const CScriptObject& GetScriptSymbol(EScriptSymbol symbol)
 {
     static const CScriptObject kNull;
-    return g_current ? g_current->Get(symbol) : kNull;
+    return g_currentSymbols ? g_currentSymbols->Get(symbol) : kNull;
 }

@@ -9,7 +9,7 @@
 
 namespace
 {
-CScriptSystem* g_current = nullptr;
+CScriptSystem* g_currentSystem = nullptr;
 
 struct SVariableDefault
 {
@@ -50,17 +50,17 @@ CScriptSystem::~CScriptSystem()
     CScriptSymbolTable::SetCurrent(nullptr);
     m_host.reset();
     CSquirrelAllocator::Install(nullptr);
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentSystem == this)
+        g_currentSystem = nullptr;
 }
 
-CScriptSystem* CScriptSystem::GetCurrent() { return g_current; }
+CScriptSystem* CScriptSystem::GetCurrent() { return g_currentSystem; }
 
 bool CScriptSystem::Start()
 {
-    if (m_host || g_current || SqPlus::CurrentVM)
+    if (m_host || g_currentSystem || SqPlus::CurrentVM)
         return false;
-    g_current = this;
+    g_currentSystem = this;
     CSquirrelAllocator::Install(m_pool.get());
     m_host = std::make_unique<CSquirrelHost>(m_fileSystem);
     CScriptThreadCheck inside;
@@ -138,7 +138,7 @@ void CScriptSystem::ListenToCVar(const char* name, const CScriptObject& closure)
 
 void CScriptSystem::OnCVarChanged(const String& name)
 {
-    CScriptSystem* self = g_current;
+    CScriptSystem* self = g_currentSystem;
     if (!self || !self->m_host)
         return;
     auto it = self->m_listeners.find(name.GetText());

@@ -1,5 +1,6 @@
 #include "ui/UIColors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -48,6 +49,11 @@ uint32_t Float3ToArgb(const Vec3& colour)
 uint32_t Float4ToArgb(const Vec4& colour)
 {
     return Pack(ToByte(colour.w), ToByte(colour.x), ToByte(colour.y), ToByte(colour.z));
+}
+
+uint32_t ChannelToByte(float channel)
+{
+    return uint32_t(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
 }
 
 uint32_t LerpColor(uint32_t a, uint32_t b, float t)

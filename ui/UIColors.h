@@ -27,6 +27,10 @@ uint32_t ScaleAlpha(uint32_t colour, float factor);
 // a + (b - a) * t per red, green and blue, packed by Float3ToArgb: the
 // result is always opaque.
 uint32_t LerpColor(uint32_t a, uint32_t b, float t);
+// A channel as the colour controls draw it: clamped to 0..1, times 255,
+// rounded to nearest with halves away from zero (std::lround, unlike
+// Float3ToArgb's rounding); a NaN reaches std::lround as it is.
+uint32_t ChannelToByte(float channel);
 
 // Ties for the smallest channel are decided red first, then green: pure red
 // (1, 0, 0) has hue 1.

@@ -17,7 +17,6 @@ namespace
 {
 constexpr uint32_t kDebugYellow = 0xFFFFFF00u;
 constexpr int32_t kMaxLeaderDots = 63;
-constexpr int32_t kTextSnap = 1;
 } // namespace
 
 void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
@@ -124,7 +123,7 @@ void CUIContainerGrid::DrawCaption(const CChildExtraInfo& cell, const Vec2& at, 
     const float screenHeight = forms->GetScreenHeight();
     const String& font = cell.captionFont;
     const Vec2 text = at + cell.captionPosition + Vec2(0.0f, fonts->GetLineHeight(font) * shift);
-    fonts->DrawTextW(UIPointToScreen(text, false, screenHeight), colour, cell.caption.GetText(), font, kTextSnap,
+    fonts->DrawTextW(UIPointToScreen(text, false, screenHeight), colour, cell.caption.GetText(), font, kUITextSnap,
                      kUIDrawLayer, 1.0f);
     if (!dottedLeaders)
         return;
@@ -138,5 +137,5 @@ void CUIContainerGrid::DrawCaption(const CChildExtraInfo& cell, const Vec2& at, 
         return;
     const std::string dots(size_t(count), '.');
     fonts->DrawText(UIPointToScreen(text + Vec2(textWidth, 0.0f), false, screenHeight), colour, dots.c_str(), font,
-                    kTextSnap, kUIDrawLayer, 1.0f);
+                    kUITextSnap, kUIDrawLayer, 1.0f);
 }

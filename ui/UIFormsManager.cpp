@@ -9,6 +9,7 @@
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
 #include "ui/UIClipboardObserver.h"
+#include "ui/UIColourVar.h"
 #include "ui/UIMenu.h"
 
 namespace
@@ -26,11 +27,6 @@ template <class T>
 T* OrDefault(T* service, T& fallback)
 {
     return service != nullptr ? service : &fallback;
-}
-
-uint32_t Colour(const CVar& variable)
-{
-    return uint32_t(variable.GetInt());
 }
 } // namespace
 
@@ -100,22 +96,22 @@ void CUIFormsManager::Init()
     skin->listMetric = 16.0f;
     skin->gap = 4.0f;
     skin->fonts[0] = generic;
-    const uint32_t primary = Colour(ui_color_primary);
-    const uint32_t readOnly = Colour(ui_color_primary_ro);
-    const uint32_t inside = Colour(ui_color_window_inside);
-    const uint32_t cursor = Colour(ui_color_cursor);
+    const uint32_t primary = ColourOfVar(ui_color_primary);
+    const uint32_t readOnly = ColourOfVar(ui_color_primary_ro);
+    const uint32_t inside = ColourOfVar(ui_color_window_inside);
+    const uint32_t cursor = ColourOfVar(ui_color_cursor);
     const std::pair<ESkinColourName, uint32_t> colours[] = {
         {ESkinColourName::Primary, primary},
         {ESkinColourName::ButtonBorder, primary},
         {ESkinColourName::PrimaryFocus, primary},
         {ESkinColourName::PrimaryRO, readOnly},
         {ESkinColourName::ButtonBorderRO, readOnly},
-        {ESkinColourName::Focus, Colour(ui_color_focus)},
+        {ESkinColourName::Focus, ColourOfVar(ui_color_focus)},
         {ESkinColourName::Cursor, cursor},
         // The selection is the cursor colour at about half its alpha.
         {ESkinColourName::Selection, uint32_t(int(float((cursor >> 24) + 1) * 0.5f)) << 24 | (cursor & 0x00FFFFFFu)},
-        {ESkinColourName::WindowBorder, Colour(ui_color_window_border)},
-        {ESkinColourName::WindowTop, Colour(ui_color_window_top)},
+        {ESkinColourName::WindowBorder, ColourOfVar(ui_color_window_border)},
+        {ESkinColourName::WindowTop, ColourOfVar(ui_color_window_top)},
         {ESkinColourName::WindowInside, inside},
         {ESkinColourName::ButtonBackground, inside},
         {ESkinColourName::ComboBackground, inside},

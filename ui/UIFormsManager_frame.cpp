@@ -8,6 +8,7 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
+#include "ui/UIColourVar.h"
 #include "ui/UIGeometry.h"
 #include "ui/UIMenu.h"
 
@@ -20,12 +21,7 @@ constexpr float kFirstFrameOrder = 1000.0f;
 // Longer captions are cut on the minimised bar.
 constexpr int32_t kBarCaptionLimit = 15;
 constexpr int32_t kBarCaptionKept = 12;
-constexpr int32_t kTextSnap = 1;
 
-uint32_t Colour(const CVar& variable)
-{
-    return uint32_t(variable.GetInt());
-}
 } // namespace
 
 bool CUIFormsManager::Update()
@@ -139,16 +135,18 @@ void CUIFormsManager::DrawMinimizedBar()
         if (CLineRender* lines = m_drawing.lines; lines != nullptr)
         {
             auto screen = [screenHeight](float px, float py) { return UIPointToScreen(Vec2(px, py), true, screenHeight); };
-            lines->FillRect2D(Colour(ui_color_window_inside), screen(x, y), screen(x + size.x, y + size.y),
+            lines->FillRect2D(ColourOfVar(ui_color_window_inside), screen(x, y), screen(x + size.x, y + size.y),
                               kUIDrawLayer);
             if (IsPointInRect(mouse, position, size))
-                lines->FillRect2D(Colour(ui_color_focus), screen(x + m * 0.5f, y + m * 0.5f),
+                lines->FillRect2D(ColourOfVar(ui_color_focus), screen(x + m * 0.5f, y + m * 0.5f),
                                   screen(x + size.x - m * 0.5f + 1.0f, y + size.y - m * 0.5f + 1.0f), kUIDrawLayer);
-            lines->DrawRect2D(Colour(ui_color_primary), screen(x, y), screen(x + size.x, y + size.y), kUIDrawLayer);
+            lines->DrawRect2D(ColourOfVar(ui_color_primary), screen(x, y), screen(x + size.x, y + size.y),
+                              kUIDrawLayer);
         }
         if (m_drawing.fonts != nullptr)
             m_drawing.fonts->DrawTextW(UIPointToScreen(Vec2(x + m, y + m), true, screenHeight),
-                                       Colour(ui_color_primary), caption.c_str(), generic, kTextSnap, kUIDrawLayer);
+                                       ColourOfVar(ui_color_primary), caption.c_str(), generic, kUITextSnap,
+                                       kUIDrawLayer);
         x += size.x + m;
     }
 }
@@ -160,6 +158,6 @@ void CUIFormsManager::DrawDebugLine()
     const String text = String::Format("mouse=(%.0f,%.0f) focus=%s", mouse.x, mouse.y, focus.GetText());
     if (m_drawing.fonts != nullptr)
         m_drawing.fonts->DrawText(UIPointToScreen(Vec2(300.0f, 200.0f), true, GetScreenHeight()), 0xFFFFFFFFu,
-                                  text.GetText(), String("generic"), kTextSnap, kUIDrawLayer);
+                                  text.GetText(), String("generic"), kUITextSnap, kUIDrawLayer);
     ++m_debugLinesDrawn;
 }

@@ -22,7 +22,6 @@ constexpr float kFollowLimit = 6.0f;
 constexpr float kFadeSeconds = 0.2f;
 // Hint lines wrap at this share of the viewport height.
 constexpr float kWrapShare = 0.56f;
-constexpr int32_t kTextSnap = 1;
 constexpr int32_t kAlignLeft = 0;
 constexpr int32_t kAlignCentre = 2;
 // Holds two words together while wrapping; shows as a blank.
@@ -133,7 +132,7 @@ void CUIFormsManager::DrawHint()
         return;
     const float shift = GetUILineHeight(m_hintFont) * skin->captionTextShift;
     const Vec2 at = UIPointToScreen(Vec2(box.x + 2.0f * k, box.y + k + shift), true, GetScreenHeight());
-    m_drawing.fonts->DrawTextBlockW(at, colour, m_hintText.GetText(), m_hintFont, kTextSnap, kAlignLeft,
+    m_drawing.fonts->DrawTextBlockW(at, colour, m_hintText.GetText(), m_hintFont, kUITextSnap, kAlignLeft,
                                     kUIDrawLayer, 1.0f, 0.0f, m_hintFormats.Empty() ? nullptr : m_hintFormats.Data(),
                                     1.0f, kAlignCentre);
 }

@@ -3,16 +3,8 @@
 // "Raise" takes a window out of the stack and puts it on top.
 #include "ui/UIFormsManager.h"
 
-#include "console/definitions/UserInterfaceVars.h"
 #include "ui/UIGeometry.h"
-
-namespace
-{
-bool ModalEnabled()
-{
-    return ui_enable_modal.GetInt() != 0;
-}
-} // namespace
+#include "ui/UIModalSwitch.h"
 
 void CUIFormsManager::RemoveFromStack(const Ptr<CUIWindow>& window)
 {
@@ -160,7 +152,7 @@ bool CUIFormsManager::ActivateWindow(const Ptr<CUIWindow>& window, bool active)
     // Another window is taking over: nothing is handed on.
     if (m_activating != nullptr)
         return true;
-    if (ModalEnabled())
+    if (IsModalEnabled())
     {
         // The topmost modal window still open takes the activation; the
         // window stepping down does not count.
@@ -250,7 +242,7 @@ Ptr<CUIWindow> CUIFormsManager::GetTopWindow() const
 {
     if (m_stack.Empty())
         return Ptr<CUIWindow>();
-    if (ModalEnabled())
+    if (IsModalEnabled())
         for (uint32_t i = m_stack.Count(); i-- > 0;)
             if (m_stack[i]->IsModal())
                 return m_stack[i];
@@ -259,7 +251,7 @@ Ptr<CUIWindow> CUIFormsManager::GetTopWindow() const
 
 bool CUIFormsManager::IsTopWindowModal() const
 {
-    return !m_stack.Empty() && ModalEnabled() && m_stack.Back()->IsModal();
+    return !m_stack.Empty() && IsModalEnabled() && m_stack.Back()->IsModal();
 }
 
 Ptr<CUIWindow> CUIFormsManager::GetWindowAt(const Vec2& point) const

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+// The whole text's width.
+float MeasureTextWidth(const UniString& text, const String& font);
+
 // The text itself when its width is at most maximum + 1 (one pixel of
 // tolerance); otherwise its longest prefix whose width is at most maximum,
 // which may be empty. A surrogate pair is never split.

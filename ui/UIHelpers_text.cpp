@@ -90,6 +90,11 @@ int FitPrefix(const char16_t* text, int length, float maximum, const String& fon
 }
 } // namespace
 
+float MeasureTextWidth(const UniString& text, const String& font)
+{
+    return CUIFormsManager::MeasureUIText(text.GetText(), font);
+}
+
 int FitTextPrefix(const char16_t* text, int length, float maximum, const String& font, int hint)
 {
     if (length <= 0)

@@ -47,6 +47,8 @@ enum EUIFocusMode : int32_t
 
 // The draw layer of every UI primitive and text.
 constexpr uint32_t kUIDrawLayer = 41;
+// The font manager's draw flags of every UI text: snapped.
+constexpr int32_t kUITextSnap = 1;
 // The screen position of an element that was never drawn.
 constexpr float kUINeverDrawn = -9999.0f;
 

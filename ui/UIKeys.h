@@ -2,8 +2,8 @@
 
 // The key codes the UI's elements react to, named once for all of them:
 // the input layer's codes, the pad's accept and back being its first two
-// pad codes. Characters (Enter, Space, Escape as typed) are not keys and
-// stay with the elements that read them.
+// pad codes. Characters as typed (OnChar) are not keys; the few the
+// elements react to are named here apart from them.
 
 #include "input/KeyNames.h"
 
@@ -20,6 +20,8 @@ constexpr int32_t kKeyDown = KEY_ARROW_DOWN;
 constexpr int32_t kKeyLeft = KEY_ARROW_LEFT;
 constexpr int32_t kKeyRight = KEY_ARROW_RIGHT;
 constexpr int32_t kKeyCtrl = KEY_CTRL;
+constexpr int32_t kKeyShiftLeft = KEY_SHIFT_LEFT;
+constexpr int32_t kKeyShiftRight = KEY_SHIFT_RIGHT;
 constexpr int32_t kKeyDelete = KEY_DEL;
 constexpr int32_t kKeyHome = KEY_HOME;
 constexpr int32_t kKeyEnd = KEY_END;
@@ -33,4 +35,10 @@ constexpr int32_t kKeyPadBack = KEY_PAD_FIRST + 1;
 constexpr int32_t kKeyA = 'a';
 constexpr int32_t kKeyC = 'c';
 constexpr int32_t kKeyV = 'v';
+
+// Characters as typed.
+constexpr int32_t kCharBackspace = 8;
+constexpr int32_t kCharEnter = 13;
+constexpr int32_t kCharEscape = 27;
+constexpr int32_t kCharSpace = 32;
 } // namespace ui_keys

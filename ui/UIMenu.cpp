@@ -3,23 +3,18 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
+#include "ui/UIColourVar.h"
 #include "ui/UIGeometry.h"
 
 #include <string>
 
 namespace
 {
-constexpr int32_t kTextSnap = 1;
 // Alignment parts: horizontal in bits 0-8, vertical in bits 9-17.
 constexpr uint32_t kHorizontalPart = 0x1FFu;
 constexpr uint32_t kVerticalPart = 0x1FFu << 9;
 // Rows with submenus get this many characters more for their mark.
 constexpr float kSubmenuMarkChars = 3.0f;
-
-uint32_t Colour(const CVar& variable)
-{
-    return uint32_t(variable.GetInt());
-}
 
 // The colour with its alpha scaled by ui_transparency (the faint highlight
 // of rows on the open chain).
@@ -49,7 +44,7 @@ struct SListPainter
     void Text(uint32_t colour, float x, float y, const String& text) const
     {
         if (fonts != nullptr)
-            fonts->DrawText(Screen(x, y), colour, text.GetText(), String("generic"), kTextSnap, kUIDrawLayer);
+            fonts->DrawText(Screen(x, y), colour, text.GetText(), String("generic"), kUITextSnap, kUIDrawLayer);
     }
 };
 
@@ -143,9 +138,9 @@ void CUIFormsManager::CMenuItem::Draw(const Vec2& at, const SUIMenuMetrics& metr
     UpdateLayout(metrics);
     position = at;
     const SListPainter paint = Painter(screenHeight);
-    const uint32_t inside = Colour(ui_color_window_inside);
-    const uint32_t focus = Colour(ui_color_focus);
-    const uint32_t primary = Colour(ui_color_primary);
+    const uint32_t inside = ColourOfVar(ui_color_window_inside);
+    const uint32_t focus = ColourOfVar(ui_color_focus);
+    const uint32_t primary = ColourOfVar(ui_color_primary);
     const float m = metrics.m;
     const float L = metrics.lineHeight;
     auto hovered = [&](const CMenuItem& c) { return hoveredList == this && c.id == hoveredId; };

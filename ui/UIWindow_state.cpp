@@ -3,9 +3,9 @@
 // keeps the window sets and the stack, and then to the observer.
 #include "ui/UIWindow.h"
 
-#include "console/definitions/UserInterfaceVars.h"
 #include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UIModalSwitch.h"
 #include "ui/UINames.h"
 #include "ui/UIWindowObserver.h"
 #include "ui/UIWindowSkin.h"
@@ -14,18 +14,13 @@
 
 namespace
 {
-bool ModalEnabled()
-{
-    return ui_enable_modal.GetInt() != 0;
-}
-
 // The frame objects that play backwards when a window closes animated.
 const char* const kClosingObjects[] = {"window", "window_border", "bg"};
 } // namespace
 
 bool CUIWindow::IsModalNow() const
 {
-    return m_modal && ModalEnabled();
+    return m_modal && IsModalEnabled();
 }
 
 bool CUIWindow::Show(bool show, bool notify)
@@ -107,7 +102,7 @@ bool CUIWindow::Activate(bool active, bool notify)
         return true;
     const Ptr<CUIWindow> self(this);
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-    if (active && forms != nullptr && ModalEnabled())
+    if (active && forms != nullptr && IsModalEnabled())
     {
         const Ptr<CUIWindow> current = forms->GetActiveWindow();
         if (current && current.Get() != this && current->m_modal)

@@ -4,6 +4,7 @@
 #include "app/SystemServices.h"
 #include "console/IConsoleMenus.h"
 #include "console/definitions/RendererVars.h"
+#include "world/AngleUnits.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/World.h"
 
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
-
 // The variables behind the field of view never clamp (any value is kept),
 // so the angles the camera keeps are guarded: the nearest angle in
 // (0, 180) degrees, the default 65 for one that is not a number. A zero

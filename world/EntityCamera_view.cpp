@@ -6,17 +6,16 @@
 #include "app/SystemServices.h"
 #include "console/definitions/RendererVars.h"
 #include "core/Vec4.h"
+#include "world/AngleUnits.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/World.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace
 {
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
-constexpr float kSmallestNormal = 1.1754944e-38f;
 // Eye sign of the stereo terms: left -1, right +1, mono 0.
 constexpr float kEyeSign[CEntityCamera::EYE_COUNT] = {-1.0f, 1.0f, 0.0f};
 
@@ -64,7 +63,7 @@ void CEntityCamera::UpdateView()
     m_view = transforms.GetInverseWorldMatrix(node);
 
     m_stereoConvergence = r_stereo_convergence.GetFloat();
-    m_stereoEnabled = r_stereo_enable.GetInt() != 0 && std::fabs(m_stereoConvergence) > kSmallestNormal;
+    m_stereoEnabled = r_stereo_enable.GetInt() != 0 && std::fabs(m_stereoConvergence) > FLT_MIN;
     m_stereoSeparation = m_stereoEnabled ? r_stereo_separation.GetFloat() * r_stereo_eye_separation.GetFloat() : 0.0f;
 
     const float h = GetHeightOverWidth();

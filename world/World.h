@@ -175,8 +175,12 @@ public:
     // update, the camera and the render-layer-2 entities, cascades,
     // transforms and visibility; no physics, jobs, queues or deletions.
     void TickPaused();
-    // Before drawing, with the menu draw level (2: a menu covers the world):
-    // finishes visibility and fills the renderer's frame record.
+    // The menu draw level at which a menu covers the whole screen and the
+    // world is not drawn.
+    static constexpr int32_t kMenuCoversWorld = 2;
+    // Before drawing, with the menu draw level (kMenuCoversWorld: a menu
+    // covers the world): finishes visibility and fills the renderer's frame
+    // record.
     void RenderPrepare(int32_t menuDrawLevel);
     // After the 2D pass: releases the visibility jobs and, when publish and
     // the world was drawn with culling, sends the visibility events.

@@ -141,6 +141,10 @@ public:
 
 // ---- Scene graphs and visibility
 
+// The 16-bit visibility handle that names nothing: what a registration that
+// registered nothing answers, and what an owner keeps while unregistered.
+inline constexpr uint16_t kNoVisibilityHandle = 0xFFFF;
+
 // The world's visibility scene, created with the world and destroyed with it.
 // The default sees everything and culls nothing: it gathers no lights or
 // environment maps and reports every object visible.
@@ -195,8 +199,8 @@ public:
 
     // ---- Registration of what can be culled (the thread that changes the
     // world; the updates also from the transform jobs). Handles are 16-bit,
-    // 0xFFFF none; level is the always-visible level (0 culled, 1 always
-    // visible, 2 menu scene only). The default registers nothing.
+    // kNoVisibilityHandle none; level is the always-visible level (0 culled,
+    // 1 always visible, 2 menu scene only). The default registers nothing.
     virtual uint16_t AddObject(CEntity* owner, uint16_t userValue, const AABB& box, float viewDistance,
                                int32_t level)
     {

@@ -5,20 +5,19 @@
 #include "world/SceneObjects.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace
 {
-// The smallest positive normal float keeps the blend divisions finite.
-constexpr float kSmallestNormal = 1.17549435e-38f;
-
 // The fraction that moves value to target in blendTime seconds at a constant
 // rate ("rate" per second of the whole way); a blend time of 0 jumps.
 float StepFraction(float rate, float delta, float blendTime, float distance)
 {
     if (!(blendTime > 0.0f))
         return 1.0f;
-    return std::clamp(rate / blendTime * delta / (distance + kSmallestNormal), 0.0f, 1.0f);
+    // The smallest positive normal float keeps the division finite.
+    return std::clamp(rate / blendTime * delta / (distance + FLT_MIN), 0.0f, 1.0f);
 }
 
 void SetSlot(IWorldMirror*& slot, bool& forcedFlag, IWorldMirror* mirror, bool enable, bool forced)

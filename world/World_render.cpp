@@ -10,8 +10,6 @@
 
 namespace
 {
-// A menu covers the whole screen: the world is not drawn.
-constexpr int32_t kMenuCoversWorld = 2;
 // Pass flags of the camera's frame-record item and of unculled drawing.
 constexpr uint32_t kCameraPassFlags = 3;
 constexpr uint32_t kUnculledPassFlags = 7;

@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr int32_t kMenuCoversWorld = 2;
 constexpr uint32_t kColourLights = 8;
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "animation/nodes/AnimNodeDefinition.h"
 #include "animation/nodes/AnimNodeSelect.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "core/MathConstants.h"
 #include "script/ScriptCall.h"
 #include "world/Entity.h"
 #include "world/World.h"
@@ -137,10 +138,8 @@ void CBlendTreeController::Update()
 
 namespace
 {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-
-float WrapAngle(float x)
+// An angle parameter brought back toward [-pi, pi] by whole turns.
+float WrapParameterAngle(float x)
 {
     if (x > kPi)
         x += std::trunc((x + kPi) * (-1.0f / kTwoPi)) * kTwoPi;
@@ -172,12 +171,12 @@ bool CBlendTreeController::StepParameter(SParameter& parameter, float step)
     const bool angle = parameter.kind == CBlendTreeControllerDefinition::PARAMETER_ANGLE;
     float d = target[0] - current[0];
     if (angle)
-        d = WrapAngle(d);
+        d = WrapParameterAngle(d);
     if (std::fabs(d) > step)
     {
         current[0] += d > 0.0f ? step : -step;
         if (angle)
-            current[0] = WrapAngle(current[0]);
+            current[0] = WrapParameterAngle(current[0]);
         return false;
     }
     current[0] = target[0];

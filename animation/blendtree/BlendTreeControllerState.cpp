@@ -19,6 +19,7 @@
 #include "core/MurmurHash2.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 using BinarySerialization::CMemoryReader;
@@ -30,8 +31,6 @@ constexpr uint32_t kMachineNameSeed = 0xA2C4FE78u;
 constexpr uint32_t kStateNameSeed = 0xB5A4FE18u;
 constexpr uint32_t kCurrentStateSeed = 0xA7C8FE25u;
 constexpr uint32_t kStateHashStart = 0xB1D672A9u;
-
-uint32_t Rotl(uint32_t value, uint32_t bits) { return (value << bits) | (value >> (32 - bits)); }
 
 uint32_t HashName(const String& name, uint32_t seed) { return MurmurHash2(name.GetText(), name.Length(), seed); }
 
@@ -47,7 +46,7 @@ uint32_t CBlendTreeFSMDefinition::GetStructureHash() const
 {
     uint32_t hash = HashName(GetName(), kMachineNameSeed);
     for (const auto& state : m_states)
-        hash ^= Rotl(HashName(state->GetName(), kStateNameSeed), 9);
+        hash ^= std::rotl(HashName(state->GetName(), kStateNameSeed), 9);
     return hash;
 }
 
@@ -281,7 +280,7 @@ uint32_t CBlendTreeController::GetStateHash() const
                           : String();
         if (IsCustomSlotState(name))
             name = GetCurrentCustomAnimation();
-        hash ^= Rotl(HashName(name, kCurrentStateSeed), 13);
+        hash ^= std::rotl(HashName(name, kCurrentStateSeed), 13);
     }
     return hash;
 }

@@ -29,7 +29,8 @@ namespace
 constexpr float kPiF = 3.14159265f;
 constexpr float kPrivateValueDefault = 1024.0f;
 
-float WrapAngle(float angle)
+// A yaw in (-pi, pi].
+float WrapYaw(float angle)
 {
     angle = std::remainder(angle, 2.0f * kPiF);
     return angle <= -kPiF ? angle + 2.0f * kPiF : angle;
@@ -414,7 +415,7 @@ void CPlayerBlendTreeController::UpdateInertia(float yaw, float pitch)
         if (range > 0.0f)
         {
             m_lastPitch = pitch;
-            m_lastYaw = WrapAngle(yaw);
+            m_lastYaw = WrapYaw(yaw);
             m_inertiaStarted = 1;
         }
         return;
@@ -423,8 +424,8 @@ void CPlayerBlendTreeController::UpdateInertia(float yaw, float pitch)
     const float dt = GetGameDelta();
     m_pitchInertia = StepInertia(m_pitchInertia, (m_lastPitch - pitch) * 0.02f * range, damping, dt);
     m_lastPitch = pitch;
-    yaw = WrapAngle(yaw);
-    const float delta = WrapAngle(m_lastYaw - yaw);
+    yaw = WrapYaw(yaw);
+    const float delta = WrapYaw(m_lastYaw - yaw);
     m_lastYaw = yaw;
     m_yawInertia = StepInertia(m_yawInertia, delta * 0.02f * range, damping, dt);
 }

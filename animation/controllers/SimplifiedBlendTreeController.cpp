@@ -2,23 +2,11 @@
 
 #include "animation/blendtree/BlendTreeFSMDefinition.h"
 #include "animation/blendtree/BlendTreeSignals.h"
+#include "animation/controllers/LevelMachineName.h"
 #include "animation/controllers/ScriptTableEntries.h"
 #include "animation/nodes/AnimNodeDefinition.h"
 
-#include <cstdio>
 #include <vector>
-
-namespace
-{
-String LevelName(uint32_t level)
-{
-    if (level == 0)
-        return String("Base");
-    char text[24];
-    std::snprintf(text, sizeof text, "Level%u", level);
-    return String(text);
-}
-} // namespace
 
 bool CSimplifiedBlendTreeControllerDefinition::ReadDefinitionInternal(const CScriptObject& table,
                                                                       CDefinitionContext& context)
@@ -46,7 +34,7 @@ CAnimNodeDefinition* CSimplifiedBlendTreeControllerDefinition::ReadLevel(const C
         return nullptr;
 
     auto* select = new CAnimNodeSelectDefinition();
-    CBlendTreeFSMDefinition* fsm = NewFSMDefinition(LevelName(level), *select, 0, true);
+    CBlendTreeFSMDefinition* fsm = NewFSMDefinition(LevelMachineName(level), *select, 0, true);
     const std::vector<SScriptEntry> states = ScriptTableEntries(animations);
     for (const SScriptEntry& state : states)
         ReadState(state.name, state.value, *fsm);

@@ -3,23 +3,14 @@
 #include "animation/blendtree/BlendTreeFSMDefinition.h"
 #include "animation/blendtree/BlendTreeSignals.h"
 #include "animation/blendtree/BlendTreeStateHandlers.h"
+#include "animation/controllers/LevelMachineName.h"
 #include "animation/controllers/ScriptTableEntries.h"
 #include "animation/nodes/AnimNodeDefinition.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace
 {
-String LevelName(uint32_t counter)
-{
-    if (counter == 0)
-        return String("Base");
-    char text[24];
-    std::snprintf(text, sizeof text, "Level%u", counter);
-    return String(text);
-}
-
 float BlendOf(const CScriptObject& table)
 {
     return table.Exists("Blend") ? table.GetFloat("Blend") : CWeaponBlendTreeControllerDefinition::kDefaultBlend;
@@ -66,7 +57,7 @@ CAnimNodeDefinition* CWeaponBlendTreeControllerDefinition::ReadWeaponLevel(const
     if (!animations.IsTable() && !modes.IsTable())
         return nullptr;
     auto* select = new CAnimNodeSelectDefinition();
-    CBlendTreeFSMDefinition* fsm = NewFSMDefinition(LevelName(counter), *select, 0, true);
+    CBlendTreeFSMDefinition* fsm = NewFSMDefinition(LevelMachineName(counter), *select, 0, true);
     const std::vector<SScriptEntry> modeEntries = ScriptTableEntries(modes);
     for (const SScriptEntry& mode : modeEntries)
         ReadWeaponMode(mode.name, mode.value, context, *fsm, counter);

@@ -21,6 +21,7 @@
 #include "core/MurmurHash2.h"
 #include "physics/HavokRes.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -38,8 +39,6 @@ constexpr uint32_t kMaskSeed = 0xB5A2FAB3u;
 constexpr uint32_t kBaseWeightsSeed = 0x1529E8A3u;
 constexpr uint32_t kOverrideWeightsSeed = 0x62B9D3ADu;
 constexpr uint32_t kBalanceSeed = 0xA8B1D1BDu;
-
-uint32_t Rotl(uint32_t value, uint32_t bits) { return (value << bits) | (value >> (32 - bits)); }
 
 // MurmurHash2 of a few floats taken as their little-endian bytes.
 template <size_t N>
@@ -182,7 +181,7 @@ uint32_t CAnimNodeAnimation::GetStructureHash() const
     if (m_resource != nullptr)
     {
         const String path = m_resource->GetPathText();
-        hash ^= Rotl(MurmurHash2(path.GetText(), path.Length(), kResourcePathSeed), 10);
+        hash ^= std::rotl(MurmurHash2(path.GetText(), path.Length(), kResourcePathSeed), 10);
     }
     return hash;
 }
@@ -247,7 +246,7 @@ uint32_t CAnimNodeBlend::GetStructureHash() const
 {
     uint32_t hash = kBlendStateSeed;
     for (CAnimNode* child : m_children)
-        hash ^= Rotl(StructureHash(child), 11);
+        hash ^= std::rotl(StructureHash(child), 11);
     return hash;
 }
 
@@ -299,7 +298,7 @@ uint32_t CAnimNodeSelect::GetStructureHash() const
     for (const SEntry& entry : m_entries)
     {
         const float state[3] = {entry.to, entry.current, entry.rate};
-        hash ^= Rotl(StructureHash(entry.child), 7) ^ Rotl(HashFloats(state, kSelectEntrySeed), 7);
+        hash ^= std::rotl(StructureHash(entry.child), 7) ^ std::rotl(HashFloats(state, kSelectEntrySeed), 7);
     }
     return hash;
 }
@@ -379,10 +378,11 @@ void CAnimNodeSelect::LoadState(CMemoryReader& reader)
 uint32_t CAnimNodeOverride::GetStructureHash() const
 {
     const float balance[3] = {m_targetBalance, m_balance, m_rate};
-    return StructureHash(m_base) ^ Rotl(StructureHash(m_override), 13) ^ Rotl(HashBoneArray(m_mask, kMaskSeed), 13) ^
-           Rotl(HashBoneArray(m_baseWeights, kBaseWeightsSeed), 13) ^
-           Rotl(HashBoneArray(m_overrideWeights, kOverrideWeightsSeed), 13) ^
-           Rotl(HashFloats(balance, kBalanceSeed), 13);
+    return StructureHash(m_base) ^ std::rotl(StructureHash(m_override), 13) ^
+           std::rotl(HashBoneArray(m_mask, kMaskSeed), 13) ^
+           std::rotl(HashBoneArray(m_baseWeights, kBaseWeightsSeed), 13) ^
+           std::rotl(HashBoneArray(m_overrideWeights, kOverrideWeightsSeed), 13) ^
+           std::rotl(HashFloats(balance, kBalanceSeed), 13);
 }
 
 void CAnimNodeOverride::SaveState(CMemoryWriter& writer) const

@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kInvTwoPi = 0.15915494f;
 constexpr float kDegreesToRadians = kPi / 180.0f;
 constexpr float kShortest = 1e-7f;

@@ -24,7 +24,7 @@ struct SVolumeRow
     int32_t editStyle;
 };
 
-const SVolumeRow kRows[] = {
+const SVolumeRow kVolumeRows[] = {
     {"UI_option_audio_volume_global", &s_sound_volume, false, 1},
     {"UI_option_audio_volume_music", &s_sound_musicvolume, true, 1},
     {"UI_option_audio_volume_vo", &s_sound_VOvolume, true, 1},
@@ -61,7 +61,7 @@ CGameMenuOptionsAudio::CGameMenuOptionsAudio(CGameMenuManager& manager)
     m_speakerMode->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::Label));
     m_speakerMode->maximumWidthIsPreferred = true;
     AddItemRow(manager.Translate("sound_speakermode"), Ptr<CUIItem>(m_speakerMode.Get()), -1, false);
-    for (const SVolumeRow& row : kRows)
+    for (const SVolumeRow& row : kVolumeRows)
         AddVariableRow(row.variable, String(row.captionKey), row.indented, B::APPLY_IMMEDIATE, row.editStyle,
                        nullptr, -1, false);
     if (m_inLevel)

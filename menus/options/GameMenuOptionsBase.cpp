@@ -20,10 +20,10 @@
 namespace
 {
 
-constexpr int32_t kButtonRowAlignment = 4098;
+constexpr int32_t kOptionsButtonRowAlignment = 4098;
 constexpr int32_t kCaptionRowAlignment = 2;
 
-int32_t PageStyleFlags()
+int32_t OptionsPageStyleFlags()
 {
     return (0x7F & ~0x17) | UI_WINDOW_FOCUS_WRAPS;
 }
@@ -31,7 +31,7 @@ int32_t PageStyleFlags()
 } // namespace
 
 CGameMenuOptionsBase::CGameMenuOptionsBase(CGameMenuManager& manager, const UniString& caption)
-    : IMenuWindow(caption, PageStyleFlags(), IMenuWindow::kPageAlignment), m_manager(manager)
+    : IMenuWindow(caption, OptionsPageStyleFlags(), IMenuWindow::kPageAlignment), m_manager(manager)
 {
     SetFrameBlendTimes(manager.GetWindowFadeIn(), manager.GetWindowFadeOut());
     SetAnimatedClose(manager.GetWindowReverseOnDestroy());
@@ -229,7 +229,7 @@ void CGameMenuOptionsBase::Build()
     separator->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::WindowSeparator));
     content->InsertAt(Ptr<CUIItem>(separator.Get()), -1, -1, false);
     m_hasChanges = false;
-    content->Append(Ptr<CUIItem>(m_buttonRow.Get()), UniString(), kButtonRowAlignment, false);
+    content->Append(Ptr<CUIItem>(m_buttonRow.Get()), UniString(), kOptionsButtonRowAlignment, false);
     if (m_pageButton)
         m_buttonRow->Append(Ptr<CUIItem>(m_pageButton.Get()), UniString(), -1, false);
     if (m_hasDefaultButton)

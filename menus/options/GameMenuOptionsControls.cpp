@@ -15,35 +15,35 @@ using B = CGameMenuOptionsBase;
 
 // The rows in display order; the pad layout button sits before the pad's
 // variable rows.
-enum class ERow
+enum class EControlsOptionRow
 {
     Variable,
     Caption,
     PadLayoutButton,
 };
 
-struct SRow
+struct SControlsOptionRow
 {
-    ERow kind;
+    EControlsOptionRow kind;
     const char* captionKey;
     CVar* variable;
     // The row is disabled while no pad is connected.
     bool needsPad;
 };
 
-const SRow kRows[] = {
-    {ERow::Variable, "UI_option_controls_attack_to_use", &s_allow_attack_as_use, false},
-    {ERow::Caption, "UI_option_controls_mouse_settings", nullptr, false},
-    {ERow::Variable, "UI_option_controls_mouse_sens", &s_mouse_sensitivity, false},
-    {ERow::Variable, "UI_option_controls_mouse_invert", &s_mouse_invert, false},
-    {ERow::Variable, "UI_option_controls_mouse_smooth", &s_mouse_smooth, false},
-    {ERow::Caption, "UI_option_controls_pad_settings", nullptr, false},
-    {ERow::PadLayoutButton, "UI_option_controls_pad_layout", nullptr, true},
-    {ERow::Variable, "UI_option_controls_pad_autoaim", &s_pad_autoaim, true},
-    {ERow::Variable, "UI_option_controls_pad_sens_x", &s_pad_look_sensitivity_x, true},
-    {ERow::Variable, "UI_option_controls_pad_sens_y", &s_pad_look_sensitivity_y, true},
-    {ERow::Variable, "UI_option_controls_pad_invert", &s_pad_look_invert, true},
-    {ERow::Variable, "UI_option_controls_pad_vibration", &s_pad_vibration, true},
+const SControlsOptionRow kControlsOptionRows[] = {
+    {EControlsOptionRow::Variable, "UI_option_controls_attack_to_use", &s_allow_attack_as_use, false},
+    {EControlsOptionRow::Caption, "UI_option_controls_mouse_settings", nullptr, false},
+    {EControlsOptionRow::Variable, "UI_option_controls_mouse_sens", &s_mouse_sensitivity, false},
+    {EControlsOptionRow::Variable, "UI_option_controls_mouse_invert", &s_mouse_invert, false},
+    {EControlsOptionRow::Variable, "UI_option_controls_mouse_smooth", &s_mouse_smooth, false},
+    {EControlsOptionRow::Caption, "UI_option_controls_pad_settings", nullptr, false},
+    {EControlsOptionRow::PadLayoutButton, "UI_option_controls_pad_layout", nullptr, true},
+    {EControlsOptionRow::Variable, "UI_option_controls_pad_autoaim", &s_pad_autoaim, true},
+    {EControlsOptionRow::Variable, "UI_option_controls_pad_sens_x", &s_pad_look_sensitivity_x, true},
+    {EControlsOptionRow::Variable, "UI_option_controls_pad_sens_y", &s_pad_look_sensitivity_y, true},
+    {EControlsOptionRow::Variable, "UI_option_controls_pad_invert", &s_pad_look_invert, true},
+    {EControlsOptionRow::Variable, "UI_option_controls_pad_vibration", &s_pad_vibration, true},
 };
 
 Ptr<CUIControlButton> MakePageButton(CGameMenuManager& manager, const char* key)
@@ -64,17 +64,17 @@ CGameMenuOptionsControls::CGameMenuOptionsControls(CGameMenuManager& manager)
     : CGameMenuOptionsBase(manager, manager.Translate("UI_menu_label_options_controls"))
 {
     SetBackground(String("hud\\menu_window_3x2_big") + manager.GetWindowAnimatixSuffix());
-    for (const SRow& row : kRows)
+    for (const SControlsOptionRow& row : kControlsOptionRows)
     {
         switch (row.kind)
         {
-        case ERow::Variable:
+        case EControlsOptionRow::Variable:
             AddVariableRow(row.variable, String(row.captionKey), false, B::APPLY_IMMEDIATE, 0, nullptr, -1, false);
             break;
-        case ERow::Caption:
+        case EControlsOptionRow::Caption:
             AddCaptionRow(manager.Translate(row.captionKey));
             break;
-        case ERow::PadLayoutButton:
+        case EControlsOptionRow::PadLayoutButton:
             m_padButton = MakePageButton(manager, "UI_option_controls_pad_layout2");
             m_padButton->AddObserver(this);
             AddItemRow(manager.Translate(row.captionKey), Ptr<CUIItem>(m_padButton.Get()), -1, false);
@@ -120,7 +120,7 @@ void CGameMenuOptionsControls::Render(const Vec2& position, const Vec2& size, co
 void CGameMenuOptionsControls::UpdatePadRows()
 {
     const bool disabled = !GetManager().GetServices().options->IsPadConnected();
-    for (const SRow& row : kRows)
+    for (const SControlsOptionRow& row : kControlsOptionRows)
     {
         if (!row.needsPad)
             continue;

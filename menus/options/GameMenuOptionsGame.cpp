@@ -31,14 +31,14 @@ enum class EShown
     WeaponsCaption,
 };
 
-struct SRow
+struct SGameOptionRow
 {
     EShown shown;
     const char* captionKey;
     CVar* variable;
 };
 
-const SRow kRows[] = {
+const SGameOptionRow kGameOptionRows[] = {
     {EShown::DifficultyOffered, "UI_option_game_diff", &g_difficulty},
     {EShown::Always, "UI_option_language", &s_language},
     {EShown::Always, "UI_option_enable_checkpoints", &g_enable_checkpoints},
@@ -67,7 +67,7 @@ CGameMenuOptionsGame::CGameMenuOptionsGame(CGameMenuManager& manager)
     if (CEventManager* events = manager.GetServices().events)
         events->Subscribe(DifficultyChanged(), this);
     SetBackground(String("hud\\menu_window_3x2_big") + manager.GetWindowAnimatixSuffix());
-    for (const SRow& row : kRows)
+    for (const SGameOptionRow& row : kGameOptionRows)
     {
         switch (row.shown)
         {

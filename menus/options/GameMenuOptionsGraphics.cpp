@@ -29,7 +29,7 @@ enum class ERow
     Preset,
 };
 
-struct SRow
+struct SGraphicsOptionRow
 {
     ERow kind;
     const char* captionKey;
@@ -38,7 +38,7 @@ struct SRow
     int32_t mode;
 };
 
-const SRow kRows[] = {
+const SGraphicsOptionRow kGraphicsOptionRows[] = {
     {ERow::Variable, "UI_option_video_fov", &r_fov, false, B::APPLY_IMMEDIATE},
     {ERow::Variable, "UI_option_video_gamma", &r_gamma, false, B::APPLY_IMMEDIATE},
     {ERow::GammaItems, nullptr, nullptr, false, 0},
@@ -153,7 +153,7 @@ CGameMenuOptionsGraphics::CGameMenuOptionsGraphics(CGameMenuManager& manager)
     if (CEventManager* events = manager.GetServices().events)
         events->Subscribe(r_stereo_enable.GetName(), this);
 
-    for (const SRow& row : kRows)
+    for (const SGraphicsOptionRow& row : kGraphicsOptionRows)
     {
         switch (row.kind)
         {

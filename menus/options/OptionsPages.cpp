@@ -9,7 +9,7 @@ namespace
 {
 
 template <class TPage>
-Ptr<CUIWindow> Build(CGameMenuManager& manager)
+Ptr<CUIWindow> MakeOptionsPage(CGameMenuManager& manager)
 {
     return Ptr<CUIWindow>(new TPage(manager));
 }
@@ -18,20 +18,20 @@ Ptr<CUIWindow> Build(CGameMenuManager& manager)
 
 Ptr<CUIWindow> BuildOptionsVideoPage(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuOptionsGraphics>(manager);
+    return MakeOptionsPage<CGameMenuOptionsGraphics>(manager);
 }
 
 Ptr<CUIWindow> BuildOptionsAudioPage(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuOptionsAudio>(manager);
+    return MakeOptionsPage<CGameMenuOptionsAudio>(manager);
 }
 
 Ptr<CUIWindow> BuildOptionsGamePage(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuOptionsGame>(manager);
+    return MakeOptionsPage<CGameMenuOptionsGame>(manager);
 }
 
 Ptr<CUIWindow> BuildOptionsControlsPage(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuOptionsControls>(manager);
+    return MakeOptionsPage<CGameMenuOptionsControls>(manager);
 }

@@ -4,6 +4,7 @@
 #include "core/CheckedFormat.h"
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
+#include "menus/pages/ExternalProfilePoll.h"
 #include "save/Users.h"
 #include "script/ScriptCall.h"
 #include "ui/UIContainerOrder.h"
@@ -20,18 +21,11 @@ namespace
 {
 
 constexpr float kFadeSeconds = 0.2f;
-constexpr float kStepSeconds = 0.5f;
-constexpr float kPollSeconds = 0.05f;
+constexpr float kHeldStepSeconds = 0.5f;
 // Pad bits and stick values that count as right, respectively left.
 constexpr uint32_t kRightButtons = 0x10 | 0x4000 | 0x1000 | 0x100;
 constexpr uint32_t kLeftButtons = 0x4 | 0x8000 | 0x2000 | 0x200;
 constexpr float kStickThreshold = 0.5f;
-
-const String& ExternalProfileEvent()
-{
-    static const String name("external_profile");
-    return name;
-}
 
 const String& StartEvent()
 {
@@ -92,7 +86,7 @@ CGameMenuAchievements::CGameMenuAchievements(CGameMenuManager& manager)
         m_ready = false;
         users.CallUpdate(-1);
         SetDisabled(true);
-        PostToSelf(suffix.IsEmpty() ? kPollSeconds : 0.5f, ExternalProfileEvent(), 0);
+        PostToSelf(suffix.IsEmpty() ? external_profile::kPollSeconds : 0.5f, external_profile::Event(), 0);
     }
     else
     {
@@ -154,7 +148,7 @@ bool CGameMenuAchievements::OnEvent(const String& name, void* parameter, uint32_
 {
     if (CGameMenu::OnEvent(name, parameter, frames, seconds))
         return true;
-    if (name == ExternalProfileEvent())
+    if (name == external_profile::Event())
     {
         OnServiceData();
         return true;
@@ -178,7 +172,7 @@ void CGameMenuAchievements::OnServiceData()
     if (state == 1)
     {
         OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
-        PostToSelf(kPollSeconds, ExternalProfileEvent(), 0);
+        PostToSelf(external_profile::kPollSeconds, external_profile::Event(), 0);
         return;
     }
     SetDisabled(false);
@@ -304,7 +298,7 @@ void CGameMenuAchievements::Render(const Vec2& position, const Vec2& size, const
 void CGameMenuAchievements::UpdateHeldDirection()
 {
     const float now = Now();
-    if (!m_ready || now < m_lastStep + m_speed * kStepSeconds)
+    if (!m_ready || now < m_lastStep + m_speed * kHeldStepSeconds)
         return;
     const float held = m_holdStart >= 0.0f ? now - m_holdStart : 0.0f;
     m_speed = held > 1.0f ? std::clamp(1.0f - (held - 1.0f) * 0.2f, 0.5f, 1.0f) : 1.0f;

@@ -23,7 +23,7 @@ namespace
 {
 // The leading characters of a file name before its unlock number.
 constexpr int32_t kUnlockNumberOffset = 14;
-constexpr int32_t kButtonRowAlignment = 4100;
+constexpr int32_t kArtbookButtonRowAlignment = 4100;
 // The style bit the artbook's window goes without.
 constexpr int32_t kClearedStyle = 0x20;
 constexpr int kLoadingTextFlags = 2;
@@ -94,7 +94,7 @@ CGameMenuArtbook::CGameMenuArtbook(CGameMenuManager& manager) : CGameMenu(manage
     SetStyleFlags(GetStyleFlags() & ~kClearedStyle);
 
     Ptr<CUIContainerOrder> row(new CUIContainerOrder(false, -1.0f, -1));
-    AddControlItem(Ptr<CUIItem>(row.Get()), kButtonRowAlignment, false, UniString());
+    AddControlItem(Ptr<CUIItem>(row.Get()), kArtbookButtonRowAlignment, false, UniString());
     auto makeButton = [&](const char* caption) {
         Ptr<CUIControlButton> button(new CUIControlButton(manager.Translate(caption)));
         button->minWidth = kDefaultMinWidth;

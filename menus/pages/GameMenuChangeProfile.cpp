@@ -7,6 +7,7 @@
 #include "core/CheckedFormat.h"
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
+#include "menus/pages/ExternalProfilePoll.h"
 #include "save/SaveSystem.h"
 #include "save/Users.h"
 #include "ui/UIKeys.h"
@@ -25,13 +26,6 @@ namespace
 
 constexpr int32_t kKeyPadY = ui_keys::kKeyPadBack + 1;
 constexpr int32_t kKeyPadX = ui_keys::kKeyPadBack + 2;
-constexpr float kPollSeconds = 0.05f;
-
-const String& ExternalProfileEvent()
-{
-    static const String name("external_profile");
-    return name;
-}
 
 // s_use_steam: read-only, 0 in every shipped build.
 int32_t UseSteam()
@@ -208,7 +202,7 @@ void CGameMenuChangeProfile::Activate(const String& name, bool reload)
         RefreshButtons();
         if (saves->IsActiveProfileExternal())
             if (CEventManager* events = GetManager().GetServices().events)
-                events->PostDelayed(kPollSeconds, ExternalProfileEvent(), nullptr, this);
+                events->PostDelayed(external_profile::kPollSeconds, external_profile::Event(), nullptr, this);
         return;
     }
     if (m_previous.IsEmpty())
@@ -313,14 +307,14 @@ bool CGameMenuChangeProfile::OnEvent(const String& name, void* parameter, uint32
 {
     if (CGameMenu::OnEvent(name, parameter, frames, seconds))
         return true;
-    if (name != ExternalProfileEvent())
+    if (name != external_profile::Event())
         return false;
     const int32_t state = Users().GetAchievementsState(-1);
     if (state == 1)
     {
         OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
         if (CEventManager* events = GetManager().GetServices().events)
-            events->PostDelayed(kPollSeconds, ExternalProfileEvent(), nullptr, this);
+            events->PostDelayed(external_profile::kPollSeconds, external_profile::Event(), nullptr, this);
         return true;
     }
     if (state != 2)

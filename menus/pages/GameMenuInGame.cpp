@@ -5,6 +5,7 @@
 #include "menus/GameMenuManager.h"
 #include "menus/GameStateQueries.h"
 #include "menus/MenuEvents.h"
+#include "menus/pages/HeroDifficulty.h"
 #include "menus/pages/PlayPageSupport.h"
 #include "ui/controls/UIControlButton.h"
 
@@ -21,8 +22,6 @@ constexpr SPauseRow kLoadRow = {"UI_menu_load_game", "load_game"};
 constexpr SPauseRow kBeforeCheats[] = {{"UI_menu_restart_level", "restart_level"}, {"UI_menu_options", "options"}};
 constexpr SPauseRow kAfterCheats[] = {{"UI_menu_return_to_menu", "return_to_main"},
                                       {"UI_menu_back_to_game", "back_to_game"}};
-
-constexpr int32_t kHeroDifficulty = 4;
 } // namespace
 
 bool CGameMenuInGame::IsQuickSaveOffered(CGameMenuManager& manager)

@@ -4,6 +4,7 @@
 
 #include "app/EventManager.h"
 #include "menus/GameMenuManager.h"
+#include "menus/MenuSeparatorStyle.h"
 #include "menus/pages/PlayPageSupport.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
@@ -18,12 +19,6 @@
 
 namespace
 {
-const String& SeparatorStyle()
-{
-    static const String name(SkinStyleNames.Of(ESkinStyleName::WindowSeparator));
-    return name;
-}
-
 constexpr uint32_t kAlignLeftBottom = 0x1001;
 constexpr uint32_t kAlignRightBottom = 0x1004;
 constexpr int32_t kCellLeft = 1;
@@ -37,7 +32,7 @@ UniString DifficultyValue(int32_t difficulty) { return UniString(String::Format(
 Ptr<CUIControlLabel> MakeSeparator()
 {
     Ptr<CUIControlLabel> separator(new CUIControlLabel(UniString()));
-    separator->SetStyleOverride(SeparatorStyle());
+    separator->SetStyleOverride(MenuSeparatorStyle());
     separator->SetMargin(0.0f);
     return separator;
 }
@@ -183,7 +178,7 @@ void CGameMenuLoad::OnBuildGrid()
     if (!m_finalSaves && !HasSaves(m_selectedDifficulty, m_selectedLevel))
         shown.Clear();
     const Ptr<CUIWindowSkin> skin = GetSkin();
-    const bool separators = skin && skin->HasStyle(SeparatorStyle());
+    const bool separators = skin && skin->HasStyle(MenuSeparatorStyle());
     const float lineHeight = GetLineHeight(skin);
     for (uint32_t i = 0; i < shown.Count(); ++i)
         BuildEntry(*shown[i], int32_t(i), int32_t(shown.Count()), m_thumbnailHeight, lineHeight, separators);

@@ -9,6 +9,7 @@
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
 #include "menus/pages/FrontEndPageBuilders.h"
+#include "menus/pages/ExternalProfilePoll.h"
 #include "save/Users.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIWindowSkin.h"
@@ -25,22 +26,20 @@ namespace
 {
 const String& EventName(const char* text)
 {
-    // The five names the page answers, interned once.
-    static const String names[] = {String("external_profile"), String("profile"), String("message"),
-                                   String("refresh_resume_load"), String("refresh_resume_load_no_force")};
+    // The names the page answers besides the statistics service's poll,
+    // interned once.
+    static const String names[] = {String("profile"), String("message"), String("refresh_resume_load"),
+                                   String("refresh_resume_load_no_force")};
     for (const String& name : names)
         if (std::strcmp(name.GetText(), text) == 0)
             return name;
     return String::Empty();
 }
-const String& ExternalProfile() { return EventName("external_profile"); }
 const String& ProfileEvent() { return EventName("profile"); }
 const String& MessageEvent() { return EventName("message"); }
 const String& Refresh() { return EventName("refresh_resume_load"); }
 const String& RefreshNoForce() { return EventName("refresh_resume_load_no_force"); }
 
-constexpr int32_t kStateReading = 1;
-constexpr int32_t kStateFailed = 3;
 constexpr int32_t kProfileNameLength = 16;
 constexpr int32_t kReservedChars = 20;
 
@@ -127,20 +126,20 @@ CGameMenuMain::CGameMenuMain(CGameMenuManager& manager)
     {
         SetStatusText(manager.Translate("UI_label_no_profile"), kReservedChars);
         SetPageDisabled(true);
-        PostToSelf("profile", 0.5f);
+        PostToSelf(ProfileEvent(), 0.5f);
     }
     else
     {
-        if (users.IsStatsServiceAvailable(-1) && users.GetAchievementsState(-1) == kStateReading)
+        if (users.IsStatsServiceAvailable(-1) && users.GetAchievementsState(-1) == external_profile::kStateReading)
         {
             SetPageDisabled(true);
-            PostToSelf("external_profile", 0.5f);
+            PostToSelf(external_profile::Event(), 0.5f);
         }
         SetProfileCaption();
         if (manager.GetQueuedMainMenuMessage() != -1)
         {
             SetPageDisabled(true);
-            PostToSelf("message", 0.5f);
+            PostToSelf(MessageEvent(), 0.5f);
         }
     }
     if (CEventManager* events = services.events)
@@ -180,10 +179,10 @@ void CGameMenuMain::SetPageDisabled(bool disabled)
         SetDisabled(disabled);
 }
 
-void CGameMenuMain::PostToSelf(const char* name, float seconds)
+void CGameMenuMain::PostToSelf(const String& name, float seconds)
 {
     if (CEventManager* events = GetManager().GetServices().events)
-        events->PostDelayed(seconds, EventName(name), nullptr, this);
+        events->PostDelayed(seconds, name, nullptr, this);
 }
 
 void CGameMenuMain::SetProfileCaption()
@@ -206,16 +205,16 @@ bool CGameMenuMain::OnEvent(const String& name, void* parameter, uint32_t frames
         return true;
     CGameMenuManager& manager = GetManager();
     const SGameMenuServices& services = manager.GetServices();
-    if (name == ExternalProfile())
+    if (name == external_profile::Event())
     {
         const int32_t state = services.userService->GetAchievementsState(-1);
-        if (state == kStateReading)
+        if (state == external_profile::kStateReading)
         {
             if (!m_infoDialog)
                 m_infoDialog = ShowMessageDialog(Ptr<CUIItem>(this), UniString(),
                                                  manager.Translate("UI_label_steam_retriving_data"), UniString(),
                                                  this, GetSkin(), Ptr<CUIItem>());
-            PostToSelf("external_profile", 0.05f);
+            PostToSelf(external_profile::Event(), external_profile::kPollSeconds);
             return true;
         }
         if (m_infoDialog)
@@ -223,14 +222,14 @@ bool CGameMenuMain::OnEvent(const String& name, void* parameter, uint32_t frames
             CUIItem::DestroyDeferred(Ptr<CUIItem>(m_infoDialog.Get()));
             m_infoDialog = nullptr;
         }
-        if (state == kStateFailed)
+        if (state == external_profile::kStateFailed)
         {
             ShowMessageDialog(Ptr<CUIItem>(this), UniString(), manager.Translate("UI_label_steam_error"),
                               manager.Translate("UI_label_ok"), nullptr, GetSkin(), Ptr<CUIItem>());
             SetPageDisabled(false);
         }
         else if (manager.GetQueuedMainMenuMessage() != -1)
-            PostToSelf("message", 0.5f);
+            PostToSelf(MessageEvent(), 0.5f);
         else
             SetPageDisabled(false);
         return true;

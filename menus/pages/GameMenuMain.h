@@ -71,7 +71,7 @@ private:
     void RefreshResumeAndLoad();
     void AskProfileName();
     void SetPageDisabled(bool disabled);
-    void PostToSelf(const char* name, float seconds);
+    void PostToSelf(const String& name, float seconds);
 
     Ptr<CRefreshLoadResumeJob> m_refreshJob;
     Ptr<CUIDialogQuestion> m_infoDialog;

@@ -21,7 +21,7 @@ constexpr int32_t kCellAlignment = 2048;
 // The row's caption and description sit one under the other with no gap
 // of their own: their margin (which is also their line spacing) is fixed
 // at 0 instead of the skin's.
-Ptr<CUIControlLabel> TextLabel(const String& font)
+Ptr<CUIControlLabel> ZeroMarginLabel(const String& font)
 {
     Ptr<CUIControlLabel> label(new CUIControlLabel(UniString()));
     label->SetFontName(font);
@@ -101,8 +101,8 @@ CGameMenuMods::CGameMenuMods(CGameMenuManager& manager)
         mod.m_grid->SetSpacing(spacing, spacing);
         for (int32_t column = 0; column < 3; ++column)
             mod.m_grid->SetColumnFlag(column, false);
-        mod.m_captionLabel = TextLabel(SkinFont(skin, 1));
-        mod.m_infoLabel = TextLabel(SkinFont(skin, 5));
+        mod.m_captionLabel = ZeroMarginLabel(SkinFont(skin, 1));
+        mod.m_infoLabel = ZeroMarginLabel(SkinFont(skin, 5));
         mod.m_grid->AddItem(Ptr<CUIItem>(mod.m_captionLabel.Get()), 0, 3, mod.m_info.IsEmpty() ? 2 : 1, 1,
                             UniString(), -1);
         mod.m_grid->AddItem(Ptr<CUIItem>(mod.m_infoLabel.Get()), 1, 3, 1, 1, UniString(), -1);

@@ -5,6 +5,7 @@
 #include "menus/GameMenuManager.h"
 #include "menus/GameMenuState.h"
 #include "menus/MenuDialogs.h"
+#include "menus/pages/HeroDifficulty.h"
 #include "menus/pages/PlayPageSupport.h"
 #include "ui/UINames.h"
 #include "ui/controls/UIControlButton.h"
@@ -17,7 +18,6 @@ namespace
 const char* const kFrame = "hud\\menu_window_1x1_big";
 // The campaign's first level as "start_level" counts (see its command).
 constexpr int32_t kFirstLevel = 1;
-constexpr int32_t kHeroDifficulty = 4;
 
 String StartLevelLine(int32_t level, int32_t difficulty)
 {

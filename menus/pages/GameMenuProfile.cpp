@@ -8,6 +8,7 @@
 #include "menus/GameStateQueries.h"
 #include "menus/MenuDialogs.h"
 #include "menus/pages/CaptionRow.h"
+#include "menus/pages/ExternalProfilePoll.h"
 #include "menus/pages/FrontEndPageBuilders.h"
 #include "menus/pages/PageScripts.h"
 #include "menus/pages/ProfileValueTexts.h"
@@ -21,14 +22,6 @@
 
 namespace
 {
-const String& ExternalProfile()
-{
-    static const String name("external_profile");
-    return name;
-}
-
-constexpr int32_t kStateReading = 1;
-constexpr int32_t kStateRead = 2;
 constexpr int32_t kGridAlignment = 0x400;
 constexpr int32_t kCentred = 0x802;
 
@@ -100,7 +93,7 @@ CGameMenuProfile::CGameMenuProfile(CGameMenuManager& manager, int32_t argument)
                 users.UploadProfileStatistics(-1);
             users.CallUpdate(-1);
             SetDisabled(true);
-            PostToSelf(ExternalProfile(), manager.GetWindowAnimatixSuffix().IsEmpty() ? 0.05f : 0.5f);
+            PostToSelf(external_profile::Event(), manager.GetWindowAnimatixSuffix().IsEmpty() ? 0.05f : 0.5f);
         }
         else
             events->PostAfterFrames(1, String::Empty(), nullptr, this);
@@ -137,19 +130,19 @@ bool CGameMenuProfile::OnEvent(const String& name, void* parameter, uint32_t fra
     if (CGameMenu::OnEvent(name, parameter, frames, seconds) || IsPageDetached())
         return true;
     CGameMenuManager& manager = GetManager();
-    if (name == ExternalProfile())
+    if (name == external_profile::Event())
     {
         const int32_t state = manager.GetServices().userService->GetAchievementsState(-1);
-        if (state == kStateReading)
+        if (state == external_profile::kStateReading)
         {
             if (!m_infoDialog)
                 m_infoDialog = ShowMessageDialog(Ptr<CUIItem>(this), UniString(),
                                                  manager.Translate("UI_label_steam_retriving_data"), UniString(),
                                                  nullptr, GetSkin(), Ptr<CUIItem>());
-            PostToSelf(ExternalProfile(), 0.05f);
+            PostToSelf(external_profile::Event(), 0.05f);
             return true;
         }
-        if (state == kStateRead)
+        if (state == external_profile::kStateRead)
         {
             if (CEventManager* events = manager.GetServices().events)
                 events->PostAfterFrames(1, String::Empty(), nullptr, this);

@@ -13,7 +13,7 @@ namespace
 {
 
 // The share of the viewport height a hint line may take.
-constexpr float kTextWidth = 0.78f;
+constexpr float kHintTextWidth = 0.78f;
 
 Ptr<CUIItem> PlainLabel(const UniString& text)
 {
@@ -36,7 +36,7 @@ CGameMenuHints::CGameMenuHints(CGameMenuManager& manager)
     ReadHints(QueryScriptArea(), keys);
     const Ptr<CUIWindowSkin>& skin = GetSkin();
     const String font = skin ? skin->fonts[0] : String();
-    const float width = kTextWidth * manager.GetServices().application->GetViewportHeight();
+    const float width = kHintTextWidth * manager.GetServices().application->GetViewportHeight();
     const int32_t count = int32_t(keys.Count());
     for (int32_t i = count - 1; i >= 0; --i)
     {

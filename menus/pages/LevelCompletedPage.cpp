@@ -25,7 +25,7 @@ namespace
 // The agent event that tells the level's script entity the page closed.
 constexpr int32_t kStatisticsClosedEvent = 19;
 // Seconds each pair of rows takes (a pair counts up in 0.75 s of it).
-constexpr float kStepSeconds = 1.0f;
+constexpr float kRowPairSeconds = 1.0f;
 constexpr float kCountSpeed = 1.3333334f;
 constexpr float kTickSeconds = 0.02f;
 constexpr int32_t kDifficultyCount = 4;
@@ -231,8 +231,8 @@ void CGameMenuLevelCompleted::OnStart()
     }
     Open();
     m_stepIndex = 0;
-    m_stepStart = Clock() + kStepSeconds;
-    Post(kStepSeconds, "");
+    m_stepStart = Clock() + kRowPairSeconds;
+    Post(kRowPairSeconds, "");
     if (!GetManager().IsSurvivalGame() && services.inLevel->HasPendingInitialSave())
         Post(1.5f, "save");
     Post(2.5f, "readonly");
@@ -271,7 +271,7 @@ void CGameMenuLevelCompleted::OnTick()
         return;
     const float now = Clock();
     // The pair counts up in 0.75 s, then holds until its second is over.
-    const bool stepDone = now > m_stepStart + kStepSeconds;
+    const bool stepDone = now > m_stepStart + kRowPairSeconds;
     const float progress = stepDone ? 1.0f : (now - m_stepStart) * kCountSpeed;
     for (int32_t i = m_stepIndex; i < std::min(m_stepIndex + 2, count); ++i)
         m_rows[uint32_t(i)].Update(progress, true);

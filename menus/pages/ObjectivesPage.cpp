@@ -18,7 +18,7 @@ constexpr int32_t kStatusOpen = 0;
 constexpr int32_t kStatusCompleted = 1;
 constexpr int32_t kStatusFailed = 2;
 // The share of the viewport height a title or description may take.
-constexpr float kTextWidth = 0.7f;
+constexpr float kObjectiveTextWidth = 0.7f;
 constexpr int32_t kTextAlignment = 2048;
 
 // The text wrapped to the width in the font, every line led by one space.
@@ -106,7 +106,7 @@ void CGameMenuObjectives::AddObjectiveRow(const SObjectiveEntry& objective, cons
     check->SetColorOverride(colour);
     row->AddItemAt(Ptr<CUIItem>(check.Get()), 0, 1, UniString(), -1);
 
-    const float width = kTextWidth * GetManager().GetServices().application->GetViewportHeight() - indent;
+    const float width = kObjectiveTextWidth * GetManager().GetServices().application->GetViewportHeight() - indent;
     const UniString title = GetManager().Translate(GetObjectiveTitle(objective).GetText());
     bool titlePlaced = false;
     if (!title.IsEmpty())

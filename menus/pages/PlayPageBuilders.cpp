@@ -9,7 +9,7 @@
 namespace
 {
 template <class TPage, class... TArgs>
-Ptr<CUIWindow> Build(CGameMenuManager& manager, TArgs... args)
+Ptr<CUIWindow> MakePlayPage(CGameMenuManager& manager, TArgs... args)
 {
     const Ptr<TPage> page(new TPage(manager, args...));
     return Ptr<CUIWindow>(page.Get());
@@ -18,40 +18,40 @@ Ptr<CUIWindow> Build(CGameMenuManager& manager, TArgs... args)
 
 Ptr<CUIWindow> BuildInGameMenu(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuInGame>(manager);
+    return MakePlayPage<CGameMenuInGame>(manager);
 }
 
 Ptr<CUIWindow> BuildOptionsMenu(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuOptions>(manager);
+    return MakePlayPage<CGameMenuOptions>(manager);
 }
 
 Ptr<CUIWindow> BuildNewGameMenu(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuNewGame>(manager);
+    return MakePlayPage<CGameMenuNewGame>(manager);
 }
 
 Ptr<CUIWindow> BuildNewCampaignMenu(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuNewCampaign>(manager);
+    return MakePlayPage<CGameMenuNewCampaign>(manager);
 }
 
 Ptr<CUIWindow> BuildNewSurvivalMenu(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuNewSurvival>(manager);
+    return MakePlayPage<CGameMenuNewSurvival>(manager);
 }
 
 Ptr<CUIWindow> BuildNewGamePlusMenu(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuNewGamePlus>(manager);
+    return MakePlayPage<CGameMenuNewGamePlus>(manager);
 }
 
 Ptr<CUIWindow> BuildLoadMenu(CGameMenuManager& manager, const String& name, int32_t)
 {
-    return Build<CGameMenuLoad>(manager, IsGameMenuPage(name, EGameMenuPage::LoadGamePlus));
+    return MakePlayPage<CGameMenuLoad>(manager, IsGameMenuPage(name, EGameMenuPage::LoadGamePlus));
 }
 
 Ptr<CUIWindow> BuildLevelSelectMenu(CGameMenuManager& manager, const String&, int32_t)
 {
-    return Build<CGameMenuLevelSelect>(manager);
+    return MakePlayPage<CGameMenuLevelSelect>(manager);
 }

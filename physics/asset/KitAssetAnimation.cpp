@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr size_t kT = kitfield::kTransformFloats;
 constexpr int32_t kMaxIndex = std::numeric_limits<int16_t>::max();
 
 SKitObject NewObject(EKitAssetType type, const std::string& name)
@@ -21,11 +20,6 @@ int32_t Append(SKitAsset& asset, SKitObject object)
 {
     asset.objects.push_back(std::move(object));
     return int32_t(asset.objects.size() - 1);
-}
-
-std::vector<int32_t> Widen(const std::vector<int16_t>& values)
-{
-    return std::vector<int32_t>(values.begin(), values.end());
 }
 
 std::vector<int16_t> Narrow(const std::vector<int32_t>& values)
@@ -50,9 +44,9 @@ kit::Matrix4 ReadMatrix(const std::vector<float>& floats, size_t at)
 // The whole list as transforms, or false.
 bool ReadTransforms(const std::vector<float>& floats, std::vector<anim::QsTransform>& out)
 {
-    out.resize(floats.size() / kT);
+    out.resize(floats.size() / kitfield::kTransformFloats);
     for (size_t i = 0; i < out.size(); ++i)
-        if (!kitfield::ReadTransform(floats, i * kT, out[i]))
+        if (!kitfield::ReadTransform(floats, i * kitfield::kTransformFloats, out[i]))
             return false;
     return true;
 }
@@ -104,12 +98,12 @@ private:
         const SKitField* parents = kitfield::Find(o, "parents", EKitFieldKind::Ints);
         const SKitField* slots = kitfield::Find(o, "floatSlots", EKitFieldKind::Texts);
         const SKitField* locks = kitfield::Find(o, "lockTranslation", EKitFieldKind::Ints);
-        const std::vector<float>* pose = kitfield::FindFloatList(o, "referencePose", kT);
+        const std::vector<float>* pose = kitfield::FindFloatList(o, "referencePose", kitfield::kTransformFloats);
         if (!names || !parents || !slots || !locks || !pose)
             return Bad("skeleton", i, "a field is missing or of another kind");
         const size_t bones = names->texts.size();
         if (bones > size_t(kMaxIndex) || parents->ints.size() != bones || locks->ints.size() != bones ||
-            pose->size() != bones * kT)
+            pose->size() != bones * kitfield::kTransformFloats)
             return Bad("skeleton", i, "its per-bone lists do not have one entry per bone");
         auto skeleton = std::make_shared<anim::Skeleton>();
         skeleton->name = o.name;
@@ -138,9 +132,9 @@ private:
         const SKitField* frames = kitfield::Find(o, "frameCount", EKitFieldKind::Int);
         const SKitField* tracks = kitfield::Find(o, "transformTracks", EKitFieldKind::Int);
         const SKitField* floatTracks = kitfield::Find(o, "floatTracks", EKitFieldKind::Int);
-        const std::vector<float>* transforms = kitfield::FindFloatList(o, "transforms", kT);
+        const std::vector<float>* transforms = kitfield::FindFloatList(o, "transforms", kitfield::kTransformFloats);
         const std::vector<float>* floats = kitfield::FindFloatList(o, "floats", 1);
-        const std::vector<float>* reference = kitfield::FindFloatList(o, "referenceFrame", kT);
+        const std::vector<float>* reference = kitfield::FindFloatList(o, "referenceFrame", kitfield::kTransformFloats);
         if (!kitfield::FindFloat(o, "duration", clip->duration) || !frames || !tracks || !floatTracks ||
             !transforms || !floats || !reference)
             return Bad("animation", i, "a field is missing or of another kind");
@@ -280,7 +274,7 @@ int32_t WriteKitSkeleton(SKitAsset& asset, const anim::Skeleton& skeleton)
     for (bool lock : skeleton.lockTranslation)
         locks.push_back(lock ? 1 : 0);
     object.fields.push_back(kitfield::Texts("boneNames", skeleton.boneNames));
-    object.fields.push_back(kitfield::List("parents", EKitFieldKind::Ints, Widen(skeleton.parents)));
+    object.fields.push_back(kitfield::List("parents", EKitFieldKind::Ints, kitfield::Widen(skeleton.parents)));
     object.fields.push_back(kitfield::Floats("referencePose", pose));
     object.fields.push_back(kitfield::Texts("floatSlots", skeleton.floatSlots));
     object.fields.push_back(kitfield::List("lockTranslation", EKitFieldKind::Ints, locks));
@@ -309,8 +303,9 @@ int32_t WriteKitBinding(SKitAsset& asset, int32_t animation, const anim::Binding
 {
     SKitObject object = NewObject(EKitAssetType::AnimationBinding, "");
     object.fields.push_back(kitfield::Scalar("animation", EKitFieldKind::Ref, animation));
-    object.fields.push_back(kitfield::List("trackToBone", EKitFieldKind::Ints, Widen(binding.trackToBone)));
-    object.fields.push_back(kitfield::List("floatTrackToSlot", EKitFieldKind::Ints, Widen(binding.floatTrackToSlot)));
+    object.fields.push_back(kitfield::List("trackToBone", EKitFieldKind::Ints, kitfield::Widen(binding.trackToBone)));
+    object.fields.push_back(
+        kitfield::List("floatTrackToSlot", EKitFieldKind::Ints, kitfield::Widen(binding.floatTrackToSlot)));
     return Append(asset, std::move(object));
 }
 
@@ -337,7 +332,7 @@ int32_t WriteKitMeshBinding(SKitAsset& asset, int32_t skeleton, const anim::Mesh
         PushMatrix(matrices, m);
     object.fields.push_back(mesh);
     object.fields.push_back(kitfield::Scalar("skeleton", EKitFieldKind::Ref, skeleton));
-    object.fields.push_back(kitfield::List("slotToBone", EKitFieldKind::Ints, Widen(skin.slotToBone)));
+    object.fields.push_back(kitfield::List("slotToBone", EKitFieldKind::Ints, kitfield::Widen(skin.slotToBone)));
     object.fields.push_back(kitfield::Floats("boneFromSkinMesh", matrices));
     return Append(asset, std::move(object));
 }

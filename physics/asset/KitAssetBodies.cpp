@@ -38,11 +38,6 @@ constexpr SVectorField kVectorFields[] = {
 // A rotation further from unit length than this is refused.
 constexpr float kUnitTolerance = 1e-3f;
 
-void Push(std::vector<float>& out, const kit::Vector4& v)
-{
-    out.insert(out.end(), {v.x, v.y, v.z});
-}
-
 bool DecodeOne(const SKitAsset& asset, const CKitShapeTable& shapes, int32_t index, SKitBodyRecord& record,
                std::string& reason)
 {
@@ -124,14 +119,14 @@ int32_t WriteKitBody(SKitAsset& asset, CKitShapeWriter& shapes, const kit::BodyD
     for (const SVectorField& field : kVectorFields)
     {
         std::vector<float> values;
-        Push(values, body.*field.member);
+        kitfield::PushVector(values, body.*field.member);
         object.fields.push_back(kitfield::Floats(field.name, values));
     }
     const kit::Quaternion& q = body.rotation;
     object.fields.push_back(kitfield::Floats("rotation", {q.x, q.y, q.z, q.w}));
     std::vector<float> inertia;
     for (const kit::Vector4& row : body.inertia)
-        Push(inertia, row);
+        kitfield::PushVector(inertia, row);
     object.fields.push_back(kitfield::Floats("inertia", inertia));
     for (const SFloatField& field : kFloatFields)
         object.fields.push_back(kitfield::Scalar(field.name, EKitFieldKind::Float, 0, body.*field.member));

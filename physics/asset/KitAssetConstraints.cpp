@@ -4,23 +4,23 @@
 
 namespace
 {
-struct SVectorField
+struct SConstraintVectorField
 {
     const char* name;
     kit::Vector4 kit::ConstraintDesc::*member;
 };
-constexpr SVectorField kVectorFields[] = {
+constexpr SConstraintVectorField kConstraintVectorFields[] = {
     {"pivotA", &kit::ConstraintDesc::pivotA}, {"pivotB", &kit::ConstraintDesc::pivotB},
     {"axisA", &kit::ConstraintDesc::axisA},   {"axisB", &kit::ConstraintDesc::axisB},
     {"perpA", &kit::ConstraintDesc::perpA},   {"perpB", &kit::ConstraintDesc::perpB},
 };
 
-struct SFloatField
+struct SConstraintFloatField
 {
     const char* name;
     float kit::ConstraintDesc::*member;
 };
-constexpr SFloatField kFloatFields[] = {
+constexpr SConstraintFloatField kConstraintFloatFields[] = {
     {"minAngle", &kit::ConstraintDesc::minAngle},
     {"maxAngle", &kit::ConstraintDesc::maxAngle},
     {"coneAngle", &kit::ConstraintDesc::coneAngle},
@@ -42,7 +42,7 @@ bool KnownPriority(int32_t priority)
     return priority == kit::PRIORITY_PSI || (priority >= kit::PRIORITY_TOI && priority <= kit::PRIORITY_TOI_FORCED);
 }
 
-bool DecodeOne(const SKitAsset& asset, int32_t index, SKitConstraintRecord& record, std::string& reason)
+bool DecodeConstraint(const SKitAsset& asset, int32_t index, SKitConstraintRecord& record, std::string& reason)
 {
     const SKitObject& object = asset.objects[size_t(index)];
     auto bad = [&](const std::string& what) {
@@ -68,14 +68,14 @@ bool DecodeOne(const SKitAsset& asset, int32_t index, SKitConstraintRecord& reco
     if (record.bodyA == record.bodyB)
         return bad("both sides are the same body");
 
-    for (const SVectorField& field : kVectorFields)
+    for (const SConstraintVectorField& field : kConstraintVectorFields)
     {
         const std::vector<float>* v = kitfield::FindFloats(object, field.name, 3, true);
         if (!v)
             return bad(std::string("no ") + field.name);
         desc.*field.member = {(*v)[0], (*v)[1], (*v)[2]};
     }
-    for (const SFloatField& field : kFloatFields)
+    for (const SConstraintFloatField& field : kConstraintFloatFields)
         if (!kitfield::FindFloat(object, field.name, desc.*field.member))
             return bad(std::string("no ") + field.name);
     if (desc.type == kit::CONSTRAINT_LIMITED_HINGE && desc.minAngle > desc.maxAngle)
@@ -104,12 +104,12 @@ int32_t WriteKitConstraint(SKitAsset& asset, const SKitConstraintRecord& constra
     object.fields.push_back(kitfield::Scalar("priority", EKitFieldKind::Int, desc.priority));
     object.fields.push_back(kitfield::Scalar("bodyA", EKitFieldKind::Ref, constraint.bodyA));
     object.fields.push_back(kitfield::Scalar("bodyB", EKitFieldKind::Ref, constraint.bodyB));
-    for (const SVectorField& field : kVectorFields)
+    for (const SConstraintVectorField& field : kConstraintVectorFields)
     {
         const kit::Vector4& v = desc.*field.member;
         object.fields.push_back(kitfield::Floats(field.name, {v.x, v.y, v.z}));
     }
-    for (const SFloatField& field : kFloatFields)
+    for (const SConstraintFloatField& field : kConstraintFloatFields)
         object.fields.push_back(kitfield::Scalar(field.name, EKitFieldKind::Float, 0, desc.*field.member));
     object.fields.push_back(kitfield::Scalar("breakable", EKitFieldKind::Int, desc.breakable ? 1 : 0));
     asset.objects.push_back(std::move(object));
@@ -123,7 +123,7 @@ bool DecodeKitConstraints(const SKitAsset& asset, std::vector<SKitConstraintReco
     {
         if (asset.objects[i].type != uint32_t(EKitAssetType::Constraint))
             continue;
-        if (!DecodeOne(asset, int32_t(i), out.emplace_back(), reason))
+        if (!DecodeConstraint(asset, int32_t(i), out.emplace_back(), reason))
         {
             out.clear();
             return false;

@@ -30,6 +30,11 @@ SKitField List(const char* name, EKitFieldKind kind, std::vector<int32_t> values
     return field;
 }
 
+std::vector<int32_t> Widen(const std::vector<int16_t>& values)
+{
+    return std::vector<int32_t>(values.begin(), values.end());
+}
+
 const SKitField* Find(const SKitObject& object, const char* name, EKitFieldKind kind)
 {
     const SKitField* field = object.FindField(name);
@@ -70,6 +75,13 @@ void PushTransform(std::vector<float>& out, const anim::QsTransform& t)
 {
     out.insert(out.end(), {t.translation.x, t.translation.y, t.translation.z, t.rotation.x, t.rotation.y,
                            t.rotation.z, t.rotation.w, t.scale.x, t.scale.y, t.scale.z});
+}
+
+void PushVector(std::vector<float>& out, const kit::Vector4& v, bool withW)
+{
+    out.insert(out.end(), {v.x, v.y, v.z});
+    if (withW)
+        out.push_back(v.w);
 }
 
 bool ReadTransform(const std::vector<float>& floats, size_t at, anim::QsTransform& out)

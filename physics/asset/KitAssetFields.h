@@ -14,6 +14,8 @@ namespace kitfield
 SKitField Floats(const char* name, std::vector<float> values);
 SKitField Scalar(const char* name, EKitFieldKind kind, int32_t i, float f = 0.0f);
 SKitField List(const char* name, EKitFieldKind kind, std::vector<int32_t> values);
+// The kit's 16-bit index lists as the values of an Ints field.
+std::vector<int32_t> Widen(const std::vector<int16_t>& values);
 
 // The field of that name and kind, or null.
 const SKitField* Find(const SKitObject& object, const char* name, EKitFieldKind kind);
@@ -29,6 +31,8 @@ SKitField Texts(const char* name, std::vector<std::string> values);
 // Transforms as 10 floats each: translation xyz, rotation xyzw, scale xyz.
 inline constexpr size_t kTransformFloats = 10;
 void PushTransform(std::vector<float>& out, const anim::QsTransform& t);
+// A vector as its x, y and z floats, then w when withW is set.
+void PushVector(std::vector<float>& out, const kit::Vector4& v, bool withW = false);
 // The transform at floats[at]; false when its rotation is not a unit
 // quaternion (within 1e-3).
 bool ReadTransform(const std::vector<float>& floats, size_t at, anim::QsTransform& out);

@@ -1,5 +1,6 @@
 #include "physics/asset/KitAssetFile.h"
 
+#include "physics/asset/KitAssetReadFailure.h"
 #include "resources/ByteSpanReader.h"
 #include "resources/ByteVectorWriter.h"
 
@@ -25,12 +26,6 @@ constexpr uint64_t kObjectRecordSize = 16;
 // Field header: name, kind.
 constexpr uint64_t kFieldHeaderSize = 5;
 
-bool Fail(std::string& reason, std::string text)
-{
-    reason = std::move(text);
-    return false;
-}
-
 bool ReadIndex(CByteSpanReader& reader, uint32_t limit, uint32_t& out)
 {
     return reader.ReadValue(out) && out < limit;
@@ -52,9 +47,9 @@ bool ReadField(CByteSpanReader& reader, const std::vector<std::string>& strings,
     uint32_t nameIndex = 0;
     uint8_t kind = 0;
     if (!ReadIndex(reader, uint32_t(strings.size()), nameIndex) || !reader.ReadValue(kind))
-        return Fail(reason, "field header damaged");
+        return FailKitRead(reason, "field header damaged");
     if (kind >= uint8_t(EKitFieldKind::Count))
-        return Fail(reason, "field \"" + strings[nameIndex] + "\" of unknown kind " + std::to_string(kind));
+        return FailKitRead(reason, "field \"" + strings[nameIndex] + "\" of unknown kind " + std::to_string(kind));
     field.name = strings[nameIndex];
     field.kind = EKitFieldKind(kind);
     bool ok = true;
@@ -106,7 +101,7 @@ bool ReadField(CByteSpanReader& reader, const std::vector<std::string>& strings,
         break;
     }
     if (!ok)
-        return Fail(reason, "field \"" + field.name + "\" damaged or refers outside the object table");
+        return FailKitRead(reason, "field \"" + field.name + "\" damaged or refers outside the object table");
     return true;
 }
 
@@ -228,31 +223,31 @@ bool ReadKitAssetBinary(const uint8_t* data, size_t size, SKitAsset& asset, std:
     uint8_t magic[4] = {};
     uint32_t version = 0;
     if (!reader.Read(magic, sizeof(magic)) || std::memcmp(magic, kMagic, sizeof(magic)) != 0)
-        return Fail(reason, "not a kit asset file");
+        return FailKitRead(reason, "not a kit asset file");
     if (!reader.ReadValue(version))
-        return Fail(reason, "truncated header");
+        return FailKitRead(reason, "truncated header");
     if (version != kKitAssetVersion)
-        return Fail(reason, "version " + std::to_string(version) + " (this build reads " +
-                                std::to_string(kKitAssetVersion) + ")");
+        return FailKitRead(reason, "version " + std::to_string(version) + " (this build reads " +
+                                       std::to_string(kKitAssetVersion) + ")");
 
     uint32_t stringCount = 0;
     // Each string takes at least its length word.
     if (!reader.ReadValue(stringCount) || !reader.CanHold(stringCount, sizeof(uint32_t)))
-        return Fail(reason, "string table damaged");
+        return FailKitRead(reason, "string table damaged");
     std::vector<std::string> strings(stringCount);
     for (std::string& text : strings)
     {
         uint32_t length = 0;
         const uint8_t* bytes = nullptr;
         if (!reader.ReadValue(length) || !(bytes = reader.Take(length)))
-            return Fail(reason, "string table damaged");
+            return FailKitRead(reason, "string table damaged");
         text.assign(reinterpret_cast<const char*>(bytes), length);
     }
 
     uint32_t objectCount = 0;
     if (!reader.ReadValue(objectCount) || !reader.CanHold(objectCount, kObjectRecordSize) ||
         objectCount > uint32_t(std::numeric_limits<int32_t>::max()))
-        return Fail(reason, "object table damaged");
+        return FailKitRead(reason, "object table damaged");
     struct SRecord
     {
         uint32_t type, name, offset, size;
@@ -262,15 +257,15 @@ bool ReadKitAssetBinary(const uint8_t* data, size_t size, SKitAsset& asset, std:
     {
         if (!reader.ReadValue(record.type) || !ReadIndex(reader, stringCount, record.name) ||
             !reader.ReadValue(record.offset) || !reader.ReadValue(record.size))
-            return Fail(reason, "object table damaged");
+            return FailKitRead(reason, "object table damaged");
     }
 
     uint32_t payloadSize = 0;
     const uint8_t* payloads = nullptr;
     if (!reader.ReadValue(payloadSize) || !(payloads = reader.Take(payloadSize)))
-        return Fail(reason, "payload area truncated");
+        return FailKitRead(reason, "payload area truncated");
     if (!reader.AtEnd())
-        return Fail(reason, std::to_string(reader.Remaining()) + " bytes after the payload area");
+        return FailKitRead(reason, std::to_string(reader.Remaining()) + " bytes after the payload area");
 
     asset.objects.resize(objectCount);
     for (uint32_t i = 0; i < objectCount; ++i)
@@ -278,7 +273,7 @@ bool ReadKitAssetBinary(const uint8_t* data, size_t size, SKitAsset& asset, std:
         const SRecord& record = records[i];
         SKitObject& object = asset.objects[i];
         if (uint64_t(record.offset) + record.size > payloadSize)
-            return Fail(reason, "object " + std::to_string(i) + " lies outside the payload area");
+            return FailKitRead(reason, "object " + std::to_string(i) + " lies outside the payload area");
         object.type = record.type;
         object.name = strings[record.name];
         const uint8_t* payload = payloads + record.offset;
@@ -290,16 +285,19 @@ bool ReadKitAssetBinary(const uint8_t* data, size_t size, SKitAsset& asset, std:
         CByteSpanReader fields(payload, record.size);
         uint32_t fieldCount = 0;
         if (!fields.ReadValue(fieldCount) || !fields.CanHold(fieldCount, kFieldHeaderSize))
-            return Fail(reason, "object " + std::to_string(i) + " (\"" + object.name + "\"): field list damaged");
+            return FailKitRead(reason,
+                               "object " + std::to_string(i) + " (\"" + object.name + "\"): field list damaged");
         object.fields.resize(fieldCount);
         for (SKitField& field : object.fields)
         {
             std::string fieldReason;
             if (!ReadField(fields, strings, objectCount, field, fieldReason))
-                return Fail(reason, "object " + std::to_string(i) + " (\"" + object.name + "\"): " + fieldReason);
+                return FailKitRead(reason,
+                                   "object " + std::to_string(i) + " (\"" + object.name + "\"): " + fieldReason);
         }
         if (!fields.AtEnd())
-            return Fail(reason, "object " + std::to_string(i) + " (\"" + object.name + "\"): bytes after its fields");
+            return FailKitRead(reason,
+                               "object " + std::to_string(i) + " (\"" + object.name + "\"): bytes after its fields");
     }
     return true;
 }
@@ -308,15 +306,15 @@ bool ValidateKitAsset(const SKitAsset& asset, std::string& reason)
 {
     const size_t count = asset.objects.size();
     if (count > size_t(std::numeric_limits<int32_t>::max()))
-        return Fail(reason, "too many objects");
+        return FailKitRead(reason, "too many objects");
     for (size_t i = 0; i < count; ++i)
     {
         const SKitObject& object = asset.objects[i];
         const std::string where = "object " + std::to_string(i) + " (\"" + object.name + "\")";
         if (!object.IsKnownType() && !object.fields.empty())
-            return Fail(reason, where + ": an object of unknown type carries fields");
+            return FailKitRead(reason, where + ": an object of unknown type carries fields");
         if (object.IsKnownType() && !object.payload.empty())
-            return Fail(reason, where + ": an object of known type carries a raw payload");
+            return FailKitRead(reason, where + ": an object of known type carries a raw payload");
         for (const SKitField& field : object.fields)
         {
             bool ok = field.kind < EKitFieldKind::Count;
@@ -326,7 +324,7 @@ bool ValidateKitAsset(const SKitAsset& asset, std::string& reason)
                 for (int32_t ref : field.ints)
                     ok = ok && ref >= 0 && size_t(ref) < count;
             if (!ok)
-                return Fail(reason, where + ": field \"" + field.name + "\" refers outside the object table");
+                return FailKitRead(reason, where + ": field \"" + field.name + "\" refers outside the object table");
         }
     }
     return true;
@@ -351,7 +349,7 @@ bool WriteKitAssetBinary(const SKitAsset& asset, std::vector<uint8_t>& out, std:
             payloads.Write(object.payload.data(), object.payload.size());
         const size_t end = payloads.Bytes().size();
         if (end > std::numeric_limits<uint32_t>::max())
-            return Fail(reason, "more than 4 GB of payloads");
+            return FailKitRead(reason, "more than 4 GB of payloads");
         table.WriteValue(uint32_t(offset));
         table.WriteValue(uint32_t(end - offset));
     }

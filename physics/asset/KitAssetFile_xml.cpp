@@ -25,6 +25,7 @@
 #include "core/IByteWriter.h"
 #include "filesystem/FileDataSimpleXMLNode.h"
 #include "filesystem/SimpleXMLParser.h"
+#include "physics/asset/KitAssetReadFailure.h"
 
 #include <cctype>
 #include <cerrno>
@@ -40,12 +41,6 @@ constexpr const char* kKindNames[] = {"int", "float", "ints", "floats", "text", 
 static_assert(std::size(kKindNames) == size_t(EKitFieldKind::Count), "one element name per field kind");
 
 using Node = CFileDataSimpleXMLNode;
-
-bool Fail(std::string& reason, std::string text)
-{
-    reason = std::move(text);
-    return false;
-}
 
 std::string ToStd(const String& text)
 {
@@ -148,10 +143,10 @@ bool ReadFieldElement(const Node& element, SKitField& field, std::string& reason
     while (kindIndex < std::size(kKindNames) && kind != kKindNames[kindIndex])
         ++kindIndex;
     if (kindIndex == std::size(kKindNames))
-        return Fail(reason, "unknown field element <" + kind + ">");
+        return FailKitRead(reason, "unknown field element <" + kind + ">");
     field.kind = EKitFieldKind(kindIndex);
     if (!element.HasAttribute("name"))
-        return Fail(reason, "<" + kind + "> without a name");
+        return FailKitRead(reason, "<" + kind + "> without a name");
     field.name = ToStd(element.GetAttribute("name"));
     const std::string value = ToStd(element.GetAttribute("value"));
     const std::string content = ToStd(element.GetTextContent());
@@ -206,30 +201,30 @@ bool ReadFieldElement(const Node& element, SKitField& field, std::string& reason
         break;
     }
     if (!ok)
-        return Fail(reason, "field \"" + field.name + "\": value unreadable");
+        return FailKitRead(reason, "field \"" + field.name + "\": value unreadable");
     return true;
 }
 
 bool ReadObjectElement(const Node& element, SKitObject& object, std::string& reason)
 {
     if (ToStd(element.GetName()) != "object")
-        return Fail(reason, "<" + ToStd(element.GetName()) + "> where an <object> belongs");
+        return FailKitRead(reason, "<" + ToStd(element.GetName()) + "> where an <object> belongs");
     const std::string type = ToStd(element.GetAttribute("type"));
     object.name = ToStd(element.GetAttribute("name"));
     int64_t id = 0;
     if (!type.empty() && type[0] == '#')
     {
         if (!ParseInt(type.c_str() + 1, 0, std::numeric_limits<uint32_t>::max(), id))
-            return Fail(reason, "object \"" + object.name + "\": type \"" + type + "\" unreadable");
+            return FailKitRead(reason, "object \"" + object.name + "\": type \"" + type + "\" unreadable");
         object.type = uint32_t(id);
     }
     else if (!FindKitAssetType(type, object.type))
-        return Fail(reason, "object \"" + object.name + "\": unknown type \"" + type + "\"");
+        return FailKitRead(reason, "object \"" + object.name + "\": unknown type \"" + type + "\"");
 
     if (!object.IsKnownType())
     {
         if (element.GetChildren().Count() != 0 || !ParseHex(ToStd(element.GetAttribute("payload")), object.payload))
-            return Fail(reason, "object \"" + object.name + "\": payload of an unknown type unreadable");
+            return FailKitRead(reason, "object \"" + object.name + "\": payload of an unknown type unreadable");
         return true;
     }
     for (const Node::Handle& child : element.GetChildren())
@@ -237,7 +232,7 @@ bool ReadObjectElement(const Node& element, SKitObject& object, std::string& rea
         SKitField& field = object.fields.emplace_back();
         std::string fieldReason;
         if (!ReadFieldElement(*child, field, fieldReason))
-            return Fail(reason, "object \"" + object.name + "\": " + fieldReason);
+            return FailKitRead(reason, "object \"" + object.name + "\": " + fieldReason);
     }
     return true;
 }
@@ -312,23 +307,23 @@ private:
 bool ReadKitAssetXml(const uint8_t* data, size_t size, SKitAsset& asset, std::string& reason)
 {
     if (size > size_t(std::numeric_limits<int32_t>::max()))
-        return Fail(reason, "text too large");
+        return FailKitRead(reason, "text too large");
     CSimpleXMLParser parser;
     Node::Handle root = parser.Parse(String(reinterpret_cast<const char*>(data), int32_t(size)));
     if (!root)
-        return Fail(reason, "neither a kit asset file nor readable XML");
+        return FailKitRead(reason, "neither a kit asset file nor readable XML");
     if (ToStd(root->GetName()) != "hkt")
-        return Fail(reason, "XML root <" + ToStd(root->GetName()) + "> is not <hkt>");
+        return FailKitRead(reason, "XML root <" + ToStd(root->GetName()) + "> is not <hkt>");
     int64_t version = 0;
     if (!ParseInt(root->GetAttribute("version").GetText(), 0, std::numeric_limits<uint32_t>::max(), version) ||
         version != kKitAssetVersion)
-        return Fail(reason, "XML version \"" + ToStd(root->GetAttribute("version")) + "\" (this build reads " +
-                                std::to_string(kKitAssetVersion) + ")");
+        return FailKitRead(reason, "XML version \"" + ToStd(root->GetAttribute("version")) +
+                                       "\" (this build reads " + std::to_string(kKitAssetVersion) + ")");
     for (const Node::Handle& child : root->GetChildren())
     {
         std::string objectReason;
         if (!ReadObjectElement(*child, asset.objects.emplace_back(), objectReason))
-            return Fail(reason, "object " + std::to_string(asset.objects.size() - 1) + ": " + objectReason);
+            return FailKitRead(reason, "object " + std::to_string(asset.objects.size() - 1) + ": " + objectReason);
     }
     return ValidateKitAsset(asset, reason);
 }

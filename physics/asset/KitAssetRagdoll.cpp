@@ -1,16 +1,10 @@
 #include "physics/asset/KitAssetRagdoll.h"
 
 #include "physics/asset/KitAssetFields.h"
+#include "physics/asset/KitObjectReason.h"
 
 namespace
 {
-constexpr size_t kT = kitfield::kTransformFloats;
-
-std::vector<int32_t> Widen(const std::vector<int16_t>& values)
-{
-    return std::vector<int32_t>(values.begin(), values.end());
-}
-
 // The skeleton a Ref field names, or null.
 const anim::Skeleton* SkeletonRef(const SKitAsset& asset, const SKitAnimationContent& animation,
                                   const SKitObject& object, const char* name, int32_t& index)
@@ -24,11 +18,6 @@ const anim::Skeleton* SkeletonRef(const SKitAsset& asset, const SKitAnimationCon
 bool InBones(const anim::Skeleton& skeleton, int32_t bone)
 {
     return bone >= 0 && uint32_t(bone) < skeleton.GetBoneCount();
-}
-
-std::string Where(const char* what, size_t index, const SKitObject& object)
-{
-    return std::string(what) + " " + std::to_string(index) + " (\"" + object.name + "\"): ";
 }
 
 bool DecodeMapper(const SKitAsset& asset, const SKitAnimationContent& animation, size_t i,
@@ -46,15 +35,15 @@ bool DecodeMapper(const SKitAsset& asset, const SKitAnimationContent& animation,
     const SKitField* chains = kitfield::Find(o, "chains", EKitFieldKind::Ints);
     const SKitField* unmapped = kitfield::Find(o, "unmapped", EKitFieldKind::Ints);
     const SKitField* type = kitfield::Find(o, "mapperType", EKitFieldKind::Int);
-    const std::vector<float>* simpleT = kitfield::FindFloatList(o, "simpleTransforms", kT);
-    const std::vector<float>* chainT = kitfield::FindFloatList(o, "chainTransforms", 2 * kT);
+    const std::vector<float>* simpleT = kitfield::FindFloatList(o, "simpleTransforms", kitfield::kTransformFloats);
+    const std::vector<float>* chainT = kitfield::FindFloatList(o, "chainTransforms", 2 * kitfield::kTransformFloats);
     if (!simple || !chains || !unmapped || !type || !simpleT || !chainT)
         return why = "a field is missing or of another kind", false;
     if (type->intValue != anim::MAPPER_RAGDOLL && type->intValue != anim::MAPPER_RETARGETING)
         return why = "mapper type " + std::to_string(type->intValue) + " unknown", false;
     mapper.type = anim::MapperType(type->intValue);
-    if (simple->ints.size() % 2 != 0 || simpleT->size() != simple->ints.size() / 2 * kT ||
-        chains->ints.size() % 4 != 0 || chainT->size() != chains->ints.size() / 4 * 2 * kT)
+    if (simple->ints.size() % 2 != 0 || simpleT->size() != simple->ints.size() / 2 * kitfield::kTransformFloats ||
+        chains->ints.size() % 4 != 0 || chainT->size() != chains->ints.size() / 4 * 2 * kitfield::kTransformFloats)
         return why = "its mappings and their transforms do not match in number", false;
     for (size_t m = 0; m < simple->ints.size() / 2; ++m)
     {
@@ -63,7 +52,7 @@ bool DecodeMapper(const SKitAsset& asset, const SKitAnimationContent& animation,
             return why = "simple mapping " + std::to_string(m) + " names a bone outside its skeleton", false;
         s.boneA = int16_t(simple->ints[2 * m]);
         s.boneB = int16_t(simple->ints[2 * m + 1]);
-        if (!kitfield::ReadTransform(*simpleT, m * kT, s.aFromB))
+        if (!kitfield::ReadTransform(*simpleT, m * kitfield::kTransformFloats, s.aFromB))
             return why = "a rotation is not a unit quaternion", false;
     }
     for (size_t m = 0; m < chains->ints.size() / 4; ++m)
@@ -77,8 +66,8 @@ bool DecodeMapper(const SKitAsset& asset, const SKitAnimationContent& animation,
         chain.endBoneA = int16_t(c[1]);
         chain.startBoneB = int16_t(c[2]);
         chain.endBoneB = int16_t(c[3]);
-        if (!kitfield::ReadTransform(*chainT, 2 * m * kT, chain.startAFromB) ||
-            !kitfield::ReadTransform(*chainT, (2 * m + 1) * kT, chain.endAFromB))
+        if (!kitfield::ReadTransform(*chainT, 2 * m * kitfield::kTransformFloats, chain.startAFromB) ||
+            !kitfield::ReadTransform(*chainT, (2 * m + 1) * kitfield::kTransformFloats, chain.endAFromB))
             return why = "a rotation is not a unit quaternion", false;
     }
     for (int32_t bone : unmapped->ints)
@@ -135,7 +124,7 @@ int32_t WriteKitSkeletonMapper(SKitAsset& asset, int32_t a, int32_t b, const ani
     object.fields.push_back(kitfield::Floats("simpleTransforms", simpleT));
     object.fields.push_back(kitfield::List("chains", EKitFieldKind::Ints, chains));
     object.fields.push_back(kitfield::Floats("chainTransforms", chainT));
-    object.fields.push_back(kitfield::List("unmapped", EKitFieldKind::Ints, Widen(mapper.unmappedBones)));
+    object.fields.push_back(kitfield::List("unmapped", EKitFieldKind::Ints, kitfield::Widen(mapper.unmappedBones)));
     object.fields.push_back(kitfield::Scalar("mapperType", EKitFieldKind::Int, mapper.type));
     asset.objects.push_back(std::move(object));
     return int32_t(asset.objects.size() - 1);
@@ -148,7 +137,7 @@ int32_t WriteKitRagdollInstance(SKitAsset& asset, const SKitRagdollRecord& ragdo
     object.fields.push_back(kitfield::List("rigidBodies", EKitFieldKind::Refs, ragdoll.bodies));
     object.fields.push_back(kitfield::List("constraints", EKitFieldKind::Refs, ragdoll.constraints));
     object.fields.push_back(kitfield::Scalar("skeleton", EKitFieldKind::Ref, ragdoll.skeleton));
-    object.fields.push_back(kitfield::List("boneToBody", EKitFieldKind::Ints, Widen(ragdoll.boneToBody)));
+    object.fields.push_back(kitfield::List("boneToBody", EKitFieldKind::Ints, kitfield::Widen(ragdoll.boneToBody)));
     asset.objects.push_back(std::move(object));
     return int32_t(asset.objects.size() - 1);
 }
@@ -165,10 +154,10 @@ bool DecodeKitRagdolls(const SKitAsset& asset, const SKitAnimationContent& anima
         std::string why;
         if (object.type == uint32_t(EKitAssetType::SkeletonMapper) &&
             !DecodeMapper(asset, animation, i, mappers.emplace_back(), why))
-            why = Where("mapper", i, object) + why;
+            why = KitObjectReasonPrefix("mapper", i, object) + why;
         else if (object.type == uint32_t(EKitAssetType::RagdollInstance) &&
                  !DecodeRagdoll(asset, animation, i, ragdolls.emplace_back(), why))
-            why = Where("ragdoll", i, object) + why;
+            why = KitObjectReasonPrefix("ragdoll", i, object) + why;
         else
             continue;
         reason = why;

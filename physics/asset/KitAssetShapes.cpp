@@ -17,19 +17,13 @@ kit::Vector4 At(const std::vector<float>& v, size_t i)
     return {v[i], v[i + 1], v[i + 2]};
 }
 
-void Push(std::vector<float>& out, const kit::Vector4& v, bool withW = false)
-{
-    out.insert(out.end(), {v.x, v.y, v.z});
-    if (withW)
-        out.push_back(v.w);
-}
 // Capsules and cylinders: two end points and a radius.
 template <typename TSwept>
 void WriteEnds(const TSwept& shape, SKitObject& object)
 {
     std::vector<float> values;
-    Push(values, shape.GetVertex(0));
-    Push(values, shape.GetVertex(1));
+    kitfield::PushVector(values, shape.GetVertex(0));
+    kitfield::PushVector(values, shape.GetVertex(1));
     object.fields.push_back(kitfield::Floats("vertices", values));
     object.fields.push_back(kitfield::Scalar("radius", EKitFieldKind::Float, 0, shape.GetRadius()));
 }
@@ -178,7 +172,7 @@ int32_t CKitShapeWriter::Add(const kit::Shape& shape, const std::string& name)
             kitfield::Scalar("radius", EKitFieldKind::Float, 0, static_cast<const kit::SphereShape&>(shape).GetRadius()));
         break;
     case kit::SHAPE_BOX:
-        Push(values, static_cast<const kit::BoxShape&>(shape).GetHalfExtents());
+        kitfield::PushVector(values, static_cast<const kit::BoxShape&>(shape).GetHalfExtents());
         object.fields.push_back(kitfield::Floats("halfExtents", values));
         break;
     case kit::SHAPE_CAPSULE:
@@ -189,20 +183,20 @@ int32_t CKitShapeWriter::Add(const kit::Shape& shape, const std::string& name)
         break;
     case kit::SHAPE_CONVEX_VERTICES:
         for (const kit::Vector4& v : static_cast<const kit::ConvexVerticesShape&>(shape).GetVertices())
-            Push(values, v);
+            kitfield::PushVector(values, v);
         object.fields.push_back(kitfield::Floats("vertices", values));
         break;
     case kit::SHAPE_MULTI_SPHERE:
         for (const kit::Vector4& v : static_cast<const kit::MultiSphereShape&>(shape).GetSpheres())
-            Push(values, v, true);
+            kitfield::PushVector(values, v, true);
         object.fields.push_back(kitfield::Floats("spheres", values));
         break;
     case kit::SHAPE_TRANSFORM: {
         const auto& placed = static_cast<const kit::TransformShape&>(shape);
         const int32_t child = Add(placed.GetChild());
         for (const kit::Vector4& column : placed.GetTransform().rotation.columns)
-            Push(values, column);
-        Push(values, placed.GetTransform().translation);
+            kitfield::PushVector(values, column);
+        kitfield::PushVector(values, placed.GetTransform().translation);
         object.fields.push_back(kitfield::Scalar("child", EKitFieldKind::Ref, child));
         object.fields.push_back(kitfield::Floats("transform", values));
         break;

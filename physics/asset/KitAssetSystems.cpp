@@ -1,14 +1,7 @@
 #include "physics/asset/KitAssetSystems.h"
 
 #include "physics/asset/KitAssetFields.h"
-
-namespace
-{
-std::string Where(const char* what, size_t index, const SKitObject& object)
-{
-    return std::string(what) + " " + std::to_string(index) + " (\"" + object.name + "\"): ";
-}
-} // namespace
+#include "physics/asset/KitObjectReason.h"
 
 int32_t WriteKitSystem(SKitAsset& asset, const SKitSystemRecord& system)
 {
@@ -53,9 +46,10 @@ bool DecodeKitSystems(const SKitAsset& asset, std::vector<SKitSystemRecord>& sys
             const SKitField* userData = kitfield::Find(object, "userData", EKitFieldKind::Int);
             const SKitField* active = kitfield::Find(object, "active", EKitFieldKind::Int);
             if (!bodies || !constraints)
-                return fail(Where("system", i, object) + "no body or constraint list, or one naming another type");
+                return fail(KitObjectReasonPrefix("system", i, object) +
+                            "no body or constraint list, or one naming another type");
             if (!userData || !active || (active->intValue != 0 && active->intValue != 1))
-                return fail(Where("system", i, object) + "no user data or active flag");
+                return fail(KitObjectReasonPrefix("system", i, object) + "no user data or active flag");
             systems.push_back({int32_t(i), object.name, bodies->ints, constraints->ints, userData->intValue,
                                active->intValue == 1});
         }
@@ -63,7 +57,8 @@ bool DecodeKitSystems(const SKitAsset& asset, std::vector<SKitSystemRecord>& sys
         {
             const SKitField* list = kitfield::FindRefsTo(asset, object, "systems", EKitAssetType::PhysicsSystem);
             if (!list)
-                return fail(Where("physics data", i, object) + "no system list, or one naming another type");
+                return fail(KitObjectReasonPrefix("physics data", i, object) +
+                            "no system list, or one naming another type");
             data.push_back({int32_t(i), list->ints});
         }
     }

@@ -25,7 +25,6 @@ constexpr float kMotorMaxForce = 100.0f;
 constexpr float kMotorTau = 0.2f;
 constexpr float kMotorProportionalRecovery = 3.5f;
 constexpr float kMotorConstantRecovery = 0.2f;
-constexpr float kInertiaHint = 1.5f;
 // Layers of the table at build: mode 0 and 2 ragdolls, mode 1 keyframed.
 constexpr uint16_t kInitialBoneLayers = 1 | (2 << 5) | (1 << 10);
 

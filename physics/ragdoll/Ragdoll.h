@@ -280,6 +280,10 @@ public:
     uint16_t GetSystemGroup() const { return m_systemGroup; }
 
 private:
+    // The hint the constraint tree's inertias are optimised with, at build
+    // and again after a merge, so a merged tree is tuned as a built one.
+    static constexpr float kInertiaHint = 1.5f;
+
     bool Build(const anim::Skeleton* animSkeleton);
     bool IsBone(int32_t bone) const { return bone >= 0 && uint32_t(bone) < GetNumBones(); }
     // The body of bone 0 of a merged ragdoll is its parent's at the merge

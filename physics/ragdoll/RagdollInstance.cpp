@@ -4,6 +4,7 @@
 #include "physics/PhysicsCollisionFilter.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsLayers.h"
+#include "physics/ragdoll/RagdollLayers.h"
 #include "physics/ragdoll/RagdollPenetrationControl.h"
 #include "platform/anim/AnimMath.h"
 #include "platform/anim/PoseMapping.h"
@@ -36,7 +37,6 @@ std::vector<anim::KeyFrameHierarchyControlData> ControllerPalette()
 
 constexpr float kKeyframedVelocityLimit = 1000000.0f;
 constexpr float kImpulseShare = 0.3333f;
-constexpr uint32_t kAttachmentLayer = 9;
 } // namespace
 
 CRagdollInstance::CRagdollInstance(CRagdoll& owner) : m_owner(owner) {}

@@ -4,6 +4,7 @@
 #include "physics/PhysicsLayers.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
+#include "physics/ragdoll/RagdollLayers.h"
 #include "physics/ragdoll/ScratchTransforms.h"
 #include "platform/anim/RagdollInstance.h"
 #include "platform/physics/Phantom.h"
@@ -18,7 +19,6 @@ namespace
 constexpr float kOutSpeed = 1.5f;
 constexpr float kMinImpulse = 0.01f;
 constexpr float kMaxImpulsePerMass = 0.7f;
-constexpr uint32_t kAttachmentLayer = 9;
 
 bool IsDescendant(const anim::Skeleton& skeleton, int32_t bone, int32_t ancestor)
 {

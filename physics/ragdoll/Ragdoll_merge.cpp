@@ -3,6 +3,7 @@
 #include "physics/PhysicsLayers.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
+#include "physics/ragdoll/RagdollLayers.h"
 #include "platform/anim/RagdollInstance.h"
 #include "platform/physics/Constraint.h"
 #include "platform/physics/RagdollUtilities.h"
@@ -12,8 +13,7 @@
 
 namespace
 {
-constexpr float kInertiaHint = 1.5f;
-constexpr uint32_t kAttachmentLayerBits = 1u << 9;
+constexpr uint32_t kAttachmentLayerBits = 1u << kAttachmentLayer;
 
 // Re-points every constraint of the ragdoll and every chain holding from
 // to `to`, collecting them. Before each re-point, removeFirst asks the

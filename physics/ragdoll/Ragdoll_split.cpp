@@ -5,6 +5,7 @@
 #include "physics/PhysicsLayers.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
+#include "physics/ragdoll/RagdollLayers.h"
 #include "platform/anim/RagdollInstance.h"
 #include "platform/physics/Constraint.h"
 #include "platform/physics/RigidBody.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr uint32_t kAttachmentLayer = 9;
-
 // The ids of a word written as given, in the world when the body is.
 void WriteWord(CPhysicsCollisionFilter* filter, kit::RigidBody& body, uint32_t word)
 {

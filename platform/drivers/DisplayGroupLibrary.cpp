@@ -1,5 +1,7 @@
 #include "platform/drivers/DisplayGroupLibrary.h"
 
+#include "platform/drivers/DriverEntryPoint.h"
+
 #include <dlfcn.h>
 
 const std::array<const char*, 8> CDisplayGroupLibrary::kEntryNames = {
@@ -17,12 +19,6 @@ bool Complete(const SDisplayGroupEntries& e)
            e.displayModes && e.displayMapConfig;
 }
 
-template <typename Fn>
-void Resolve(void* handle, const char* name, Fn& entry)
-{
-    entry = reinterpret_cast<Fn>(dlsym(handle, name));
-}
-
 } // namespace
 
 CDisplayGroupLibrary::~CDisplayGroupLibrary()
@@ -38,14 +34,14 @@ bool CDisplayGroupLibrary::Load(const std::vector<std::string>& names)
         if (name.empty() || (m_handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) == nullptr)
             continue;
         SDisplayGroupEntries e;
-        Resolve(m_handle, kEntryNames[0], e.create);
-        Resolve(m_handle, kEntryNames[1], e.destroy);
-        Resolve(m_handle, kEntryNames[2], e.numberOfAdapters);
-        Resolve(m_handle, kEntryNames[3], e.adapterInfo);
-        Resolve(m_handle, kEntryNames[4], e.groupIndex);
-        Resolve(m_handle, kEntryNames[5], e.groupConfig);
-        Resolve(m_handle, kEntryNames[6], e.displayModes);
-        Resolve(m_handle, kEntryNames[7], e.displayMapConfig);
+        ResolveDriverEntryPoint(m_handle, kEntryNames[0], e.create);
+        ResolveDriverEntryPoint(m_handle, kEntryNames[1], e.destroy);
+        ResolveDriverEntryPoint(m_handle, kEntryNames[2], e.numberOfAdapters);
+        ResolveDriverEntryPoint(m_handle, kEntryNames[3], e.adapterInfo);
+        ResolveDriverEntryPoint(m_handle, kEntryNames[4], e.groupIndex);
+        ResolveDriverEntryPoint(m_handle, kEntryNames[5], e.groupConfig);
+        ResolveDriverEntryPoint(m_handle, kEntryNames[6], e.displayModes);
+        ResolveDriverEntryPoint(m_handle, kEntryNames[7], e.displayMapConfig);
         if (Use(e))
             return true;
         // The first library that loads decides: one without every entry

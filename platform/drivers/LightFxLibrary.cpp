@@ -1,5 +1,7 @@
 #include "platform/drivers/LightFxLibrary.h"
 
+#include "platform/drivers/DriverEntryPoint.h"
+
 #include <dlfcn.h>
 
 const std::array<const char*, 9> LightFxLibrary::EntryNames = {
@@ -13,17 +15,6 @@ LightFxLibrary::~LightFxLibrary()
     Unload();
 }
 
-namespace
-{
-
-template <typename Fn>
-void Resolve(void* handle, const char* name, Fn& out)
-{
-    out = reinterpret_cast<Fn>(dlsym(handle, name));
-}
-
-} // namespace
-
 bool LightFxLibrary::Load(const std::string& name)
 {
     Unload();
@@ -32,15 +23,15 @@ bool LightFxLibrary::Load(const std::string& name)
     m_handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr)
         return false;
-    Resolve(m_handle, EntryNames[0], m_entries.initialize);
-    Resolve(m_handle, EntryNames[1], m_entries.release);
-    Resolve(m_handle, EntryNames[2], m_entries.reset);
-    Resolve(m_handle, EntryNames[3], m_entries.update);
-    Resolve(m_handle, EntryNames[4], m_entries.setLightColor);
-    Resolve(m_handle, EntryNames[5], m_entries.getNumDevices);
-    Resolve(m_handle, EntryNames[6], m_entries.getDeviceDescription);
-    Resolve(m_handle, EntryNames[7], m_entries.getNumLights);
-    Resolve(m_handle, EntryNames[8], m_entries.light);
+    ResolveDriverEntryPoint(m_handle, EntryNames[0], m_entries.initialize);
+    ResolveDriverEntryPoint(m_handle, EntryNames[1], m_entries.release);
+    ResolveDriverEntryPoint(m_handle, EntryNames[2], m_entries.reset);
+    ResolveDriverEntryPoint(m_handle, EntryNames[3], m_entries.update);
+    ResolveDriverEntryPoint(m_handle, EntryNames[4], m_entries.setLightColor);
+    ResolveDriverEntryPoint(m_handle, EntryNames[5], m_entries.getNumDevices);
+    ResolveDriverEntryPoint(m_handle, EntryNames[6], m_entries.getDeviceDescription);
+    ResolveDriverEntryPoint(m_handle, EntryNames[7], m_entries.getNumLights);
+    ResolveDriverEntryPoint(m_handle, EntryNames[8], m_entries.light);
     return true;
 }
 

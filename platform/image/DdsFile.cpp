@@ -1,6 +1,7 @@
 #include "platform/image/DdsFile.h"
 
 #include "platform/image/DdsFormat.h"
+#include "platform/image/ImageRefusal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,13 +60,6 @@ void WriteU32(std::vector<uint8_t>& out, uint32_t offset, uint32_t value)
 uint64_t LevelBytes(gpu::Format format, uint32_t width, uint32_t height)
 {
     return uint64_t(gpu::RowBytes(format, width)) * gpu::RowCount(format, height);
-}
-
-bool Refuse(SImage& image, std::string& reason, std::string text)
-{
-    image.Clear();
-    reason = std::move(text);
-    return false;
 }
 
 // The format named by the header; UNKNOWN with reason set when refused.

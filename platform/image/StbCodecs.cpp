@@ -1,5 +1,6 @@
 #include "platform/image/StbCodecs.h"
 
+#include "platform/image/ImageRefusal.h"
 #include "platform/image/StbLoader.h"
 
 #include <cstring>
@@ -42,13 +43,6 @@ std::string FailureText(const stb::SLoader& stb)
 {
     const char* text = stb.failure();
     return text != nullptr ? text : "unknown";
-}
-
-bool Refuse(SImage& image, std::string& reason, std::string text)
-{
-    image.Clear();
-    reason = std::move(text);
-    return false;
 }
 
 // The pixels of a picture stb recognised, after the limits are checked.

@@ -4,20 +4,12 @@
 #include "console/definitions/RendererVars.h"
 #include "core/String.h"
 #include "platform/drivers/NvApiLibrary.h"
+#include "render/device/DeviceFeatureLevels.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace
-{
-constexpr gpu::FeatureLevel kLevelsWith11_1[] = {gpu::FeatureLevel::Level_11_1, gpu::FeatureLevel::Level_11_0,
-                                                 gpu::FeatureLevel::Level_10_1, gpu::FeatureLevel::Level_10_0};
-// Runtimes that do not know 11.1 refuse any list that names it.
-constexpr gpu::FeatureLevel kLevelsWithout11_1[] = {gpu::FeatureLevel::Level_11_0, gpu::FeatureLevel::Level_10_1,
-                                                    gpu::FeatureLevel::Level_10_0};
-} // namespace
 
 CRenderDevice::SBoundState::SBoundState()
 {

@@ -3,15 +3,12 @@
 
 #include "core/UniStringBuffer.h"
 #include "platform/win/WinApi.h"
+#include "render/device/DeviceFeatureLevels.h"
 
 #include <vector>
 
 namespace
 {
-constexpr gpu::FeatureLevel kLevelsWith11_1[] = {gpu::FeatureLevel::Level_11_1, gpu::FeatureLevel::Level_11_0,
-                                                 gpu::FeatureLevel::Level_10_1, gpu::FeatureLevel::Level_10_0};
-constexpr gpu::FeatureLevel kLevelsWithout11_1[] = {gpu::FeatureLevel::Level_11_0, gpu::FeatureLevel::Level_10_1,
-                                                    gpu::FeatureLevel::Level_10_0};
 constexpr uint32_t kMinimumModeWidth = 1024;
 constexpr float kMinimumRefreshRate = 50.0f;
 

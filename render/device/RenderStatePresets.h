@@ -30,6 +30,9 @@ gpu::RasterizerDesc GetRasterizerPreset(uint32_t n);
 gpu::SamplerDesc GetSamplerPreset(uint32_t n, uint32_t maxAnisotropy);
 // Codes outside 0..6 give Undefined.
 gpu::Topology GetTopologyForCode(int32_t code);
+// The codes the renderer's own passes draw with.
+constexpr int32_t kTopologyTriangleList = 3;
+constexpr int32_t kTopologyTriangleStrip = 4;
 
 // Maximum anisotropy for an "r_anisotropy" value: 1 at 0 or below, else
 // 2 to the power of min(value, 4).

@@ -115,7 +115,7 @@ void CLineRender::Init(uint32_t vertexBudget)
         return;
     alphaScale = 1.0f;
     m_clipEnabled = false;
-    m_vertexBuffer = m_renderer.CreateGeometryBuffer(kVertexFormat, vertexBudget, 0, nullptr, true, false);
+    m_vertexBuffer = m_renderer.CreateGeometryBuffer(line_render::kVertexFormat, vertexBudget, 0, nullptr, true, false);
     if (m_shaders == nullptr)
         return;
     for (uint32_t i = 0; i < kLineOpaqueShaderCount; ++i)
@@ -229,8 +229,8 @@ SLineVertex* CLineRender::BeginPrimitives(uint64_t vertexCount, uint32_t renderL
         shader = GetOpaqueShaderHandle(world, textured, 0);
         break;
     case EShaderSet::Translucent:
-        shader = GetTranslucentShaderHandle(world, textured, renderList == kListTranslucent ? 1 : 0, blendState,
-                                            softness);
+        shader = GetTranslucentShaderHandle(world, textured, renderList == line_render::kListTranslucent ? 1 : 0,
+                                            blendState, softness);
         break;
     case EShaderSet::Gamma:
         shader = GetGammaShaderHandle();

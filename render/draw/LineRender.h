@@ -33,6 +33,7 @@
 
 #include "core/AABB.h"
 #include "core/DynArray.h"
+#include "core/MathConstants.h"
 #include "core/Matrix44.h"
 #include "core/Quaternion.h"
 #include "core/String.h"
@@ -108,10 +109,9 @@ constexpr uint32_t kListGamma = 43;
 constexpr uint32_t kListConsole = 44;
 // Softness must be above this to select the soft permutations.
 constexpr float kSoftnessThreshold = 0.0001f;
-// Single-precision pi values of the shapes (pi itself is core's kPi,
-// 3.1415927).
+// Single-precision pi values of the shapes (pi and the full turn are
+// core's kPi and kTwoPi).
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPi = 6.2831855f;
 // Per-object constants a batch writes.
 constexpr uint8_t kConstantObjectToWorld = 0;
 constexpr uint8_t kConstantSoftness = 60;

@@ -243,14 +243,14 @@ void CLineRender::DrawThickBox(const AABB& box, uint32_t colour, float width)
     }
     if (width == 0.0f)
     {
-        DrawLines3D(colour, m_boxSegments.Data(), m_boxSegments.Count(), kListTranslucent);
+        DrawLines3D(colour, m_boxSegments.Data(), m_boxSegments.Count(), line_render::kListTranslucent);
         return;
     }
     // The beams move copies of the corners, never the box's.
     for (const SLineSegment3D& edge : m_boxSegments)
     {
         Vec3 from = edge.from, to = edge.to;
-        DrawBeam(from, to, width, colour, kListTranslucent);
+        DrawBeam(from, to, width, colour, line_render::kListTranslucent);
     }
 }
 
@@ -270,5 +270,5 @@ void CLineRender::DrawTaperedCylinder(const Vec3& a, const Vec3& b, float radius
                                           SLineSegment3D{a + va, a - va}, SLineSegment3D{b + ub, b - ub},
                                           SLineSegment3D{b + vb, b - vb}})
         m_cylinderSegments.PushBack(segment);
-    DrawLines3D(colour, m_cylinderSegments.Data(), m_cylinderSegments.Count(), kListTranslucent);
+    DrawLines3D(colour, m_cylinderSegments.Data(), m_cylinderSegments.Count(), line_render::kListTranslucent);
 }

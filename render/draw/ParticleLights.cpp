@@ -29,15 +29,15 @@ void CParticleLights::Init()
 {
     if (m_buffer != 0)
         return;
-    std::vector<uint16_t> indices(kIndexCount);
+    std::vector<uint16_t> indices(particle_lights::kIndexCount);
     for (uint32_t q = 0; q < kQuadCapacity; ++q)
     {
         const uint16_t v = uint16_t(4 * q);
         const uint16_t quad[6] = {v, uint16_t(v + 2), uint16_t(v + 1), v, uint16_t(v + 3), uint16_t(v + 2)};
         std::memcpy(&indices[6 * q], quad, sizeof(quad));
     }
-    m_buffer = m_renderer.CreateGeometryBuffer(kVertexFormat, kVertexCapacity, kIndexCount, indices.data(), true,
-                                               false);
+    m_buffer = m_renderer.CreateGeometryBuffer(particle_lights::kVertexFormat, kVertexCapacity,
+                                               particle_lights::kIndexCount, indices.data(), true, false);
 }
 
 void CParticleLights::Release()

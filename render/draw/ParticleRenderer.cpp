@@ -35,7 +35,7 @@ float DistanceToBox(const AABB& box, const Vec3& point)
     return (nearest - point).Length();
 }
 
-uint16_t HandleOf(const CTextureRes* texture)
+uint16_t TextureHandleOf(const CTextureRes* texture)
 {
     return texture != nullptr ? texture->GetRenderHandle() : 0;
 }
@@ -123,7 +123,7 @@ void CParticleRenderer::ListShaderNames(TDynArray<String>& names)
 void CParticleRenderer::BuildIndices(std::vector<uint16_t>& indices, uint32_t patternStarts[17])
 {
     indices.clear();
-    indices.reserve(kIndexCount);
+    indices.reserve(particle_renderer::kIndexCount);
     for (uint32_t j = 1; j <= kPatternCount; ++j)
     {
         patternStarts[j - 1] = uint32_t(indices.size());
@@ -158,8 +158,8 @@ void CParticleRenderer::Init(uint32_t spriteVertices, uint32_t meshInstances, ui
             m_shaderRefs[key] = m_shaders->Get(CShaderRes::MakePath(GetShaderKey(key)));
     std::vector<uint16_t> indices;
     BuildIndices(indices, m_patternStarts);
-    m_spriteBuffer = m_renderer.CreateGeometryBuffer(kVertexFormat, spriteVertices, uint32_t(indices.size()),
-                                                     indices.data(), true, false);
+    m_spriteBuffer = m_renderer.CreateGeometryBuffer(particle_renderer::kVertexFormat, spriteVertices,
+                                                     uint32_t(indices.size()), indices.data(), true, false);
     m_meshBuffer = m_renderer.CreateGeometryBuffer(kMeshVertexFormat, 4 * meshInstances, 0, nullptr, true, false);
     // A quarter turn about Y, one about X, and the identity.
     m_planes[0] = Matrix44(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1);
@@ -335,7 +335,7 @@ SParticleDrawResult CParticleRenderer::DrawEmitter(CRenderList& list, const IPar
     std::memcpy(record.boundsMin, &box.min, sizeof(record.boundsMin));
     std::memcpy(record.boundsMax, &box.max, sizeof(record.boundsMax));
     record.depthBias = emitter.GetZSortOffset();
-    record.bucket = emitter.GetOnWeapon(1) ? kListWeapon : kListTranslucent;
+    record.bucket = emitter.GetOnWeapon(1) ? kListWeapon : particle_renderer::kListTranslucent;
     record.baseVertex = int32_t(first);
     record.startIndex = m_patternStarts[pattern];
     record.count = triangles * 3;
@@ -343,8 +343,8 @@ SParticleDrawResult CParticleRenderer::DrawEmitter(CRenderList& list, const IPar
     record.passMask = emitter.GetGroupPlayer() ? 2 : 1;
     record.geometry = m_spriteBuffer;
     record.shaderProgram = program;
-    record.pixelTextures[0] = HandleOf(emitter.GetTextureDiffuse());
-    record.pixelTextures[1] = HandleOf(emitter.GetTextureNormal());
+    record.pixelTextures[0] = TextureHandleOf(emitter.GetTextureDiffuse());
+    record.pixelTextures[1] = TextureHandleOf(emitter.GetTextureNormal());
     record.blendState = refraction > 0.0f ? 2 : emitter.GetBlendState();
     record.depthStencilState = emitter.GetOnWeapon(0) || emitter.GetOnWeapon(1) ? 5 : 31;
     record.rasterizerState = 2;

@@ -5,6 +5,7 @@
 #include "render/DynamicVertexPool.h"
 #include "render/RenderList.h"
 #include "render/Renderer.h"
+#include "render/draw/LitPassConstants.h"
 #include "resources/ChunkDrawRecord.h"
 
 #include <algorithm>
@@ -13,17 +14,8 @@
 
 namespace
 {
-// Draw-record pass flag: the pass is lit by local lights.
-constexpr uint32_t kPassLitByLights = 0x400;
 // The instancing block of a chunk's shaders.
 constexpr uint32_t kInstancedBlock = 2;
-// Light value bit: the light block holds lights.
-constexpr uint32_t kLightsInBlock = 2;
-// Per-object constants of a lit pass: the directional strength and the
-// local light block.
-constexpr uint8_t kConstantDirectionalStrength = 62;
-constexpr uint8_t kConstantLocalLights = 63;
-constexpr uint32_t kLightBlockBytes = 240;
 constexpr uint32_t kMeshPasses = 3;
 
 Vec3 Abs(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -133,7 +125,7 @@ void CParticleRenderer::DrawMeshParticles(CRenderList& list, const IParticleEmit
         const Vec3 position = worldSpace ? local : world.TransformPoint(local);
         depths[k] = {int32_t(k), Dot(position, back) - cameraDepth};
     }
-    if (chunk.passes[0].renderList == int32_t(kListTranslucent))
+    if (chunk.passes[0].renderList == int32_t(particle_renderer::kListTranslucent))
         SortByDepth(depths.data(), n);
 
     // Cull what lies behind the camera by more than the mesh can reach.

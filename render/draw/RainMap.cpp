@@ -2,6 +2,7 @@
 #include "render/draw/RainMap.h"
 
 #include "core/CrtRandom.h"
+#include "core/MathConstants.h"
 #include "render/draw/LineRender.h"
 #include "render/draw/ParticleData.h"
 
@@ -14,7 +15,6 @@ using namespace rain_map;
 namespace
 {
 constexpr float kFloatMax = std::numeric_limits<float>::max();
-constexpr float kTwoPi = 6.2831855f;
 
 bool IsEmpty(const AABB& box)
 {

@@ -5,6 +5,7 @@
 #include "render/draw/WaterGenerator.h"
 
 #include "render/RenderList.h"
+#include "render/draw/LitPassConstants.h"
 #include "render/draw/WaterMeshJob.h"
 #include "resources/ChunkDrawRecord.h"
 #include "resources/ChunkMaterial.h"
@@ -17,19 +18,12 @@
 
 namespace
 {
-// Draw-record pass flags: the pass copies the scene for refraction (bit 1),
-// the pass is lit by local lights.
+// Draw-record pass flag: the pass copies the scene for refraction (bit 1).
 constexpr uint32_t kPassCopiesScene = 0x02;
-constexpr uint32_t kPassLitByLights = 0x400;
 // Record flag bit 0: the bounds are valid.
 constexpr uint32_t kRecordBoundsValid = 1;
-// Per-object constants: the surface block (the world-rows slot), the
-// directional strength and the local light block of a lit pass.
+// Per-object constant: the surface block (the world-rows slot).
 constexpr uint8_t kConstantSurface = 0;
-constexpr uint8_t kConstantDirectionalStrength = 62;
-constexpr uint8_t kConstantLocalLights = 63;
-constexpr uint32_t kLightsInBlock = 2;
-constexpr uint32_t kLightBlockBytes = 240;
 // The light query's box around the patch centre (half extents).
 constexpr float kLightBoxHalfXY = 33.6f;
 constexpr float kLightBoxHalfZ = 5.0f;

@@ -18,7 +18,7 @@ CJobGenerateWater::CJobGenerateWater(CFileSystem& files, const String& path, con
       m_scale0(scale0), m_scale1(scale1), m_far(farDistance), m_stamp(std::move(stamp))
 {
     m_vertices.reserve(kVertexCount);
-    m_indices.reserve(kIndexCount);
+    m_indices.reserve(water_mesh::kIndexCount);
 }
 
 void CJobGenerateWater::TexCoords(SWaterVertex& vertex) const
@@ -136,8 +136,9 @@ void CJobGenerateWater::Build()
 std::vector<uint8_t> CJobGenerateWater::FileImage() const
 {
     const uint32_t stamp = m_stamp ? m_stamp() : uint32_t(QNSys::GetTimerCounter());
-    return CGeometryCpuData::Write(kVertexFormat, stamp, m_vertices.data(), m_vertices.size() * sizeof(SWaterVertex),
-                                   m_indices.data(), m_indices.size() * sizeof(uint16_t));
+    return CGeometryCpuData::Write(water_mesh::kVertexFormat, stamp, m_vertices.data(),
+                                   m_vertices.size() * sizeof(SWaterVertex), m_indices.data(),
+                                   m_indices.size() * sizeof(uint16_t));
 }
 
 String CJobGenerateWater::MetaText() const

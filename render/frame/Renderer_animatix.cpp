@@ -28,7 +28,7 @@ private:
     float m_saved[4][4];
 };
 
-float Bits(uint32_t value)
+float FloatFromBits(uint32_t value)
 {
     float f;
     std::memcpy(&f, &value, sizeof(f));
@@ -42,8 +42,8 @@ void FillPanelEffects(const SRenderPanel& panel, SPanelPlacement& p, float OW, f
     const float h = float(p.h);
     const float tw = float(p.tw);
     const float th = float(p.th);
-    p.out.e[0] = Bits(panel.valueA);
-    p.out.e[1] = Bits(panel.valueB);
+    p.out.e[0] = FloatFromBits(panel.valueA);
+    p.out.e[1] = FloatFromBits(panel.valueB);
     p.out.e[2] = w * panel.extraScale / OW;
     p.out.e[3] = 0.0f;
     p.out.e[4] = 1.0f / (panel.depthRange * 0.5f);

@@ -5,13 +5,6 @@
 
 #include <utility>
 
-namespace
-{
-constexpr int32_t kTriangleStrip = 4;
-// The whole viewport in normalised device coordinates.
-constexpr SScreenRect kWholeViewport{-1.0f, 1.0f, 1.0f, -1.0f};
-} // namespace
-
 SScreenRect StretchBlitClampRect(const SPixelRect& source, uint32_t width, uint32_t height)
 {
     const float w = float(width != 0 ? width : 1);
@@ -146,7 +139,7 @@ void CRenderer::DrawQuadStrip()
 {
     m_device.SetGeometry(SVertexStream{m_quad.Current(), m_quad.stride, kVertexFormatSimplePos4}, nullptr);
     m_device.SetIndexBuffer(gpu::BufferHandle());
-    m_device.SetTopology(kTriangleStrip);
+    m_device.SetTopology(kTopologyTriangleStrip);
     m_device.Draw(4, 0);
 }
 

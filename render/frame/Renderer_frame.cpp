@@ -12,11 +12,6 @@
 
 namespace
 {
-// Clear flags of CRenderDevice::ClearTargets.
-constexpr uint32_t kClearColour = 1;
-constexpr uint32_t kClearDepth = 2;
-constexpr uint32_t kClearStencil = 4;
-
 // From the eye to a corner of the near plane of projection p.
 float NearCornerDistance(const Matrix44& p, float aspect, float nearPlane)
 {

@@ -3,11 +3,6 @@
 #include "render/Renderer.h"
 #include "render/util/RenderMath.h"
 
-namespace
-{
-constexpr uint32_t kClearColour = 1;
-}
-
 gpu::CDevice& CRenderer::GetVideoDevice()
 {
     return m_device.GetGpu();

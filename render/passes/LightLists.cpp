@@ -8,11 +8,6 @@
 
 namespace
 {
-Vec3 Row(const float (&m)[3][3], int r)
-{
-    return {m[r][0], m[r][1], m[r][2]};
-}
-
 void Store(float out[4], const Vec3& v)
 {
     out[0] = v.x;
@@ -74,9 +69,9 @@ uint32_t LightMeshSlot(int32_t kind)
 void BuildLightDraw(const SRenderLight& light, const SLightListView& view, uint16_t shader, SLightDraw& out)
 {
     const Vec3 position(light.position[0], light.position[1], light.position[2]);
-    const Vec3 side = Row(light.orientation, 0);
-    const Vec3 forward = Row(light.orientation, 1);
-    const Vec3 up = Row(light.orientation, 2);
+    const Vec3 side = LightAxis(light, 0);
+    const Vec3 forward = LightAxis(light, 1);
+    const Vec3 up = LightAxis(light, 2);
     const Vec3 p = view.camera.TransformPoint(position);
     const Vec3 f = view.camera.TransformVector(forward);
     Store(out.position, p);

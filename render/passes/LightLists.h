@@ -63,6 +63,12 @@ uint32_t LightPermutationIndex(const SRenderLight& light, bool shadowFiltering);
 // The mesh slot of a light kind (angle tubes use the tube).
 uint32_t LightMeshSlot(int32_t kind);
 
+// Axis r of the light's orientation: 0 side, 1 forward, 2 up.
+inline Vec3 LightAxis(const SRenderLight& light, int r)
+{
+    return {light.orientation[r][0], light.orientation[r][1], light.orientation[r][2]};
+}
+
 // The record of light (kinds 0 to 3) drawn with shader program handle.
 void BuildLightDraw(const SRenderLight& light, const SLightListView& view, uint16_t shader, SLightDraw& out);
 

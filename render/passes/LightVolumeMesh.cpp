@@ -1,6 +1,7 @@
 // Building, reading and writing the light-volume meshes.
 #include "render/passes/LightVolumeMesh.h"
 
+#include "core/MathConstants.h"
 #include "core/MessageSink.h"
 #include "core/QNSys.h"
 #include "resources/TriangleOrderOptimiser.h"
@@ -12,7 +13,6 @@
 namespace
 {
 constexpr uint32_t kSegments = 16;
-constexpr float kPi = 3.14159265358979f;
 
 // cos(pi / 16): each faceting direction shrinks the ideal shape by it.
 float FacetCos()
@@ -20,7 +20,7 @@ float FacetCos()
     return std::cos(kPi / 16.0f);
 }
 
-void AddVertex(SLightVolumeGeometry& g, float x, float y, float z, float w)
+void AddVolumeVertex(SLightVolumeGeometry& g, float x, float y, float z, float w)
 {
     g.vertices.insert(g.vertices.end(), {x, y, z, w});
 }
@@ -36,7 +36,7 @@ void AddRing(SLightVolumeGeometry& g, float radius, float y, float w)
     for (uint32_t k = 0; k < kSegments; ++k)
     {
         const float t = float(k) * 2.0f * kPi / float(kSegments);
-        AddVertex(g, radius * std::cos(t), y, radius * std::sin(t), w);
+        AddVolumeVertex(g, radius * std::cos(t), y, radius * std::sin(t), w);
     }
 }
 
@@ -65,7 +65,7 @@ SLightVolumeGeometry BuildPoint()
     SLightVolumeGeometry g;
     const float s = FacetCos();
     const float c = 1.0f / (s * s);
-    AddVertex(g, 0.0f, -c, 0.0f, 0.0f);
+    AddVolumeVertex(g, 0.0f, -c, 0.0f, 0.0f);
     uint32_t rings[7];
     for (uint32_t i = 1; i <= 7; ++i)
     {
@@ -73,7 +73,7 @@ SLightVolumeGeometry BuildPoint()
         rings[i - 1] = g.VertexCount();
         AddRing(g, c * std::cos(a), c * std::sin(a), 0.0f);
     }
-    AddVertex(g, 0.0f, c, 0.0f, 0.0f);
+    AddVolumeVertex(g, 0.0f, c, 0.0f, 0.0f);
     Stitch(g, 0, rings, 7, g.VertexCount() - 1);
     g.volumeScale = c;
     return g;
@@ -85,7 +85,7 @@ SLightVolumeGeometry BuildSpot()
 {
     SLightVolumeGeometry g;
     const float c = 1.05f / FacetCos();
-    AddVertex(g, 0.0f, 0.0f, 0.0f, 0.0f);
+    AddVolumeVertex(g, 0.0f, 0.0f, 0.0f, 0.0f);
     uint32_t rings[3];
     for (uint32_t d = 0; d < 3; ++d)
     {
@@ -93,7 +93,7 @@ SLightVolumeGeometry BuildSpot()
         rings[d] = g.VertexCount();
         AddRing(g, c * std::cos(e), 1.0f, c * std::sin(e));
     }
-    AddVertex(g, 0.0f, 1.0f, 0.0f, c);
+    AddVolumeVertex(g, 0.0f, 1.0f, 0.0f, c);
     Stitch(g, 0, rings, 3, g.VertexCount() - 1);
     g.volumeScale = c * 1.12f;
     return g;
@@ -105,7 +105,7 @@ SLightVolumeGeometry BuildTube()
 {
     SLightVolumeGeometry g;
     const float c = 1.1f / FacetCos();
-    AddVertex(g, 0.0f, -c, 0.0f, -1.0f);
+    AddVolumeVertex(g, 0.0f, -c, 0.0f, -1.0f);
     uint32_t firsts[2][3];
     for (int end = 0; end < 2; ++end)
     {
@@ -117,7 +117,7 @@ SLightVolumeGeometry BuildTube()
             AddRing(g, c * std::cos(a), -gSign * c * std::sin(a), gSign);
         }
     }
-    AddVertex(g, 0.0f, c, 0.0f, 1.0f);
+    AddVolumeVertex(g, 0.0f, c, 0.0f, 1.0f);
     // Bottom to top: the lower hemisphere's rings outwards, then the upper
     // one's from its equator ring back to its top ring.
     const uint32_t rings[6] = {firsts[0][0], firsts[0][1], firsts[0][2], firsts[1][2], firsts[1][1], firsts[1][0]};
@@ -130,14 +130,15 @@ SLightVolumeGeometry BuildBox()
 {
     SLightVolumeGeometry g;
     for (uint32_t corner = 0; corner < 8; ++corner)
-        AddVertex(g, (corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f, 0.0f);
+        AddVolumeVertex(g, (corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f, 0.0f);
     g.indices = {0, 3, 1, 3, 0, 2, 3, 2, 6, 3, 6, 7, 7, 5, 1, 7, 1, 3,
                  1, 4, 0, 4, 1, 5, 0, 4, 6, 0, 6, 2, 7, 4, 5, 4, 7, 6};
     g.volumeScale = 0.0f;
     return g;
 }
 
-uint32_t ReadU32(const uint8_t* p)
+// A count as EncodeLightVolumeFile writes it: in this machine's byte order.
+uint32_t ReadNativeU32(const uint8_t* p)
 {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -221,10 +222,10 @@ bool DecodeLightVolumeFile(const uint8_t* bytes, size_t size, SLightVolumeGeomet
     reason = "shorter than its counts";
     if (size < 12)
         return false;
-    const uint64_t n = ReadU32(bytes);
+    const uint64_t n = ReadNativeU32(bytes);
     if (size < 8 + 16 * n)
         return false;
-    const uint64_t m = ReadU32(bytes + 4 + 16 * n);
+    const uint64_t m = ReadNativeU32(bytes + 4 + 16 * n);
     if (size != 12 + 16 * n + 2 * m)
     {
         reason = size < 12 + 16 * n + 2 * m ? "shorter than its counts" : "longer than its counts";

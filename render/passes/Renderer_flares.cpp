@@ -15,9 +15,7 @@
 
 namespace
 {
-constexpr int32_t kTriangleList = 3;
 constexpr uint32_t kOcclusionBucket = 25;
-constexpr uint32_t kClearColour = 1;
 constexpr uint8_t kSoftnessConstant = 60;
 
 uint32_t PackArgb(const float rgba[4])
@@ -313,7 +311,7 @@ void CRenderer::DrawFlareSprites(uint32_t list, bool glow, bool saturation)
     BindBuiltinShader(BuiltinShaderIndex(kShaders[(glow ? 1 : 0) + (saturation ? 2 : 0)]));
     m_device.SetGeometry(SVertexStream{pool->ring.Current(), pool->stride, uint8_t(pool->vertexFormat)}, nullptr);
     m_device.SetIndexBuffer(gpu::BufferHandle());
-    m_device.SetTopology(kTriangleList);
+    m_device.SetTopology(kTopologyTriangleList);
     for (const SFlareSpriteRun& run : m_flareRuns[list])
     {
         BindTexture(0, uint16_t(run.texture), false);

@@ -12,8 +12,6 @@
 
 namespace
 {
-constexpr int32_t kTriangleList = 3;
-constexpr uint32_t kClearColour = 1;
 // A key whose inside bytes (2) and mesh byte (7) no real key has.
 constexpr uint64_t kNoLightKey = 0x0000000000070202ull;
 
@@ -41,11 +39,6 @@ float* PutMatrix(float* out, const float (&m)[4][4])
 {
     std::memcpy(out, m, sizeof(m));
     return out + 16;
-}
-
-Vec3 Row(const float (&m)[3][3], int r)
-{
-    return {m[r][0], m[r][1], m[r][2]};
 }
 
 // A world-space affine form dot(a, p) + d as a form of view-space points,
@@ -286,7 +279,7 @@ void CRenderer::DrawDirectionalLight(bool sunShadows, bool ambient, const float 
 void CRenderer::DrawLightBatch(uint32_t count, const TLightDrawList& list, uint32_t first, uint32_t view)
 {
     SetLightingTargets(view);
-    m_device.SetTopology(kTriangleList);
+    m_device.SetTopology(kTopologyTriangleList);
     uint64_t previous = kNoLightKey;
     float block[kMaxLightConstantFloats];
     for (uint32_t i = first; i < first + count && i < list.Count(); ++i)
@@ -356,7 +349,7 @@ void CRenderer::DrawParticleLights(uint32_t view)
                                  0.0f};
     m_device.SetConstants(1, constants, sizeof(constants));
     BindBuiltinShader(BuiltinShaderIndex("deferredParticleLight"));
-    m_device.SetTopology(kTriangleList);
+    m_device.SetTopology(kTopologyTriangleList);
     m_device.DrawIndexed(6 * frame.particleLightCount, 0, 0);
 }
 
@@ -380,7 +373,7 @@ float* CRenderer::FillPointLightConstants(float* out, const SLightDraw& draw, ui
         const Vec3 p(draw.position[0], draw.position[1], draw.position[2]);
         for (int r = 0; r < 3; ++r)
         {
-            const Vec3 axis = camera.TransformVector(Row(light.orientation, r));
+            const Vec3 axis = camera.TransformVector(LightAxis(light, r));
             out = Put(out, axis.x, axis.y, axis.z, -Dot(axis, p));
         }
         BindTexture(11, light.projector, false);
@@ -438,7 +431,7 @@ float* CRenderer::FillSpotLightConstants(float* out, const SLightDraw& draw, uin
         const Matrix44& viewToWorld = m_cameraSets[CAMERA_MAIN].m[SCameraSet::CAMERA_WORLD];
         const Vec3 position(light.position[0], light.position[1], light.position[2]);
         const float cot = 1.0f / std::tan(light.outerAngle);
-        const Vec3 side = Row(light.orientation, 0), forward = Row(light.orientation, 1), up = Row(light.orientation, 2);
+        const Vec3 side = LightAxis(light, 0), forward = LightAxis(light, 1), up = LightAxis(light, 2);
         const Vec3 rows[3] = {(side * cot + forward) * 0.5f, (forward - up * cot) * 0.5f, forward};
         for (const Vec3& a : rows)
         {
@@ -492,7 +485,7 @@ float* CRenderer::FillClipBoxConstants(float* out, const SLightDraw& draw)
     if (!light.clipBox)
         return out;
     const Matrix44& camera = m_cameraSets[CAMERA_MAIN].m[SCameraSet::CAMERA];
-    const Vec3 side = Row(light.orientation, 0), forward = Row(light.orientation, 1), up = Row(light.orientation, 2);
+    const Vec3 side = LightAxis(light, 0), forward = LightAxis(light, 1), up = LightAxis(light, 2);
     const Vec3 offset = side * light.clipOffset[0] + forward * light.clipOffset[1] + up * light.clipOffset[2];
     const Vec3 centre =
         camera.TransformPoint(Vec3(light.position[0], light.position[1], light.position[2]) + offset);

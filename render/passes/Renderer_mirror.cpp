@@ -3,13 +3,6 @@
 // sample when the compose pass draws them.
 #include "render/Renderer.h"
 
-namespace
-{
-constexpr uint32_t kClearColour = 1;
-constexpr uint32_t kClearDepth = 2;
-constexpr uint32_t kClearStencil = 4;
-} // namespace
-
 bool CRenderer::RenderMirror()
 {
     const SRenderFrameData& frame = GetRenderFrame();

@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr SScreenRect kWholeViewport{-1.0f, 1.0f, 1.0f, -1.0f};
 constexpr uint32_t kOverlayBucket = 36;
 
 float Over(float a, uint32_t b)

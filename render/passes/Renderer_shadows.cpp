@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr uint32_t kClearDepth = 2;
 constexpr uint32_t kBucketSunCasters = 45;
 constexpr uint32_t kBucketLocalCasters = 46;
 

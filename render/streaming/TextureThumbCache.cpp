@@ -14,7 +14,7 @@ constexpr uint32_t kDescriptionBytes = 20;
 // The smallest entry: length, the zero byte, the description.
 constexpr uint32_t kSmallestEntry = 4 + 1 + kDescriptionBytes;
 
-uint32_t ReadU32(const uint8_t* bytes)
+uint32_t ReadLittleEndianU32(const uint8_t* bytes)
 {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
@@ -34,9 +34,9 @@ uint32_t CTextureThumbCache::Load(CFileSystem& files)
     if (!reader || !reader->IsOpen())
         return 0;
     uint8_t header[8];
-    if (reader->Read(header, sizeof(header)) != sizeof(header) || ReadU32(header) != kThumbnailIndexVersion)
+    if (reader->Read(header, sizeof(header)) != sizeof(header) || ReadLittleEndianU32(header) != kThumbnailIndexVersion)
         return 0;
-    const uint32_t count = ReadU32(header + 4);
+    const uint32_t count = ReadLittleEndianU32(header + 4);
     const uint32_t size = reader->GetSize();
     // The count is the file's word: reserve no more than the bytes can hold.
     m_entries.Reserve(std::min(count, size / kSmallestEntry));
@@ -51,7 +51,7 @@ uint32_t CTextureThumbCache::Load(CFileSystem& files)
             problem = "an entry is cut short";
             break;
         }
-        const uint32_t n = ReadU32(length);
+        const uint32_t n = ReadLittleEndianU32(length);
         if (n > kMaxThumbnailName)
         {
             problem = "a texture name is longer than 2047 bytes";
@@ -68,10 +68,10 @@ uint32_t CTextureThumbCache::Load(CFileSystem& files)
         name.resize(std::strlen(name.c_str()));
         SEntry entry;
         entry.key = String(name.c_str());
-        entry.description.width = ReadU32(description);
-        entry.description.height = ReadU32(description + 4);
-        entry.description.mipCount = ReadU32(description + 8);
-        entry.description.arrayCount = ReadU32(description + 12);
+        entry.description.width = ReadLittleEndianU32(description);
+        entry.description.height = ReadLittleEndianU32(description + 4);
+        entry.description.mipCount = ReadLittleEndianU32(description + 8);
+        entry.description.arrayCount = ReadLittleEndianU32(description + 12);
         entry.description.type = description[16];
         entry.description.format = description[17];
         m_entries.PushBack(entry);

@@ -5,7 +5,7 @@
 namespace
 {
 
-void AddVertex(TClipPolygon& polygon, const SClipVertex& vertex)
+void AddClipVertex(TClipPolygon& polygon, const SClipVertex& vertex)
 {
     if (polygon.Count() < kMaxClipVertices)
         polygon.PushBack(vertex);
@@ -30,7 +30,7 @@ void AddIntersection(TClipPolygon& polygon, const SClipVertex& p, const SClipVer
     x.y = p.y + t * (q.y - p.y);
     for (int i = 0; i < 4; ++i)
         x.values[i] = p.values[i] + t * (q.values[i] - p.values[i]);
-    AddVertex(polygon, x);
+    AddClipVertex(polygon, x);
 }
 
 void ClipByEdge(const TClipPolygon& input, const SClipVertex& a, const SClipVertex& b, TClipPolygon& output)
@@ -47,7 +47,7 @@ void ClipByEdge(const TClipPolygon& input, const SClipVertex& a, const SClipVert
         {
             if (!pInside)
                 AddIntersection(output, p, q, a, b);
-            AddVertex(output, q);
+            AddClipVertex(output, q);
         }
         else if (pInside)
             AddIntersection(output, p, q, a, b);

@@ -4,7 +4,7 @@
 
 namespace
 {
-SSpawnSample Lerp(const SSpawnSample& a, const SSpawnSample& b, float t)
+SSpawnSample LerpSample(const SSpawnSample& a, const SSpawnSample& b, float t)
 {
     SSpawnSample out;
     out.weight = a.weight + (b.weight - a.weight) * t;
@@ -75,8 +75,8 @@ void CSpawnRaster::DrawEdges(const SEdge& L, const SEdge& S)
     float tS = 0.0f;
     for (int32_t y = S.startY; y < S.endY; ++y, tL += stepL, tS += stepS)
     {
-        const SPoint a{L.startX + int32_t(tL * float(L.endX - L.startX)), Lerp(L.start, L.end, tL)};
-        const SPoint b{S.startX + int32_t(tS * float(S.endX - S.startX)), Lerp(S.start, S.end, tS)};
+        const SPoint a{L.startX + int32_t(tL * float(L.endX - L.startX)), LerpSample(L.start, L.end, tL)};
+        const SPoint b{S.startX + int32_t(tS * float(S.endX - S.startX)), LerpSample(S.start, S.end, tS)};
         if (a.x <= b.x)
             DrawSpan(a, b, y);
         else
@@ -92,6 +92,6 @@ void CSpawnRaster::DrawSpan(const SPoint& a, const SPoint& b, int32_t y)
     for (int32_t x = std::max(a.x, 0); x < b.x && x < m_width; ++x)
     {
         const float t = float(x - a.x) / width;
-        m_samples[size_t(y) * m_width + x] = Lerp(a.attributes, b.attributes, t);
+        m_samples[size_t(y) * m_width + x] = LerpSample(a.attributes, b.attributes, t);
     }
 }

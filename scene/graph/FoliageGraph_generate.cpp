@@ -20,7 +20,7 @@ namespace
 constexpr float kFullTurn = 6.28318548f;
 constexpr float kHalfTurn = 3.14159274f;
 
-float Lerp(float a, float b, float t)
+float LerpHeight(float a, float b, float t)
 {
     return a + (b - a) * t;
 }
@@ -247,8 +247,8 @@ void CFoliageGraph::SpawnElement(const CFoliageElement& element, int32_t& counte
                     below = &sample;
                 if (IsZeroNormal(diagonal->normal))
                     diagonal = below;
-                const float Z = Lerp(Lerp(sample.height, right->height, fx), Lerp(below->height, diagonal->height, fx),
-                                     fy);
+                const float Z = LerpHeight(LerpHeight(sample.height, right->height, fx),
+                                           LerpHeight(below->height, diagonal->height, fx), fy);
 
                 const Vec3 up = element.m_alignWithNormal && sample.normal.LengthSq() > 0.001f
                                     ? Normalised(sample.normal)

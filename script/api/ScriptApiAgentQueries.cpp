@@ -9,6 +9,8 @@
 #include "core/Vec2.h"
 #include "navigation/PathfindManager.h"
 #include "script/api/ScriptAgentRegistry.h"
+#include "script/api/ScriptApiCurrent.h"
+#include "script/api/ScriptApiFiniteCheck.h"
 #include "script/api/ScriptApiState.h"
 #include "world/Trigger.h"
 
@@ -18,14 +20,6 @@
 namespace
 {
 const Vec3 kFailurePoint(0.0f, 0.0f, 0.0f);
-
-CAgentsManager* Manager()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state != nullptr ? state->GetAgentsManager() : nullptr;
-}
-
-bool Finite(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
 // The navigation manager and the NPC's path-finding data, or false (no
 // manager, no NPC, or a refused point).
@@ -37,10 +31,10 @@ struct SQuery
 };
 bool Begin(const char* native, CMoveAgent* agent, float x, float y, float z, SQuery& out)
 {
-    CAgentsManager* manager = Manager();
+    CAgentsManager* manager = CurrentAgentsManager();
     if (manager == nullptr || agent == nullptr)
         return false;
-    if (!Finite(x, y, z))
+    if (!AreFinite(x, y, z))
     {
         char text[112];
         std::snprintf(text, sizeof(text), "QPhysic.%s: the point is not finite; nothing done", native);
@@ -172,7 +166,7 @@ Vec3 PhysicGetAccessiblePointAroundPeremiter(CMoveAgent* agent, int32_t targetId
     Vec3 out;
     if (!Begin("GetAccessiblePointAroundPeremiter", agent, radius, chord, c, q))
         return kFailurePoint;
-    CAgentsManager* manager = Manager();
+    CAgentsManager* manager = CurrentAgentsManager();
     const CMoveAgent* target = CScriptAgentRegistry::FindInWorld(manager->GetEnvironment().GetWorld(), targetId);
     if (target == nullptr)
         return kFailurePoint;

@@ -20,6 +20,8 @@
 #include "physics/PlayerPhysicsCharacter.h"
 #include "core/AABB.h"
 #include "navigation/PathfindManager.h"
+#include "script/api/ScriptApiCurrent.h"
+#include "script/api/ScriptApiFiniteCheck.h"
 #include "script/api/ScriptApiState.h"
 #include "script/binding/SqPlusCore.h"
 #include "world/Entity.h"
@@ -30,31 +32,23 @@
 
 namespace
 {
-CAgentsManager* Manager()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state != nullptr ? state->GetAgentsManager() : nullptr;
-}
-
 CWorld* AgentsWorld()
 {
-    CAgentsManager* manager = Manager();
+    CAgentsManager* manager = CurrentAgentsManager();
     return manager != nullptr ? manager->GetEnvironment().GetWorld() : nullptr;
 }
 
 void Warn(const char* text)
 {
-    if (CAgentsManager* manager = Manager())
+    if (CAgentsManager* manager = CurrentAgentsManager())
         manager->GetEnvironment().Warning(text);
 }
-
-bool Finite(float x, float y, float z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
 // A point from a script refused when not finite (with a warning naming the
 // native).
 bool AcceptPoint(const char* native, float x, float y, float z)
 {
-    if (Finite(x, y, z))
+    if (AreFinite(x, y, z))
         return true;
     char text[96];
     std::snprintf(text, sizeof(text), "CAgent.%s: the point is not finite; nothing done", native);
@@ -71,7 +65,7 @@ CCreatureBlendTreeController* LookAtController(CMoveAgent* agent)
 
 PathLib::CPathfindManager* Pathfinder()
 {
-    CAgentsManager* manager = Manager();
+    CAgentsManager* manager = CurrentAgentsManager();
     return manager != nullptr ? &manager->GetPathfinder() : nullptr;
 }
 
@@ -121,7 +115,7 @@ bool AgentSetPositionAndOrientationFast(int32_t id, CScriptObject position, CScr
         return false;
     const Vec3 p = position.GetVector();
     const Quaternion q = orientation.GetQuaternion();
-    if (!Finite(p.x, p.y, p.z) || !Finite(q.x, q.y, q.z) || !std::isfinite(q.w))
+    if (!AreFinite(p.x, p.y, p.z) || !AreFinite(q.x, q.y, q.z) || !std::isfinite(q.w))
     {
         Warn("CAgent.SetPositionAndOrientationFast: not finite; nothing done");
         return false;
@@ -136,7 +130,7 @@ bool AgentSetPositionAndOrientationFast(int32_t id, CScriptObject position, CScr
 CMoveAgent* AgentCreate(int32_t id, int32_t behaviorType)
 {
     CScriptApiState* state = CScriptApiState::GetCurrent();
-    CAgentsManager* manager = Manager();
+    CAgentsManager* manager = CurrentAgentsManager();
     if (state == nullptr || manager == nullptr)
         return nullptr;
     // Checked first so an unknown code allocates nothing.
@@ -347,7 +341,7 @@ int32_t AgentCreateOccluder(const char* shape, bool persistent, int32_t ignoreMa
 {
     PathLib::CPathfindManager* pathfinder = Pathfinder();
     if (pathfinder == nullptr || shape == nullptr || !AcceptPoint("CreateOccluder", x, y, z) ||
-        !Finite(qw, qx, qy) || !std::isfinite(qz))
+        !AreFinite(qw, qx, qy) || !std::isfinite(qz))
         return -1;
     return pathfinder->CreateOccluder(shape, persistent, Vec3(x, y, z), Quaternion{qw, qx, qy, qz},
                                       uint32_t(ignoreMask));
@@ -382,7 +376,7 @@ void AgentSetPosition(CMoveAgent* agent, float x, float y, float z)
 
 void AgentSetOrientation(CMoveAgent* agent, float w, float x, float y, float z)
 {
-    if (agent != nullptr && Finite(w, x, y) && std::isfinite(z))
+    if (agent != nullptr && AreFinite(w, x, y) && std::isfinite(z))
         agent->SetOrientation(Quaternion{w, x, y, z});
 }
 
@@ -406,7 +400,7 @@ CSteeringAgent* SteeringAgentOf(CMoveAgent* agent) { return agent != nullptr ? C
 
 float SteeringCheckTargetReachable(CSteeringAgent* steering, float x, float y, float z, float radius)
 {
-    if (steering == nullptr || !Finite(x, y, z))
+    if (steering == nullptr || !AreFinite(x, y, z))
         return -1.0f;
     return steering->CheckTargetReachable(x, y, z, radius);
 }

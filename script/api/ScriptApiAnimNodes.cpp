@@ -7,6 +7,7 @@
 
 #include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 #include "world/Entity.h"
 
 namespace ScriptApiNatives
@@ -19,8 +20,6 @@ IScriptAnimNodes& Nodes()
     CScriptApiState* state = CScriptApiState::GetCurrent();
     return state ? state->GetAnimNodes() : none;
 }
-
-String Text(const char* text) { return String(text != nullptr ? text : ""); }
 
 // Every entity kind's object is its CEntity at the same address (the entity
 // wrappers rely on it), also while a kind's script class still stands for

@@ -24,7 +24,7 @@ CAnimPathManager* Paths()
 }
 
 // The state's counts (a throwaway record without a state).
-CScriptApiState::SAnimPathCounts& Counts()
+CScriptApiState::SAnimPathCounts& AnimPathCounts()
 {
     static CScriptApiState::SAnimPathCounts none;
     CScriptApiState* state = CScriptApiState::GetCurrent();
@@ -33,7 +33,7 @@ CScriptApiState::SAnimPathCounts& Counts()
 
 void Refuse(const char* native, const std::string& why)
 {
-    ++Counts().refused;
+    ++AnimPathCounts().refused;
     ReportMessage("CAnimPathManager.%s: %s; refused", native, why.c_str());
 }
 
@@ -141,7 +141,7 @@ int32_t AnimPathCreateFromTemplate(CScriptObject owner, int32_t receiverId, CScr
         return -1;
     }
     WarnShortPath("CreateFromTemplate", settings, vertexCount);
-    ++Counts().made;
+    ++AnimPathCounts().made;
     return paths->CreateFromTemplate(owner, receiverId, settings);
 }
 
@@ -150,7 +150,7 @@ void AnimPathDelete(int32_t handle)
     CAnimPathManager* paths = Paths();
     if (paths == nullptr || paths->FindAnimPath(handle) == nullptr)
         return;
-    ++Counts().deleted;
+    ++AnimPathCounts().deleted;
     paths->Delete(handle);
 }
 

@@ -3,7 +3,9 @@
 // grid cleared before the navigation goes, the navigation manager's
 // bracket around the flyer-zone graph's).
 #include "core/DynArray.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 #include "script/api/ScriptApiWorldNatives.h"
 #include "world/AnimationEvents.h"
 #include "world/MapObjectGrid.h"
@@ -13,21 +15,6 @@ namespace ScriptApiNatives
 {
 namespace
 {
-CWorld* World()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state ? state->GetWorld() : nullptr;
-}
-
-// The state's navigation, or a neutral one without a state.
-IScriptNavigation& Navigation()
-{
-    static IScriptNavigation none;
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state ? state->GetNavigation() : none;
-}
-
-String Text(const char* text) { return String(text ? text : ""); }
 
 // The array's elements as text; nothing for another value.
 TDynArray<String> Names(const CScriptObject& names)
@@ -54,7 +41,7 @@ void SetUpGrid()
 
 uint32_t AreaLoadAreaGeometry(const char* name)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     const uint32_t id = world ? world->LoadAreaGeometry(Text(name)) : 0;
     return id != 0 ? id : 0xFFFFFFFFu;
 }
@@ -62,37 +49,37 @@ uint32_t AreaLoadAreaGeometry(const char* name)
 void AreaLoadAreaGeometryDelayed(CScriptObject areas, CScriptObject layers, const char* state, const char* sectors,
                                  const char* foliage)
 {
-    if (CWorld* world = World())
+    if (CWorld* world = CurrentWorld())
         world->LoadAreaGeometryDelayed(areas, layers, Text(state), Text(sectors), Text(foliage));
 }
 
 int32_t AreaChangeMapStateRequest(const char* name, bool flag, int32_t value)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     return world ? world->ChangeMapStateRequest(Text(name), flag, value) : 0;
 }
 
 CScriptObject AreaGetCurrentMapStateName()
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     return CScriptObject::CreateString(world ? world->GetCurrentMapStateName().GetText() : "");
 }
 
 int32_t AreaCacheMap(CScriptObject names)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     return world && world->CacheMap(Names(names)) ? 1 : 0;
 }
 
 int32_t AreaUncacheMap(CScriptObject names)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     return world ? world->UncacheMap(Names(names)) : 2;
 }
 
 void AreaCleanMapCache()
 {
-    if (CWorld* world = World())
+    if (CWorld* world = CurrentWorld())
         world->CleanMapCache();
 }
 
@@ -100,13 +87,13 @@ void AreaNothing() {}
 
 void AreaLoadNavigation(const char* name)
 {
-    Navigation().LoadNavigation(Text(name));
+    CurrentNavigation().LoadNavigation(Text(name));
     SetUpGrid();
 }
 
 void AreaUnloadAreaGeometry()
 {
-    if (CWorld* world = World())
+    if (CWorld* world = CurrentWorld())
         world->UnloadAreaGeometry();
 }
 
@@ -115,14 +102,14 @@ void AreaUnloadNavigation()
     CScriptApiState* state = CScriptApiState::GetCurrent();
     if (CMapObjectGrid* grid = state ? state->GetGrid() : nullptr)
         grid->Clear();
-    Navigation().UnloadNavigation();
+    CurrentNavigation().UnloadNavigation();
 }
 
-void AreaBeginAreaLoad() { Navigation().BeginAreaLoad(); }
+void AreaBeginAreaLoad() { CurrentNavigation().BeginAreaLoad(); }
 
 void AreaFinalizeMapLoad()
 {
-    Navigation().FinalizeMapLoad();
+    CurrentNavigation().FinalizeMapLoad();
     if (CScriptApiState* state = CScriptApiState::GetCurrent())
         state->GetFlyerZones().FinalizeMapLoad();
 }
@@ -137,40 +124,40 @@ void AreaBeginShutdown()
         state->GetScriptAgents().ClearLevel();
         state->GetFlyerZones().BeginShutdown();
     }
-    Navigation().BeginShutdown();
+    CurrentNavigation().BeginShutdown();
 }
 
 void AreaCreateEmptyNavigationData()
 {
-    Navigation().CreateEmptyNavigationData();
+    CurrentNavigation().CreateEmptyNavigationData();
     SetUpGrid();
 }
 
-void AreaLoadTransformableNavmesh(const char* name) { Navigation().LoadTransformableNavmesh(Text(name)); }
+void AreaLoadTransformableNavmesh(const char* name) { CurrentNavigation().LoadTransformableNavmesh(Text(name)); }
 
 void AreaSetTransformableNavmesh(float x, float y, float z, float r0, float r1, float r2, float r3)
 {
-    Navigation().SetTransformableNavmesh(Vec3(x, y, z), Quaternion(r0, r1, r2, r3));
-    Navigation().UpdateTransformableNavmesh();
+    CurrentNavigation().SetTransformableNavmesh(Vec3(x, y, z), Quaternion(r0, r1, r2, r3));
+    CurrentNavigation().UpdateTransformableNavmesh();
 }
 
-void AreaDisableTransformableNavmesh() { Navigation().DisableTransformableNavmesh(); }
+void AreaDisableTransformableNavmesh() { CurrentNavigation().DisableTransformableNavmesh(); }
 
 void AreaAddAnimationEventsSkipFlag(int32_t bits)
 {
-    if (CWorld* world = World())
+    if (CWorld* world = CurrentWorld())
         world->GetAnimationEvents().AddSkipFlags(uint32_t(bits));
 }
 
 void AreaRemoveAnimationEventsSkipFlag(int32_t bits)
 {
-    if (CWorld* world = World())
+    if (CWorld* world = CurrentWorld())
         world->GetAnimationEvents().RemoveSkipFlags(uint32_t(bits));
 }
 
 void AreaProcessEvents()
 {
-    if (CWorld* world = World())
+    if (CWorld* world = CurrentWorld())
         world->GetAnimationEvents().ProcessEvents(*world);
 }
 }

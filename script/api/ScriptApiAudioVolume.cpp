@@ -2,6 +2,7 @@
 #include "media/AudioVolume.h"
 #include "media/SoundEngine.h"
 #include "media/SoundInstance.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiSoundNatives.h"
 #include "script/api/ScriptApiState.h"
 
@@ -9,18 +10,9 @@
 
 namespace ScriptApiNatives
 {
-namespace
-{
-CScriptSoundObjects* Sounds()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state != nullptr ? &state->GetSounds() : nullptr;
-}
-}
-
 CAudioVolume* AudioVolumeCreate(float height)
 {
-    CScriptSoundObjects* sounds = Sounds();
+    CScriptSoundObjects* sounds = CurrentSoundObjects();
     CSoundEngine* engine = sounds != nullptr ? sounds->GetEngine() : nullptr;
     return engine != nullptr ? sounds->AddVolume(std::make_unique<CAudioVolume>(*engine, height)) : nullptr;
 }
@@ -32,7 +24,7 @@ bool AudioVolumeIsInside(CAudioVolume* volume, float x, float y, float z)
 
 void AudioVolumeDestroy(CAudioVolume* volume)
 {
-    if (CScriptSoundObjects* sounds = Sounds(); sounds != nullptr && volume != nullptr)
+    if (CScriptSoundObjects* sounds = CurrentSoundObjects(); sounds != nullptr && volume != nullptr)
         sounds->DestroyVolume(volume);
 }
 
@@ -45,7 +37,7 @@ void AudioVolumeAddSound(CAudioVolume* volume, CSoundInstance* instance)
 {
     // Only an instance the scripts own changes hands: the engine's own
     // ones end by themselves, and one already in a volume has its owner.
-    CScriptSoundObjects* sounds = Sounds();
+    CScriptSoundObjects* sounds = CurrentSoundObjects();
     std::unique_ptr<CSoundInstance> owned = sounds != nullptr ? sounds->Release(instance) : nullptr;
     if (owned)
         volume->AddSound(owned.release());

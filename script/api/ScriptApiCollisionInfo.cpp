@@ -9,6 +9,7 @@
 #include "script/api/ScriptApiEntitySkinnedMesh.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiStaticMeshBody.h"
 #include "world/World.h"
 #include "world/WorldEntityKinds.h"
 
@@ -27,13 +28,6 @@ IPhysicsCollisionDisplay* RunningDisplay()
     IPhysicsCollisionDisplay* display = physics != nullptr ? &physics->GetCollisionDisplay() : nullptr;
     return display != nullptr && display->IsOn() ? display : nullptr;
 }
-
-CPhysicsObject* StaticMeshBody(CEntity& entity)
-{
-    IWorldEntityKinds* kinds = entity.GetWorld().GetServices().entityKinds;
-    IWorldStaticMesh* mesh = kinds != nullptr ? kinds->AsStaticMesh(entity) : nullptr;
-    return mesh != nullptr ? CPhysicsSystemController::BodyOf(*mesh) : nullptr;
-}
 }
 
 bool ControllerSetCollisionInfo(CEntity* entity, int32_t mask, float minInterval, float minSpeed)
@@ -49,7 +43,7 @@ bool ControllerSetCollisionInfo(CEntity* entity, int32_t mask, float minInterval
     const uint32_t flags = entity->GetTypeFlags();
     if ((flags & (TYPE_MESH | TYPE_STATICMESH)) == (TYPE_MESH | TYPE_STATICMESH))
     {
-        CPhysicsObject* body = StaticMeshBody(*entity);
+        CPhysicsObject* body = StaticMeshBody(entity);
         if (body == nullptr)
             return false;
         body->info.SetReportSettings(reportMask, minInterval, minSpeed);

@@ -8,6 +8,7 @@
 #include "core/curves/CurveQuaternion.h"
 #include "core/curves/CurvesManager.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 
 namespace ScriptApiNatives
 {
@@ -28,8 +29,6 @@ CCurvesManager* CurvesWith(int32_t id)
         return nullptr;
     return dynamic_cast<Kind*>(curves->GetCurve(id).Get()) ? curves : nullptr;
 }
-
-String Text(const char* text) { return String(text ? text : ""); }
 }
 
 int32_t CurvesCreateCurve2D(const char* xml)

@@ -14,6 +14,7 @@
 #include "core/Vec2.h"
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiState.h"
 #include "script/api/ScriptTreeWindow.h"
 #include "script/binding/ClassBinder.h"
@@ -30,30 +31,17 @@ constexpr float kSpotlightDegreesToRadians = 3.14f * 0.0055555557f;
 constexpr uint32_t kSpotlightColourFlip = 0x7F33FF;
 constexpr int32_t kSphereSubdivisions = 2;
 
-SScriptRenderServices* Services()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state ? &state->GetRender() : nullptr;
-}
-
-SScriptRenderCounts& Counts() { return CScriptApiState::GetCurrent()->GetRenderCounts(); }
+SScriptRenderCounts& RenderCounts() { return CScriptApiState::GetCurrent()->GetRenderCounts(); }
 
 CLineRender* Lines()
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     return services ? services->lines : nullptr;
-}
-
-CEntityCamera* Camera()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    CWorld* world = state ? state->GetWorld() : nullptr;
-    return world ? world->GetCamera() : nullptr;
 }
 
 float Screen(int index)
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     if (services == nullptr || !services->screen)
         return 0.0f;
     uint32_t values[6] = {};
@@ -70,7 +58,7 @@ Matrix44 Transform(float x, float y, float z, float w, float qx, float qy, float
 
 double Counter()
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     if (services != nullptr && services->counter)
         return services->counter();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -86,13 +74,13 @@ float RenderGetSafeRegionH() { return Screen(5); }
 
 void RenderFadeToBlack(int32_t slot, float alpha)
 {
-    if (CEntityCamera* camera = Camera(); camera && std::isfinite(alpha))
+    if (CEntityCamera* camera = CurrentCamera(); camera && std::isfinite(alpha))
         camera->SetFade(slot, alpha);
 }
 
 void RenderClearSurroundMonitors()
 {
-    if (CEntityCamera* camera = Camera())
+    if (CEntityCamera* camera = CurrentCamera())
         camera->RequestClearSurroundMonitors();
 }
 
@@ -105,7 +93,7 @@ void DebugDrawLine2D(float x1, float y1, float x2, float y2, int32_t colour)
     if (CLineRender* lines = Lines())
     {
         lines->DrawLine2D(uint32_t(colour), Vec2(x1, y1), Vec2(x2, y2), line_render::kList2D);
-        ++Counts().shapes2D;
+        ++RenderCounts().shapes2D;
     }
 }
 
@@ -115,7 +103,7 @@ void DebugDrawRect2D(float x1, float y1, float x2, float y2, int32_t colour)
     {
         lines->DrawRect2D(uint32_t(colour), Vec2(std::fmin(x1, x2), std::fmin(y1, y2)),
                           Vec2(std::fmax(x1, x2), std::fmax(y1, y2)), line_render::kList2D);
-        ++Counts().shapes2D;
+        ++RenderCounts().shapes2D;
     }
 }
 
@@ -124,7 +112,7 @@ void DebugDrawSphere(float x, float y, float z, float radius, int32_t colour)
     if (CLineRender* lines = Lines())
     {
         lines->DrawSphere(uint32_t(colour), Vec3(x, y, z), radius, kSphereSubdivisions, false, line_render::kListTranslucent);
-        ++Counts().shapesTranslucent;
+        ++RenderCounts().shapesTranslucent;
     }
 }
 
@@ -133,7 +121,7 @@ void DebugDrawCircle(float x, float y, float z, float radius, int32_t colour)
     if (CLineRender* lines = Lines())
     {
         lines->DrawCircle(uint32_t(colour), Vec3(x, y, z), radius, line_render::kListOpaque);
-        ++Counts().shapesOpaque;
+        ++RenderCounts().shapesOpaque;
     }
 }
 
@@ -142,7 +130,7 @@ void DebugDrawCircle2D(float x, float y, float radius, int32_t colour)
     if (CLineRender* lines = Lines())
     {
         lines->DrawCircle(uint32_t(colour), Vec3(x, y, 0.0f), radius, line_render::kList2D);
-        ++Counts().shapes2D;
+        ++RenderCounts().shapes2D;
     }
 }
 
@@ -160,7 +148,7 @@ void DebugDrawBox(int32_t colour, float x, float y, float z, float w, float qx, 
     {
         const AABB box{Vec3(-halfX, -halfY, -halfZ), Vec3(halfX, halfY, halfZ)};
         lines->DrawOrientedBox3D(uint32_t(colour), box, Transform(x, y, z, w, qx, qy, qz), line_render::kListTranslucent);
-        ++Counts().shapesTranslucent;
+        ++RenderCounts().shapesTranslucent;
     }
 }
 
@@ -171,7 +159,7 @@ void DebugDrawFilledBox(int32_t colour, float x, float y, float z, float w, floa
     {
         const AABB box{Vec3(-halfX, -halfY, -halfZ), Vec3(halfX, halfY, halfZ)};
         lines->FillOrientedBox3D(uint32_t(colour), box, Transform(x, y, z, w, qx, qy, qz), line_render::kListOpaque);
-        ++Counts().shapesOpaque;
+        ++RenderCounts().shapesOpaque;
     }
 }
 
@@ -186,28 +174,28 @@ void DebugDrawSpotlight(int32_t colour, float x, float y, float z, float w, floa
 
 void DebugPrintText3D(const char* text, float x, float y, float z, int32_t colour)
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     if (services == nullptr || services->fonts == nullptr || text == nullptr)
         return;
     if (services->fonts->DrawText3D(Vec3(x, y, z), uint32_t(colour), text, String("generic"), 0, Vec2(), int(line_render::kList2D)) >
         0)
-        ++Counts().texts2D;
+        ++RenderCounts().texts2D;
 }
 
 void DebugPrintText2D(const char* text, float x, float y, int32_t colour)
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     if (services == nullptr || services->fonts == nullptr || text == nullptr)
         return;
     if (services->fonts->DrawText(Vec2(x, y), uint32_t(colour), text, String("generic"), 0,
                                   int(line_render::kList2D)) > 0)
-        ++Counts().texts2D;
+        ++RenderCounts().texts2D;
 }
 
 Vec3 DebugProjectPointToScreen(float x, float y, float z)
 {
     Vec3 screen;
-    CEntityCamera* camera = Camera();
+    CEntityCamera* camera = CurrentCamera();
     if (camera == nullptr || !camera->ProjectPointToScreen(Vec3(x, y, z), screen))
         return Vec3(0.0f, 0.0f, -1.0f);
     return screen;
@@ -234,14 +222,14 @@ bool DebugFalse() { return false; }
 void DebugTimerStart()
 {
     if (CScriptApiState::GetCurrent() != nullptr)
-        Counts().timerStart = Counter();
+        RenderCounts().timerStart = Counter();
 }
 
 float DebugTimerEnd()
 {
     if (CScriptApiState::GetCurrent() == nullptr)
         return 0.0f;
-    return float(Counter() - Counts().timerStart);
+    return float(Counter() - RenderCounts().timerStart);
 }
 }
 
@@ -258,7 +246,7 @@ IScriptDeveloperTools& Tools() { return CScriptApiState::GetCurrent()->GetDevelo
 
 bool RenderActivateOccluder(const char* name, bool active)
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     return services != nullptr && services->activateOccluder && services->activateOccluder(Name(name), active);
 }
 
@@ -324,7 +312,7 @@ bool DebugCheckWorldIsEmpty()
 
 void DebugSlowTime(float multiplier)
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     if (services != nullptr && services->setTimeMultiplier && std::isfinite(multiplier))
         services->setTimeMultiplier(multiplier);
 }

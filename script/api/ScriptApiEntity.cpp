@@ -3,7 +3,10 @@
 #include "physics/objects/PhysicsObject.h"
 #include "physics/objects/PhysicsSystem.h"
 #include "script/ScriptSystem.h"
+#include "script/api/ScriptApiCurrent.h"
+#include "script/api/ScriptApiEntityTypeFlags.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiStaticMeshFlags.h"
 #include "script/api/ScriptApiWorldNatives.h"
 #include "world/EntityCamera.h"
 #include "world/EntityRenderable.h"
@@ -14,30 +17,18 @@ namespace ScriptApiNatives
 {
 namespace
 {
-constexpr uint32_t kStaticMeshFlags = TYPE_MESH | TYPE_STATICMESH;
 // The mesh a mesh path left empty loads.
 constexpr const char* kEmptyMeshPath = "data/items/editor/empty_mesh";
 
-CWorld* World()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state ? state->GetWorld() : nullptr;
-}
-
-bool HasFlags(const CEntity* entity, uint32_t flags)
-{
-    return entity && (entity->GetTypeFlags() & flags) == flags;
-}
-
 CEntityStaticMesh* AsStaticMesh(CEntity* entity)
 {
-    return HasFlags(entity, kStaticMeshFlags) ? dynamic_cast<CEntityStaticMesh*>(entity) : nullptr;
+    return HasTypeFlags(entity, kStaticMeshFlags) ? dynamic_cast<CEntityStaticMesh*>(entity) : nullptr;
 }
 
 // Any static mesh kind, through the world's face of it.
 IWorldStaticMesh* AsWorldStaticMesh(CEntity* entity)
 {
-    return HasFlags(entity, kStaticMeshFlags) ? dynamic_cast<IWorldStaticMesh*>(entity) : nullptr;
+    return HasTypeFlags(entity, kStaticMeshFlags) ? dynamic_cast<IWorldStaticMesh*>(entity) : nullptr;
 }
 
 // Renderables know whether they are shown; other entities count as shown.
@@ -81,15 +72,15 @@ CEntity* Finish(CWorld& world, IWorldStaticMesh& mesh, const CScriptObject& atta
 
 CEntity* FindEntityWithFlags(int32_t id, uint32_t flags)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     CEntity* entity = world ? world->GetEntity(id) : nullptr;
-    return HasFlags(entity, flags) ? entity : nullptr;
+    return HasTypeFlags(entity, flags) ? entity : nullptr;
 }
 
 CEntity* EntityCreateMesh(const char* meshPath, bool withPhysics, int32_t renderLayer, const char* materialSet,
                           CScriptObject attachments)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     const char* path = meshPath && *meshPath ? meshPath : kEmptyMeshPath;
     IWorldStaticMesh* mesh = world ? NewMesh(*world, path, renderLayer, materialSet) : nullptr;
     if (!mesh)
@@ -107,7 +98,7 @@ CEntity* EntityCreateMesh(const char* meshPath, bool withPhysics, int32_t render
 CEntity* EntityCreateMeshWithHKX(const char* meshPath, const char* physicsPath, int32_t renderLayer,
                                  const char* materialSet, CScriptObject attachments)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     IWorldStaticMesh* mesh = world ? NewMesh(*world, meshPath ? meshPath : "", renderLayer, materialSet) : nullptr;
     if (!mesh)
         return nullptr;
@@ -152,7 +143,7 @@ void EntityCreateStaticAttachments(CEntity* entity, CScriptObject attachments)
 
 CEntity* EntityCreateBlocker(float sizeX, float sizeY, float sizeZ, int32_t layerMask, int32_t agentId)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     IWorldStaticMesh* mesh = world ? world->GetServices().entityKinds->NewStaticMesh(*world) : nullptr;
     if (!mesh)
         return nullptr;
@@ -175,7 +166,7 @@ void EntityUpdateBlocker(CEntity* entity, float sizeX, float sizeY, float sizeZ)
 
 CEntity* EntityCreateDummy()
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     if (!world)
         return nullptr;
     CEntity* entity = CEntity::NewDummy(*world);
@@ -200,7 +191,7 @@ void EntityDeleteById(int32_t id) { EntityDelete(FindEntityWithFlags(id, 0)); }
 
 CEntity* EntityGetCamera()
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     return world ? world->GetCamera() : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "script/api/ScriptApiEntitySkinnedMesh.h"
 #include "script/api/ScriptApiNatives.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiStaticMeshFlags.h"
 #include "script/api/ScriptApiWorldNatives.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/Entity.h"
@@ -28,7 +29,6 @@ namespace ScriptApiNatives
 {
 namespace
 {
-constexpr uint32_t kStaticMeshFlags = TYPE_MESH | TYPE_STATICMESH;
 constexpr float kNoMass = -1.0f;
 // DrawSkeleton's bound and look.
 constexpr uint32_t kMaxDrawnBones = 1024;
@@ -57,7 +57,7 @@ CPhysicsObjectDynamic* DynamicBody(CEntity* entity)
     return object ? object->AsDynamic() : nullptr;
 }
 
-CRagdoll* RagdollOf(CEntity* entity)
+CRagdoll* RagdollOfEntity(CEntity* entity)
 {
     CEntitySkinnedMesh* mesh = AsSkinnedMeshEntity(entity);
     return mesh ? mesh->GetRagdoll() : nullptr;
@@ -67,11 +67,11 @@ CRagdoll* RagdollOf(CEntity* entity)
 // bone without a body.
 kit::RigidBody* RagdollBody(CEntity* entity, int32_t bone)
 {
-    CRagdoll* ragdoll = RagdollOf(entity);
+    CRagdoll* ragdoll = RagdollOfEntity(entity);
     return ragdoll && bone >= 0 ? ragdoll->GetBoneRigidBody(bone) : nullptr;
 }
 
-CRagdollInstance* OwnPart(CEntity* entity)
+CRagdollInstance* OwnPartOfEntity(CEntity* entity)
 {
     CEntitySkinnedMesh* mesh = AsSkinnedMeshEntity(entity);
     CRagdoll* ragdoll = mesh ? mesh->GetRagdoll() : nullptr;
@@ -80,7 +80,7 @@ CRagdollInstance* OwnPart(CEntity* entity)
 
 kit::RigidBody* OwnPartBody(CEntity* entity, int32_t bone)
 {
-    CRagdollInstance* part = OwnPart(entity);
+    CRagdollInstance* part = OwnPartOfEntity(entity);
     return part && bone >= 0 && part->GetKitRagdoll() ? part->GetKitRagdoll()->GetBoneBody(bone) : nullptr;
 }
 
@@ -154,7 +154,7 @@ float EntityGetMass(int32_t id, int32_t bone)
     // A fixed body has no mass to speak of.
     if (CPhysicsObject* body = StaticBody(entity))
         return body->IsFixed() ? 0.0f : body->GetMass();
-    CRagdoll* ragdoll = RagdollOf(entity);
+    CRagdoll* ragdoll = RagdollOfEntity(entity);
     if (!ragdoll)
         return kNoMass;
     if (bone >= 0)
@@ -169,7 +169,7 @@ float EntityGetMass(int32_t id, int32_t bone)
 
 Vec3 EntityGetMainBonePosition(CEntity* entity)
 {
-    CRagdoll* ragdoll = RagdollOf(entity);
+    CRagdoll* ragdoll = RagdollOfEntity(entity);
     if (!ragdoll)
         return Vec3();
     for (uint32_t b = 0; b < ragdoll->GetNumBones(); ++b)
@@ -181,7 +181,7 @@ Vec3 EntityGetMainBonePosition(CEntity* entity)
 Vec3 EntityGetBonePositionWithMinDeviation(CEntity* entity, float px, float py, float pz, float dx, float dy,
                                            float dz)
 {
-    CRagdollInstance* part = OwnPart(entity);
+    CRagdollInstance* part = OwnPartOfEntity(entity);
     if (!part || !part->GetKitRagdoll() || part->GetKitRagdoll()->GetRigidBodies().empty())
         return Vec3();
     const Vec3 from(px, py, pz);
@@ -216,14 +216,14 @@ Vec3 EntityGetCenterOfMass4Bone(CEntity* entity, int32_t bone)
 Vec3 EntityGetPosition4Bone(CEntity* entity, int32_t bone)
 {
     if (RagdollBody(entity, bone))
-        return RagdollOf(entity)->GetBonePosition(bone);
+        return RagdollOfEntity(entity)->GetBonePosition(bone);
     return EntityGetWorldPosition(entity);
 }
 
 Quaternion EntityGetRotation4Bone(CEntity* entity, int32_t bone)
 {
     if (RagdollBody(entity, bone))
-        return RagdollOf(entity)->GetBoneRotation(bone);
+        return RagdollOfEntity(entity)->GetBoneRotation(bone);
     return EntityGetWorldOrientation(entity);
 }
 
@@ -257,7 +257,7 @@ Quaternion EntityGetAnimOrientation4RagdollBone(CEntity* entity, int32_t bone)
 
 bool EntityPinBone(CEntity* entity, bool pin, int32_t bone, float x, float y, float z)
 {
-    CRagdollInstance* part = OwnPart(entity);
+    CRagdollInstance* part = OwnPartOfEntity(entity);
     kit::RigidBody* body = OwnPartBody(entity, bone);
     if (!part || !body || !part->PinBone(bone, pin))
         return false;
@@ -271,7 +271,7 @@ bool EntityCreateConstrain(CEntity* entity, int32_t bone, CEntity* other, float 
     // The other side first: a refusal must leave the bone's body untouched.
     CPhysicsObject* otherObject = StaticBody(other);
     kit::RigidBody* otherBody = otherObject ? otherObject->GetRigidBody() : nullptr;
-    CRagdoll* ragdoll = RagdollOf(entity);
+    CRagdoll* ragdoll = RagdollOfEntity(entity);
     if (!otherBody || !ragdoll || bone < 0 || other == entity)
         return false;
     if (other->GetTransformNode() != CEntity::NO_NODE)

@@ -13,8 +13,10 @@
 #include "entities/EntityOccluder.h"
 #include "entities/EntityParticleEmitter.h"
 #include "entities/EntityRainBox.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiEntityKindNatives.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 #include "render/LensFlareLibrary.h"
 #include "render/SceneRenderParams.h"
 #include "world/World.h"
@@ -53,12 +55,6 @@ namespace
 {
 CScriptApiState* State() { return CScriptApiState::GetCurrent(); }
 
-CWorld* World()
-{
-    CScriptApiState* state = State();
-    return state ? state->GetWorld() : nullptr;
-}
-
 // The made entity counted and handed back (attached unless told).
 template <class K>
 K* Made(CWorld& world, K* entity, EScriptEntityKind kind, bool attach = true)
@@ -73,18 +69,16 @@ K* Made(CWorld& world, K* entity, EScriptEntityKind kind, bool attach = true)
 template <class K>
 K* MakePlain(EScriptEntityKind kind)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     return world ? Made(*world, new K(*world), kind) : nullptr;
 }
-
-String Text(const char* text) { return String(text ? text : ""); }
 } // namespace
 
 // ---- Creation
 
 CEntityLight* LightCreate(int32_t renderLayer, float viewDistance)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     CEntityContext* context = world ? State()->entityKinds.entities : nullptr;
     if (!context)
         return nullptr;
@@ -95,7 +89,7 @@ CEntityLight* LightCreate(int32_t renderLayer, float viewDistance)
 
 CEntityFlare* FlareCreate(int32_t renderLayer, float viewDistance)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     CEffectContext* context = world ? State()->entityKinds.effects : nullptr;
     if (!context)
         return nullptr;
@@ -105,7 +99,7 @@ CEntityFlare* FlareCreate(int32_t renderLayer, float viewDistance)
 
 CEntityLightning* LightningCreate()
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     CEffectContext* context = world ? State()->entityKinds.effects : nullptr;
     if (!context)
         return nullptr;
@@ -117,7 +111,7 @@ CEntityRainBox* RainBoxCreate()
 {
     // Its frame records go through the scene entities' context (none
     // without one: the box is made all the same).
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     return world ? Made(*world, new CEntityRainBox(*world, State()->entityKinds.entities), EScriptEntityKind::RainBox)
                  : nullptr;
 }
@@ -127,7 +121,7 @@ CEntityMirror* MirrorCreate() { return MakePlain<CEntityMirror>(EScriptEntityKin
 
 CEntityEnvMap* EnvMapCreate()
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     CEntityContext* context = world ? State()->entityKinds.entities : nullptr;
     if (!context)
         return nullptr;
@@ -136,7 +130,7 @@ CEntityEnvMap* EnvMapCreate()
 
 CEntityParticleEmitter* EmitterCreateEmpty(int32_t renderLayer)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     CParticleEmitterEvents* events = world ? State()->entityKinds.emitterEvents : nullptr;
     if (!events)
         return nullptr;
@@ -147,7 +141,7 @@ CEntityParticleEmitter* EmitterCreateEmpty(int32_t renderLayer)
 CEntityAnimatix* AnimatixCreate(const char* object, const char* mesh, const char* chunkGroup, bool renderOnMesh,
                                 int32_t renderLayer)
 {
-    CWorld* world = World();
+    CWorld* world = CurrentWorld();
     CEntityContext* context = world ? State()->entityKinds.entities : nullptr;
     if (!context)
         return nullptr;

@@ -4,6 +4,7 @@
 #include "entities/EntityStaticMesh.h"
 #include "resources/ObjectShaderParams.h"
 #include "script/api/ScriptApiEntityMaterialNatives.h"
+#include "script/api/ScriptApiEntityTypeFlags.h"
 #include "world/Entity.h"
 
 namespace ScriptApiNatives
@@ -19,14 +20,9 @@ constexpr uint8_t kAlphaMultiplier = 22;     // "fAlphaMultiplier"
 constexpr uint8_t kColoring = 23;            // "fColoring"
 constexpr uint8_t kDistanceFadeOut = 26;     // "vDistanceFadeOut"
 
-bool HasFlags(const CEntity* entity, uint32_t flags)
-{
-    return entity && (entity->GetTypeFlags() & flags) == flags;
-}
-
 CEntityMesh* AsMesh(CEntity* entity)
 {
-    return HasFlags(entity, TYPE_MESH) ? dynamic_cast<CEntityMesh*>(entity) : nullptr;
+    return HasTypeFlags(entity, TYPE_MESH) ? dynamic_cast<CEntityMesh*>(entity) : nullptr;
 }
 
 uint8_t ParamIndex(const char* name) { return FindObjectShaderParam(name); }
@@ -177,7 +173,7 @@ void EntitySetAllChunksOutlined(CEntity* entity, bool on)
 
 void EntityManualDissolve(CEntity* entity, float amount)
 {
-    if (HasFlags(entity, TYPE_MESH | TYPE_STATICMESH))
+    if (HasTypeFlags(entity, TYPE_MESH | TYPE_STATICMESH))
         if (auto* mesh = dynamic_cast<IWorldStaticMesh*>(entity))
             mesh->ManualDissolve(amount);
 }

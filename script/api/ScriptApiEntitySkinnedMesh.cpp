@@ -8,6 +8,7 @@
 #include "physics/controller/PhysicsSystemController.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiState.h"
 #include "script/api/ScriptSkinnedBoneMapObject.h"
 #include "script/binding/ClassBinder.h"
@@ -25,13 +26,7 @@ namespace
 {
 constexpr int32_t kNoInstance = CEntitySkinnedMesh::NO_PART;
 
-CWorld* CurrentWorld()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state ? state->GetWorld() : nullptr;
-}
-
-CScriptObject Text(const String& text) { return CScriptObject::CreateString(text.GetText()); }
+CScriptObject ScriptText(const String& text) { return CScriptObject::CreateString(text.GetText()); }
 String Arg(const char* text) { return String(text ? text : ""); }
 
 // The ragdoll a query reads; null (no call made) without one.
@@ -96,12 +91,12 @@ void EntitySetOutlineAllChunksRendered(CEntity* entity, bool on)
 
 CScriptObject SkinnedMeshGetResourceName(CEntitySkinnedMesh* mesh)
 {
-    return Text(mesh && mesh->GetMesh() ? mesh->GetResourceName() : String());
+    return ScriptText(mesh && mesh->GetMesh() ? mesh->GetResourceName() : String());
 }
 
 CScriptObject SkinnedMeshGetRagdollResourceName(CEntitySkinnedMesh* mesh)
 {
-    return Text(RagdollOf(mesh) ? mesh->GetRagdollResourceName() : String());
+    return ScriptText(RagdollOf(mesh) ? mesh->GetRagdollResourceName() : String());
 }
 
 void SkinnedMeshPauseAnim(CEntity* entity, bool paused)
@@ -132,7 +127,7 @@ int32_t SkinnedMeshGetRagdollNumBones(CEntitySkinnedMesh* mesh)
 
 CScriptObject SkinnedMeshGetBoneNameById(CEntitySkinnedMesh* mesh, int32_t bone)
 {
-    return Text(RagdollOf(mesh) ? mesh->GetBoneNameById(bone) : String());
+    return ScriptText(RagdollOf(mesh) ? mesh->GetBoneNameById(bone) : String());
 }
 
 int32_t SkinnedMeshGetBoneByName(CEntitySkinnedMesh* mesh, const char* name)

@@ -6,10 +6,12 @@
 
 #include "core/AABB.h"
 #include "core/Geometry3D.h"
+#include "core/MathConstants.h"
 #include "physics/controller/PhysicsSystemController.h"
 #include "script/ScriptCall.h"
 #include "script/api/ScriptAgents.h"
 #include "script/api/ScriptApi.h"
+#include "script/api/ScriptApiObjectHitLimit.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiState.h"
 #include "world/Entity.h"
@@ -20,10 +22,8 @@ namespace ScriptApiNatives
 {
 namespace
 {
-constexpr size_t kMaxObjectHits = 256;
 // Agents that explosions affect.
 constexpr uint32_t kExplosionFlag = 0x100;
-constexpr float kNormaliseEpsilon = 0.0000001f;
 
 // A script result that tells "handled": true, a non-zero number, any object.
 bool Handled(const CScriptObject& result)
@@ -107,7 +107,7 @@ CScriptObject ForceInfo(const Vec3& push, const Vec3& centre, float range, CEnti
 Vec3 Direction(const Vec3& from, const Vec3& to)
 {
     Vec3 d = to - from;
-    if (d.Length() > kNormaliseEpsilon)
+    if (d.Length() > kGeomEpsilon)
         d.Normalise();
     return d;
 }

@@ -12,6 +12,7 @@
 
 #include "filesystem/FileSystem.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 #include "script/binding/ClassBinder.h"
 #include "script/dispatch/ScriptValueEntryPoints.h"
 
@@ -42,8 +43,6 @@ bool MayWrite(const char* path)
         ++state->activity.writesRefused;
     return false;
 }
-
-String Text(const char* text) { return String(text ? text : ""); }
 
 // Moves the buffer's bytes into a block of capacity bytes; false (buffer
 // unchanged) when the block cannot be had.
@@ -76,15 +75,8 @@ const char* StringAt(HSQUIRRELVM vm, SQInteger idx)
     return text;
 }
 
-template <class T>
-void Own(HSQUIRRELVM vm, T* record)
-{
-    sq_setinstanceup(vm, 1, record);
-    sq_setreleasehook(vm, 1, &SqPlus::ReleaseHook<T>);
-}
-
 // The part after the last "/", else after the last "\", else the whole.
-const char* FileNameOf(const char* path)
+const char* NameAfterSlashOrBackslash(const char* path)
 {
     const char* slash = std::strrchr(path, '/');
     if (!slash)
@@ -107,7 +99,7 @@ SQInteger BigBufferConstructor(HSQUIRRELVM vm)
     const SQInteger capacity = IntegerAt(vm, 2);
     if (capacity > 0)
         Reserve(*buffer, uint32_t(std::min<SQInteger>(capacity, kBigBufferLimit)));
-    Own(vm, buffer);
+    SqPlus::OwnInstance(vm, buffer);
     return 0;
 }
 
@@ -134,7 +126,7 @@ SQInteger FileWriterConstructor(HSQUIRRELVM vm)
     CFileSystem* files = Files();
     if (files && MayWrite(path))
         record->writer = files->OpenWrite(String(path));
-    Own(vm, record);
+    SqPlus::OwnInstance(vm, record);
     return 0;
 }
 
@@ -159,7 +151,7 @@ void FileWriterSaveBuffer(SquirrelBind::SQFileWriter* writer, SquirrelBind::SQBi
 
 SQInteger FileListConstructor(HSQUIRRELVM vm)
 {
-    Own(vm, new SquirrelBind::CFileList());
+    SqPlus::OwnInstance(vm, new SquirrelBind::CFileList());
     return 0;
 }
 
@@ -180,7 +172,7 @@ CScriptObject FileListGet(SquirrelBind::CFileList* list, int32_t index)
 CScriptObject FileListGetFileName(SquirrelBind::CFileList* list, int32_t index)
 {
     const String* path = PathAt(list->paths, index);
-    return CScriptObject::CreateString(path ? FileNameOf(path->GetText()) : "");
+    return CScriptObject::CreateString(path ? NameAfterSlashOrBackslash(path->GetText()) : "");
 }
 
 // ---- QFileSystem

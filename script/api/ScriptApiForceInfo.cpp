@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "physics/controller/PhysicsSystemController.h"
+#include "script/api/ScriptApiFloatArgument.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/binding/ClassBinder.h"
 #include "script/binding/Marshal.h"
@@ -14,14 +15,6 @@ namespace ScriptApiNatives
 {
 namespace
 {
-// A number argument as the VM converts it (anything else reads 0).
-float FloatAt(HSQUIRRELVM vm, SQInteger idx)
-{
-    SQFloat value = 0.0f;
-    sq_getfloat(vm, idx, &value);
-    return value;
-}
-
 int32_t IntAt(HSQUIRRELVM vm, SQInteger idx)
 {
     SQInteger value = 0;
@@ -36,13 +29,6 @@ void ResetForce(CForceInfo& force)
     force = CForceInfo();
     force.m_type = 2;
     force.m_range = -1.0f;
-}
-
-template <class T>
-void Own(HSQUIRRELVM vm, T* value)
-{
-    sq_setinstanceup(vm, 1, value);
-    sq_setreleasehook(vm, 1, &SqPlus::ReleaseHook<T>);
 }
 }
 
@@ -71,7 +57,7 @@ SQInteger ForceConstructor(HSQUIRRELVM vm)
         force->m_hitShapeKey = IntAt(vm, 11);
     if (count >= 11)
         force->m_range = FloatAt(vm, 12);
-    Own(vm, force);
+    SqPlus::OwnInstance(vm, force);
     return 0;
 }
 
@@ -79,7 +65,7 @@ SQInteger DecalConstructor(HSQUIRRELVM vm)
 {
     if (sq_gettop(vm) != 1)
         return sq_throwerror(vm, "Invalid CDecalInfo Constructor arguments");
-    Own(vm, new CDecalInfo());
+    SqPlus::OwnInstance(vm, new CDecalInfo());
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "input/InputBindings.h"
 #include "input/LightFX.h"
 #include "input/MouseInput.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiState.h"
 
 namespace ScriptApiNatives
@@ -19,21 +20,15 @@ constexpr int32_t kAttackAction = 12;
 // The pad's vibration slot of the scripts.
 constexpr int32_t kScriptVibrationSlot = 1;
 
-SScriptRenderServices* Services()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state ? &state->GetRender() : nullptr;
-}
-
 CInputBindings* Bindings()
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     return services ? services->bindings : nullptr;
 }
 
 CGamepadInput* Pad()
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     return services ? services->pad : nullptr;
 }
 
@@ -41,7 +36,7 @@ CGamepadInput* Pad()
 // device; else null.
 CLightFX* Lights()
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     if (services == nullptr || services->lights == nullptr || !services->lights->IsAvailable())
         return nullptr;
     if (services->lightsAllowed && !services->lightsAllowed())
@@ -103,7 +98,7 @@ bool InputMovingForward()
 
 void InputSetCursorLocked(bool locked)
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     if (services != nullptr && services->mouse != nullptr)
         services->mouse->SetCaptured(locked, false);
 }
@@ -136,7 +131,7 @@ void InputNothing() {}
 
 bool ConsoleExecute(const char* line)
 {
-    SScriptRenderServices* services = Services();
+    SScriptRenderServices* services = CurrentRenderServices();
     if (services == nullptr || !services->executeConsole)
         return false;
     return services->executeConsole(line != nullptr ? line : "");

@@ -5,6 +5,7 @@
 #include "core/String.h"
 #include "resources/MaterialParamUpdater.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 #include "world/Entity.h"
 #include "world/World.h"
 
@@ -24,8 +25,6 @@ CMaterialParamUpdaters* UpdatersFor(const CEntity* mesh)
 {
     return mesh != nullptr ? Updaters() : nullptr;
 }
-
-String Text(const char* text) { return String(text != nullptr ? text : ""); }
 }
 
 uint32_t MaterialUpdaterCreateSimple(CEntity* mesh, int32_t kind, bool scaleByMaterial, bool allChunks)

@@ -6,6 +6,7 @@
 
 #include "filesystem/localisation/Localization.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 #include "script/api/ScriptMenus.h"
 #include "script/api/ScriptSaveSystem.h"
 #include "world/DecalManager.h"
@@ -20,8 +21,6 @@ IScriptMenus* Menus()
     CScriptApiState* state = CScriptApiState::GetCurrent();
     return state ? &state->GetMenus() : nullptr;
 }
-
-String Text(const char* text) { return String(text ? text : ""); }
 
 // The key's text in the current language (the key itself without a
 // translation table).

@@ -29,13 +29,6 @@ float MemberAt(HSQUIRRELVM vm, SQInteger idx, const char* key)
     }
     return value;
 }
-
-template <class T>
-void Own(HSQUIRRELVM vm, T* value)
-{
-    sq_setinstanceup(vm, 1, value);
-    sq_setreleasehook(vm, 1, &SqPlus::ReleaseHook<T>);
-}
 }
 
 SQInteger VectorConstructor(HSQUIRRELVM vm)
@@ -50,7 +43,7 @@ SQInteger VectorConstructor(HSQUIRRELVM vm)
         vector = new Vec3(NumberAt(vm, 2), NumberAt(vm, 3), NumberAt(vm, 4));
     else
         return sq_throwerror(vm, "Invalid Vector Constructor arguments");
-    Own(vm, vector);
+    SqPlus::OwnInstance(vm, vector);
     return 0;
 }
 
@@ -77,7 +70,7 @@ SQInteger QuaternionConstructor(HSQUIRRELVM vm)
         delete quaternion;
         return sq_throwerror(vm, "Invalid Quaternion Constructor arguments");
     }
-    Own(vm, quaternion);
+    SqPlus::OwnInstance(vm, quaternion);
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include "core/MessageSink.h"
 #include "script/api/ScriptAgents.h"
 #include "script/api/ScriptApi.h"
+#include "script/api/ScriptApiCurrent.h"
+#include "script/api/ScriptApiFiniteCheck.h"
 #include "script/api/ScriptApiNavigationNatives.h"
 #include "script/api/ScriptApiState.h"
 
@@ -13,27 +15,18 @@ namespace ScriptApiNatives
 {
 namespace
 {
-IScriptNavigation& Navigation()
-{
-    static IScriptNavigation none;
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state != nullptr ? state->GetNavigation() : none;
-}
-
 // The state's counts (a throwaway record without a state).
-CScriptApiState::SNavigationCounts& Counts()
+CScriptApiState::SNavigationCounts& NavigationCounts()
 {
     static CScriptApiState::SNavigationCounts none;
     CScriptApiState* state = CScriptApiState::GetCurrent();
     return state != nullptr ? state->navigationCounts : none;
 }
 
-bool Finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // Counts and warns of a position that is not finite; false.
 [[gnu::noinline]] bool Refused(const char* query, const Vec3& p)
 {
-    ++Counts().refused;
+    ++NavigationCounts().refused;
     ReportMessage("QPhysic.%s: position (%g, %g, %g) is not a finite number; refused", query, double(p.x),
                   double(p.y), double(p.z));
     return false;
@@ -41,7 +34,7 @@ bool Finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && 
 
 // False, with the warning, for a position that is not finite (the check
 // inline in the queries, the warning out of their way).
-inline bool Accepted(const char* query, const Vec3& p) { return Finite(p) || Refused(query, p); }
+inline bool AcceptedPosition(const char* query, const Vec3& p) { return AreFinite(p.x, p.y, p.z) || Refused(query, p); }
 
 // A negative radius (or none at all) names the agent's own.
 float RadiusFor(float radius, int32_t agentId)
@@ -75,10 +68,10 @@ bool PhysicTestLine(float x1, float y1, float z1, float x2, float y2, float z2, 
 {
     Vec3 start(x1, y1, z1);
     const Vec3 end(x2, y2, z2);
-    if (!Accepted("TestLine", start) || !Accepted("TestLine", end))
+    if (!AcceptedPosition("TestLine", start) || !AcceptedPosition("TestLine", end))
         return false;
-    ++Counts().lineTests;
-    IScriptNavigation& navigation = Navigation();
+    ++NavigationCounts().lineTests;
+    IScriptNavigation& navigation = CurrentNavigation();
     const uint32_t bits = uint32_t(flags);
     radius = RadiusFor(radius, agentId);
     if ((bits & LINETEST_NO_STARTPOINT_Z) != 0 && !navigation.GetHeightAt(start, kLowest, start.z + 1.0f, start.z))
@@ -93,10 +86,10 @@ bool PhysicTestLine(float x1, float y1, float z1, float x2, float y2, float z2, 
 bool PhysicTestLocation(float x, float y, float z, float radius, int32_t flags, int32_t agentId)
 {
     const Vec3 point(x, y, z);
-    if (!Accepted("TestLocation", point))
+    if (!AcceptedPosition("TestLocation", point))
         return false;
-    ++Counts().locationTests;
-    IScriptNavigation& navigation = Navigation();
+    ++NavigationCounts().locationTests;
+    IScriptNavigation& navigation = CurrentNavigation();
     const uint32_t bits = uint32_t(flags);
     radius = RadiusFor(radius, agentId);
     if ((bits & LINETEST_NO_GEOMETRY) == 0 && !navigation.TestLocation(point, radius, bits, -1))
@@ -109,10 +102,10 @@ bool PhysicTestLocation(float x, float y, float z, float radius, int32_t flags, 
 Vec3 PhysicGetSafePosition(float x, float y, float z, float radius)
 {
     Vec3 point(x, y, z);
-    if (!Accepted("GetSafePosition", point))
+    if (!AcceptedPosition("GetSafePosition", point))
         return Vec3();
-    ++Counts().safePositions;
-    IScriptNavigation& navigation = Navigation();
+    ++NavigationCounts().safePositions;
+    IScriptNavigation& navigation = CurrentNavigation();
     // 1. Onto the triangle under the point within a unit of its height, else
     // onto the highest mesh below it; without either it has no ground.
     bool ground = navigation.GetHeightAt(point, point.z - 1.0f, point.z + 1.0f, point.z) ||
@@ -142,7 +135,7 @@ Vec3 PhysicGetSafePosition(float x, float y, float z, float radius)
                 return candidate;
         }
     // 4.
-    ++Counts().safeFailed;
+    ++NavigationCounts().safeFailed;
     return Vec3();
 }
 
@@ -153,18 +146,18 @@ int32_t PhysicSpawnMetaConnection(float x1, float y1, float z1, float x2, float 
 {
     const Vec3 from(x1, y1, z1);
     const Vec3 to(x2, y2, z2);
-    if (!Accepted("SpawnMetaConnection", from) || !Accepted("SpawnMetaConnection", to))
+    if (!AcceptedPosition("SpawnMetaConnection", from) || !AcceptedPosition("SpawnMetaConnection", to))
         return -1;
-    const int32_t id = Navigation().SpawnMetaConnection(from, to, a, int16_t(b), uint32_t(sizes), cost, e);
+    const int32_t id = CurrentNavigation().SpawnMetaConnection(from, to, a, int16_t(b), uint32_t(sizes), cost, e);
     if (id != -1)
-        ++Counts().metaConnections;
+        ++NavigationCounts().metaConnections;
     return id;
 }
 
 void PhysicDestroyMetaConnection(int32_t id)
 {
     if (id != -1)
-        Navigation().DestroyMetaConnection(id);
+        CurrentNavigation().DestroyMetaConnection(id);
 }
 
 float PhysicDistanceFromAgentCapsule(int32_t agentId, float x, float y, float z)
@@ -172,7 +165,7 @@ float PhysicDistanceFromAgentCapsule(int32_t agentId, float x, float y, float z)
     const Vec3 point(x, y, z);
     SScriptAgentView agent;
     IScriptAgents* agents = ScriptApiAgents();
-    if (!Accepted("DistanceFromAgentCapsule", point) || agents == nullptr || agentId < 0 ||
+    if (!AcceptedPosition("DistanceFromAgentCapsule", point) || agents == nullptr || agentId < 0 ||
         !agents->GetAgent(uint32_t(agentId), agent))
         return -1.0f;
     return DistancePointToCylinder(point, agent.position, agent.position.z + agent.height, agent.radius);

@@ -8,6 +8,7 @@
 #include "platform/physics/RigidBody.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiStaticMeshBody.h"
 #include "world/Entity.h"
 #include "world/AnimPathManager.h"
 #include "world/World.h"
@@ -17,16 +18,6 @@ namespace ScriptApiNatives
 {
 namespace
 {
-// The body of a static mesh entity (both TYPE_MESH and TYPE_STATICMESH);
-// null for any other entity, or one without a body.
-CPhysicsObject* StaticMeshBody(CEntity* entity)
-{
-    if (entity == nullptr || entity->GetWorld().GetServices().entityKinds == nullptr)
-        return nullptr;
-    IWorldStaticMesh* mesh = entity->GetWorld().GetServices().entityKinds->AsStaticMesh(*entity);
-    return mesh != nullptr ? CPhysicsSystemController::BodyOf(*mesh) : nullptr;
-}
-
 SQInteger ReleaseController(SQUserPointer pointer, SQInteger)
 {
     auto* controller = static_cast<CPhysicsSystemController*>(pointer);

@@ -6,13 +6,12 @@
 #include "script/api/ScriptAnimNodes.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 
 namespace ScriptApiNatives
 {
 namespace
 {
-String Text(const char* text) { return String(text ? text : ""); }
-
 // One part's table; a state or type without a name leaves its key out.
 CScriptObject PartTable(const SPhysicsPartInfo& info)
 {

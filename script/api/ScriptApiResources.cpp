@@ -13,6 +13,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/TextureRes.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 
 namespace ScriptApiNatives
 {
@@ -42,8 +43,6 @@ void GiveBack(CEngineRes* resource)
         --state->activity.handlesHeld;
     resource->Release();
 }
-
-String Text(const char* text) { return String(text ? text : ""); }
 
 // The part after the last "\" or "/".
 String FileNameOf(const char* path)

@@ -8,6 +8,7 @@
 
 #include "script/ScriptCall.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 #include "script/api/ScriptMenus.h"
 #include "script/api/ScriptSaveSystem.h"
 #include "script/binding/ClassBinder.h"
@@ -25,8 +26,6 @@ IScriptSaveSystem* Saves()
     CScriptApiState* state = CScriptApiState::GetCurrent();
     return state ? &state->GetSaves() : nullptr;
 }
-
-String Text(const char* text) { return String(text ? text : ""); }
 
 void DropPendingInitialSave()
 {

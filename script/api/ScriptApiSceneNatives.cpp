@@ -7,7 +7,9 @@
 #include "core/String.h"
 #include "render/draw/RainMap.h"
 #include "render/draw/WaterGenerator.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiState.h"
+#include "script/api/ScriptApiTextArgument.h"
 #include "world/EntityCamera.h"
 #include "world/World.h"
 
@@ -21,13 +23,6 @@ SScriptRenderServices* Render()
     return state ? &state->GetRender() : nullptr;
 }
 
-CEntityCamera* Camera()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    CWorld* world = state ? state->GetWorld() : nullptr;
-    return world ? world->GetCamera() : nullptr;
-}
-
 CRainMap* Rain()
 {
     SScriptRenderServices* render = Render();
@@ -39,8 +34,6 @@ CWaterGenerator* Water()
     SScriptRenderServices* render = Render();
     return render ? render->water : nullptr;
 }
-
-String Text(const char* text) { return String(text ? text : ""); }
 
 template <class... A>
 bool AllFinite(const A&... args)
@@ -134,25 +127,25 @@ int32_t SceneAddGameplayDOF(int32_t priority, const char* name, float nearRange,
 
 void SceneSetFOVmult(float world, float weapon)
 {
-    if (CEntityCamera* camera = Camera(); camera && AllFinite(world, weapon))
+    if (CEntityCamera* camera = CurrentCamera(); camera && AllFinite(world, weapon))
         camera->SetFOVmult(world, weapon);
 }
 
 float SceneGetFOVmult()
 {
-    CEntityCamera* camera = Camera();
+    CEntityCamera* camera = CurrentCamera();
     return camera ? camera->GetFOVmult() : 1.0f;
 }
 
 void SceneEnableAnimatedFOV(bool animated)
 {
-    if (CEntityCamera* camera = Camera())
+    if (CEntityCamera* camera = CurrentCamera())
         camera->EnableAnimatedFOV(animated);
 }
 
 void SceneSetForceDisableWeaponInFront(bool disable)
 {
-    if (CEntityCamera* camera = Camera())
+    if (CEntityCamera* camera = CurrentCamera())
         camera->SetForceDisableWeaponInFront(disable);
 }
 

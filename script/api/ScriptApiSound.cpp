@@ -26,7 +26,7 @@ CSoundEngine* EngineById()
     return state->GetSounds().GetEngine();
 }
 
-std::string Text(const char* text) { return text != nullptr ? text : ""; }
+std::string StdText(const char* text) { return text != nullptr ? text : ""; }
 
 // Script integers carry the 64-bit handle value unchanged.
 uint64_t Handle(int64_t id) { return static_cast<uint64_t>(id); }
@@ -36,14 +36,14 @@ CSoundInstance* SoundPlayAndForget(const char* event, float x, float y, float z)
 {
     CSoundEngine* engine = Engine();
     const Vec3 position(x, y, z);
-    return engine != nullptr ? engine->PlayAndForget(Text(event), &position) : nullptr;
+    return engine != nullptr ? engine->PlayAndForget(StdText(event), &position) : nullptr;
 }
 
 CSoundInstance* SoundPlayAndForgetJustFail(const char* event, float x, float y, float z)
 {
     CSoundEngine* engine = Engine();
     const Vec3 position(x, y, z);
-    return engine != nullptr ? engine->PlayAndForget(Text(event), &position, false, true) : nullptr;
+    return engine != nullptr ? engine->PlayAndForget(StdText(event), &position, false, true) : nullptr;
 }
 
 void SoundStopAllSounds(bool immediate)
@@ -55,7 +55,7 @@ void SoundStopAllSounds(bool immediate)
 void SoundStopAllSoundsInCategory(const char* category, bool immediate)
 {
     if (CSoundEngine* engine = Engine())
-        engine->StopAllSoundsInCategory(Text(category), immediate);
+        engine->StopAllSoundsInCategory(StdText(category), immediate);
 }
 
 void SoundStopAllSoundsExceptGUI(bool immediate)
@@ -67,61 +67,61 @@ void SoundStopAllSoundsExceptGUI(bool immediate)
 void SoundReleaseSoundByName(const char* event)
 {
     if (CSoundEngine* engine = Engine())
-        engine->ReleaseSoundByName(Text(event));
+        engine->ReleaseSoundByName(StdText(event));
 }
 
 bool SoundStopSoundByName(const char* event, bool immediate)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->StopSoundByName(Text(event), immediate);
+    return engine != nullptr && engine->StopSoundByName(StdText(event), immediate);
 }
 
 bool SoundPauseSoundByName(const char* event, bool paused)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->PauseSoundByName(Text(event), paused);
+    return engine != nullptr && engine->PauseSoundByName(StdText(event), paused);
 }
 
 bool SoundIsPlayingSoundByName(const char* event)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->IsPlayingSoundByName(Text(event));
+    return engine != nullptr && engine->IsPlayingSoundByName(StdText(event));
 }
 
 bool SoundIsPlayingAnySubString(const char* text)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->IsPlayingAny_SubStringInSoundName(Text(text));
+    return engine != nullptr && engine->IsPlayingAny_SubStringInSoundName(StdText(text));
 }
 
 bool SoundSetCategoryVolume(const char* category, float volume)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->SetCategoryVolume(Text(category), volume);
+    return engine != nullptr && engine->SetCategoryVolume(StdText(category), volume);
 }
 
 void SoundAddCategoryCategoryDucking(const char* category, const char* ducked, float volume)
 {
     if (CSoundEngine* engine = Engine())
-        engine->AddCategoryCategoryDucking(Text(category), Text(ducked), volume);
+        engine->AddCategoryCategoryDucking(StdText(category), StdText(ducked), volume);
 }
 
 void SoundRemoveCategoryCategoryDucking(const char* category)
 {
     if (CSoundEngine* engine = Engine())
-        engine->RemoveCategoryCategoryDucking(Text(category));
+        engine->RemoveCategoryCategoryDucking(StdText(category));
 }
 
 bool SoundLoadSoundBank(const char* bank, bool preload)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->LoadSoundBank(Text(bank), preload);
+    return engine != nullptr && engine->LoadSoundBank(StdText(bank), preload);
 }
 
 bool SoundReleaseSoundBank(const char* bank)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->ReleaseSoundBank(Text(bank));
+    return engine != nullptr && engine->ReleaseSoundBank(StdText(bank));
 }
 
 void SoundReloadBanks()
@@ -133,13 +133,13 @@ void SoundReloadBanks()
 bool SoundLoadEventGroup(const char* project, const char* group)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->LoadEventGroup(Text(project), Text(group));
+    return engine != nullptr && engine->LoadEventGroup(StdText(project), StdText(group));
 }
 
 bool SoundReleaseEventGroup(const char* project, const char* group)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->ReleaseEventGroup(Text(project), Text(group));
+    return engine != nullptr && engine->ReleaseEventGroup(StdText(project), StdText(group));
 }
 
 bool SoundGetPaused()
@@ -187,7 +187,7 @@ void SoundStopSoundById(int64_t id)
 bool SoundInitMusic(const char* name)
 {
     CSoundEngine* engine = Engine();
-    return engine != nullptr && engine->InitMusic(Text(name));
+    return engine != nullptr && engine->InitMusic(StdText(name));
 }
 
 bool SoundStartMusic(float seconds)

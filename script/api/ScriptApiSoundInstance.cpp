@@ -3,6 +3,8 @@
 // state's sound objects until Delete); fire-and-forget ones to the engine.
 #include "media/SoundEngine.h"
 #include "media/SoundInstance.h"
+#include "script/api/ScriptApiCurrent.h"
+#include "script/api/ScriptApiFloatArgument.h"
 #include "script/api/ScriptApiSoundNatives.h"
 #include "script/api/ScriptApiState.h"
 #include "script/binding/ClassBinder.h"
@@ -13,15 +15,9 @@ namespace ScriptApiNatives
 {
 namespace
 {
-CScriptSoundObjects* Sounds()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state != nullptr ? &state->GetSounds() : nullptr;
-}
-
 CSoundInstance* MakeInstance(const char* event, bool async)
 {
-    CScriptSoundObjects* sounds = Sounds();
+    CScriptSoundObjects* sounds = CurrentSoundObjects();
     CSoundEngine* engine = sounds != nullptr ? sounds->GetEngine() : nullptr;
     if (engine == nullptr || event == nullptr)
         return nullptr;
@@ -29,13 +25,6 @@ CSoundInstance* MakeInstance(const char* event, bool async)
     if (!instance->Init(event, async))
         return nullptr;
     return sounds->Adopt(std::move(instance));
-}
-
-float FloatAt(HSQUIRRELVM vm, SQInteger index)
-{
-    SQFloat value = 0.0f;
-    sq_getfloat(vm, index, &value);
-    return float(value);
 }
 }
 
@@ -51,7 +40,7 @@ CSoundInstance* SoundInstanceAsyncInit(const char* event) { return MakeInstance(
 
 void SoundInstanceDelete(CSoundInstance* instance)
 {
-    if (CScriptSoundObjects* sounds = Sounds())
+    if (CScriptSoundObjects* sounds = CurrentSoundObjects())
         sounds->Delete(instance);
 }
 
@@ -71,7 +60,7 @@ uint32_t SoundInstancePlayAtPos(CSoundInstance* instance, float position, bool r
 {
     if (instance == nullptr || !instance->PlayAtPos(position, resume, true))
         return 0;
-    if (CScriptSoundObjects* sounds = Sounds())
+    if (CScriptSoundObjects* sounds = CurrentSoundObjects())
         ++sounds->counts.played;
     return 1;
 }
@@ -88,7 +77,7 @@ bool SoundInstanceSetSoundProperties(CSoundInstance* instance, CSoundInstancePro
 
 void SoundInstanceForcedTick()
 {
-    CScriptSoundObjects* sounds = Sounds();
+    CScriptSoundObjects* sounds = CurrentSoundObjects();
     if (CSoundEngine* engine = sounds != nullptr ? sounds->GetEngine() : nullptr)
         engine->ThrottledForcedTick();
 }

@@ -7,9 +7,11 @@
 
 #include "core/AABB.h"
 #include "core/Geometry3D.h"
+#include "core/MathConstants.h"
 #include "script/ScriptCall.h"
 #include "script/api/ScriptAgents.h"
 #include "script/api/ScriptApi.h"
+#include "script/api/ScriptApiObjectHitLimit.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
 #include "script/api/ScriptApiState.h"
 #include "world/Entity.h"
@@ -20,13 +22,10 @@ namespace ScriptApiNatives
 {
 namespace
 {
-// The object lists' caps (the rest is dropped).
-constexpr size_t kMaxObjectHits = 256;
+// The cap of a zone's object list (the rest is dropped).
 constexpr size_t kMaxZoneHits = 512;
 // The agent flags the sweeps test.
 constexpr uint32_t kPickableFlag = 0x80;
-// Directions this short are used as given.
-constexpr float kNormaliseEpsilon = 0.0000001f;
 
 CMapObjectGrid* Grid()
 {
@@ -231,7 +230,7 @@ void PhysicFindObjectsInCone(CScriptObject callback, float x, float y, float z, 
     SCone cone;
     cone.start = Vec3(x, y, z);
     cone.axis = Vec3(dirX, dirY, dirZ);
-    if (cone.axis.Length() > kNormaliseEpsilon)
+    if (cone.axis.Length() > kGeomEpsilon)
         cone.axis.Normalise();
     cone.length = length;
     Vec3 farPoint;

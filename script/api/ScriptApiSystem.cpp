@@ -6,6 +6,7 @@
 #include "app/System.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/localisation/Localization.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiState.h"
 #include "script/api/ScriptMenus.h"
 #include "world/EntityCamera.h"
@@ -16,35 +17,29 @@ namespace ScriptApiNatives
 namespace
 {
 constexpr uint32_t kScriptPauseReason = 1;
-
-CSystem* System()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state ? state->GetSystem() : nullptr;
-}
 }
 
 bool SystemUserAction()
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     return system && system->UserActionThisFrame();
 }
 
 void SystemUpdateUserActionTime()
 {
-    if (CSystem* system = System())
+    if (CSystem* system = CurrentSystem())
         system->UpdateUserActionTime();
 }
 
 bool SystemIsShutDown()
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     return system && system->IsShutDown();
 }
 
 bool SystemIsBenchmarkMode()
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     return system && system->IsBenchmark();
 }
 
@@ -62,19 +57,19 @@ void SystemShutdownBenchmarkMode(float averageFps, float minFps, float maxFps)
 
 void SystemClearEvents()
 {
-    if (CSystem* system = System())
+    if (CSystem* system = CurrentSystem())
         system->ClearEvents();
 }
 
 void SystemSetBlockEvents(bool block)
 {
-    if (CSystem* system = System())
+    if (CSystem* system = CurrentSystem())
         system->SetBlockEvents(block);
 }
 
 void SystemSetPaused(bool paused)
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     if (!system)
         return;
     if (paused)
@@ -85,7 +80,7 @@ void SystemSetPaused(bool paused)
 
 bool SystemIsPaused()
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     return system && system->GetPauseFlags() != 0;
 }
 
@@ -101,25 +96,25 @@ float SystemGetLocStringDefaultTime(const char* key)
 
 void SystemSetMouseMultiplier(float multiplier)
 {
-    if (CSystem* system = System())
+    if (CSystem* system = CurrentSystem())
         system->SetMouseMultiplier(multiplier);
 }
 
 void SystemSetBulletTime(float factor)
 {
-    if (CSystem* system = System())
+    if (CSystem* system = CurrentSystem())
         system->SetBulletTime(factor);
 }
 
 float SystemGetBulletTime()
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     return system ? system->GetClock().GetBulletTimeFactor() : 1.0f;
 }
 
 bool SystemSetDeltaFromAudio(const char* eventName)
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     return system && system->SetDeltaFromAudio(eventName ? eventName : "");
 }
 

@@ -8,6 +8,7 @@
 #include "app/FrameClock.h"
 #include "app/IPerformanceCounter.h"
 #include "app/System.h"
+#include "script/api/ScriptApiCurrent.h"
 #include "script/api/ScriptApiState.h"
 
 namespace ScriptApiNatives
@@ -15,12 +16,6 @@ namespace ScriptApiNatives
 namespace
 {
 constexpr uint32_t kTimeUsMask = 0x7FFFFFF;
-
-CSystem* System()
-{
-    CScriptApiState* state = CScriptApiState::GetCurrent();
-    return state ? state->GetSystem() : nullptr;
-}
 }
 
 int32_t TimeUsOf(int64_t counter, int64_t frequency)
@@ -45,13 +40,13 @@ uint32_t TimerGetTimeUs()
 
 float TimerGetEngineDelta()
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     return system ? system->GetClock().GetRealDelta() : 0.0f;
 }
 
 float TimerGetEngineTime()
 {
-    CSystem* system = System();
+    CSystem* system = CurrentSystem();
     return system ? system->GetClock().GetRealTime() : 0.0f;
 }
 

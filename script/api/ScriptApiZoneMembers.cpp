@@ -11,7 +11,7 @@ namespace ScriptApiNatives
 namespace
 {
 template <class... A>
-bool AllFinite(A... values)
+bool AllNumbersFinite(A... values)
 {
     return (std::isfinite(values) && ...);
 }
@@ -24,7 +24,7 @@ Vec3 ZoneCalculateRandomPoint(CAreaTrigger* zone, int32_t mode)
 
 void ZoneMove(CAreaTrigger* zone, float dx, float dy, float dz)
 {
-    if (AllFinite(dx, dy, dz))
+    if (AllNumbersFinite(dx, dy, dz))
         zone->Move(dx, dy);
 }
 
@@ -59,26 +59,26 @@ int32_t ZoneSpawnOccluder(CAreaTrigger* zone, bool persistent, int32_t flags)
 
 void MoveableZoneComputePoint(CMoveableTriggerZone* zone, Vec3& localPoint)
 {
-    if (AllFinite(localPoint.x, localPoint.y, localPoint.z))
+    if (AllNumbersFinite(localPoint.x, localPoint.y, localPoint.z))
         zone->ComputePoint(localPoint);
 }
 
 void MoveableZoneSetPosition(CMoveableTriggerZone* zone, float x, float y, float z)
 {
-    if (AllFinite(x, y, z))
+    if (AllNumbersFinite(x, y, z))
         zone->SetPosition(Vec3(x, y, z));
 }
 
 void MoveableZoneSetOrientation(CMoveableTriggerZone* zone, float w, float x, float y, float z)
 {
-    if (AllFinite(x, y, z, w))
+    if (AllNumbersFinite(x, y, z, w))
         zone->SetOrientation(Quaternion(w, x, y, z));
 }
 
 void MoveableZoneSetTransformation(CMoveableTriggerZone* zone, float x, float y, float z, float qw, float qx, float qy,
                                    float qz)
 {
-    if (AllFinite(x, y, z, qx, qy, qz, qw))
+    if (AllNumbersFinite(x, y, z, qx, qy, qz, qw))
         zone->SetTransformation(Vec3(x, y, z), Quaternion(qw, qx, qy, qz));
 }
 }

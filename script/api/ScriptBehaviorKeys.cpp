@@ -33,40 +33,6 @@ bool IsOfKind(CMovementBehavior& behavior, uint32_t kind)
     }
 }
 
-// The keys of the class whose engine type is T (its wrappers are made for
-// kind; a wrapper of a derived script class reaches T's methods with its
-// own kind in the key).
-template <class T>
-class CKeys final : public SqPlus::IInstanceKeys
-{
-public:
-    CKeys(CScriptApiState& state, uint32_t kind) : m_state(state), m_kind(kind) {}
-
-    void* Resolve(uint64_t key) override
-    {
-        CAgentsManager* manager = m_state.GetAgentsManager();
-        if (manager == nullptr)
-            return nullptr;
-        auto* agent = dynamic_cast<CMoveAgent*>(manager->FindAgent(uint32_t(key)));
-        CMovementBehavior* behavior = agent != nullptr ? agent->GetBehavior() : nullptr;
-        if (behavior == nullptr || !IsOfKind(*behavior, uint32_t(key >> 32)))
-            return nullptr;
-        return dynamic_cast<T*>(behavior);
-    }
-    bool KeyOf(const void* object, uint64_t& key) override
-    {
-        const CMoveAgent* agent = static_cast<const CMovementBehavior*>(static_cast<const T*>(object))->GetAgent();
-        if (agent == nullptr)
-            return false;
-        key = uint64_t(uint32_t(agent->GetId())) | (uint64_t(m_kind) << 32);
-        return true;
-    }
-
-private:
-    CScriptApiState& m_state;
-    uint32_t m_kind;
-};
-
 template <class T>
 void Install(SqPlus::IInstanceKeys* keys)
 {
@@ -86,6 +52,42 @@ void Remove(SqPlus::IInstanceKeys* keys)
 
 struct CScriptBehaviorKeys::SKinds
 {
+    // The keys of the class whose engine type is T (its wrappers are made
+    // for kind; a wrapper of a derived script class reaches T's methods with
+    // its own kind in the key). A member here, not a file-local class,
+    // because SKinds, which has linkage, holds one per kind.
+    template <class T>
+    class CKeys final : public SqPlus::IInstanceKeys
+    {
+    public:
+        CKeys(CScriptApiState& state, uint32_t kind) : m_state(state), m_kind(kind) {}
+
+        void* Resolve(uint64_t key) override
+        {
+            CAgentsManager* manager = m_state.GetAgentsManager();
+            if (manager == nullptr)
+                return nullptr;
+            auto* agent = dynamic_cast<CMoveAgent*>(manager->FindAgent(uint32_t(key)));
+            CMovementBehavior* behavior = agent != nullptr ? agent->GetBehavior() : nullptr;
+            if (behavior == nullptr || !IsOfKind(*behavior, uint32_t(key >> 32)))
+                return nullptr;
+            return dynamic_cast<T*>(behavior);
+        }
+        bool KeyOf(const void* object, uint64_t& key) override
+        {
+            const CMoveAgent* agent =
+                static_cast<const CMovementBehavior*>(static_cast<const T*>(object))->GetAgent();
+            if (agent == nullptr)
+                return false;
+            key = uint64_t(uint32_t(agent->GetId())) | (uint64_t(m_kind) << 32);
+            return true;
+        }
+
+    private:
+        CScriptApiState& m_state;
+        uint32_t m_kind;
+    };
+
     explicit SKinds(CScriptApiState& state)
         : any(state, WRAPPER_ANY), creature(state, WRAPPER_CREATURE), flyer(state, WRAPPER_FLYER), custom(state, WRAPPER_CUSTOM)
     {

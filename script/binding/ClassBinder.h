@@ -32,6 +32,16 @@ SQInteger ReleaseHook(SQUserPointer pointer, SQInteger)
     return 0;
 }
 
+// Makes object the C++ value of the instance a constructor native is
+// making (stack slot 1), owned by it: deleted when the VM frees the
+// instance.
+template <class T>
+void OwnInstance(HSQUIRRELVM vm, T* object)
+{
+    sq_setinstanceup(vm, 1, object);
+    sq_setreleasehook(vm, 1, &ReleaseHook<T>);
+}
+
 // The default constructor native of a creatable class.
 template <class T>
 SQInteger DefaultConstruct(HSQUIRRELVM vm)

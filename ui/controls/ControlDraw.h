@@ -10,6 +10,11 @@
 
 class CTextureRes;
 
+// The two greys of the checkerboard drawn under a colour that may be
+// transparent, so that its alpha shows.
+inline constexpr uint32_t kCheckerLight = 0xFFAAAAAAu;
+inline constexpr uint32_t kCheckerDark = 0xFF555555u;
+
 void FillUIRect(uint32_t colour, const Vec2& a, const Vec2& b);
 void OutlineUIRect(uint32_t colour, const Vec2& a, const Vec2& b);
 void DrawUILine(uint32_t colour, const Vec2& from, const Vec2& to);

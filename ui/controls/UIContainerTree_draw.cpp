@@ -9,7 +9,7 @@
 
 namespace
 {
-CLineRender* Lines()
+CLineRender* CurrentLineRender()
 {
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     return forms != nullptr ? forms->GetDrawing().lines : nullptr;
@@ -31,7 +31,7 @@ void CUIContainerTree::Render(const Vec2& position, const Vec2& size, const Vec4
         m_pendingScrollRow = -1;
     }
     m_drawnWidth = size.x;
-    CLineRender* lines = Lines();
+    CLineRender* lines = CurrentLineRender();
     SLineClipRect outer = ClipWithin(position, size, clip);
     SLineClipRect rows = ClipWithin(position, m_viewSize, AsClip(outer));
     if (lines != nullptr)

@@ -1,5 +1,6 @@
 #include "ui/controls/UIControlColor.h"
 
+#include "ui/UIColors.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIKeys.h"
@@ -11,26 +12,16 @@
 #include "ui/controls/UIControlColorPicker.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
-constexpr uint32_t kCheckerLight = 0xFFAAAAAAu;
-constexpr uint32_t kCheckerDark = 0xFF555555u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr int32_t kCharEnter = 13;
-constexpr int32_t kCharSpace = 32;
 // Bottom-aligned, stretched across (the button row under the picker).
 constexpr int32_t kButtonRowAlignment = 4100;
 
 uint32_t Channel(uint32_t colour, int shift)
 {
     return (colour >> shift) & 0xFF;
-}
-
-uint32_t ToByte(float value)
-{
-    return uint32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 } // namespace
 
@@ -182,9 +173,10 @@ void CUIControlColor::Render(const Vec2& position, const Vec2& size, const Vec4&
 
     const uint32_t colour = GetColour();
     const float scale = m_intensity / 255.0f;
-    const uint32_t fill = ToByte(float(Channel(colour, 24)) / 255.0f) << 24 |
-                          ToByte(float(Channel(colour, 16)) * scale) << 16 |
-                          ToByte(float(Channel(colour, 8)) * scale) << 8 | ToByte(float(Channel(colour, 0)) * scale);
+    const uint32_t fill = ChannelToByte(float(Channel(colour, 24)) / 255.0f) << 24 |
+                          ChannelToByte(float(Channel(colour, 16)) * scale) << 16 |
+                          ChannelToByte(float(Channel(colour, 8)) * scale) << 8 |
+                          ChannelToByte(float(Channel(colour, 0)) * scale);
     const Vec2 a = m_boxPosition + Vec2(4.0f, 4.0f), b = m_boxPosition + box - Vec2(5.0f, 5.0f);
     FillUIRect(fill, a, b);
     OutlineUIRect(kWhite, a, b);
@@ -210,7 +202,7 @@ bool CUIControlColor::OnChar(int32_t character)
         return true;
     if (IsDisabled())
         return false;
-    if (character == kCharEnter || character == kCharSpace || character == ui_keys::kKeyPadAccept)
+    if (character == ui_keys::kCharEnter || character == ui_keys::kCharSpace || character == ui_keys::kKeyPadAccept)
     {
         OpenPickWindow();
         return true;

@@ -7,19 +7,12 @@
 #include "ui/controls/UIControlLineEdit.h"
 #include "ui/controls/UIControlLineEditWithSlider.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace
 {
 const char* const kCaptions[CUIControlColorPicker::ROW_COUNT] = {"Red", "Green", "Blue", "Hue", "Saturation",
                                                                   "Lightness", "Alpha", "Intensity"};
-
-uint8_t ToByte(float value)
-{
-    return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-}
 
 Ptr<CUIControlLineEditWithSlider> MakeRow(EControlValueType type, float initial, float minimum, float maximum)
 {
@@ -117,9 +110,8 @@ void CUIControlColorPicker::UpdateRows(bool rgb, bool hsl)
     if (m_showIntensity)
     {
         const float i = m_intensity / 255.0f;
-        shown = uint32_t(ToByte(float(colour >> 24) / 255.0f)) << 24 |
-                uint32_t(ToByte(float((colour >> 16) & 0xFF) * i)) << 16 |
-                uint32_t(ToByte(float((colour >> 8) & 0xFF) * i)) << 8 | uint32_t(ToByte(float(colour & 0xFF) * i));
+        shown = ChannelToByte(float(colour >> 24) / 255.0f) << 24 | ChannelToByte(float((colour >> 16) & 0xFF) * i) << 16 |
+                ChannelToByte(float((colour >> 8) & 0xFF) * i) << 8 | ChannelToByte(float(colour & 0xFF) * i);
     }
     m_preview->backgroundColour = shown;
     m_preview->drawBackground = true;

@@ -13,9 +13,6 @@
 namespace
 {
 using namespace ui_keys;
-constexpr int32_t kCharEnter = 13;
-constexpr int32_t kCharSpace = 32;
-constexpr int32_t kCharEscape = 27;
 // The gap between the bar and the drop-down.
 constexpr float kDropDownGap = 4.0f;
 } // namespace

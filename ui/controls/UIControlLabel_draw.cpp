@@ -18,8 +18,6 @@
 
 namespace
 {
-constexpr uint32_t kCheckerLight = 0xFFAAAAAAu;
-constexpr uint32_t kCheckerDark = 0xFF555555u;
 constexpr uint32_t kProgressTint = 0xFFCCCCCCu;
 } // namespace
 

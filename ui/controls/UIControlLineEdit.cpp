@@ -15,8 +15,6 @@
 namespace
 {
 using namespace ui_keys;
-constexpr int32_t kCharBackspace = 8;
-constexpr int32_t kCharEnter = 13;
 constexpr ESkinSoundName kSound = ESkinSoundName::LineEditKeys;
 
 // The clipboard's text without the control characters below 32: a field

@@ -21,11 +21,6 @@ constexpr int32_t kAllFits = 999999;
 // The cursor shows for the first 0.4 s of every 0.6 s.
 constexpr float kBlinkShown = 0.4f;
 constexpr float kBlinkCycle = 0.6f;
-
-float Width(const UniString& text, const String& font)
-{
-    return CUIFormsManager::MeasureUIText(text.GetText(), font);
-}
 } // namespace
 
 bool CUIControlLineEdit::Measure()
@@ -81,7 +76,7 @@ void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Ve
     // The visible count: the characters from the first visible one whose
     // width, with two pixels for the cursor, fits the room.
     const UniString rest = shown.Mid(m_firstVisible, -1);
-    if (Width(rest, font) + 2.0f <= room)
+    if (MeasureTextWidth(rest, font) + 2.0f <= room)
         m_visibleCount = kAllFits;
     else
         m_visibleCount = FindFittingTextLength(rest, room - 2.0f, font, 0, rest.Length());
@@ -110,7 +105,7 @@ void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Ve
     else if (caseMode == 2)
         shown = UniString(shown.GetBuffer().ToUpper());
     const UniString drawn = shown.Mid(m_firstVisible, m_visibleCount);
-    const float textWidth = Width(drawn, font);
+    const float textWidth = MeasureTextWidth(drawn, font);
     const float x = alignment == 2   ? position.x + (size.x - textWidth) * 0.5f
                     : alignment == 4 ? position.x + size.x - m_margin - textWidth
                                      : position.x + m_margin;
@@ -125,8 +120,9 @@ void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Ve
     {
         const int32_t a = limit(m_selectionStart - m_firstVisible), b = limit(m_selectionEnd - m_firstVisible);
         if (a != b)
-            FillUIRect(ApplyTransparency(GetSkinColor(selectionKey)), Vec2(left + Width(drawn.Mid(0, a), font), at.y + band),
-                       Vec2(left + Width(drawn.Mid(0, b), font) + 1.0f, at.y + frameHeight - band));
+            FillUIRect(ApplyTransparency(GetSkinColor(selectionKey)),
+                       Vec2(left + MeasureTextWidth(drawn.Mid(0, a), font), at.y + band),
+                       Vec2(left + MeasureTextWidth(drawn.Mid(0, b), font) + 1.0f, at.y + frameHeight - band));
     }
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     m_blink += forms != nullptr ? forms->GetClocks().GetRealDelta() : 0.0f;
@@ -137,7 +133,7 @@ void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Ve
     }
     if (m_blink > kBlinkShown)
         return;
-    const float cx = left + Width(drawn.Mid(0, m_cursor - m_firstVisible), font);
+    const float cx = left + MeasureTextWidth(drawn.Mid(0, m_cursor - m_firstVisible), font);
     FillUIRect(ApplyTransparency(GetSkinColor(cursorKey)), Vec2(cx - 1.0f, at.y + band),
                Vec2(cx + 2.0f, at.y + frameHeight - band));
 }

@@ -11,9 +11,6 @@
 namespace
 {
 using namespace ui_keys;
-constexpr int32_t kCharEnter = 13;
-constexpr int32_t kCharSpace = 32;
-constexpr int32_t kCharEscape = 27;
 
 // Within 0..1; a NaN becomes 0.
 float ClampFraction(float value)

@@ -20,11 +20,6 @@ const String& ScrollTrackStyle()
     static const String name(SkinStyleNames.Of(ESkinStyleName::ScrollVBg));
     return name;
 }
-
-float Width(const UniString& text, const String& font)
-{
-    return CUIFormsManager::MeasureUIText(text.GetText(), font);
-}
 } // namespace
 
 void CUIControlListBox::ReadMetrics()
@@ -53,7 +48,7 @@ bool CUIControlListBox::Measure()
     float widest = 6.0f * C;
     for (const TPair<UniString, UniString>& row : m_rows)
     {
-        const float w = Width(row.second.Mid(0, chars), font);
+        const float w = MeasureTextWidth(row.second.Mid(0, chars), font);
         widest = w > widest ? w : widest;
     }
     const int32_t n = int32_t(m_rows.Count());
@@ -217,7 +212,7 @@ void CUIControlListBox::DrawRows(const Vec2& origin, float offset, float column,
         const Vec2 textAt(at.x + P * 0.5f, at.y);
         if (const auto* note = m_notes.Find(row.first))
         {
-            float w = Width(note->value, font);
+            float w = MeasureTextWidth(note->value, font);
             if (w > column)
                 w = 0.0f;
             DrawTextLine(textAt, colour, TruncateTextToWidth(row.second, column - (w > 0.0f ? 2.0f * L + w : 0.0f), font),

@@ -2,6 +2,7 @@
 
 #include "ui/UIContainerOrder.h"
 #include "ui/UIFormsManager.h"
+#include "ui/UIGeometry.h"
 #include "ui/UIKeys.h"
 #include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
@@ -10,9 +11,6 @@
 
 namespace
 {
-// Centred both ways in the cell.
-constexpr int32_t kCentred = 2050;
-
 // A window without its minimise and close buttons and without the user's
 // resizing, with the skin's dialog frame.
 void SetDialogLook(CUIWindow& window, const UniString& caption, const Ptr<CUIWindowSkin>& skin)
@@ -75,7 +73,7 @@ void CUIDialogContainer::BuildContent(const Ptr<CUIItem>& content, bool stretch,
         }
         m_buttonRow = new CUIContainerOrder(false, 0.0f, -1);
         m_buttonRow->SetSpacing(GetLineHeight(skin));
-        layout->Append(Ptr<CUIItem>(m_buttonRow.Get()), UniString(), kCentred, !stretch);
+        layout->Append(Ptr<CUIItem>(m_buttonRow.Get()), UniString(), kAlignCenterX | kAlignCenterY, !stretch);
 
         // A lone button 0 stands centred between two spacers.
         const bool spacers = caption1.IsEmpty() && caption2.IsEmpty();

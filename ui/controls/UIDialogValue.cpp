@@ -1,6 +1,7 @@
 #include "ui/controls/UIDialogValue.h"
 
 #include "ui/UIContainerOrder.h"
+#include "ui/UIGeometry.h"
 #include "ui/UIKeys.h"
 #include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-constexpr int32_t kCentred = 2050;
 constexpr int32_t kLeftCentred = 2049;
 constexpr int32_t kButtonMinWidth = 6;
 } // namespace
@@ -131,7 +131,7 @@ void CUIDialogValue::BuildLayout(const UniString& caption, const Ptr<CUIWindowSk
         separator->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::DialogSeparator));
         main->InsertAt(Ptr<CUIItem>(separator.Get()), -1, -1, false);
     }
-    main->Append(Ptr<CUIItem>(row.Get()), UniString(), kCentred, false);
+    main->Append(Ptr<CUIItem>(row.Get()), UniString(), kAlignCenterX | kAlignCenterY, false);
 
     m_cancel = new CUIControlButton(UniString("Cancel"));
     m_ok = new CUIControlButton(UniString("  Ok  "));

@@ -19,6 +19,12 @@ float PinT(float x, float left, float width)
     return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
 }
 
+Vec2 PinBarMousePosition()
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    return forms != nullptr ? forms->GetMousePosition() : Vec2();
+}
+
 SPinRect DrawPin(float x, float y, bool tipUp, uint32_t outline, const uint32_t* fill)
 {
     const float half = kPinWidth * 0.5f, square = kPinWidth;

@@ -19,6 +19,9 @@ float PinX(float t, float left, float width);
 // t for a mouse x (less the grab offset), clamped to 0..1; 0 for a control
 // too narrow to hold a bar.
 float PinT(float x, float left, float width);
+// The mouse the bars' presses and drags follow: the current forms
+// manager's, (0, 0) without one. Main thread.
+Vec2 PinBarMousePosition();
 
 // One drawn pin: its rectangle, for presses to test against.
 struct SPinRect

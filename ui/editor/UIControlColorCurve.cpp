@@ -15,12 +15,6 @@ namespace
 using namespace ui_keys;
 int32_t s_nextPointId = 0;
 
-Vec2 MousePosition()
-{
-    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-    return forms != nullptr ? forms->GetMousePosition() : Vec2();
-}
-
 bool SameColour(const Vec3& a, const Vec3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -204,7 +198,7 @@ bool CUIControlColorCurve::OnMouseButton(const Vec2& position, bool down)
         return false;
     m_active = Ptr<CControlPoint>();
     m_selectedId = -1;
-    const Vec2 mouse = MousePosition();
+    const Vec2 mouse = PinBarMousePosition();
     for (Keys* keys : {&m_alphaKeys, &m_colorKeys})
         for (const Ptr<CControlPoint>& key : *keys)
             if (IsPointInRect(mouse, key->pin.position, key->pin.size))
@@ -225,7 +219,7 @@ bool CUIControlColorCurve::OnMouseMove(const Vec2& position, const Vec2& movemen
     if (!IsKeyHeld(kKeyMouseLeft))
         m_dragging = false;
     if (m_dragging && m_active)
-        m_active->t = PinT(MousePosition().x - m_grabOffset, m_lastPosition.x, m_lastSize.x);
+        m_active->t = PinT(PinBarMousePosition().x - m_grabOffset, m_lastPosition.x, m_lastSize.x);
     return false;
 }
 
@@ -250,7 +244,7 @@ bool CUIControlColorCurve::OnKey(int32_t key, bool down)
     }
     if (key != kKeyDoubleClick)
         return false;
-    const Vec2 mouse = MousePosition();
+    const Vec2 mouse = PinBarMousePosition();
     Vec2 alphaAt, colourAt, barSize;
     BarRects(alphaAt, colourAt, barSize);
     const float t = PinT(mouse.x, m_lastPosition.x, m_lastSize.x);

@@ -1,5 +1,6 @@
 #include "ui/editor/UIControlColorPickerSimple.h"
 
+#include "ui/UIGeometry.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlColorCircle.h"
 #include "ui/controls/UIControlLabel.h"
@@ -8,7 +9,6 @@
 namespace
 {
 constexpr int32_t kAlignTop = 1024;
-constexpr int32_t kAlignBottom = 4096;
 } // namespace
 
 CUIControlColorPickerSimple::CUIControlColorPickerSimple(const SPackedColor& colour, const Ptr<CUIItem>& extra)

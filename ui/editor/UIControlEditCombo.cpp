@@ -5,11 +5,6 @@
 #include "ui/UIKeys.h"
 #include "ui/editor/HistoryList.h"
 
-namespace
-{
-constexpr int32_t kKeyEnter = 13;
-} // namespace
-
 CUIControlEditCombo::CUIControlEditCombo(const UniString& text, const String& historyVariable)
     : TUIControlComposite<CUIContainerOrder>(CONTROL_VALUE_TEXT, false, -1.0f, -1), m_historyVariable(historyVariable)
 {
@@ -117,14 +112,14 @@ void CUIControlEditCombo::OnValueChanged(const Ptr<CUIControl>& control)
     m_edit->SetValueFromText(picked);
     m_edit->SetFocus(true, true);
     Commit();
-    CUIControl::OnKey(kKeyEnter, true);
+    CUIControl::OnKey(ui_keys::kKeyEnter, true);
 }
 
 void CUIControlEditCombo::OnKey(const Ptr<CUIControl>& control, int32_t key, bool down)
 {
     if (!m_edit || control.Get() != m_edit.Get())
         return;
-    if (down && key == kKeyEnter)
+    if (down && key == ui_keys::kKeyEnter)
         Commit();
     CUIControl::OnKey(key, down);
 }

@@ -8,12 +8,6 @@ namespace
 {
 using namespace ui_keys;
 int32_t s_nextIndicatorId = 0;
-
-Vec2 MousePosition()
-{
-    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-    return forms != nullptr ? forms->GetMousePosition() : Vec2();
-}
 } // namespace
 
 CUIControlIndicators::CControlPoint::CControlPoint(float time) : id(s_nextIndicatorId++), t(time) {}
@@ -86,7 +80,7 @@ bool CUIControlIndicators::OnMouseButton(const Vec2& position, bool down)
         return false;
     }
     m_active = Ptr<CControlPoint>();
-    const Vec2 mouse = MousePosition();
+    const Vec2 mouse = PinBarMousePosition();
     for (const Ptr<CControlPoint>& point : m_indicators)
         if (!m_hidden.Contains(point->id) && IsPointInRect(mouse, point->pin.position, point->pin.size))
         {
@@ -109,7 +103,7 @@ bool CUIControlIndicators::OnMouseMove(const Vec2& position, const Vec2& movemen
         m_dragging = false;
     if (m_dragging && m_active)
     {
-        m_active->t = PinT(MousePosition().x - m_grabOffset, m_lastPosition.x, m_lastSize.x);
+        m_active->t = PinT(PinBarMousePosition().x - m_grabOffset, m_lastPosition.x, m_lastSize.x);
         CUIControl::OnValueChanged();
     }
     return false;
@@ -120,7 +114,7 @@ bool CUIControlIndicators::OnKey(int32_t key, bool down)
     CUIControl::OnKey(key, down);
     if (key != kKeyDoubleClick)
         return true;
-    const Vec2 mouse = MousePosition();
+    const Vec2 mouse = PinBarMousePosition();
     if (down && !IsDisabled() &&
         IsPointInRect(mouse, m_lastPosition + Vec2(kPinMargin, 0.0f), Vec2(m_lastSize.x - 2.0f * kPinMargin, m_lastSize.y)))
     {

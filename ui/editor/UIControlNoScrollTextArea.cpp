@@ -10,8 +10,6 @@
 namespace
 {
 using namespace ui_keys;
-constexpr int32_t kKeyShiftLeft = 138;
-constexpr int32_t kKeyShiftRight = 139;
 constexpr int32_t kKeyPageDown = 142;
 constexpr int32_t kKeyPageUp = 143;
 constexpr int32_t kPageLines = 5;

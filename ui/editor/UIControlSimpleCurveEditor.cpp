@@ -11,8 +11,6 @@
 namespace
 {
 using namespace ui_keys;
-constexpr int32_t kKeyShiftLeft = 138;
-constexpr int32_t kKeyShiftRight = 139;
 // Ctrl+arrow moves by this many pixels of the control's width.
 constexpr float kNudgePixels = 5.0f;
 

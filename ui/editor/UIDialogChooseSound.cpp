@@ -1,12 +1,8 @@
 #include "ui/editor/UIDialogChooseSound.h"
 
 #include "ui/UIContainerOrder.h"
+#include "ui/editor/DialogCaption.h"
 #include "ui/editor/SoundNames.h"
-
-namespace
-{
-constexpr int32_t kCaptionCharacters = 20;
-}
 
 Ptr<CUIDialogChooseSound> CUIDialogChooseSound::Create(const Ptr<CUIWindow>& owner, int32_t kind,
                                                        const String& currentName, bool clearButton,
@@ -39,13 +35,13 @@ CUIDialogChooseSound::CUIDialogChooseSound(const Ptr<CUIWindow>& owner, int32_t 
     {
         if (source != nullptr)
             source->ListEvents(names);
-        SetCaption(UniString("Choose sound"), kCaptionCharacters);
+        SetCaption(UniString("Choose sound"), kDialogCaptionCharacters);
     }
     else if (kind == KIND_REVERB)
     {
         if (source != nullptr)
             source->ListReverbPresets(names);
-        SetCaption(UniString("Choose reverb"), kCaptionCharacters);
+        SetCaption(UniString("Choose reverb"), kDialogCaptionCharacters);
     }
     for (const std::string& name : names)
         m_names.PushBack(String(name.c_str()));

@@ -3,11 +3,7 @@
 #include "ui/UIContainerOrder.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlColorPicker.h"
-
-namespace
-{
-constexpr int32_t kCaptionCharacters = 20;
-}
+#include "ui/editor/DialogCaption.h"
 
 Ptr<CUIDialogColor> CUIDialogColor::Create(const Ptr<CUIWindow>& parent, const UniString& caption,
                                            const SPackedColor& colour, bool showAlpha, bool showIntensity,
@@ -23,7 +19,7 @@ CUIDialogColor::CUIDialogColor(const Ptr<CUIWindow>& parent, const UniString& ca
                                bool showAlpha, bool showIntensity, CUIDialogObserver* observer)
     : CUIWindow(UniString(), -1, -1), m_parent(parent), m_observer(observer), m_initial(colour)
 {
-    SetCaption(caption, kCaptionCharacters);
+    SetCaption(caption, kDialogCaptionCharacters);
     Ptr<CUIContainerOrder> content(new CUIContainerOrder(true, -1.0f, -1));
     SetContent(Ptr<CUIContainer>(content.Get()));
     m_picker = new CUIControlColorPicker(showAlpha, showIntensity, colour);

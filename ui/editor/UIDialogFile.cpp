@@ -12,6 +12,7 @@
 #include "core/StringOps.h"
 #include "filesystem/FileSystem.h"
 #include "ui/UIKeys.h"
+#include "ui/editor/DialogCaption.h"
 #include "ui/editor/HistoryList.h"
 #include "ui/editor/WindowRectText.h"
 
@@ -19,7 +20,6 @@ namespace
 {
 constexpr float kDialogWidth = 400.0f;
 constexpr int32_t kListRows = 10;
-constexpr int32_t kCaptionCharacters = 20;
 
 std::string Text(const String& text) { return text.GetText(); }
 
@@ -185,9 +185,9 @@ void CUIDialogFile::BuildLayout()
         m_limit = m_folder;
     }
     if (m_mode == MODE_FILE)
-        SetCaption(UniString("Choose file"), kCaptionCharacters);
+        SetCaption(UniString("Choose file"), kDialogCaptionCharacters);
     else if (m_mode == MODE_DIRECTORY)
-        SetCaption(UniString("Choose directory"), kCaptionCharacters);
+        SetCaption(UniString("Choose directory"), kDialogCaptionCharacters);
 
     Ptr<CUIContainerGrid> grid(new CUIContainerGrid(-1.0f, -1));
     SetContent(Ptr<CUIContainer>(grid.Get()));
