@@ -75,6 +75,17 @@ SPicture Shoot(const std::string& name, const std::string& commands, int frame,
     return small;
 }
 
+// The reviewed start view (the golden the first test matches), read back.
+SPicture ReviewedStartView()
+{
+    SPicture day;
+    std::string reason;
+    EXPECT_TRUE(golden::ReadRgbaPng(std::filesystem::path(build_paths::kGoldenFolder) / "program_sample_start.png",
+                                    day.rgba, day.width, day.height, reason))
+        << reason;
+    return day;
+}
+
 // Mean brightness of the rectangle [x0, x1) x [y0, y1) of a picture.
 float MeanBrightness(const SPicture& picture, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
 {
@@ -137,11 +148,8 @@ TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
 TEST(SampleLevelGolden, DuskDarkensTheStartView)
 {
     // The day is the reviewed start view.
-    SPicture day;
-    std::string reason;
-    ASSERT_TRUE(golden::ReadRgbaPng(std::filesystem::path(build_paths::kGoldenFolder) / "program_sample_start.png",
-                                    day.rgba, day.width, day.height, reason))
-        << reason;
+    const SPicture day = ReviewedStartView();
+    ASSERT_FALSE(day.rgba.empty());
     const SPicture dusk = Shoot("dusk", "", kDuskFrame);
     ASSERT_FALSE(dusk.rgba.empty());
     EXPECT_LT(MeanBrightness(dusk), MeanBrightness(day) - 0.08f)
@@ -154,11 +162,12 @@ TEST(SampleLevelGolden, TheSunLightsTheFloorWhereTheShadowFalls)
     // The start view with the sun's pass switched off (the console keeps
     // the variable out of command files, so a script sets it): the sunlit
     // strip loses most of its light and no longer stands out from the
-    // shadowed one, so the difference in the start view is the sun's.
-    const SPicture day = Shoot("start-sun", "", kDayFrame);
+    // shadowed one, so the difference in the start view is the sun's. The
+    // view with the sun is the reviewed one, which the first test shoots.
+    const SPicture day = ReviewedStartView();
+    ASSERT_FALSE(day.rgba.empty());
     const SPicture dark =
         Shoot("start-no-sun", "", kDayFrame, {}, "sqrun set_later r_draw_lights_directional 0 0\n");
-    ASSERT_FALSE(day.rgba.empty());
     ASSERT_FALSE(dark.rgba.empty());
     const SFloorStrips sun = FloorStrips(day), none = FloorStrips(dark);
     EXPECT_LT(none.lit, sun.lit * 0.6f) << "lit strip with the sun " << sun.lit << ", without " << none.lit;
