@@ -84,7 +84,7 @@ public:
     CEntity* GetControlledEntity() const override { return GetEntity(); }
     CEntity* GetEntity() const;
     Vec3 GetCenterOfMass() const;
-    float GetYaw() const;
+    float GetYaw() const override;
     Quaternion GetYawOrientation() const;
     Quaternion GetPitchOrientation() const;
 
@@ -185,7 +185,7 @@ public:
     uint32_t GetUnsignedId() const { return m_id; }
     bool IsMoving() const override { return m_updateable; }
     Vec3 GetPosition() const override { return m_position; }
-    const Quaternion& GetOrientation() const { return m_orientation; }
+    const Quaternion& GetOrientation() const override { return m_orientation; }
     // The behaviours' own writes of the fields: no behaviour hook, no
     // placement (the next UpdatePlacement places the entity). Callers pass
     // finite values.

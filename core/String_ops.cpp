@@ -20,8 +20,11 @@ String String::Format(const char* format, ...)
 {
     char text[8192];
     va_list args;
+    // A null format gives the empty text.
+    if (format == nullptr)
+        return Empty();
     va_start(args, format);
-    int n = std::vsnprintf(text, sizeof text, format ? format : "", args);
+    int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n < 0)
         return Empty();
