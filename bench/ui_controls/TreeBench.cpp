@@ -38,6 +38,9 @@
 //                    64 ms                   37 ms                  1.7 x
 //   closed layout    1.04M (10,000 rows)     1.03M (100 roots)      1.01 x (2 x)
 //                    254 us                  231 us                 1.10 x
+// On a quiet machine (one pinned core, nothing else running, 9
+// repetitions): AddPaths 3.81 ms (cv 0.6 %) against the map's 1.05 ms
+// (cv 3.2 %), 3.6 times.
 // The sort and the closed layout meet their goals; AddPaths does not, and
 // cannot while the work it must do stays as it is. AddPaths a path
 // (callgrind, inclusive): the row's text interned (UniString from the name:
