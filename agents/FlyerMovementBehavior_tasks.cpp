@@ -18,7 +18,6 @@
 
 namespace
 {
-
 bool Finite(float v) { return std::isfinite(v); }
 
 // A zone the script function accepts (called with the zone's id, the root

@@ -12,7 +12,6 @@
 
 namespace
 {
-
 bool NearZero(const Vec3& v)
 {
     return std::fabs(v.x) <= 1e-7f && std::fabs(v.y) <= 1e-7f && std::fabs(v.z) <= 1e-7f;

@@ -22,7 +22,6 @@
 
 namespace
 {
-
 // SlideStep's angles: 10 degrees apart up to 60.
 constexpr float kSlideAngleStep = 0.17453294f;
 constexpr float kSlideAngleEnd = 1.134464f;

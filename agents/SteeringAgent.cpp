@@ -16,8 +16,6 @@
 
 namespace
 {
-
-
 // The bits of the request flags a failed extension clears before planning
 // again: substitute goal, arrive in sight, keep path, custom link pending,
 // final point.

@@ -23,7 +23,6 @@
 
 namespace
 {
-
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kTurn180Threshold = 2.3561945f;
 constexpr float kTurn90Threshold = 1.2566371f;

@@ -8,7 +8,6 @@
 
 namespace
 {
-
 SCVarHandlerTargets s_targets;
 
 // A driven variable and how it is set.

@@ -12,7 +12,6 @@
 
 namespace
 {
-
 // One option: the stored value and its label, a translation key unless
 // plain is set.
 struct SOptionPair

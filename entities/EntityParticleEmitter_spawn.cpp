@@ -21,8 +21,6 @@
 
 namespace
 {
-
-
 float U(CCrtRandom& r)
 {
     return float(r.Next()) * (1.0f / 32767.0f);

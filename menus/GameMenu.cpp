@@ -20,7 +20,6 @@
 
 namespace
 {
-
 const String& Back()
 {
     static const String name(FrontEndNames.GetText(EFrontEndName::Back));

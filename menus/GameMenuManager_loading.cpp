@@ -23,7 +23,6 @@
 
 namespace
 {
-
 constexpr int32_t kStopWaitMilliseconds = 10000;
 constexpr float kRedrawSeconds = 0.03f;
 

@@ -14,7 +14,6 @@
 
 namespace
 {
-
 constexpr int32_t kInstallPollMilliseconds = 50;
 
 bool IsScriptKind(int32_t kind)

@@ -12,7 +12,6 @@
 
 namespace
 {
-
 // EPL_LevelStatic | EPL_LevelDynamic | EPL_LevelStaticObstacles.
 constexpr uint32_t NpcGroundLayers = 0x10018u;
 constexpr float SupportCheckInterval = 0.2f;

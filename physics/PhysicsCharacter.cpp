@@ -17,7 +17,6 @@
 
 namespace
 {
-
 // The character body's limits while walking and while keyframed.
 constexpr float WalkingMaxVelocity = 100.0f;
 constexpr float SuspendedMaxVelocity = 100000.0f;

@@ -16,7 +16,6 @@
 
 namespace
 {
-
 constexpr float MaxPushSpeed = 43.2f;
 constexpr float PlayerMaxAirSpeed = 48.0f;
 constexpr float LandingReportAirTime = 0.4f;

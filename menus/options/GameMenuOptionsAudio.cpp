@@ -13,7 +13,6 @@
 
 namespace
 {
-
 using B = CGameMenuOptionsBase;
 
 struct SVolumeRow

@@ -19,7 +19,6 @@
 
 namespace
 {
-
 constexpr int32_t kOptionsButtonRowAlignment = 4098;
 constexpr int32_t kCaptionRowAlignment = 2;
 

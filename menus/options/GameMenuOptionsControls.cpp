@@ -10,7 +10,6 @@
 
 namespace
 {
-
 using B = CGameMenuOptionsBase;
 
 // The rows in display order; the pad layout button sits before the pad's

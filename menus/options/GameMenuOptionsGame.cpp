@@ -16,7 +16,6 @@
 
 namespace
 {
-
 using B = CGameMenuOptionsBase;
 
 // The world's difficulty from which the row is no longer offered.

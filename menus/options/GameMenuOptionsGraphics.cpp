@@ -16,7 +16,6 @@
 
 namespace
 {
-
 using B = CGameMenuOptionsBase;
 
 // The page's rows in display order: variables, the two gamma items, the

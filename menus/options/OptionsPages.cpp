@@ -7,7 +7,6 @@
 
 namespace
 {
-
 template <class TPage>
 Ptr<CUIWindow> MakeOptionsPage(CGameMenuManager& manager)
 {

@@ -19,7 +19,6 @@
 
 namespace
 {
-
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kHeldStepSeconds = 0.5f;
 // Pad bits and stick values that count as right, respectively left.

@@ -23,7 +23,6 @@
 
 namespace
 {
-
 constexpr int32_t kKeyPadY = ui_keys::kKeyPadBack + 1;
 constexpr int32_t kKeyPadX = ui_keys::kKeyPadBack + 2;
 

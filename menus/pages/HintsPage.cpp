@@ -11,7 +11,6 @@
 
 namespace
 {
-
 // The share of the viewport height a hint line may take.
 constexpr float kHintTextWidth = 0.78f;
 

@@ -21,7 +21,6 @@
 
 namespace
 {
-
 // The agent event that tells the level's script entity the page closed.
 constexpr int32_t kStatisticsClosedEvent = 19;
 // Seconds each pair of rows takes (a pair counts up in 0.75 s of it).

@@ -13,7 +13,6 @@
 
 namespace
 {
-
 constexpr int32_t kStatusOpen = 0;
 constexpr int32_t kStatusCompleted = 1;
 constexpr int32_t kStatusFailed = 2;

@@ -10,7 +10,6 @@
 
 namespace
 {
-
 constexpr const char* kTypeNames[] = {
     "hkpPhysicsData",   "hkpPhysicsSystem",      "hkpRigidBody",       "hkpShape",
     "hkpConstraint",    "hkaAnimationContainer", "hkaSkeleton",        "hkaAnimation",

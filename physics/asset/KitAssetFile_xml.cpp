@@ -36,7 +36,6 @@
 
 namespace
 {
-
 constexpr const char* kKindNames[] = {"int", "float", "ints", "floats", "text", "ref", "refs", "bytes", "texts"};
 static_assert(std::size(kKindNames) == size_t(EKitFieldKind::Count), "one element name per field kind");
 

@@ -12,7 +12,6 @@ const std::array<const char*, 8> CDisplayGroupLibrary::kEntryNames = {
 
 namespace
 {
-
 bool Complete(const SDisplayGroupEntries& e)
 {
     return e.create && e.destroy && e.numberOfAdapters && e.adapterInfo && e.groupIndex && e.groupConfig &&

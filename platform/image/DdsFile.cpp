@@ -8,7 +8,6 @@
 
 namespace image
 {
-
 namespace
 {
 

@@ -11,7 +11,6 @@
 
 namespace image
 {
-
 // Clears image and sets reason to text; returns false, for the decoder to
 // return in turn.
 inline bool Refuse(SImage& image, std::string& reason, std::string text)

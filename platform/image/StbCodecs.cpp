@@ -27,7 +27,6 @@
 
 namespace image
 {
-
 namespace
 {
 

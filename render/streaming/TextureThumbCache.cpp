@@ -9,7 +9,6 @@
 
 namespace
 {
-
 constexpr uint32_t kDescriptionBytes = 20;
 // The smallest entry: length, the zero byte, the description.
 constexpr uint32_t kSmallestEntry = 4 + 1 + kDescriptionBytes;

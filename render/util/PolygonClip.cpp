@@ -4,7 +4,6 @@
 
 namespace
 {
-
 void AddClipVertex(TClipPolygon& polygon, const SClipVertex& vertex)
 {
     if (polygon.Count() < kMaxClipVertices)

@@ -15,7 +15,6 @@ namespace ScriptApiNatives
 {
 namespace
 {
-
 // The array's elements as text; nothing for another value.
 TDynArray<String> Names(const CScriptObject& names)
 {
