@@ -80,16 +80,24 @@ void CRenderer::RenderFrame(uint32_t flags)
     const uint32_t rw = m_view.renderWidth;
     const uint32_t rh = m_view.renderHeight;
 
+    // Over an empty scene every pass up to post-processing would leave the
+    // cleared black target as it is: the frame goes on from the overlay.
+    const bool sceneShown = !SceneShowsNothing(frame, m_buckets);
+    // Without the scene and the overlay the scene target would only carry
+    // black to the back buffer: a clear of the back buffer gives the same
+    // picture without two passes over the whole target (an idle start
+    // screen on a software rasteriser spends most of its frame on them).
+    const bool overlayDrawn = (flags & 2) != 0 && r_draw_overlay.GetInt() != 0 &&
+                              (m_buckets[BUCKET_OVERLAY_37].Count() != 0 || m_buckets[BUCKET_OVERLAY_38].Count() != 0);
+    const bool sceneTargetUsed = sceneShown || overlayDrawn;
+
     BindConstantTables();
-    for (uint32_t v = m_view.firstView; v < m_view.endView; ++v)
+    for (uint32_t v = m_view.firstView; sceneTargetUsed && v < m_view.endView; ++v)
     {
         BindTargets(TARGET_SCENE, TARGET_NONE, TARGET_DEPTH + v, false);
         SetViewport(rw, rh);
         Clear(kClearColour | kClearDepth | kClearStencil, 0.0f, 0.0f, 0.0f, 1.0f);
     }
-    // Over an empty scene every pass up to post-processing would leave the
-    // cleared black target as it is: the frame goes on from the overlay.
-    const bool sceneShown = !SceneShowsNothing(frame, m_buckets);
     if (sceneShown)
     {
         // One reflection serves both eyes: the mirror's camera is the mono
@@ -133,22 +141,27 @@ void CRenderer::RenderFrame(uint32_t flags)
             Clear(kClearDepth, 0.0f, 0.0f, 0.0f, 0.0f);
         }
 
-        if ((flags & 2) != 0)
+        if (sceneTargetUsed)
         {
-            BindTargets(TARGET_SCENE, TARGET_NONE, TARGET_DEPTH + v, true);
-            SetViewport(rw, rh);
-            if (r_draw_overlay.GetInt() != 0)
+            if ((flags & 2) != 0)
             {
-                CRenderMarker marker(m_device, "Overlay");
-                SetViewConstants(v, CAMERA_MAIN);
-                DrawRenderList(BUCKET_OVERLAY_37, 0, m_buckets[BUCKET_OVERLAY_37].Count(), v, -1);
-                DrawRenderList(BUCKET_OVERLAY_38, 0, m_buckets[BUCKET_OVERLAY_38].Count(), v, -1);
+                BindTargets(TARGET_SCENE, TARGET_NONE, TARGET_DEPTH + v, true);
+                SetViewport(rw, rh);
+                if (r_draw_overlay.GetInt() != 0)
+                {
+                    CRenderMarker marker(m_device, "Overlay");
+                    SetViewConstants(v, CAMERA_MAIN);
+                    DrawRenderList(BUCKET_OVERLAY_37, 0, m_buckets[BUCKET_OVERLAY_37].Count(), v, -1);
+                    DrawRenderList(BUCKET_OVERLAY_38, 0, m_buckets[BUCKET_OVERLAY_38].Count(), v, -1);
+                }
             }
+            StretchBlit(TARGET_BACK_BUFFER, TARGET_SCENE, 2);
         }
-        StretchBlit(TARGET_BACK_BUFFER, TARGET_SCENE, 2);
 
         BindTargets(TARGET_BACK_BUFFER, TARGET_NONE, TARGET_NONE, false);
         SetViewport(m_view.outputWidth, m_view.outputHeight);
+        if (!sceneTargetUsed)
+            Clear(kClearColour, 0.0f, 0.0f, 0.0f, 1.0f);
         if ((flags & 2) != 0)
         {
             SetViewport(m_view.outputWidth, m_view.outputHeight);

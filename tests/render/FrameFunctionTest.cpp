@@ -104,19 +104,32 @@ TEST_F(FrameTest, WithoutAmbientOcclusionOnlyItsPassIsLeftOut)
     EXPECT_EQ(runs[1], without);
 }
 
-TEST_F(FrameTest, AnEmptySceneKeepsItsBlackTargetAndDrawsOnlyTheStepsAfterPostProcessing)
+TEST_F(FrameTest, AnEmptySceneClearsTheBackBufferAndDrawsOnlyTheStepsAfterPostProcessing)
 {
+    // Without an overlay record the scene target is left alone: the back
+    // buffer is cleared to opaque black and nothing is drawn.
     Frame();
     StartLog();
     Frame();
-    const gpu_test::CGpuLogReader log = LastFrame();
-    EXPECT_EQ(Markers(log), (std::vector<std::string>{"Overlay", "HUD", "Console"}));
-    // The cleared scene target (black, opaque) is what the final blit, the
-    // one draw of the frame, copies to the back buffer.
+    gpu_test::CGpuLogReader log = LastFrame();
+    EXPECT_EQ(Markers(log), (std::vector<std::string>{"HUD", "Console"}));
+    EXPECT_EQ(CountFrom(log, "ClearRenderTargetView", 0), 1u);
     const std::string clear = log.Arguments("ClearRenderTargetView");
     EXPECT_EQ(clear.substr(clear.size() - 7), "0 0 0 1");
-    EXPECT_EQ(CountFrom(log, "Draw", 0), 1u);
+    EXPECT_EQ(CountFrom(log, "ClearDepthStencilView", 0), 0u);
+    EXPECT_EQ(CountFrom(log, "Draw", 0), 0u);
     EXPECT_EQ(log.Operations().back(), "Present");
+
+    // An overlay record is drawn into the cleared black scene target, which
+    // the final blit then copies to the back buffer.
+    Frame();
+    Add(BUCKET_OVERLAY_37);
+    StartLog();
+    Frame();
+    log = LastFrame();
+    EXPECT_EQ(Markers(log), (std::vector<std::string>{"Overlay", "HUD", "Console"}));
+    EXPECT_EQ(CountFrom(log, "ClearDepthStencilView", 0), 1u);
+    EXPECT_EQ(CountFrom(log, "Draw", 0), 2u);
 }
 
 TEST_F(FrameTest, AnythingTheScenePassesWouldShowRunsThemAll)

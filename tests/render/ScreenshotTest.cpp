@@ -28,6 +28,9 @@ protected:
         std::filesystem::create_directories(root);
         host.screenshotFolder = String(root.string().c_str());
         device.SetImageWriter(&writer);
+        // Pictures are taken of a scene: the frame runs its passes and its
+        // final blit (an empty one only clears the back buffer).
+        sceneShown = true;
     }
     ~ScreenshotTest() override
     {
