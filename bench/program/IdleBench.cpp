@@ -61,6 +61,18 @@
 // left is the frame's own work at 120 frames a second (the menu's drawing
 // and text layout about half of it, the scripts' frame calls, the input
 // pump) and the sound device's mixing thread.
+// On a quiet machine (nothing else running): dummy 0.042-0.049 cores (goal
+// met), offscreen 3.2 cores with llvmpipe's 8 raster threads (5.3 in a
+// plain run outside the benchmark; 1.0 with LP_NUM_THREADS=1, so about one
+// core of raster work and the rest llvmpipe's spreading of it).
+// Then a frame with neither a scene nor an overlay stopped clearing the
+// scene target and copying its black onto the back buffer (it clears the
+// back buffer instead): offscreen, old and new program by turns under a
+// load average of 18-20, 51-59 -> 37-43 ms of processor a frame. Left per
+// frame: the back buffer's clear, the start screen's full-screen picture
+// and text, and the present's copy to the window; a frame at 120 frames a
+// second on llvmpipe cannot cost 0.4 ms (5% of a core), so the offscreen
+// goal is out of reach while every frame is drawn.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
