@@ -26,6 +26,8 @@
 // visibility, gathering, render-list, sound and render jobs, about a third
 // of the samples in the kernel's wake-up and switch paths; script execution
 // about 5%, the world's own tick under 5%.
+// On a quiet machine (nothing else running, 3 repetitions): 1.28-1.43 ms a
+// frame, 111.2-111.8 MB peak: both goals met with room.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
