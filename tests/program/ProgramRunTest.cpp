@@ -448,23 +448,25 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
     EXPECT_EQ(log.Calls().back().operation, "Present") << text;
     EXPECT_FALSE(run.Has("gpu: ")) << "no call was refused:\n" << run.output;
 
-    // A menu frame's scene shows nothing: no 3D pass or post-processing
-    // runs over it; the cleared black scene target goes to the back buffer
-    // under the overlay, the HUD and the console, then the Present. The
-    // start-up screen may still be fading out in the last frame: its text
-    // then goes into the 2D animation's text target within the HUD.
+    // A menu frame's scene shows nothing and it has no overlay: no 3D pass
+    // or post-processing runs and the scene target is left alone; the back
+    // buffer is cleared black under the HUD and the console, then the
+    // Present. The start-up screen may still be fading out in the last
+    // frame: its text then goes into the 2D animation's text target within
+    // the HUD.
     std::vector<std::string> markers;
     for (size_t i = 0; i < log.Count("BeginEvent"); ++i)
         markers.push_back(log.Arguments("BeginEvent", i));
-    const bool fading = markers.size() == 4;
-    EXPECT_EQ(markers, fading ? (std::vector<std::string>{"Overlay", "HUD", "AnimatixText", "Console"})
-                              : (std::vector<std::string>{"Overlay", "HUD", "Console"}))
+    const bool fading = markers.size() == 3;
+    EXPECT_EQ(markers, fading ? (std::vector<std::string>{"HUD", "AnimatixText", "Console"})
+                              : (std::vector<std::string>{"HUD", "Console"}))
         << text;
     EXPECT_EQ(log.Count("BeginEvent"), log.Count("EndEvent"));
-    EXPECT_LT(log.IndexOf("ClearDepthStencilView"), log.IndexOf("BeginEvent")) << "the frame starts with its clears";
+    EXPECT_LT(log.IndexOf("ClearRenderTargetView"), log.IndexOf("BeginEvent")) << "the frame starts with its clear";
+    EXPECT_EQ(log.Count("ClearDepthStencilView"), 0u) << text;
     // The text target is cleared whole, or only where the text goes.
     const size_t clears = log.Count("ClearRenderTargetView");
-    EXPECT_TRUE(clears == 1u || (fading && clears == 2u)) << "the scene target (and the text's):\n" << text;
+    EXPECT_TRUE(clears == 1u || (fading && clears == 2u)) << "the back buffer (and the text's):\n" << text;
     // The scene parameters' defaults reached the view block the shaders
     // read: white fog and the mood range of parameters 1 and 300.
     EXPECT_EQ(run.After("report: render: view block: fog ").substr(0, 6), "1 1 1,") << run.output;
