@@ -67,7 +67,7 @@ set(corv_gl_no_leak_check "ASAN_OPTIONS=string_append::detect_leaks=0")
 # without drawing.
 set(corv_gl_no_deadlock_check "TSAN_OPTIONS=string_append::detect_deadlocks=0")
 
-# corv_test(NAME [GL] [COST n] [DIRS dir...] LIBS target...)
+# corv_test(NAME [GL] [KEEP_DEBUG] [COST n] [DIRS dir...] LIBS target...)
 # One GoogleTest program from every .cpp in the listed folders of the calling
 # folder, registered test by test with CTest. Tests run in a scratch folder of
 # their own under the build tree. GL: the tests draw through OpenGL on SDL's
@@ -85,11 +85,13 @@ set(corv_gl_no_deadlock_check "TSAN_OPTIONS=string_append::detect_deadlocks=0")
 # parallel slots and starts at most two runs at once itself
 # (CORV_TEST_RUNS_AT_ONCE): six slots hold at most six runs, not the dozens
 # that ran a machine out of memory.
+# KEEP_DEBUG: the program keeps its debug information where the others are
+# linked without it (CORV_UNSHIPPED_LINK).
 # COST: the programs whose tests run for
 # long (the game runs) start first in a parallel run that has no timings of
 # its own yet; once it has, CTest orders by the measured times.
 function(corv_test name)
-  cmake_parse_arguments(ARG "GL" "COST" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL;KEEP_DEBUG" "COST" "DIRS;LIBS" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS .)
   endif()
@@ -107,6 +109,9 @@ function(corv_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_link_options(${name} PRIVATE ${CORV_FIXED_ADDRESS_LINK})
+  if(NOT ARG_KEEP_DEBUG)
+    target_link_options(${name} PRIVATE ${CORV_UNSHIPPED_LINK})
+  endif()
   corv_build_paths(${name} kTestSourceFolder "${CMAKE_CURRENT_SOURCE_DIR}")
   set(workdir ${CMAKE_BINARY_DIR}/tests/work/${name})
   file(MAKE_DIRECTORY ${workdir})
@@ -153,6 +158,7 @@ function(corv_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_options(${name} PRIVATE ${CORV_UNSHIPPED_LINK})
 endfunction()
 
 # corv_fuzz(NAME SOURCES file... LIBS target...)
@@ -177,6 +183,7 @@ function(corv_fuzz name)
   if(CORV_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   else()
+    target_link_options(${target} PRIVATE ${CORV_UNSHIPPED_LINK})
     target_link_libraries(${target} PRIVATE corv_fuzz_replay_main)
     set(workdir ${CMAKE_BINARY_DIR}/tests/work/${target})
     file(MAKE_DIRECTORY ${workdir})
