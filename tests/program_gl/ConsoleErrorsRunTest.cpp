@@ -29,9 +29,9 @@ size_t CountLinesWith(const std::string& text, const std::string& piece)
 
 TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillShowsTheLevel)
 {
-    const SScreenshotRun shot =
-        RunForScreenshot("console-errors", "no_such_command 1\nr_fov -5000\nmap nosuchlevel\nmap sample\nr_fov banana\n",
-                         70, 65, {}, true);
+    const SScreenshotRun shot = RunLevelForScreenshot(
+        "console-errors", "no_such_command 1\nr_fov -5000\nmap nosuchlevel\nmap sample\nr_fov banana\n", LevelFrame(1.3),
+        {}, true);
     const SCorvRun& run = shot.run;
     ASSERT_EQ(run.status, 0) << run.errors;
     ASSERT_NE(run.errors.find("report: render: back-end opengl"), std::string::npos) << run.errors;
@@ -58,8 +58,9 @@ TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillShowsTheLev
     // r_fov "banana" reads as 0: the camera takes the nearest angle it can
     // draw with (1 degree), so the picture shows a magnified patch of the
     // level, not black (a zero angle culled everything). The picture is
-    // taken well after the level's first frames: at the 35th frame a loaded
-    // machine once gave a mostly dark picture.
+    // taken well after the level's first frames, 1.3 s of game time in: at
+    // 0.7 s a loaded machine once gave a mostly dark picture (when the
+    // frames of the load behind the loading screen still counted).
     ASSERT_EQ(shot.pictures, 1u) << run.errors;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
     size_t lit = 0;

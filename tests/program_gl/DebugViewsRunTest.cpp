@@ -19,11 +19,12 @@
 namespace
 {
 // The sample level with the command lines after `map sample`, its
-// screenshot at frame shotFrame, five frames before the window closes.
-SScreenshotRun RunSample(const std::string& name, const std::string& lines, int shotFrame = 55)
+// screenshot at frame shotFrame (1.1 s of game time after the main menu
+// unless told).
+SScreenshotRun RunSample(const std::string& name, const std::string& lines, int shotFrame = LevelFrame(1.1))
 {
-    SScreenshotRun shot = RunForScreenshot("debug-view-" + name, "map sample\n" + lines, shotFrame + 5, shotFrame,
-                                           {{"CORV_SCRIPT_STDERR", "1"}});
+    SScreenshotRun shot =
+        RunLevelForScreenshot("debug-view-" + name, "map sample\n" + lines, shotFrame, {{"CORV_SCRIPT_STDERR", "1"}});
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     return shot;
 }
@@ -133,8 +134,8 @@ TEST(DebugViewsRun, ThePhysicsTriggersAreDrawnAsSolidBoxes)
 TEST(DebugViewsRun, TheNavigationIsDrawnWithSolidShapes)
 {
     const ColourTest blue = [](int r, int g, int b) { return b > 200 && r < 80 && g < 140; };
-    // The lift parks about 200 frames after the main menu.
-    constexpr int kFrame = 230;
+    // The lift parks about four seconds of game time after the main menu.
+    constexpr int kFrame = LevelFrame(4.6);
     const std::vector<SScreenshotRun> runs =
         RunSideBySide({[] { return RunSample("plain_navigation", "", kFrame); },
                        [] { return RunSample("navigation", "d_draw_navmesh 1\n", kFrame); }});

@@ -12,9 +12,11 @@
 
 TEST(LevelCompletedGolden, TheStatisticsPageAfterItsCountUp)
 {
-    constexpr int kFrame = 550;
+    // The page's count-up and its buttons follow the clock's real time,
+    // which the fixed frame steps as it steps the game's.
+    constexpr int kFrame = LevelFrame(11.0);
     const SScreenshotRun shot =
-        RunForScreenshot("level-completed", "map sample\nsqrun command_later 0.5 sqrun level_end\n", kFrame + 5, kFrame);
+        RunLevelForScreenshot("level-completed", "map sample\nsqrun command_later 0.5 sqrun level_end\n", kFrame);
     ASSERT_EQ(shot.run.status, 0) << shot.run.output;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
     // Every row has its final value when the picture is taken.

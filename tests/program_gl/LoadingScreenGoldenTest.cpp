@@ -7,8 +7,9 @@
 // that wait, so the prompt's pulse is at the same phase on every machine.
 // The hint, though, loops every eight seconds of screen time from the
 // load's start, and a slow machine draws more frames of the load: the run
-// keeps to 30 frames a second, so a load of up to about ten seconds on the
-// clock ends while the first hint stands.
+// draws at most 0.6 s of screen time a second on the clock (r_max_fps
+// allows that many fixed frames), so a load of up to about ten seconds on
+// the clock ends while the first hint stands.
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
@@ -21,7 +22,7 @@
 namespace
 {
 constexpr uint32_t kShrink = 5;
-constexpr int kFrame = 50;
+constexpr int kFrame = LevelFrame(1.0);
 // As the sample level's goldens: the rain's streaks and the sun's glow
 // follow the machine's pace.
 constexpr golden::STolerance kTolerance{6, 1200};
@@ -29,8 +30,10 @@ constexpr golden::STolerance kTolerance{6, 1200};
 
 TEST(LoadingScreenGolden, TheFinishedLoadWaitsForItsKeyWithThePrompt)
 {
-    const SScreenshotRun shot = RunForScreenshot(
-        "loading", "d_auto_start_level 0\ns_disable_loading_thread 0\nr_max_fps 30\nmap sample\n", kFrame + 5, kFrame);
+    const SScreenshotRun shot = RunLevelForScreenshot(
+        "loading",
+        "d_auto_start_level 0\ns_disable_loading_thread 0\nr_max_fps " + std::to_string(LevelFrame(0.6)) + "\nmap sample\n",
+        kFrame);
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     // The load passed its states up to the key's wait.
     EXPECT_TRUE(shot.run.Has("report: menus: loading states passed 1-7: 1 1 1 0 1 1 1")) << shot.run.output;

@@ -61,8 +61,7 @@ SPicture Shrink(const SScreenshotRun& shot, uint32_t factor)
 SPicture Shoot(const std::string& name, const std::string& commands, int frame,
                const std::map<std::string, std::string>& more = {}, const std::string& afterMap = "")
 {
-    const SScreenshotRun shot =
-        RunForScreenshot(name, commands + "map sample\n" + afterMap, frame + 5, frame, more);
+    const SScreenshotRun shot = RunLevelForScreenshot(name, commands + "map sample\n" + afterMap, frame, more);
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     EXPECT_TRUE(shot.run.Has("report: render: back-end opengl")) << shot.run.output;
     EXPECT_EQ(shot.pictures, 1u) << shot.run.output;
@@ -124,8 +123,8 @@ float MeanBrightness(const SPicture& picture)
 constexpr golden::STolerance kTolerance{6, 1200};
 // The start view once the dropped crates rest, before the dusk switch
 // (three seconds in), and well after it.
-constexpr int kDayFrame = 130;
-constexpr int kDuskFrame = 230;
+constexpr int kDayFrame = LevelFrame(2.6);
+constexpr int kDuskFrame = LevelFrame(4.6);
 } // namespace
 
 TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
@@ -176,9 +175,13 @@ TEST(SampleLevelGolden, TheSunLightsTheFloorWhereTheShadowFalls)
 
 TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)
 {
-    // Looking a little down at the floor ahead, just after a shot.
-    const SPicture picture = Shoot("weapon", "", kDayFrame,
-                                   {{"CORV_PLAY_INPUT", "5 mouse 0 150; 40 key mouse_left down; 42 key mouse_left up"}});
+    // Looking a little down at the floor ahead, just after a shot. The look
+    // is played at the fifth frame whatever the step: the player takes no
+    // input in the first frames after the level stands, so that moment is a
+    // count of frames, not of game time.
+    const std::string input = "5 mouse 0 150; " + std::to_string(LevelFrame(0.8)) + " key mouse_left down; " +
+                              std::to_string(LevelFrame(0.84)) + " key mouse_left up";
+    const SPicture picture = Shoot("weapon", "", kDayFrame, {{"CORV_PLAY_INPUT", input}});
     ASSERT_FALSE(picture.rgba.empty());
     // The weapon's gunmetal grey (neither the warm floor and walls nor the
     // blue sky) lies in the lower right quarter.
@@ -203,7 +206,7 @@ TEST(SampleLevelGolden, TheRagdollAndTheCreatureAreLitAndColoured)
     // once the ragdoll has come to rest and before its head is cut three
     // seconds of physics time in (the cut leaves the neck's stump pale), of
     // which the level's warm-up behind the loading screen took two.
-    const SPicture picture = Shoot("ragdoll", "sqrun camera_probe 9.5 8.5 1.6 5 20\n", 40);
+    const SPicture picture = Shoot("ragdoll", "sqrun camera_probe 9.5 8.5 1.6 5 20\n", LevelFrame(0.8));
     ASSERT_FALSE(picture.rgba.empty());
     // The ragdoll's dull red and the creature's sandy brown, lit: neither
     // black nor the level's greys.

@@ -1,7 +1,8 @@
 #pragma once
 // One run of the game drawing on llvmpipe: a command file in a home folder
-// of its own, fixed frames of 0.02 s, the report on, and the screenshot the
-// renderer wrote read back as RGBA. The home folder is removed afterwards.
+// of its own, fixed frames (of 0.02 s, or of kLevelFrameSeconds for the runs
+// that load a level), the report on, and the screenshot the renderer wrote
+// read back as RGBA. The home folder is removed afterwards.
 #include "program/CorvRun.h"
 #include "support/GoldenImage.h"
 
@@ -29,6 +30,27 @@ struct SScreenshotRun
 
     bool HasPicture() const { return !rgba.empty(); }
 };
+
+// The fixed frame of the runs that load the sample level: 20 frames a
+// second. llvmpipe draws the level at 1024 x 768 in some 0.4 processor
+// seconds a frame, so such a run costs what its frames cost, while what it
+// checks happens at moments of game time: the level's two-second warm-up
+// behind the loading screen alone is 40 frames at this step. Twenty frames
+// a second is still a faster pace than llvmpipe draws the level at, and the
+// physics keeps its own fixed steps (three of 1/60 s a frame here), so the
+// level stands much as it does at finer steps and its pictures match the
+// same goldens. The menus' runs keep 0.02 s: their frames are cheap.
+constexpr double kLevelFrameSeconds = 0.05;
+
+// The frame (as CORV_SCREENSHOT_FRAMES and CORV_AUTO_QUIT_FRAMES count them:
+// from the main menu, the frames of a load behind the loading screen left
+// out) at which seconds of game time have passed at kLevelFrameSeconds. A
+// moment that is a count of frames whatever the step (the player's first
+// frames, which take no input) stays a frame number.
+constexpr int LevelFrame(double seconds)
+{
+    return int(seconds / kLevelFrameSeconds + 0.5);
+}
 
 // name: tells the run's home folder (and a kept copy) apart; commands: the
 // command file's lines; the window closes autoQuitFrames after the main
@@ -70,6 +92,17 @@ inline SScreenshotRun RunForScreenshot(const std::string& name, const std::strin
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return shot;
+}
+
+// RunForScreenshot of a run that loads a level, at kLevelFrameSeconds: the
+// screenshot at screenshotFrame (LevelFrame), the window closed five frames
+// later, once the picture is written.
+inline SScreenshotRun RunLevelForScreenshot(const std::string& name, const std::string& commands,
+                                            int screenshotFrame, std::map<std::string, std::string> more = {},
+                                            bool separateErrors = false)
+{
+    more.emplace("CORV_FIXED_FRAME", std::to_string(kLevelFrameSeconds));
+    return RunForScreenshot(name, commands, screenshotFrame + 5, screenshotFrame, more, separateErrors);
 }
 
 // Runs each of the given runs and gives their results in order, side by

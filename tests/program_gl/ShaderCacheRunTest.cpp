@@ -3,6 +3,7 @@
 // loaded, and a screenshot (resolved by the "screenshot" program) holds the
 // menu frame exactly.
 #include "program/CorvRun.h"
+#include "program_gl/ScreenshotRun.h"
 
 #include "platform/image/Image.h"
 #include "platform/image/StbCodecs.h"
@@ -85,10 +86,11 @@ TEST(ProgramRunOpenGl, TheSampleLevelMissesNoShaderKey)
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-shaders-map-" + std::to_string(getpid()) + ".cfg");
     std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
+    // The level drawn for its first quarter second of game time.
     const SCorvRun run = RunCorv({{"SDL_VIDEODRIVER", "offscreen"},
                                   {"CORV_REPORT", "1"},
-                                  {"CORV_FIXED_FRAME", "0.02"},
-                                  {"CORV_AUTO_QUIT_FRAMES", "12"}},
+                                  {"CORV_FIXED_FRAME", std::to_string(kLevelFrameSeconds)},
+                                  {"CORV_AUTO_QUIT_FRAMES", std::to_string(LevelFrame(0.24))}},
                                  "-autoexec:" + commands.string());
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
