@@ -17,8 +17,9 @@
 // Keys are ordered by TAVLKeyOrder<K> (numbers and pointers numerically,
 // interned strings by body address, text buffers by length then characters).
 // No locks: a tree shared between threads is guarded by its owner's lock.
-// Insertion and removal walk a fixed path stack, which bounds a tree to 48
-// levels: more than any tree of 2^32 items needs.
+// Insertion climbs back up by the parent links; removal walks a fixed path
+// stack, which bounds a tree to 48 levels: more than any tree of 2^32 items
+// needs.
 
 #include "core/Memory.h"
 
@@ -45,7 +46,11 @@ struct TConstKeyPair
     V value;
 
     TConstKeyPair() = default;
-    explicit TConstKeyPair(const K& k) : key(k), value() {}
+    // The mapped value made from args; none value-initialises it.
+    template <typename... Args>
+    explicit TConstKeyPair(const K& k, Args&&... args) : key(k), value(std::forward<Args>(args)...)
+    {
+    }
 };
 
 // How a tree finds the key inside its value: the value itself for sets, the
@@ -61,7 +66,11 @@ template <typename K, typename V>
 struct TAVLKeyOf<TConstKeyPair<K, V>, K>
 {
     static const K& Get(const TConstKeyPair<K, V>& value) { return value.key; }
-    static TConstKeyPair<K, V> Make(const K& key) { return TConstKeyPair<K, V>(key); }
+    template <typename... Args>
+    static TConstKeyPair<K, V> Make(const K& key, Args&&... args)
+    {
+        return TConstKeyPair<K, V>(key, std::forward<Args>(args)...);
+    }
 };
 
 template <typename Value, typename K, typename Alloc>
@@ -80,7 +89,11 @@ public:
         int8_t balance = 0;                      // right height minus left height
         uint8_t pins = 1;                        // the tree's reference plus iterators
 
-        explicit AVLitem(const K& key) : value(TAVLKeyOf<Value, K>::Make(key)) {}
+        template <typename... Args>
+        explicit AVLitem(const K& key, Args&&... args)
+            : value(TAVLKeyOf<Value, K>::Make(key, std::forward<Args>(args)...))
+        {
+        }
         const K& Key() const { return TAVLKeyOf<Value, K>::Get(value); }
     };
 
@@ -149,30 +162,42 @@ public:
     bool Contains(const K& key) const { return Find(key) != nullptr; }
 
     // Find-or-insert. A new item holds a copy of the key and, in maps, a
-    // default-constructed mapped value for the caller to fill. Inserting an
-    // existing key changes neither the count nor the version.
-    InsertResult Insert(const K& key)
+    // mapped value made from args: none gives a default-constructed value
+    // for the caller to fill; with args the value is made once, not made
+    // empty and then assigned. An existing key's value is left as it is and
+    // args are not touched (an rvalue argument is still the caller's).
+    // Inserting an existing key changes neither the count nor the version.
+    template <typename... Args>
+    InsertResult Insert(const K& key, Args&&... args)
     {
-        AVLitem* path[kMaxHeight];
-        int dirs[kMaxHeight];
-        int depth = 0;
-        if (AVLitem* item = Descend(key, path, dirs, depth))
-            return {&item->value, true};
+        // Down to the key, or to the leaf it goes under. The way back up is
+        // the parent links, so the descent records nothing.
+        AVLitem* parent = nullptr;
+        int dir = 0;
+        for (AVLitem* item = m_root; item; item = item->child[dir])
+        {
+            const int c = TAVLKeyOrder<K>::Compare(key, item->Key());
+            if (c == 0)
+                return {&item->value, true};
+            parent = item;
+            dir = c > 0;
+        }
 
-        AVLitem* fresh = new (Alloc::allocate(sizeof(AVLitem))) AVLitem(key);
+        AVLitem* fresh = new (Alloc::allocate(sizeof(AVLitem))) AVLitem(key, std::forward<Args>(args)...);
         fresh->stamp = int32_t(uint32_t(m_version) + 1);
-        if (depth == 0)
+        if (!parent)
             m_root = fresh;
         else
-            Link(path[depth - 1], dirs[depth - 1], fresh);
+            Link(parent, dir, fresh);
         ++m_count;
         m_version = fresh->stamp;
 
+        // Up from the new leaf while the subtree below grew; a rotation ends it.
         bool grew = true;
-        for (int i = depth - 1; i >= 0 && grew; --i)
+        for (AVLitem *below = fresh, *node = parent; node && grew; below = node, node = node->parent)
         {
-            AVLitem* node = path[i];
-            int s = dirs[i] ? 1 : -1;
+            const int side = node->child[1] == below;
+            const int s = side ? 1 : -1;
             if (node->balance == 0)
             {
                 node->balance = int8_t(s);
@@ -184,10 +209,9 @@ public:
             }
             else
             {
-                int dir = dirs[i];
-                AVLitem* c = node->child[dir];
+                AVLitem* c = node->child[side];
                 if (c->balance == s)
-                    RotateOnce(node, dir);
+                    RotateOnce(node, side);
                 else if (s < 0)
                     RotateLeftRight(node);
                 else

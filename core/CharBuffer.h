@@ -4,8 +4,9 @@
 // text buffers (CStringBuffer, CUniStringBuffer). A buffer is a pointer to its
 // characters, its length counting the terminating zero, and its capacity;
 // the empty text has length 1. Storage comes from MemAllocTagged with tag 12
-// and goes back through MemFree. Positions are signed character indexes; -1
-// means none. A buffer belongs to one thread at a time.
+// and goes back through MemFree (borrowed text aside: see Borrowed).
+// Positions are signed character indexes; -1 means none. A buffer belongs to
+// one thread at a time.
 //
 // Derived is the concrete buffer (results are returned as Derived), Ch its
 // character type. Case changes and classifications touch ASCII only.
@@ -39,6 +40,15 @@ public:
             std::memcpy(m_data, text, size_t(count) * sizeof(Ch));
     }
 
+    // A buffer over count characters and their terminator at text, in a
+    // block its holder keeps and frees (a string body keeps its text in its
+    // own block). The buffer never frees it, and moves the text to a block
+    // of its own before any change. GetCapacity() is 0 meanwhile.
+    struct Borrowed
+    {
+    };
+    TCharBuffer(Borrowed, Ch* text, int32_t count) : m_data(text), m_length(uint32_t(count) + 1), m_capacity(0) {}
+
     // The copy's capacity equals its length.
     TCharBuffer(const TCharBuffer& other) : TCharBuffer(other.GetText(), other.GetCharCount()) {}
 
@@ -65,7 +75,7 @@ public:
         return *this;
     }
 
-    ~TCharBuffer() { MemFree(m_data); }
+    ~TCharBuffer() { FreeBlock(); }
 
     // The terminated characters; a moved-from buffer gives the empty text.
     const Ch* GetText() const { return m_data ? m_data : EmptyText(); }
@@ -84,6 +94,7 @@ public:
     // Raises the capacity to exactly n characters when it is below n.
     void Reserve(uint32_t n)
     {
+        OwnText();
         if (m_capacity < n)
             Grow(n);
     }
@@ -92,6 +103,7 @@ public:
     // character is stored like any other and ends the visible text.
     void AppendChar(Ch c)
     {
+        OwnText();
         if (m_length == 0)
             AssignRun(nullptr, 0);
         if (m_capacity == m_length)
@@ -110,6 +122,7 @@ public:
             return;
         if (count < 0)
             count = int32_t(TextLength(text));
+        OwnText();
         if (m_length == 0)
             AssignRun(nullptr, 0);
         if (m_capacity < m_length + uint32_t(count))
@@ -347,7 +360,7 @@ protected:
         if (length > m_capacity)
         {
             Ch* block = static_cast<Ch*>(MemAllocTagged(uint64_t(length) * sizeof(Ch), kTag));
-            MemFree(m_data);
+            FreeBlock();
             m_data = block;
             m_capacity = length;
         }
@@ -379,9 +392,23 @@ private:
         Ch* block = static_cast<Ch*>(MemAllocTagged(uint64_t(capacity) * sizeof(Ch), kTag));
         if (m_data)
             std::memcpy(block, m_data, size_t(m_length) * sizeof(Ch));
-        MemFree(m_data);
+        FreeBlock();
         m_data = block;
         m_capacity = capacity;
+    }
+
+    // Borrowed text is copied to a block of the buffer's own.
+    void OwnText()
+    {
+        if (m_capacity == 0 && m_data)
+            Grow(m_length);
+    }
+
+    // Borrowed text (capacity 0) is its holder's to free.
+    void FreeBlock()
+    {
+        if (m_capacity != 0)
+            MemFree(m_data);
     }
 
     Ch* m_data = nullptr;

@@ -9,14 +9,16 @@
 // bucket's tree.
 //
 // A tree's key is the body's own text (pointer, length and the whole hash),
-// not a copy: a new text costs the body, its text and the tree item, and a
-// look-up allocates nothing. Within a bucket keys order by hash first, so a
-// descent reads the text of the matching entry only (bucket order is nobody's
-// business: nothing walks a bucket but the exit-time teardown).
+// not a copy: a new text costs two blocks, the body with its text after it
+// and the tree item, and a look-up allocates nothing. Within a bucket keys
+// order by hash first, so a descent reads the text of the matching entry
+// only (bucket order is nobody's business: nothing walks a bucket but the
+// exit-time teardown).
 //
-// Every operation runs with the process-wide handle lock held: interning,
-// the body's count changes and the body's removal at its last release are
-// one critical section, so a text is never found while its body dies.
+// Every operation runs with the process-wide handle lock held (Bind hashes
+// the text before it takes the lock): interning, the body's count changes
+// and the body's removal at its last release are one critical section, so a
+// text is never found while its body dies.
 //
 // The table is built on first use and never destroyed: handles released late
 // in the exit sequence still find it. Shutdown() is the exit-time teardown,
@@ -86,17 +88,17 @@ public:
 
     // Find-or-create of the body of count characters of text (count 0 when
     // new; text need not be terminated). Handle lock held.
-    Body* Intern(const Ch* text, int32_t count)
+    Body* Intern(const Ch* text, int32_t count) { return Intern(Key{text, count, HashOf(text, count)}); }
+
+    // Binds a string's handle to the body of count characters of text. The
+    // hash is made before the handle lock is taken, so the lock is held for
+    // the look-up and the count change alone.
+    template <typename Handle>
+    void Bind(Handle& handle, const Ch* text, int32_t count)
     {
         const Key key{text, count, HashOf(text, count)};
-        typename Bucket::InsertResult entry = m_buckets[key.hash % (kBuckets - 1)].Insert(key);
-        if (!entry->value)
-        {
-            entry->value = new Body(text, count);
-            // The same characters, now the body's: the caller's may go.
-            const_cast<Key&>(entry->key).text = entry->value->GetBuffer().GetText();
-        }
-        return entry->value;
+        CMutexLock lock(GetHandleLock());
+        handle.AssignLocked(Intern(key));
     }
 
     // Removes the entry of a dying body. Handle lock held.
@@ -147,6 +149,29 @@ public:
     }
 
 private:
+    Body* Intern(const Key& key)
+    {
+        typename Bucket::InsertResult entry = m_buckets[key.hash % (kBuckets - 1)].Insert(key);
+        if (!entry->value)
+        {
+            entry->value = MakeBody(key.text, key.count);
+            // The same characters, now the body's: the caller's may go.
+            const_cast<Key&>(entry->key).text = entry->value->GetBuffer().GetText();
+        }
+        return entry->value;
+    }
+
+    // The body in one block (string tag) with a copy of the text and a
+    // terminator right after it.
+    static Body* MakeBody(const Ch* text, int32_t count)
+    {
+        void* block = MemAllocTagged(sizeof(Body) + (size_t(count) + 1) * sizeof(Ch), MEMTAG_STRING);
+        Ch* stored = reinterpret_cast<Ch*>(static_cast<char*>(block) + sizeof(Body));
+        std::memcpy(stored, text, size_t(count) * sizeof(Ch));
+        stored[count] = 0;
+        return ::new (block) Body(stored, count);
+    }
+
     static TInternTable* Create()
     {
         TInternTable* table = new TInternTable();

@@ -147,6 +147,20 @@ public:
             Guardian::Release(Base(old));
     }
 
+    // As assigning object, for a caller that holds the guardian's lock
+    // already (taking the recursive lock again would still cost two atomic
+    // steps).
+    void AssignLocked(T* object)
+    {
+        if (object == m_object)
+            return;
+        if (object)
+            ++Base(object)->m_refCount;
+        T* old = std::exchange(m_object, object);
+        if (old)
+            Guardian::ReleaseLocked(Base(old));
+    }
+
     T* Get() const { return m_object; }
     T* operator->() const { return m_object; }
     T& operator*() const { return *m_object; }
@@ -171,11 +185,7 @@ private:
         if (object == m_object)
             return;
         Guardian::Lock();
-        if (object)
-            ++Base(object)->m_refCount;
-        T* old = std::exchange(m_object, object);
-        if (old)
-            Guardian::ReleaseLocked(Base(old));
+        AssignLocked(object);
         Guardian::Unlock();
     }
 

@@ -18,8 +18,8 @@ CStringBuffer Narrow(const char16_t* text, int32_t count)
 }
 }  // namespace
 
-String::CStringContainer::CStringContainer(const char* text, int32_t count)
-    : m_text(text, count)
+String::CStringContainer::CStringContainer(char* text, int32_t count)
+    : m_text(CStringBuffer::Borrowed{}, text, count)
 {
 }
 
@@ -68,8 +68,7 @@ String::String(const char* text, int32_t count)
         return;
     }
     StringTable& table = ReadyStringTable();
-    CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(text, count);
+    table.Bind(m_body, text, count);
 }
 
 String::String(const CStringBuffer& text)
@@ -80,8 +79,7 @@ String::String(const CStringBuffer& text)
         return;
     }
     StringTable& table = ReadyStringTable();
-    CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(text.GetText(), text.GetCharCount());
+    table.Bind(m_body, text.GetText(), text.GetCharCount());
 }
 
 String::String(char c)

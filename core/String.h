@@ -33,26 +33,25 @@
 #include <cstdint>
 
 class UniString;
+template <typename Buffer, typename Body>
+class TInternTable;
 
 class String : public TInternedString<String, CStringBuffer, char>
 {
 public:
     // The body: one per distinct text, allocated on first construction of
     // the text and destroyed (leaving the table) at its last release.
+    // The intern table makes it, in one block with its text.
     class CStringContainer : public CRefCountedObject
     {
     public:
-        // A body with its own copy of count characters of text (capacity =
-        // length) and count 0.
-        CStringContainer(const char* text, int32_t count);
         ~CStringContainer() override;
 
         const char* GetText() const override { return m_text.GetText(); }
         const char* GetClassName() const override { return "CStringContainer"; }
         const CStringBuffer& GetBuffer() const { return m_text; }
 
-        // Bodies come from the string tag.
-        static void* operator new(size_t size) { return MemAllocTagged(size, MEMTAG_STRING); }
+        // The block of the body and its text.
         static void operator delete(void* block) { MemFree(block); }
 
         // Find-or-create of the body of text; the caller holds the handle
@@ -60,6 +59,11 @@ public:
         static CStringContainer* Intern(const CStringBuffer& text);
 
     private:
+        friend class TInternTable<CStringBuffer, CStringContainer>;
+        // Count 0, over count characters of text and their terminator, which
+        // lie right after the body in its block.
+        CStringContainer(char* text, int32_t count);
+
         CStringBuffer m_text;
     };
 

@@ -10,8 +10,8 @@ namespace
 using UniStringTable = TInternTable<CUniStringBuffer, UniString::CStringContainer>;
 }  // namespace
 
-UniString::CStringContainer::CStringContainer(const char16_t* text, int32_t count)
-    : m_text(text, count)
+UniString::CStringContainer::CStringContainer(char16_t* text, int32_t count)
+    : m_text(CUniStringBuffer::Borrowed{}, text, count)
 {
 }
 
@@ -60,8 +60,7 @@ UniString::UniString(const char16_t* text, int32_t count)
         return;
     }
     UniStringTable& table = ReadyUniStringTable();
-    CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(text, count);
+    table.Bind(m_body, text, count);
 }
 
 UniString::UniString(const CUniStringBuffer& text)
@@ -72,8 +71,7 @@ UniString::UniString(const CUniStringBuffer& text)
         return;
     }
     UniStringTable& table = ReadyUniStringTable();
-    CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(text.GetText(), text.GetCharCount());
+    table.Bind(m_body, text.GetText(), text.GetCharCount());
 }
 
 UniString::UniString(char16_t c)
@@ -95,16 +93,14 @@ void UniString::InternLatin1(const char* text, int32_t count)
     {
         const CUniStringBuffer wide = CUniStringBuffer::FromLatin1(text, count);
         UniStringTable& table = ReadyUniStringTable();
-        CMutexLock lock(GetHandleLock());
-        m_body = table.Intern(wide.GetText(), count);
+        table.Bind(m_body, wide.GetText(), count);
         return;
     }
     char16_t wide[kStackUnits];
     for (int32_t i = 0; i < count; ++i)
         wide[i] = char16_t((unsigned char)text[i]);
     UniStringTable& table = ReadyUniStringTable();
-    CMutexLock lock(GetHandleLock());
-    m_body = table.Intern(wide, count);
+    table.Bind(m_body, wide, count);
 }
 
 UniString::UniString(const char* text)

@@ -16,30 +16,34 @@
 #include <cstdint>
 
 class String;
+template <typename Buffer, typename Body>
+class TInternTable;
 
 class UniString : public TInternedString<UniString, CUniStringBuffer, char16_t>
 {
 public:
+    // The intern table makes it, in one block with its text.
     class CStringContainer : public CRefCountedObject
     {
     public:
-        // A body with its own copy of count characters of text (capacity =
-        // length) and count 0.
-        CStringContainer(const char16_t* text, int32_t count);
         ~CStringContainer() override;
 
         const char* GetText() const override { return "<unicode>"; }
         const char* GetClassName() const override { return "CUnicodeStringContainer"; }
         const CUniStringBuffer& GetBuffer() const { return m_text; }
 
-        // Bodies come from the string tag.
-        static void* operator new(size_t size) { return MemAllocTagged(size, MEMTAG_STRING); }
+        // The block of the body and its text.
         static void operator delete(void* block) { MemFree(block); }
 
         // Find-or-create; the caller holds the handle lock.
         static CStringContainer* Intern(const CUniStringBuffer& text);
 
     private:
+        friend class TInternTable<CUniStringBuffer, CStringContainer>;
+        // Count 0, over count characters of text and their terminator, which
+        // lie right after the body in its block.
+        CStringContainer(char16_t* text, int32_t count);
+
         CUniStringBuffer m_text;
     };
 

@@ -29,35 +29,50 @@
 // record directly (no look-up of the folder row, twice); the separator
 // search reads a character before it compares.
 //
+// Third round (callgrind instructions of the timed part alone, counted
+// between ResumeTiming and PauseTiming with --zero-before/--dump-before;
+// wall RelWithDebInfo, one pinned core, medians of 9, the old and the new
+// build run by turns): 34.3M before, 27.4M after (3,430 and 2,740 a path)
+// against the map's 12.8M (1,280 a path), 2.7 and 2.1 times. Wall with the
+// machine lightly loaded (load average 4-10, an idle core): 3.94-4.04 ms
+// before against the map's 1.08-1.09 ms (3.6-3.7 times), 2.93-3.22 ms after
+// against 1.02-1.12 ms (2.9 times); under load (load average 16-24, core 7):
+// 4.41-5.03 ms against 1.10-1.30 ms (3.9-4.0 times) before, 3.29-3.53 ms
+// against 1.12-1.19 ms (2.8-3.1 times) after. Gained: a new map entry's
+// value is made from its argument (the row record from its text, the
+// row-to-path entry from the path) instead of made empty and then assigned,
+// and a row's second text is absent until one is set: four handle-lock pairs
+// a path fewer; an interned body holds its text in its own block (a heap
+// block fewer for every new String and UniString text) and takes its first
+// reference under the lock the interning holds already (a nested lock
+// fewer); a map insert climbs back by the parent links instead of recording
+// its way down. The yardstick's 690 a path in the rounds above counted the
+// map's insert function only: the search before it, inlined into the
+// benchmark, and the text compares it calls make up the rest of the 1,280.
+//
 // Figures of the three goals (instructions from callgrind, which the load
 // does not move; wall times RelWithDebInfo, pinned, so only roughly):
 //                    tree                    yardstick              ratio (goal)
-//   AddPaths         33.9M (3,390 a path)    6.9M (690 a path)      4.9 x (3 x)
-//                    7.4 ms                  1.9 ms                 3.8 x
+//   AddPaths         27.4M (2,740 a path)    12.8M (1,280 a path)   2.1 x (3 x)
+//                    3.1 ms                  1.07 ms                2.9 x
 //   SortRowIds       73.9M                   51.6M (std::sort)      1.43 x (2.5 x)
 //                    64 ms                   37 ms                  1.7 x
 //   closed layout    1.04M (10,000 rows)     1.03M (100 roots)      1.01 x (2 x)
 //                    254 us                  231 us                 1.10 x
-// On a quiet machine (one pinned core, nothing else running, 9
-// repetitions): AddPaths 3.81 ms (cv 0.6 %) against the map's 1.05 ms
-// (cv 3.2 %), 3.6 times.
-// The sort and the closed layout meet their goals; AddPaths does not, and
-// cannot while the work it must do stays as it is. AddPaths a path
+// Before this round, on a quiet machine (one pinned core, nothing else
+// running, 9 repetitions): AddPaths 3.81 ms (cv 0.6 %) against the map's
+// 1.05 ms (cv 3.2 %), 3.6 times. The sort and closed-layout rows are the
+// second round's; this round leaves the sort's instruction count as it was.
+// The sort and the closed layout meet their goals; AddPaths meets its goal
+// with room on instructions (2.1 times) and narrowly on wall time (2.9
+// times; under heavy load single runs reach 3.1). AddPaths a path now
 // (callgrind, inclusive): the row's text interned (UniString from the name:
-// hash, intern-table insert, three blocks: table item, body, text) 1,080;
-// the row record's insert 660 (its block 200, its two empty texts 170); the
-// path-to-row insert 550; the row-to-path insert 530 (with its empty text
-// 85); the rest (separator search, folder compare, the row's links, the
-// path's copy into the row-to-path entry) about 570. The three ordered
-// inserts and the interned text alone cost 2,820, 4.1 times the
-// yardstick's insert: six heap blocks a path (some 200 instructions each
-// here, as the yardstick's two) against two, and eight handle-lock pairs
-// (some 55 each, 440 a path) against none. Four of those pairs are empty
-// texts made and then replaced, as a map entry's value is made empty and
-// then assigned (the row record's two texts, the row-to-path entry's
-// path); a map insert that made the value from its argument would save
-// them, some 220 a path. Within 3 times would take fewer blocks as well: a
-// body holding its text, or row records not each in a block of their own.
+// hash, intern-table insert, two blocks: table item, body with its text)
+// 840; the row record's insert 570; the path-to-row insert 550; the
+// row-to-path insert 530; the rest (separator search, folder compare, the
+// row's links) about 250. Five heap blocks a path against the yardstick's
+// two, and three handle-lock pairs (the interning and the path's two copies)
+// against none; the yardstick's share goes to its text compares.
 #include "bench/ui/BenchUI.h"
 #include "ui/controls/UIContainerTree.h"
 

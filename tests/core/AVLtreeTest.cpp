@@ -378,3 +378,39 @@ TEST(AVLtree, CopyHoldsTheSameEntries)
     EXPECT_EQ(copy.Find(1)->value, String("one"));
     EXPECT_EQ(copy.Find(2)->value, String("two"));
 }
+
+TEST(AVLtree, InsertMakesANewValueFromItsArgumentsOnceAndLeavesAKnownKeysValue)
+{
+    // Counts how a value came to be: made from arguments, by default, or
+    // assigned afterwards.
+    struct SMade
+    {
+        int value = 0;
+        int fromArguments = 0;
+        int byDefault = 0;
+        SMade() : byDefault(1) {}
+        SMade(int a, int b) : value(a * 10 + b), fromArguments(1) {}
+    };
+    TMap<int, SMade> map;
+    const auto made = map.Insert(5, 4, 2);
+    ASSERT_FALSE(made.existed);
+    EXPECT_EQ(made->value.value, 42);
+    EXPECT_EQ(made->value.fromArguments, 1);
+    EXPECT_EQ(made->value.byDefault, 0);
+    const auto plain = map.Insert(6);
+    EXPECT_EQ(plain->value.byDefault, 1);
+
+    const auto again = map.Insert(5, 9, 9);
+    EXPECT_TRUE(again.existed);
+    EXPECT_EQ(again->value.value, 42);
+    EXPECT_EQ(map.Count(), 2u);
+
+    // An rvalue argument stays the caller's when the key is known.
+    TMap<int, String> texts;
+    texts.Insert(1, String("one"));
+    String other("other");
+    EXPECT_TRUE(texts.Insert(1, std::move(other)).existed);
+    EXPECT_EQ(other, String("other"));
+    EXPECT_EQ(texts.Find(1)->value, String("one"));
+    CheckTree(texts);
+}

@@ -300,3 +300,49 @@ TEST(StringBuffer, MovedFromBufferActsAsTheEmptyText)
     CUniStringBuffer moved(std::move(w));
     EXPECT_EQ((w + u"q").GetCharCount(), 1);
 }
+
+TEST(StringBuffer, BorrowedTextIsCopiedBeforeAnyChangeAndNeverFreed)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(CStringBuffer&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"read only", [](CStringBuffer&) {}, "held"},
+        {"AppendChar", [](CStringBuffer& b) { b.AppendChar('!'); }, "held!"},
+        {"Append", [](CStringBuffer& b) { b.Append("ing"); }, "helding"},
+        {"Reserve below the length", [](CStringBuffer& b) { b.Reserve(2); }, "held"},
+        {"Assign shorter", [](CStringBuffer& b) { b.Assign("h"); }, "h"},
+        {"Assign longer", [](CStringBuffer& b) { b.Assign("a longer text"); }, "a longer text"},
+        {"copy assigned", [](CStringBuffer& b) { b = CStringBuffer("xy"); }, "xy"},
+        {"copy changed", [](CStringBuffer& b) { CStringBuffer copy(b); copy.AppendChar('x'); }, "held"},
+        {"moved away and changed",
+         [](CStringBuffer& b) {
+             CStringBuffer taken(std::move(b));
+             taken.Append("!!");
+             EXPECT_STREQ(taken.GetText(), "held!!");
+         },
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        // The holder's block is on the stack: a buffer freeing it would
+        // bring the test down.
+        char held[] = "held";
+        {
+            CStringBuffer b(CStringBuffer::Borrowed{}, held, 4);
+            EXPECT_EQ(b.GetText(), held) << c.what;
+            EXPECT_EQ(b.GetCapacity(), 0u) << c.what;
+            c.change(b);
+            EXPECT_STREQ(b.GetText(), c.expected) << c.what;
+        }
+        EXPECT_STREQ(held, "held") << c.what;
+    }
+    char16_t wide[] = u"ab";
+    CUniStringBuffer w(CUniStringBuffer::Borrowed{}, wide, 2);
+    w.Append(u"cd");
+    EXPECT_EQ(U(w), u"abcd");
+    EXPECT_EQ(std::u16string(wide), u"ab");
+}

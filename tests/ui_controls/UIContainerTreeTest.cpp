@@ -1,7 +1,7 @@
 // The tree container: the row model (ids, parents, a used id refused,
 // removal, re-parenting and the refused cycle), the layout pass (lines,
-// hidden and closed rows, spans, the header), sorting and header clicks,
-// selection by focus, the expander zone and the double click.
+// hidden and closed rows, spans, the header, second texts), sorting and
+// header clicks, selection by focus, the expander zone and the double click.
 #include "ControlKit.h"
 
 #include "ui/UIFormsManager.h"
@@ -152,6 +152,24 @@ TEST_F(TreeTest, SetParentMovesSubtreesAndRefusesCycles)
         tree->SetRowOpen(ids[2], true);
         Settle();
     }
+}
+
+TEST_F(TreeTest, ASecondTextWidensItsRowsLabelWhetherSetBeforeOrAfterTheLayout)
+{
+    const int32_t plain = NewRow("same");
+    const int32_t early = NewRow("same");
+    tree->SetRowSecondText(early, UniString(" (second)"));
+    const int32_t late = NewRow("same");
+    Settle();
+    auto width = [&](int32_t row) { return tree->GetCell(row, 0)->GetPreferredSize().x; };
+    EXPECT_GT(width(early), width(plain));
+    EXPECT_EQ(width(late), width(plain)) << "a row without a second text shows none";
+    tree->SetRowSecondText(late, UniString(" (second)"));
+    Settle();
+    EXPECT_EQ(width(late), width(early));
+    tree->SetRowSecondText(early, UniString());
+    Settle();
+    EXPECT_EQ(width(early), width(plain));
 }
 
 TEST_F(TreeTest, LayoutPlacesShownRowsOnLines)

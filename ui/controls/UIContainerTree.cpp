@@ -52,8 +52,10 @@ int32_t CUIContainerTree::AddRow(UniString text, int32_t parent, uint32_t textCo
 int32_t CUIContainerTree::InsertRow(UniString&& text, int32_t id, int32_t parent, CRow* up, uint32_t textColour,
                                     bool secondColourGiven, uint32_t secondColour)
 {
-    CRow& row = m_rows.Insert(id)->value;
-    row.text = std::move(text);
+    const auto entry = m_rows.Insert(id, std::move(text));
+    CRow& row = entry->value;
+    if (entry.existed)
+        row.text = std::move(text);
     if (up != nullptr)
     {
         row.parent = parent;

@@ -26,7 +26,9 @@
 #include "ui/UIItemObserver.h"
 #include "ui/controls/UIControl.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 class CUIContainerTree;
 class CUIControlButton;
@@ -65,6 +67,10 @@ public:
             int32_t alignment = 0;
         };
 
+        CRow() = default;
+        // The text moves in: no empty text is made to be replaced.
+        explicit CRow(UniString&& rowText) : text(std::move(rowText)) {}
+
         UniString text;
         TDynArray<int32_t> children;
         TMap<int32_t, CRowItem> cells;
@@ -82,8 +88,12 @@ public:
         int32_t line = -1;
         int32_t userValue = 0;
         bool visible = true;
-        // Shown after the text, in the label's suffix.
-        UniString secondText;
+        // Shown after the text, in the label's suffix. Absent until set:
+        // most rows have none, and even an empty text takes a handle (the
+        // handles' lock) for every row made.
+        std::optional<UniString> secondText;
+
+        const UniString& SecondText() const { return secondText ? *secondText : UniString::Empty(); }
     };
 
     // The order the sorting routine follows.

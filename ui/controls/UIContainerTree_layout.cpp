@@ -43,7 +43,7 @@ void CUIContainerTree::PlaceRow(int32_t id, int32_t& line, int32_t columns)
     label->textColour = row->textColour;
     label->ownTextColour = true;
     label->SetValueFromText(LabelText(*row));
-    label->SetSuffix(row->secondText);
+    label->SetSuffix(row->SecondText());
     label->SetMargin(GetLineHeight(GetSkin()) * 0.5f);
     // Row labels take the focus: a focused cell selects its row.
     label->selectable = true;

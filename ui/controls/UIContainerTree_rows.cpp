@@ -11,6 +11,17 @@
 #include <utility>
 #include <vector>
 
+namespace
+{
+// A new row's entry is made from the path at once, not made empty and then
+// assigned; an entry the map had already takes the path.
+void SetRowPath(TMap<int32_t, String>& rowPaths, int32_t row, const String& path)
+{
+    if (const auto entry = rowPaths.Insert(row, path); entry.existed)
+        entry->value = path;
+}
+} // namespace
+
 bool CUIContainerTree::LabelCell(const CRow& row, Vec2& position, Vec2& size)
 {
     if (!row.label)
@@ -266,7 +277,7 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
         const int32_t row = InsertRow(UniString(text + nameStart), s_nextRowId++, cache->parentRow,
                                       cache->parentRecord, cache->colour, false, 0);
         if (!leavesOnly || leaf)
-            rowPaths.Insert(row)->value = path;
+            SetRowPath(rowPaths, row, path);
         ownRow = row;
         return row;
     }
@@ -301,7 +312,7 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
             cache != nullptr ? AddRow(std::move(name), parent, cache->colour, false, 0, -1) : AddRow(name, parent);
         parent = row;
         if (!leavesOnly)
-            rowPaths.Insert(row)->value = prefix.path;
+            SetRowPath(rowPaths, row, prefix.path);
         pathRows.Insert(prefix.path)->value = row;
     }
     const size_t nameStart = leafCut == std::string::npos ? 0 : leafCut + sepLength;
@@ -315,7 +326,7 @@ int32_t CUIContainerTree::AddPath(const String& path, const String& separator, T
         cache->parentPath.assign(text, leafCut == std::string::npos ? 0 : leafCut);
     }
     if (!leavesOnly || leaf)
-        rowPaths.Insert(row)->value = path;
+        SetRowPath(rowPaths, row, path);
     ownRow = row;
     return row;
 }
