@@ -222,8 +222,10 @@ void CSystem::UpdateFrameTime()
     // A fixed-step run is repeatable from the end of the start-up's load:
     // the load takes as many frames as the machine needs, so they take no
     // time (the menus' fade-ins and effects begun behind it start with the
-    // first frame after it, whatever the machine's pace).
-    if (m_clock.GetFixedStep() > 0.0f && GetStartupState() < STARTUP_LOADED)
+    // first frame after it, whatever the machine's pace). So does a save
+    // being written: it lasts the disk's time, and the frames that pass
+    // meanwhile would otherwise move the menus' clocks on by as many steps.
+    if (m_clock.GetFixedStep() > 0.0f && (GetStartupState() < STARTUP_LOADED || m_services.saves->IsSaving()))
     {
         m_clock.UpdateWithoutTime();
         return;

@@ -2,7 +2,7 @@
 
 #include "app/System.h"
 #include "platform/win/WinApi.h"
-#include "program/LoadingFrames.h"
+#include "program/UncountedFrames.h"
 
 namespace
 {
@@ -31,7 +31,7 @@ void CAutoQuit::OnFrame(CSystem& system)
     // The press-any-key state.
     if (system.GetStartupState() == CSystem::STARTUP_MAIN_MENU - 1)
         system.RequestStart();
-    if (IsUncountedLoadingFrame(system))
+    if (IsUncountedFrame(system))
         return;
     if (system.GetStartupState() != CSystem::STARTUP_MAIN_MENU || ++m_mainMenuFrames != m_frames)
         return;

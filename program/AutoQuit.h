@@ -3,7 +3,8 @@
 // the press-any-key screen at once and closes the window the given number
 // of frames after the main menu is reached; the frames of a load behind the
 // loading screen do not count until it waits for its key, so the level a
-// run loads gets its frames (d_auto_start_level passes that key). The
+// run loads gets its frames (d_auto_start_level passes that key), nor do
+// a save's (UncountedFrames.h), so the frames count as CORV_PLAY_INPUT's. The
 // second closes the window at the given frame, wherever the start-up
 // stands once its own load has ended (whose frames do not count, as for
 // CORV_SCREENSHOT_FRAMES). The window is closed as a user closes it (without a window: a

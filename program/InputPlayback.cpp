@@ -2,7 +2,7 @@
 
 #include "app/System.h"
 #include "input/KeyNames.h"
-#include "program/LoadingFrames.h"
+#include "program/UncountedFrames.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,9 +88,7 @@ void CInputPlayback::OnFrame(CSystem& system)
 {
     if (m_next >= m_events.size() || system.GetStartupState() != CSystem::STARTUP_MAIN_MENU)
         return;
-    if (system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving())
-        return;
-    if (IsUncountedLoadingFrame(system))
+    if (IsUncountedFrame(system))
         return;
     ++m_mainMenuFrames;
     for (; m_next < m_events.size() && m_events[m_next].frame <= m_mainMenuFrames; ++m_next)

@@ -12,11 +12,10 @@
 //                                                 byte (widened as Latin-1)
 // Keys are played as the pad plays its own (no virtual key behind them), so
 // the device layer, which never saw them, does not release them. Frames in
-// which a save is being written do not count: the menus take no key then,
-// and a save lasts real time, not frames. Nor do the frames of a load
+// which a save is being written do not count, nor do the frames of a load
 // behind the loading screen until it waits for its key (as for
-// CORV_AUTO_QUIT_FRAMES): their number follows the machine's pace, and a
-// key there is not heard. Main thread, once a frame.
+// CORV_AUTO_QUIT_FRAMES, UncountedFrames.h): their number follows the
+// machine's pace, and a key there is not heard. Main thread, once a frame.
 
 #include <cstdint>
 #include <string>

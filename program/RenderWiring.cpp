@@ -7,7 +7,7 @@
 #include "core/QNSys.h"
 #include "platform/win/WinBackend.h"
 #include "platform/win/WinConstants.h"
-#include "program/LoadingFrames.h"
+#include "program/UncountedFrames.h"
 #include "program/ProgramReport.h"
 
 #include <algorithm>
@@ -91,7 +91,7 @@ void CRenderWiring::OnFrame()
 {
     if (m_screenshotFrame <= 0 || m_screenshotRequested)
         return;
-    if (!IsUncountedLoadingFrame(m_system))
+    if (!IsUncountedFrame(m_system))
         ++m_countedFrames;
     int32_t streaming[3] = {};
     m_renderer.GetStreamingCounters(streaming);

@@ -76,7 +76,8 @@ public:
 
     // frame: the frame number from which one PNG screenshot of the output
     // size is requested (CORV_SCREENSHOT_FRAMES); 0 none. The frames of a
-    // load behind the loading screen do not count (LoadingFrames.h). The
+    // load behind the loading screen or a save do not count
+    // (UncountedFrames.h). The
     // request waits until no texture load has been outstanding for
     // kSettledFrames frames, so pictures that stream in (and fade in once
     // there) are in it whatever the machine's speed.

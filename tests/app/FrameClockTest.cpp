@@ -166,9 +166,9 @@ protected:
 };
 
 // A fixed-step run is repeatable from the end of the start-up's load: the
-// load's frames, as many as the machine needs, take no time; without the
-// fixed step they run on the counter.
-TEST_F(SystemClock, AFixedStepStandsStillThroughTheStartUpsLoad)
+// load's frames, and a save's, as many as the machine needs, take no time;
+// without the fixed step they run on the counter.
+TEST_F(SystemClock, AFixedStepStandsStillThroughTheStartUpsLoadAndASave)
 {
     CFrameClock& clock = system.GetClock();
     clock.SetFixedStep(0.02f);
@@ -189,7 +189,21 @@ TEST_F(SystemClock, AFixedStepStandsStillThroughTheStartUpsLoad)
     EXPECT_FLOAT_EQ(clock.GetRealTime(), realTime + 0.02f);
     EXPECT_FLOAT_EQ(clock.GetGameTime(), gameTime + 0.02f);
 
+    // A save being written stands still too.
+    fakes.saves.saving = true;
+    counter.Advance(0.5);
+    system.UpdateFrameTime();
+    EXPECT_EQ(clock.GetRealDelta(), 0.0f);
+    fakes.saves.saving = false;
+    system.UpdateFrameTime();
+    EXPECT_FLOAT_EQ(clock.GetRealTime(), realTime + 0.04f);
+
     clock.SetFixedStep(0.0f);
+    fakes.saves.saving = true;
+    counter.Advance(0.04);
+    system.UpdateFrameTime();
+    EXPECT_NEAR(clock.GetRealDelta(), 0.04f, 1e-6f) << "the counter's time passes in a user's save";
+    fakes.saves.saving = false;
     system.SetStartupState(CSystem::STARTUP_LOADED - 1);
     counter.Advance(0.04);
     system.UpdateFrameTime();

@@ -1,4 +1,4 @@
-#include "program/LoadingFrames.h"
+#include "program/UncountedFrames.h"
 
 #include "app/System.h"
 #include "console/IConsoleMenus.h"
@@ -17,9 +17,11 @@ int32_t GetLoadingState(const CSystem& system)
 
 bool IsStartupLoadingFrame(const CSystem& system) { return system.GetStartupState() < CSystem::STARTUP_LOADED; }
 
-bool IsUncountedLoadingFrame(const CSystem& system)
+bool IsUncountedFrame(const CSystem& system)
 {
     if (IsStartupLoadingFrame(system))
+        return true;
+    if (system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving())
         return true;
     const int32_t state = GetLoadingState(system);
     return state != 0 && state != kWaitingForKey;
