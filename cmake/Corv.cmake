@@ -55,6 +55,29 @@ function(corv_build_paths target)
   target_sources(${target} PRIVATE ${file})
 endfunction()
 
+# corv_shared_headers(NAME LIBS target... HEADERS header...)
+# One precompiled header NAME of the HEADERS that a whole kind of program
+# (the tests, the benchmarks) includes nearly everywhere; each program of
+# the kind reuses it (target_precompile_headers REUSE_FROM NAME). Parsing
+# those headers anew was a good part of each unit's front end. The
+# programs of a kind compile with the same options and definitions (those
+# of the calling folder and of LIBS), which a shared precompiled header
+# needs. Only headers that seldom change belong in it: a change to one
+# rebuilds every program of the kind.
+function(corv_shared_headers name)
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
+  # The target needs a unit of its own; an empty one compiles in no time.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp CONTENT "")
+  add_library(${name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without the headers' times in it the compiler cache may serve it.
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
 # The environment change that turns AddressSanitizer's leak check off for a
 # test that draws through Mesa (see corv_test), keeping the run's other
 # options.
@@ -108,6 +131,7 @@ function(corv_test name)
                         UNITY_BUILD ${CORV_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM corv_test_headers)
   target_link_options(${name} PRIVATE ${CORV_FIXED_ADDRESS_LINK})
   if(NOT ARG_KEEP_DEBUG)
     target_link_options(${name} PRIVATE ${CORV_UNSHIPPED_LINK})
@@ -152,13 +176,17 @@ function(corv_test name)
 endfunction()
 
 # corv_bench(NAME SOURCES file... LIBS target...)
+# A benchmark program's units compile eight to one unit, as the tests' do;
+# names at file scope are therefore unique within a benchmark program.
 function(corv_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+                        UNITY_BUILD ${CORV_UNITY_BENCHMARKS} UNITY_BUILD_BATCH_SIZE 8)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_link_options(${name} PRIVATE ${CORV_UNSHIPPED_LINK})
+  target_precompile_headers(${name} REUSE_FROM corv_bench_headers)
 endfunction()
 
 # corv_fuzz(NAME SOURCES file... LIBS target...)

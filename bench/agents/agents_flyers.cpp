@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int kSide = 32;
+constexpr int kGridSide = 32;
 constexpr float kCell = 10.0f;
 constexpr float kOverlap = 2.0f;
 
@@ -35,13 +35,13 @@ private:
     CFlyerZoneGraph& m_graph;
 };
 
-struct SGrid
+struct SFlyerGrid
 {
-    SGrid()
+    SFlyerGrid()
     {
         TDynArray<CFlyerZone*> all;
-        for (int j = 0; j < kSide; ++j)
-            for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kGridSide; ++j)
+            for (int i = 0; i < kGridSide; ++i)
             {
                 auto zone = std::make_unique<CFlyerZone>(agents);
                 zone->SetId(uint32_t(zones.size() + 1) | 0xC0000000u);
@@ -121,15 +121,15 @@ struct SGrid
     std::vector<std::vector<std::pair<int, float>>> edges;
 };
 
-SGrid& Grid()
+SFlyerGrid& FlyerGrid()
 {
-    static SGrid grid;
+    static SFlyerGrid grid;
     return grid;
 }
 
 void BM_FlyerFindPathAcrossGrid(benchmark::State& state)
 {
-    SGrid& grid = Grid();
+    SFlyerGrid& grid = FlyerGrid();
     CFlyerZone& from = *grid.zones.front();
     CFlyerZone& to = *grid.zones.back();
     TDynArray<SZonePathPoint> path;
@@ -143,7 +143,7 @@ BENCHMARK(BM_FlyerFindPathAcrossGrid);
 
 void BM_FlyerPlainDijkstraAcrossGrid(benchmark::State& state)
 {
-    SGrid& grid = Grid();
+    SFlyerGrid& grid = FlyerGrid();
     CFlyerZone& from = *grid.zones.front();
     CFlyerZone& to = *grid.zones.back();
     for (auto _ : state)

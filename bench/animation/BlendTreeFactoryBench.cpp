@@ -58,6 +58,7 @@
 #include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
 #include "SampleCreatureFiles.h"
+#include "tests/support/NoScriptVariables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,13 +70,6 @@
 
 namespace
 {
-class CNoVariables final : public IScriptVariables
-{
-public:
-    bool GetText(const char*, String&) override { return false; }
-    bool AddChangeCallback(const char*) override { return false; }
-};
-
 // Agents that walk in a slow circle and turn their view.
 class CMovingAgent final : public IAnimationAgent
 {
@@ -121,7 +115,7 @@ struct SFactoryBench
 {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "corv_factory_bench";
     std::unique_ptr<CFileSystem> files;
-    CNoVariables variables;
+    CNoScriptVariables variables;
     std::unique_ptr<CScriptSystem> scripts;
     CHavokResManager assets;
     std::unique_ptr<CAnimationSystem> system;

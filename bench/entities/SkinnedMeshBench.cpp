@@ -21,7 +21,7 @@ namespace
 {
 constexpr uint32_t kBones = 64;
 constexpr uint32_t kMeshes = 100;
-constexpr uint32_t kChunks = 1000;
+constexpr uint32_t kSkinnedChunks = 1000;
 
 // A skeleton of kBones bones whose model matrices are a fixed chain.
 class CBenchSkeleton : public IAnimatedSkeleton
@@ -61,17 +61,17 @@ public:
     }
 };
 
-// kChunks chunks whose index ranges follow each other, one merge key, an
+// kSkinnedChunks chunks whose index ranges follow each other, one merge key, an
 // inverse bind matrix per bone.
 class CBenchSkinnedMesh : public CAnimSkinnedMeshRes
 {
 public:
     CBenchSkinnedMesh() : CAnimSkinnedMeshRes(CPath(String("bench/skinned")))
     {
-        m_description.chunks.resize(kChunks);
-        m_description.chunkMaterials.resize(kChunks);
-        m_drawRecords.assign(kChunks, SChunkDrawRecord());
-        for (uint32_t c = 0; c < kChunks; ++c)
+        m_description.chunks.resize(kSkinnedChunks);
+        m_description.chunkMaterials.resize(kSkinnedChunks);
+        m_drawRecords.assign(kSkinnedChunks, SChunkDrawRecord());
+        for (uint32_t c = 0; c < kSkinnedChunks; ++c)
         {
             m_drawRecords[c].startIndex = 6 * c;
             m_drawRecords[c].indexCount = 6;
@@ -149,7 +149,7 @@ void BM_SubmitChunksMerging1000Chunks(benchmark::State& state)
         mesh.SubmitChunks(list, 0, box, 1.0f, 1);
         benchmark::DoNotOptimize(list.GetCount());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kChunks);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSkinnedChunks);
 }
 BENCHMARK(BM_SubmitChunksMerging1000Chunks);
 } // namespace

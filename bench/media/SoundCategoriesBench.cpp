@@ -73,7 +73,7 @@ SoundProjectBuilder GlobalWithRules()
     return global;
 }
 
-SoundProjectBuilder BenchProject()
+SoundProjectBuilder CategoriesBenchProject()
 {
     SoundProjectBuilder project("bench");
     project.Category("c0");
@@ -103,7 +103,7 @@ void CategoryHalfUpdate(benchmark::State& state)
     {
         CSoundEngine engine(std::move(setup));
         engine.Init();
-        engine.LoadSoundBank(BenchProject().Register(bench.files), false);
+        engine.LoadSoundBank(CategoriesBenchProject().Register(bench.files), false);
         std::vector<std::unique_ptr<CSoundInstance>> instances;
         std::vector<std::unique_ptr<CAudioVolume>> volumes;
         if ((load & LOAD_CATEGORIES) != 0)

@@ -23,7 +23,7 @@ constexpr int kPlainPerEvent = 24;
 constexpr int kManagedEvents = 8;
 constexpr int kManagedPerEvent = 8;
 
-SoundProjectBuilder BenchProject()
+SoundProjectBuilder EngineBenchProject()
 {
     SoundProjectBuilder project("bench");
     project.Category("ambient");
@@ -53,7 +53,7 @@ void UpdateWith256Instances(benchmark::State& state)
     {
         CSoundEngine engine(bench.Setup());
         engine.Init();
-        engine.LoadSoundBank(BenchProject().Register(bench.files), false);
+        engine.LoadSoundBank(EngineBenchProject().Register(bench.files), false);
         std::vector<std::unique_ptr<CSoundInstance>> instances;
         auto add = [&](const std::string& name, int index, bool managed) {
             auto instance = std::make_unique<CSoundInstance>(engine);

@@ -31,7 +31,7 @@ namespace
     using PathLib::CPathNode;
     using PathLib::CWaypointGraph;
 
-    constexpr float kRegion = 128.0f;
+    constexpr float kGraphRegion = 128.0f;
     constexpr uint32_t kInclude = PathLib::GraphFlags::WIDE;
     constexpr uint32_t kExclude = PathLib::GraphFlags::ISLAND_EXCLUDE;
 
@@ -103,7 +103,7 @@ namespace
                 const Vec3 c = (mesh.GetVertices()[corners[0]] + mesh.GetVertices()[corners[1]] +
                                 mesh.GetVertices()[corners[2]]) *
                                (1.0f / 3.0f);
-                if (c.x < kRegion && c.y < kRegion)
+                if (c.x < kGraphRegion && c.y < kGraphRegion)
                 {
                     nodeOf[t] = uint32_t(centroids.size());
                     centroids.push_back(c);
@@ -151,7 +151,7 @@ namespace
         }
     };
 
-    SGraphLevel& Level()
+    SGraphLevel& GraphLevel()
     {
         static SGraphLevel level;
         return level;
@@ -160,7 +160,7 @@ namespace
 
 static void BM_AStarFindPath(benchmark::State& state)
 {
-    SGraphLevel& level = Level();
+    SGraphLevel& level = GraphLevel();
     PathLib::SPathRequest request{nullptr, kInclude, kExclude, nullptr, {}};
     CDijkstra dijkstra(level.graph.NodeCount());
     for (const auto& [a, b] : level.pairs)
@@ -192,7 +192,7 @@ BENCHMARK(BM_AStarFindPath);
 
 static void BM_DijkstraReference(benchmark::State& state)
 {
-    SGraphLevel& level = Level();
+    SGraphLevel& level = GraphLevel();
     CDijkstra dijkstra(level.graph.NodeCount());
     size_t k = 0;
     for (auto _ : state)
@@ -208,7 +208,7 @@ BENCHMARK(BM_DijkstraReference);
 // The whole graph flooded with a fresh island number each time.
 static void BM_FloodIsland(benchmark::State& state)
 {
-    SGraphLevel& level = Level();
+    SGraphLevel& level = GraphLevel();
     CPathNode* start = &level.graph.Node(0);
     int16_t island = start->island;
     for (auto _ : state)
@@ -223,7 +223,7 @@ BENCHMARK(BM_FloodIsland);
 
 static void BM_FindPathToAllTenGoals(benchmark::State& state)
 {
-    SGraphLevel& level = Level();
+    SGraphLevel& level = GraphLevel();
     size_t k = 0;
     std::vector<CPathNode*> goals;
     for (auto _ : state)

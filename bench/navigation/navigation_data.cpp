@@ -36,7 +36,7 @@ namespace
     using namespace navbench;
     using PathLib::SWaypointBuildParams;
 
-    constexpr float kRegion = 128.0f;
+    constexpr float kDataRegion = 128.0f;
 
     struct SDataLevel
     {
@@ -50,7 +50,7 @@ namespace
 
         SDataLevel()
         {
-            const std::vector<CNavmesh::CTriangleVertexes> region = RegionTriangles(grid, kRegion);
+            const std::vector<CNavmesh::CTriangleVertexes> region = RegionTriangles(grid, kDataRegion);
             mesh.Create(grid.vertices.data(), uint16_t(grid.vertices.size()), region.data(), uint16_t(region.size()));
             params.radii.PushBack(0.5f);
         }
@@ -63,7 +63,7 @@ namespace
         }
     };
 
-    SDataLevel& Level()
+    SDataLevel& DataLevel()
     {
         static SDataLevel level;
         return level;
@@ -71,7 +71,7 @@ namespace
 
     void BM_GenerateWaypoints(benchmark::State& state)
     {
-        SDataLevel& level = Level();
+        SDataLevel& level = DataLevel();
         for (auto _ : state)
             benchmark::DoNotOptimize(level.mesh.GenerateWaypoints(level.params));
         level.Report(state, level.mesh);
@@ -80,7 +80,7 @@ namespace
 
     void BM_ReadWaypoints(benchmark::State& state)
     {
-        SDataLevel& level = Level();
+        SDataLevel& level = DataLevel();
         using Clock = std::chrono::steady_clock;
         const auto generateStart = Clock::now();
         level.mesh.GenerateWaypoints(level.params);

@@ -21,7 +21,7 @@ namespace
     }
 
     template <typename Query>
-    void OverPairs(benchmark::State& state, Query query)
+    void OverMeshPairs(benchmark::State& state, Query query)
     {
         navbench::OverPairs(state, Fixture(), query);
     }
@@ -29,13 +29,13 @@ namespace
 
 static void BM_FindTriangle(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3&) { return Fixture().mesh.FindTriangle(p); });
+    OverMeshPairs(state, [](const Vec3& p, const Vec3&) { return Fixture().mesh.FindTriangle(p); });
 }
 BENCHMARK(BM_FindTriangle);
 
 static void BM_FindTriangleLinearScan(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3&) {
+    OverMeshPairs(state, [](const Vec3& p, const Vec3&) {
         const CNavmesh& mesh = Fixture().mesh;
         for (uint16_t t = 0; t < mesh.GetTriangleCount(); ++t)
         {
@@ -49,26 +49,26 @@ BENCHMARK(BM_FindTriangleLinearScan);
 
 static void BM_TestMeshLocation(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3&) { return Fixture().mesh.TestMeshLocation(p, 1.0f); });
+    OverMeshPairs(state, [](const Vec3& p, const Vec3&) { return Fixture().mesh.TestMeshLocation(p, 1.0f); });
 }
 BENCHMARK(BM_TestMeshLocation);
 
 static void BM_TestMeshLine(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3& e) { return Fixture().mesh.TestMeshLine(p, e, 0); });
+    OverMeshPairs(state, [](const Vec3& p, const Vec3& e) { return Fixture().mesh.TestMeshLine(p, e, 0); });
 }
 BENCHMARK(BM_TestMeshLine);
 
 static void BM_TestMeshLineSwept(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3& e) { return Fixture().mesh.TestMeshLineSwept(p, e, 0.5f, 0); });
+    OverMeshPairs(state, [](const Vec3& p, const Vec3& e) { return Fixture().mesh.TestMeshLineSwept(p, e, 0.5f, 0); });
 }
 BENCHMARK(BM_TestMeshLineSwept);
 
 static void BM_GetNearestBorder(benchmark::State& state)
 {
     Vec3 out;
-    OverPairs(state, [&out](const Vec3& p, const Vec3&) { return Fixture().mesh.GetNearestBorder(p, 3.0f, out); });
+    OverMeshPairs(state, [&out](const Vec3& p, const Vec3&) { return Fixture().mesh.GetNearestBorder(p, 3.0f, out); });
 }
 BENCHMARK(BM_GetNearestBorder);
 

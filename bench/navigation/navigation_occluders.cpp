@@ -82,7 +82,7 @@ namespace
     }
 
     template <typename Query>
-    void OverPairs(benchmark::State& state, Query query)
+    void OverScenePairs(benchmark::State& state, Query query)
     {
         navbench::OverPairs(state, Scene(), query);
     }
@@ -93,13 +93,13 @@ namespace
 
 static void BM_GridTestSegment(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3& e) { return Scene().mesh.GetOccluderGrid().TestSegment(p, e, 0); });
+    OverScenePairs(state, [](const Vec3& p, const Vec3& e) { return Scene().mesh.GetOccluderGrid().TestSegment(p, e, 0); });
 }
 BENCHMARK(BM_GridTestSegment);
 
 static void BM_LoopTestSegment(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3& e) {
+    OverScenePairs(state, [](const Vec3& p, const Vec3& e) {
         return !Scene().AnyOccluder([&](COccluder& o) {
             return SOccluderBoxTests::MeetsSegment(o.box, p, e, 0.0f) && o.ignoreMask == 0 && !o.TestLine(p, e);
         });
@@ -109,13 +109,13 @@ BENCHMARK(BM_LoopTestSegment);
 
 static void BM_GridTestCircle(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3&) { return Scene().mesh.GetOccluderGrid().TestCircle(p, kDisc, 0); });
+    OverScenePairs(state, [](const Vec3& p, const Vec3&) { return Scene().mesh.GetOccluderGrid().TestCircle(p, kDisc, 0); });
 }
 BENCHMARK(BM_GridTestCircle);
 
 static void BM_LoopTestCircle(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3&) {
+    OverScenePairs(state, [](const Vec3& p, const Vec3&) {
         return !Scene().AnyOccluder([&](COccluder& o) {
             return SOccluderBoxTests::MeetsDisc(o.box, p, kDisc) && o.ignoreMask == 0 && !o.TestLocation(p, kDisc);
         });
@@ -126,7 +126,7 @@ BENCHMARK(BM_LoopTestCircle);
 static void BM_GridFindNearestPoint(benchmark::State& state)
 {
     Vec3 out;
-    OverPairs(state, [&out](const Vec3& p, const Vec3&) {
+    OverScenePairs(state, [&out](const Vec3& p, const Vec3&) {
         return Scene().mesh.GetOccluderGrid().FindNearestPoint(p, kReach, out, 0);
     });
 }
@@ -135,7 +135,7 @@ BENCHMARK(BM_GridFindNearestPoint);
 static void BM_LoopFindNearestPoint(benchmark::State& state)
 {
     Vec3 out;
-    OverPairs(state, [&out](const Vec3& p, const Vec3&) {
+    OverScenePairs(state, [&out](const Vec3& p, const Vec3&) {
         float best = FLT_MAX;
         Scene().AnyOccluder([&](COccluder& o) {
             if (SOccluderBoxTests::MeetsDisc(o.box, p, kReach) && o.ignoreMask == 0)
@@ -157,13 +157,13 @@ BENCHMARK(BM_LoopFindNearestPoint);
 
 static void BM_CombinedTestLine(benchmark::State& state)
 {
-    OverPairs(state, [](const Vec3& p, const Vec3& e) { return Scene().mesh.TestLine(p, e, 0.5f, 0); });
+    OverScenePairs(state, [](const Vec3& p, const Vec3& e) { return Scene().mesh.TestLine(p, e, 0.5f, 0); });
 }
 BENCHMARK(BM_CombinedTestLine);
 
 static void BM_FindSafeLocation(benchmark::State& state)
 {
     Vec3 out;
-    OverPairs(state, [&out](const Vec3& p, const Vec3&) { return Scene().mesh.FindSafeLocation(p, 0.5f, 2.0f, out, 0); });
+    OverScenePairs(state, [&out](const Vec3& p, const Vec3&) { return Scene().mesh.FindSafeLocation(p, 0.5f, 2.0f, out, 0); });
 }
 BENCHMARK(BM_FindSafeLocation);

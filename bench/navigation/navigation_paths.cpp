@@ -27,7 +27,7 @@ namespace
     using PathLib::CPathfindManager;
     using PathLib::CPathNode;
 
-    constexpr float kRegion = 64.0f;
+    constexpr float kPathsRegion = 64.0f;
 
     struct SPair
     {
@@ -48,7 +48,7 @@ namespace
 
         SPathsLevel()
         {
-            const std::vector<CNavmesh::CTriangleVertexes> region = RegionTriangles(grid, kRegion);
+            const std::vector<CNavmesh::CTriangleVertexes> region = RegionTriangles(grid, kPathsRegion);
             manager.GetNavmesh().Create(grid.vertices.data(), uint16_t(grid.vertices.size()), region.data(),
                                         uint16_t(region.size()));
             PathLib::SWaypointBuildParams params;
@@ -59,7 +59,7 @@ namespace
             data.radius = 0.4f;
 
             std::mt19937 random(59);
-            std::uniform_real_distribution<float> coordinate(1.0f, kRegion - 1.0f);
+            std::uniform_real_distribution<float> coordinate(1.0f, kPathsRegion - 1.0f);
             CNavmesh& mesh = manager.GetNavmesh();
             for (int attempt = 0; attempt < 200000 && pairs.size() < 300; ++attempt)
             {
@@ -110,7 +110,7 @@ namespace
         }
     };
 
-    SPathsLevel& Level()
+    SPathsLevel& PathsLevel()
     {
         static SPathsLevel level;
         return level;
@@ -119,7 +119,7 @@ namespace
 
 static void BM_PathRequest(benchmark::State& state)
 {
-    SPathsLevel& level = Level();
+    SPathsLevel& level = PathsLevel();
     if (level.pairs.empty())
     {
         state.SkipWithError("no blocked pairs");
@@ -142,7 +142,7 @@ BENCHMARK(BM_PathRequest);
 
 static void BM_PathRequestBareAStar(benchmark::State& state)
 {
-    SPathsLevel& level = Level();
+    SPathsLevel& level = PathsLevel();
     if (level.pairs.empty())
     {
         state.SkipWithError("no blocked pairs");

@@ -16,6 +16,7 @@
 #include "filesystem/FileSystem.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptSystem.h"
+#include "tests/support/NoScriptVariables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,13 +85,6 @@ public:
     std::vector<uint8_t> image;
 };
 
-class CNoVariables final : public IScriptVariables
-{
-public:
-    bool GetText(const char*, String&) override { return false; }
-    bool AddChangeCallback(const char*) override { return false; }
-};
-
 struct SGameSave
 {
     SGameSave()
@@ -130,7 +124,7 @@ struct SGameSave
     }
 
     fs::path root;
-    CNoVariables variables;
+    CNoScriptVariables variables;
     CFileSystem files;
     CScriptSystem scriptSystem;
     CLevelScripts scripts;

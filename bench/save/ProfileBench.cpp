@@ -14,6 +14,7 @@
 #include "script/ScriptSystem.h"
 #include "script/ScriptVM.h"
 #include "tests/support/FakeSaveServices.h"
+#include "tests/support/NoScriptVariables.h"
 
 #include "filesystem/FileSystem.h"
 
@@ -61,13 +62,6 @@ q_World <- { qm_User = { qm_Profile = {
     CreateProfile = function(name) {}
 } CheckAchievements = function() {} } };
 )";
-
-class CNoVariables final : public IScriptVariables
-{
-public:
-    bool GetText(const char*, String&) override { return false; }
-    bool AddChangeCallback(const char*) override { return false; }
-};
 
 // A game folder with the shipped settings and one profile, and a started
 // VM with a profile object.
@@ -122,7 +116,7 @@ struct SProfileWorld
                  CVarDescriptor(UniString("bench setting"), CVT_INT, -1.0f, -1.0f, 0.0f)};
     std::unique_ptr<CFakeSaveConsole> console;
     CFakeSaveInput input;
-    CNoVariables variables;
+    CNoScriptVariables variables;
     std::unique_ptr<CScriptSystem> scripts;
     CProfileScripts profileScripts;
     CUsersGeneric users;

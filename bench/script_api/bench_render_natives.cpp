@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr int kCalls = 1000;
+constexpr int kRenderCalls = 1000;
 
 CSceneRenderParams* g_benchScene = nullptr;
 CInputBindings* g_benchBindings = nullptr;
@@ -69,7 +69,7 @@ public:
     {
         const std::string text =
             "return function(n) { local s = 0; for (local i = 1; i <= n; ++i) { " + body + " } return s }";
-        RunScriptLoop(*m_system, state, text, kCalls);
+        RunScriptLoop(*m_system, state, text, kRenderCalls);
     }
 
 private:

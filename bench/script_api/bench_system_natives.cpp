@@ -26,7 +26,7 @@
 
 namespace
 {
-constexpr int kCalls = 1000;
+constexpr int kSystemCalls = 1000;
 
 CCurvesManager* g_benchCurves = nullptr;
 int32_t g_benchCurve = -1;
@@ -90,7 +90,7 @@ public:
     {
         const std::string text =
             "return function(n) { local s = 0; for (local i = 0; i < n; ++i) { " + body + " } return s }";
-        RunScriptLoop(*m_system, state, text, kCalls);
+        RunScriptLoop(*m_system, state, text, kSystemCalls);
     }
     CScriptSystem& System() { return *m_system; }
     CScriptApi& Api() { return m_api; }

@@ -90,9 +90,13 @@ private:
 // The Lua side: a child lua5.4 runs the script's run() twice and prints the
 // better CPU time; negative when it cannot.
 double LuaTime(const std::string &path) {
-  const std::string cmd = std::string(kLua) + " -e \"dofile('" + path +
-                          "') local b = 1e9 for k = 1, 2 do local t = os.clock() run() "
-                          "b = math.min(b, os.clock() - t) end io.write(b)\"";
+  // Appended rather than joined with +: GCC 12 takes the + chain on a
+  // temporary for a write past the string's end (a false -Warray-bounds).
+  const std::string cmd = std::string(kLua)
+                              .append(" -e \"dofile('")
+                              .append(path)
+                              .append("') local b = 1e9 for k = 1, 2 do local t = os.clock() run() "
+                                      "b = math.min(b, os.clock() - t) end io.write(b)\"");
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return -1;
   char buf[64] = {};

@@ -8,6 +8,7 @@
 #include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
 #include "ui/controls/UIControlLineEdit.h"
+#include "support/NoScriptVariables.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@
 
 namespace
 {
-class CNoVariables : public IScriptVariables
-{
-public:
-    bool GetText(const char*, String&) override { return false; }
-    bool AddChangeCallback(const char*) override { return false; }
-};
-
 struct SScripts
 {
     SScripts()
@@ -41,7 +35,7 @@ struct SScripts
         std::filesystem::remove_all(folder, ignored);
     }
     std::filesystem::path folder;
-    CNoVariables variables;
+    CNoScriptVariables variables;
     std::unique_ptr<CFileSystem> files;
     std::unique_ptr<CScriptSystem> system;
 };

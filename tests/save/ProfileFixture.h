@@ -14,6 +14,7 @@
 #include "script/ScriptVM.h"
 #include "script/dispatch/ScriptValueMemoryOutput.h"
 #include "script/dispatch/ScriptValueWriter.h"
+#include "support/NoScriptVariables.h"
 
 #include <vector>
 
@@ -51,13 +52,6 @@ q_World <- {
     }
 };
 )";
-
-class CNoScriptVariables final : public IScriptVariables
-{
-public:
-    bool GetText(const char*, String&) override { return false; }
-    bool AddChangeCallback(const char*) override { return false; }
-};
 
 class ProfileTest : public SaveTest
 {

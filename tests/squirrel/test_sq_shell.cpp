@@ -21,7 +21,10 @@ ShellRun RunShellNamed(const std::string &name, const std::string &script, const
   const std::string path = name + ".nut";
   std::ofstream(path, std::ios::binary) << script;
   ShellRun r;
-  FILE *p = popen((std::string(build_paths::kSqShellProgram) + " " + path + " " + args).c_str(), "r");
+  // Appended rather than joined with +: GCC 12 takes the + chain on a
+  // temporary for a write past the string's end (a false -Warray-bounds).
+  const std::string command = std::string(build_paths::kSqShellProgram).append(" ").append(path).append(" ").append(args);
+  FILE *p = popen(command.c_str(), "r");
   if (!p) return r;
   char buf[4096];
   size_t n;

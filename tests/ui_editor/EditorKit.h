@@ -8,16 +8,10 @@
 #include "script/ScriptCall.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptSystem.h"
+#include "support/NoScriptVariables.h"
 
 #include <memory>
 #include <string>
-
-class CNoScriptVariables : public IScriptVariables
-{
-public:
-    bool GetText(const char*, String&) override { return false; }
-    bool AddChangeCallback(const char*) override { return false; }
-};
 
 class EditorTest : public UITest
 {

@@ -5,6 +5,7 @@
 #include "filesystem/FileSystem.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptSystem.h"
+#include "support/NoScriptVariables.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,13 +49,6 @@ public:
     std::unique_ptr<ISaveStateStore> CreateStateStore() override { return std::make_unique<CReadingStore>(); }
 };
 
-class CNoVariables final : public IScriptVariables
-{
-public:
-    bool GetText(const char*, String&) override { return false; }
-    bool AddChangeCallback(const char*) override { return false; }
-};
-
 struct SFixture
 {
     SFixture() : files(String(std::filesystem::current_path().c_str())), scriptSystem(&files, &variables)
@@ -70,7 +64,7 @@ struct SFixture
         path = std::string(saves->GetSavePath().GetText()) + "\\save_input.bin";
     }
     CFileSystem files;
-    CNoVariables variables;
+    CNoScriptVariables variables;
     CScriptSystem scriptSystem;
     CAcceptingScripts scripts;
     CStoreGame game;
