@@ -9,8 +9,9 @@
 //                           standard error at shutdown (ProgramReport.h)
 //   CORV_FIXED_FRAME=S      every frame advances the clocks by exactly S
 //                           seconds (repeatable runs); the frames of the
-//                           start-up's own load, as many as the machine
-//                           needs, advance them by nothing
+//                           start-up's own load and of a save, as many as
+//                           the machine needs, advance them by nothing; the
+//                           gameplay random generator starts from one seed
 //   CORV_AUTO_QUIT_FRAMES=N the press-any-key screen passes at once and the
 //                           window closes N frames after the main menu
 //   CORV_QUIT_FRAMES=N      the window closes at frame N, the start-up left

@@ -2,6 +2,8 @@
 // detach, deferred deletion and the camera.
 #include "world/World.h"
 
+#include "app/System.h"
+
 #include "console/definitions/RendererVars.h"
 #include "core/Random.h"
 #include "world/AnimPathManager.h"
@@ -77,7 +79,9 @@ CWorld::CWorld(CJobManager& jobs, CSystem& system, const SWorldServices& service
     }
     m_entities.PushBack(nullptr);
     m_services.physics->Init();
-    GetGlobalRandom().Seed(int32_t(uint32_t(std::time(nullptr))));
+    // A fixed-step run is a test's, repeatable: the same seed every time.
+    const bool repeatable = m_system.GetClock().GetFixedStep() > 0.0f;
+    GetGlobalRandom().Seed(repeatable ? kRepeatableSeed : int32_t(uint32_t(std::time(nullptr))));
 }
 
 CWorld::~CWorld()

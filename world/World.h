@@ -72,10 +72,13 @@ public:
 
     // Builds the world: its visibility scene and empty transform hierarchy,
     // the registry's null element 0, the physics world's Init, and seeds the
-    // program-wide random generator with the calendar time. jobs, system
-    // and the services' objects are not owned and must outlive the world.
+    // program-wide random generator with the calendar time (with
+    // kRepeatableSeed when the system's clock runs at a fixed step). jobs,
+    // system and the services' objects are not owned and must outlive the
+    // world.
     // The camera comes with CreateCamera.
     CWorld(CJobManager& jobs, CSystem& system, const SWorldServices& services);
+    static constexpr int32_t kRepeatableSeed = 0;
     // Destroys the camera, runs the pending deletions, detaches what is
     // still attached (first element repeatedly), deletes every registered
     // entity in id order and shuts the physics world down.

@@ -2,7 +2,10 @@
 // the agent list.
 #include "WorldTestFixture.h"
 
+#include "core/Random.h"
+
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <random>
 
@@ -306,4 +309,30 @@ TEST(WorldPublishing, TwoWorldsLiveSideBySide)
     first.reset();
     second.reset();
     EXPECT_EQ(fixture.physics.shutdowns, 2);
+}
+
+// A fixed-step run is repeatable: its world seeds the shared generator with
+// one seed; a user's world seeds it from the calendar.
+TEST(WorldRandomSeed, AFixedStepWorldStartsTheGeneratorFromOneSeed)
+{
+    const auto firstDrawAfterMaking = [](float fixedStep) {
+        CWorldFixture fixture;
+        fixture.system.GetClock().SetFixedStep(fixedStep);
+        GetGlobalRandom().Seed(7);
+        const std::unique_ptr<CWorld> world = fixture.MakeWorld();
+        return GetGlobalRandom().RandomU32();
+    };
+    CMersenneTwister expected;
+    expected.Seed(CWorld::kRepeatableSeed);
+    EXPECT_EQ(firstDrawAfterMaking(0.02f), expected.RandomU32());
+    const std::time_t before = std::time(nullptr);
+    const uint32_t user = firstDrawAfterMaking(0.0f);
+    bool fromTheCalendar = false;
+    for (std::time_t second = before; second <= std::time(nullptr); ++second)
+    {
+        CMersenneTwister calendar;
+        calendar.Seed(int32_t(uint32_t(second)));
+        fromTheCalendar = fromTheCalendar || calendar.RandomU32() == user;
+    }
+    EXPECT_TRUE(fromTheCalendar);
 }
