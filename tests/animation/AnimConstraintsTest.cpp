@@ -273,7 +273,7 @@ TEST_F(ConstraintsTest, ThePassRunsInListOrderAcrossSpacesAndStopsWithTheSwitch)
 namespace
 {
 // Entries of the assets by name: "marked/references/constraints".
-class CacheTest : public ConstraintsTest
+class ConstraintsCacheTest : public ConstraintsTest
 {
 protected:
     void SetUp() override
@@ -311,7 +311,7 @@ protected:
 };
 } // namespace
 
-TEST_F(CacheTest, EntriesFollowTheCachingCallsAndTheirSkeletons)
+TEST_F(ConstraintsCacheTest, EntriesFollowTheCachingCallsAndTheirSkeletons)
 {
     CAnimConstraintCache& cache = system->GetConstraintCache();
     // Each step, then A, B and C as "marked/references/constraints".

@@ -109,7 +109,7 @@ TEST_F(ControlInput, ArrowsMoveTheFocusOnAMenuPageByThePadNavigationFlags)
     EXPECT_EQ(log.Count("key 133 down"), 1);
 }
 
-TEST_F(UITest, AControlWithoutAParentLetsTabAndArrowsTravelOn)
+TEST_F(BareControlTest, AControlWithoutAParentLetsTabAndArrowsTravelOn)
 {
     Ptr<CPlainControl> control(new CPlainControl(CONTROL_VALUE_TEXT));
     CControlLog log;
@@ -138,7 +138,7 @@ TEST_F(ControlInput, ADisabledFocusedControlHandsTheFocusOnAndIgnoresInput)
     EXPECT_EQ(Focused(), 1);
 }
 
-TEST_F(UITest, KeysAreOfferedUpTheParentChainBeforeTheControl)
+TEST_F(BareControlTest, KeysAreOfferedUpTheParentChainBeforeTheControl)
 {
     Ptr<CSpyItem> parent(new CSpyItem());
     parent->takesKey = 50;

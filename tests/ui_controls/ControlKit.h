@@ -72,6 +72,12 @@ private:
     std::string m_prefix;
 };
 
+// The UI kit alone, without ControlTest's window: for the control tests
+// that build their own parents.
+class BareControlTest : public UITest
+{
+};
+
 // A shown, active window around a grid, with the test skin; controls go in
 // one column, row by row, at the grid's default alignment.
 class ControlTest : public UITest

@@ -129,7 +129,7 @@ bool Apply(CUIControl& control, SVariable& variable, EControlValueType kind, EOp
 }
 } // namespace
 
-TEST_F(UITest, ControlValuesConvertBothWaysByTheTable)
+TEST_F(BareControlTest, ControlValuesConvertBothWaysByTheTable)
 {
     struct SCase
     {
@@ -227,7 +227,7 @@ TEST_F(UITest, ControlValuesConvertBothWaysByTheTable)
     }
 }
 
-TEST_F(UITest, ControlGettersSkipTheirOwnKindAndAnswerFalseWithNothingToRead)
+TEST_F(BareControlTest, ControlGettersSkipTheirOwnKindAndAnswerFalseWithNothingToRead)
 {
     Ptr<CPlainControl> integer(new CPlainControl(CONTROL_VALUE_INT));
     int32_t value = -1;
@@ -263,7 +263,7 @@ TEST_F(UITest, ControlGettersSkipTheirOwnKindAndAnswerFalseWithNothingToRead)
     EXPECT_EQ(outside, 6);
 }
 
-TEST_F(UITest, RebindingKeepsOneVariableAndUnbindingFallsBackToTheOwnStorage)
+TEST_F(BareControlTest, RebindingKeepsOneVariableAndUnbindingFallsBackToTheOwnStorage)
 {
     Ptr<CPlainControl> control(new CPlainControl(CONTROL_VALUE_FLOAT));
     int32_t first = 7;
@@ -290,7 +290,7 @@ TEST_F(UITest, RebindingKeepsOneVariableAndUnbindingFallsBackToTheOwnStorage)
     EXPECT_EQ(control->GetValueAsFloat(), 1.0f) << "the own storage kept its value";
 }
 
-TEST_F(UITest, BindStringMirrorsStoredTextsInEightBitsOnly)
+TEST_F(BareControlTest, BindStringMirrorsStoredTextsInEightBitsOnly)
 {
     Ptr<CPlainControl> control(new CPlainControl(CONTROL_VALUE_TEXT));
     String mirror("start");
@@ -319,7 +319,7 @@ TEST_F(UITest, BindStringMirrorsStoredTextsInEightBitsOnly)
     control->RemoveObserver(&log);
 }
 
-TEST_F(UITest, SetHintStoresTheTextAndAlwaysTellsTheControl)
+TEST_F(BareControlTest, SetHintStoresTheTextAndAlwaysTellsTheControl)
 {
     class CHinted : public CPlainControl
     {
