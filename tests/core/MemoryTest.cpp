@@ -122,6 +122,9 @@ void PrintingHook(const char* message)
 
 // A size no allocator can satisfy; volatile so the call is not folded away.
 volatile size_t s_impossibleSize = ~size_t(0) / 2;
+// Where the operator new calls' results go: the compiler may drop an
+// allocation whose result nobody reads.
+void* volatile s_allocated = nullptr;
 
 }  // namespace
 
@@ -130,8 +133,8 @@ TEST(MemoryDeathTest, FailedAllocationReportsOnceAndAborts)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(MemAlloc(s_impossibleSize), "Out of memory\n$");
     EXPECT_DEATH(MemReallocTagged(MemAlloc(8), s_impossibleSize, MEMTAG_ZIP), "Out of memory");
-    EXPECT_DEATH(static_cast<void>(::operator new(s_impossibleSize)), "Out of memory");
-    EXPECT_DEATH(static_cast<void>(::operator new[](s_impossibleSize, std::align_val_t(64))), "Out of memory");
+    EXPECT_DEATH(s_allocated = ::operator new(s_impossibleSize), "Out of memory");
+    EXPECT_DEATH(s_allocated = ::operator new[](s_impossibleSize, std::align_val_t(64)), "Out of memory");
 }
 
 TEST(MemoryDeathTest, InstalledHookReceivesTheReportOnce)
