@@ -4,9 +4,11 @@
 #               [ALONE file...])
 # One static library from every .cpp in the listed folders (relative to the
 # calling folder, default "."). Include paths start at the repository root.
-# The library's units compile eight to one unit (in the order of their
-# names): they share most of their headers, so that costs about two fifths
-# of compiling them one by one, while a change rebuilds only its own group.
+# The library's units compile sixteen to one unit (in the order of their
+# names): they share most of their headers, so that costs about a third of
+# compiling them one by one (eight to a unit took 23% more processor time
+# than sixteen, thirty-two no less), while a change rebuilds only its own
+# group.
 # Names at file scope (anonymous namespaces, statics) are therefore unique
 # within a library. ALONE lists units that compile on their own (code of
 # another project's making that is not written for it).
@@ -26,7 +28,7 @@ function(corv_library name)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
   add_library(${name} STATIC ${sources})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${CORV_UNITY_LIBRARIES} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${CORV_UNITY_LIBRARIES} UNITY_BUILD_BATCH_SIZE 16)
   foreach(alone IN LISTS ARG_ALONE)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
