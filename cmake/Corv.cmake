@@ -115,12 +115,14 @@ set(corv_gl_no_deadlock_check "TSAN_OPTIONS=string_append::detect_deadlocks=0")
 # COST: the programs whose tests run for
 # long (the game runs) start first in a parallel run that has no timings of
 # its own yet; once it has, CTest orders by the measured times.
-# With CORV_TEST_SUITES (the default build) a program that does not draw is
-# registered suite by suite instead (cmake/GTestSuites.cmake): each CTest
-# test runs one suite's tests in one process. Starting a test program (its
-# shared libraries, its static tables) cost more processor time than most
-# tests themselves: test by test, the tests that do not draw took about
-# three times the processor time of running each program once.
+# With CORV_TEST_SUITES (the default build) a program that neither draws nor
+# has a COST is registered suite by suite instead (cmake/GTestSuites.cmake):
+# each CTest test runs one suite's tests in one process. Starting a test
+# program (its shared libraries, its static tables) cost more processor time
+# than most tests themselves: test by test, the tests that do not draw took
+# about three times the processor time of running each program once. The
+# game runs keep one CTest test each: they take seconds, and a suite of
+# them would run for minutes in one process.
 function(corv_test name)
   cmake_parse_arguments(ARG "GL;KEEP_DEBUG" "COST" "DIRS;LIBS" ${ARGN})
   if(NOT ARG_DIRS)
@@ -177,11 +179,11 @@ function(corv_test name)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT SDL_VIDEODRIVER=offscreen ENVIRONMENT_MODIFICATION ${corv_gl_no_leak_check}
                  LABELS gl RESOURCE_LOCK llvmpipe ${cost})
-  elseif(CORV_TEST_SUITES)
+  elseif(CORV_TEST_SUITES AND NOT ARG_COST)
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D WORKING_DIRECTORY=${workdir}
-              -D OUTPUT=${suites} -D NAME=${name} -D COST=${ARG_COST} -P ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake
+              -D OUTPUT=${suites} -D NAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake
       BYPRODUCTS ${suites} VERBATIM)
     # Read by CTest; until the program is built, one test says so.
     set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)

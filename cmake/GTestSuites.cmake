@@ -7,7 +7,6 @@
 #   OUTPUT             the CTest file to write
 #   NAME               the program's target name: the file also sets
 #                      NAME_TESTS to the list of its tests
-#   COST               optional: every test's COST property
 #
 # The tests run with SDL's "dummy" video and audio drivers, as corv_test's
 # other tests that do not draw. A program that cannot list its tests gets one
@@ -27,13 +26,8 @@ execute_process(
   RESULT_VARIABLE listed
   TIMEOUT 60)
 
-set(properties
-  "WORKING_DIRECTORY \"${WORKING_DIRECTORY}\" ENVIRONMENT SDL_VIDEODRIVER=dummy"
-  " ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy")
-if(COST)
-  string(APPEND properties " COST ${COST}")
-endif()
-string(JOIN "" properties ${properties})
+set(properties "WORKING_DIRECTORY \"${WORKING_DIRECTORY}\" ENVIRONMENT SDL_VIDEODRIVER=dummy")
+string(APPEND properties " ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy")
 
 if(NOT listed EQUAL 0)
   string(REPLACE "\"" "'" why "${listed} ${listing_errors}")
