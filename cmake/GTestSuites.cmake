@@ -30,8 +30,9 @@ set(properties "WORKING_DIRECTORY \"${WORKING_DIRECTORY}\" ENVIRONMENT SDL_VIDEO
 string(APPEND properties " ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy")
 
 if(NOT listed EQUAL 0)
-  string(REPLACE "\"" "'" why "${listed} ${listing_errors}")
-  string(REPLACE "\n" " " why "${why}")
+  # The reason goes into a quoted argument of the file CTest reads: none of
+  # its characters may end the argument, start a variable or escape.
+  string(REGEX REPLACE "[\"\\$;\n]" " " why "${listed} ${listing_errors}")
   file(WRITE "${OUTPUT}"
     "add_test(${NAME}_NOT_LISTED \"${CMAKE_COMMAND}\" -E echo \"${TEST_EXECUTABLE} could not list its tests: ${why}\")\n"
     "set_tests_properties(${NAME}_NOT_LISTED PROPERTIES WILL_FAIL ON)\n"

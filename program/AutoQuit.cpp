@@ -4,17 +4,9 @@
 #include "platform/win/WinApi.h"
 #include "program/UncountedFrames.h"
 
-namespace
-{
-bool IsSaving(const CSystem& system)
-{
-    return system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving();
-}
-} // namespace
-
 void CAutoQuit::OnFrame(CSystem& system)
 {
-    if (m_retryClose && system.IsRunning() && !IsSaving(system))
+    if (m_retryClose && system.IsRunning() && !IsSavingFrame(system))
         Close(system);
     // Counted as the screenshot's frames are (without the start-up's own
     // load), so a run closed just after its picture has taken it.
@@ -40,7 +32,7 @@ void CAutoQuit::OnFrame(CSystem& system)
 
 void CAutoQuit::Close(CSystem& system)
 {
-    m_retryClose = IsSaving(system);
+    m_retryClose = IsSavingFrame(system);
     if (m_retryClose)
         return;
     // A user closing the window while a level runs is asked first (the

@@ -17,11 +17,14 @@ int32_t GetLoadingState(const CSystem& system)
 
 bool IsStartupLoadingFrame(const CSystem& system) { return system.GetStartupState() < CSystem::STARTUP_LOADED; }
 
+bool IsSavingFrame(const CSystem& system)
+{
+    return system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving();
+}
+
 bool IsUncountedFrame(const CSystem& system)
 {
-    if (IsStartupLoadingFrame(system))
-        return true;
-    if (system.GetServices().saves != nullptr && system.GetServices().saves->IsSaving())
+    if (IsStartupLoadingFrame(system) || IsSavingFrame(system))
         return true;
     const int32_t state = GetLoadingState(system);
     return state != 0 && state != kWaitingForKey;

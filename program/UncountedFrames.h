@@ -22,6 +22,10 @@ int32_t GetLoadingState(const CSystem& system);
 // True during the start-up's own load. Main thread.
 bool IsStartupLoadingFrame(const CSystem& system);
 
+// True while a save is being written; false without a save service. Main
+// thread.
+bool IsSavingFrame(const CSystem& system);
+
 // True during a load that does not wait for its key, during the start-up's
 // load and while a save is being written. Main thread.
 bool IsUncountedFrame(const CSystem& system);
