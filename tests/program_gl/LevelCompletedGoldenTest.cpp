@@ -13,10 +13,18 @@
 TEST(LevelCompletedGolden, TheStatisticsPageAfterItsCountUp)
 {
     // The page's count-up and its buttons follow the clock's real time,
-    // which the fixed frame steps as it steps the game's.
-    constexpr int kFrame = LevelFrame(11.0);
+    // which the fixed frame steps as it steps the game's. Its eleven
+    // seconds are drawn at a tenth of a second a frame, twice the other
+    // level runs' step, which halves the frames (llvmpipe draws the level
+    // behind the page in every one). At that step the physics, at most four
+    // steps of 1/60 s a frame, runs at two thirds of the game's pace: the
+    // page does not depend on it, and the crates behind the page have long
+    // come to rest when the picture is taken, so it matches the same golden.
+    constexpr double kStep = 0.1;
+    constexpr int kFrame = int(11.0 / kStep + 0.5);
     const SScreenshotRun shot =
-        RunLevelForScreenshot("level-completed", "map sample\nsqrun command_later 0.5 sqrun level_end\n", kFrame);
+        RunLevelForScreenshot("level-completed", "map sample\nsqrun command_later 0.5 sqrun level_end\n", kFrame,
+                              {{"CORV_FIXED_FRAME", std::to_string(kStep)}});
     ASSERT_EQ(shot.run.status, 0) << shot.run.output;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
     // Every row has its final value when the picture is taken.
