@@ -135,10 +135,14 @@ function(corv_test name)
   endforeach()
   add_executable(${name} ${sources})
   # Test units share most of their headers (GoogleTest and the engine's), so
-  # compiling them eight to a unit costs about a third of compiling them
-  # one by one; a change still rebuilds only its own group of eight.
+  # they compile sixteen to a unit (in the order of their names): that costs
+  # about 14% less processor time than eight to a unit (which cost about a
+  # third of compiling them one by one), while a change still rebuilds only
+  # its own group. Names at file scope are therefore unique within a test
+  # program, not only within today's groups (they shift as files come and
+  # go), and a macro a test file defines is undefined at its end.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                        UNITY_BUILD ${CORV_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+                        UNITY_BUILD ${CORV_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 16)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_precompile_headers(${name} REUSE_FROM corv_test_headers)
@@ -201,8 +205,8 @@ function(corv_test name)
 endfunction()
 
 # corv_bench(NAME SOURCES file... LIBS target...)
-# A benchmark program's units compile eight to one unit, as the tests' do;
-# names at file scope are therefore unique within a benchmark program.
+# A benchmark program's units compile eight to one unit; names at file
+# scope are therefore unique within a benchmark program.
 function(corv_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -39,7 +39,7 @@ protected:
     CScriptRecorder scripts;
 };
 
-void ExpectNear(const Quaternion& a, const Quaternion& b)
+void ExpectQuaternionNear(const Quaternion& a, const Quaternion& b)
 {
     EXPECT_NEAR(a.w, b.w, 1e-4f);
     EXPECT_NEAR(a.x, b.x, 1e-4f);
@@ -167,7 +167,7 @@ TEST_F(CustomBehavior, RotateSlerpsTowardsTheTargetOrientation)
         SCOPED_TRACE(c.name);
         CCustomMoveBehavior& custom = Custom(id++, Vec3(0, 0, 0));
         EXPECT_EQ(custom.Rotate(c.target, c.degreesPerSecond), c.answer);
-        ExpectNear(custom.GetAgent()->GetOrientation(), c.after);
+        ExpectQuaternionNear(custom.GetAgent()->GetOrientation(), c.after);
     }
 }
 

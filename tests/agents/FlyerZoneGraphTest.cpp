@@ -21,7 +21,7 @@ std::vector<CFlyerZone*> NeighboursOf(const CFlyerZone& zone)
     return std::vector<CFlyerZone*>(zone.GetNeighbours().begin(), zone.GetNeighbours().end());
 }
 
-void ExpectNear(const Vec3& a, const Vec3& b)
+void ExpectVec3Near(const Vec3& a, const Vec3& b)
 {
     EXPECT_NEAR(a.x, b.x, 1e-4f);
     EXPECT_NEAR(a.y, b.y, 1e-4f);
@@ -119,8 +119,8 @@ TEST_F(FlyerZoneGraph, LinksOverlappingZonesOfOneGroupWithCrossingsAndDistances)
     // height range.
     ASSERT_EQ(a.links.Count(), 2u);
     EXPECT_EQ(a.links[0].node, &b);
-    ExpectNear(a.links[0].point, Vec3(9, 5, 5));
-    ExpectNear(a.links[1].point, Vec3(3.5f, 9, 5));
+    ExpectVec3Near(a.links[0].point, Vec3(9, 5, 5));
+    ExpectVec3Near(a.links[1].point, Vec3(3.5f, 9, 5));
     EXPECT_EQ(a.links[0].stamp, -1);
     // Points: centre (5, 5, 5), crossing to b, crossing to c.
     ASSERT_EQ(a.distances.Count(), 3u);
@@ -140,9 +140,9 @@ TEST_F(FlyerZoneGraph, TheSharedHeightRangeGivesTheCrossingItsHeight)
     CFlyerZone& high = Zone("a", {5, 0, 15, 10, 4, 10});
     Build();
     ASSERT_EQ(low.links.Count(), 1u);
-    ExpectNear(low.links[0].point, Vec3(7.5f, 5, 7));
+    ExpectVec3Near(low.links[0].point, Vec3(7.5f, 5, 7));
     EXPECT_NEAR(low.distances[0], std::sqrt(2.5f * 2.5f + 4.0f), 1e-4f);
-    ExpectNear(high.links[0].point, Vec3(7.5f, 5, 7));
+    ExpectVec3Near(high.links[0].point, Vec3(7.5f, 5, 7));
 }
 
 TEST_F(FlyerZoneGraph, ComponentsFollowBridgesAndSplits)
@@ -292,12 +292,12 @@ TEST_F(FlyerZoneGraph, SearchEdgeCases)
         for (size_t i = 0; i < t.zones.size(); ++i)
             EXPECT_EQ(path[uint32_t(i + 1)].zoneId, t.zones[i]->GetId()) << t.what << " " << i;
         if (t.found)
-            ExpectNear(path[1].point, start);
+            ExpectVec3Near(path[1].point, start);
     }
     TDynArray<SZonePathPoint> path;
     ASSERT_TRUE(graph.FindPath(a, c, start, path));
-    ExpectNear(path[1].point, a.links[0].point);
-    ExpectNear(path[2].point, b.links[1].point);
+    ExpectVec3Near(path[1].point, a.links[0].point);
+    ExpectVec3Near(path[2].point, b.links[1].point);
 }
 
 TEST_F(FlyerZoneGraph, EqualRoutesResolveByTheHeapsTieRules)

@@ -43,10 +43,10 @@ CBlendTreeController* MakeController(int32_t owner, CBlendTreeControllerDefiniti
 }
 const SBlendTreeClass kClasses[] = {{3, "TwoState", "Plain", MakeDefinition, MakeController}};
 
-class CSkinnedOwner final : public CEntity
+class CSkinnedMeshOwner final : public CEntity
 {
 public:
-    CSkinnedOwner(CWorld& world, CAnimAnimatedSkeleton* skeleton)
+    CSkinnedMeshOwner(CWorld& world, CAnimAnimatedSkeleton* skeleton)
         : CEntity(world, TYPE_MESH | TYPE_SKINNEDMESH), m_skeleton(skeleton)
     {
     }
@@ -62,7 +62,7 @@ TEST_F(ControllerKindsTest, AnAgentsBlendTreePassesItsOperationsToTheController)
     CBlendTreeFactory factory(*system, kClasses, 1);
     factory.SetDefinitionServices(DefinitionServices());
     CAnimAnimatedSkeleton& skeleton = NewSkeleton(rigPath);
-    auto* mesh = new CSkinnedOwner(*world, &skeleton);
+    auto* mesh = new CSkinnedMeshOwner(*world, &skeleton);
     agent.entity = mesh;
     auto controller = factory.CreateControllerByName(kOwner, String(rigPath.c_str()), Eval("{ Class = 3 }"));
     ASSERT_NE(controller, nullptr);

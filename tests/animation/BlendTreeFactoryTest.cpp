@@ -63,10 +63,13 @@ const SBlendTreeClass kTestClasses[] = {
     {16, "Pending", "Pending", nullptr, nullptr},
 };
 
-class CSkinnedOwner final : public CEntity
+class CTypedSkeletonOwner final : public CEntity
 {
 public:
-    CSkinnedOwner(CWorld& world, uint32_t flags, CAnimAnimatedSkeleton* skeleton) : CEntity(world, flags), m_skeleton(skeleton) {}
+    CTypedSkeletonOwner(CWorld& world, uint32_t flags, CAnimAnimatedSkeleton* skeleton)
+        : CEntity(world, flags), m_skeleton(skeleton)
+    {
+    }
     IAnimatedSkeleton* GetAnimatedSkeleton() override { return m_skeleton; }
 
 private:
@@ -259,7 +262,7 @@ TEST_F(BlendTreeFactoryTest, ByNameTheOwnersEntityMustBeASkinnedMesh)
     for (const SCase& test : cases)
     {
         SCOPED_TRACE(test.what);
-        auto* entity = new CSkinnedOwner(*world, test.flags, &skeleton);
+        auto* entity = new CTypedSkeletonOwner(*world, test.flags, &skeleton);
         agent.entity = entity;
         auto controller = factory->CreateControllerByName(kOwner, String(rigPath.c_str()), table);
         EXPECT_EQ(controller != nullptr, test.built);

@@ -62,7 +62,7 @@ std::vector<uint8_t> StateBytes(const CAnimAnimatedSkeleton& skeleton)
     return std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetLength());
 }
 
-bool Near(const kit::Quaternion& a, const kit::Quaternion& b)
+bool SameKitRotation(const kit::Quaternion& a, const kit::Quaternion& b)
 {
     return std::fabs(anim::Dot(a, b)) > 1.0f - 1e-5f;
 }
@@ -127,7 +127,7 @@ TEST_F(CreatureLookAtTest, TheChainRampsAndSolvesByDistance)
         EXPECT_EQ(chain.eyeOffset.z, 0.2f) << "the eye offset is restored";
         if (!test.solved)
         {
-            EXPECT_TRUE(Near(bone.rotation, kit::Quaternion())) << "the bone is untouched";
+            EXPECT_TRUE(SameKitRotation(bone.rotation, kit::Quaternion())) << "the bone is untouched";
             EXPECT_EQ(chain.limitAxis.x, 9.0f);
             continue;
         }
@@ -145,7 +145,7 @@ TEST_F(CreatureLookAtTest, TheChainRampsAndSolvesByDistance)
         anim::QsTransform expected;
         const float w = test.weightAfter;
         anim::LookAtSolve(setup, kit::Vector4(test.distance, 0.0f, 0.0f), (3.0f - 2.0f * w) * w * w, expected);
-        EXPECT_TRUE(Near(bone.rotation, expected.rotation));
+        EXPECT_TRUE(SameKitRotation(bone.rotation, expected.rotation));
     }
     world->RemoveEntity(*entity);
 }

@@ -39,7 +39,7 @@ anim::Skeleton PlayerRig(bool withNeck)
     return rig;
 }
 
-bool Near(const Quaternion& a, const Quaternion& b)
+bool SameRotation(const Quaternion& a, const Quaternion& b)
 {
     return std::fabs(a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z) > 1.0f - 1e-5f;
 }
@@ -173,7 +173,8 @@ TEST_F(PlayerControllerTest, ARigWithoutNeckGetsThreeProcedures)
     CPlayerBlendTreeController& player = Player("data/rigs/noneck");
     EXPECT_EQ(player.GetSkeleton()->GetTransformProcedureCount(), 3u);
     player.UpdateBoneRotations(0.3f, 0.2f, 1.0f, 0.0f);
-    EXPECT_FALSE(Near(player.GetBoneRotation(CPlayerBlendTreeController::BONE_NECK), Quaternion())) << "kept, unused";
+    EXPECT_FALSE(SameRotation(player.GetBoneRotation(CPlayerBlendTreeController::BONE_NECK), Quaternion()))
+        << "kept, unused";
     owned.clear();
     EXPECT_EQ(skeletons.back()->GetTransformProcedureCount(), 0u) << "detached as the controller goes";
 }
@@ -276,7 +277,8 @@ TEST_F(PlayerControllerTest, TurningInPlace)
             player.CBlendTreeController::Update();
         }
         EXPECT_NEAR(player.GetParameter(1), test.parameter, 1e-4f);
-        EXPECT_EQ(Near(player.GetReferenceOrientation(), turn(test.degrees)), test.rotated || test.movement.y != 0.0f);
+        EXPECT_EQ(SameRotation(player.GetReferenceOrientation(), turn(test.degrees)),
+                  test.rotated || test.movement.y != 0.0f);
     }
 }
 
@@ -347,10 +349,10 @@ TEST_F(PlayerControllerTest, TheFourBoneRotations)
     {
         SCOPED_TRACE(test.what);
         player.UpdateBoneRotations(test.m, test.u, test.b, test.e);
-        EXPECT_TRUE(Near(player.GetBoneRotation(B::BONE_HEAD), test.head));
-        EXPECT_TRUE(Near(player.GetBoneRotation(B::BONE_NECK), test.neck));
-        EXPECT_TRUE(Near(player.GetBoneRotation(B::BONE_SPINE1), test.spine1));
-        EXPECT_TRUE(Near(player.GetBoneRotation(B::BONE_SPINE), test.spine));
+        EXPECT_TRUE(SameRotation(player.GetBoneRotation(B::BONE_HEAD), test.head));
+        EXPECT_TRUE(SameRotation(player.GetBoneRotation(B::BONE_NECK), test.neck));
+        EXPECT_TRUE(SameRotation(player.GetBoneRotation(B::BONE_SPINE1), test.spine1));
+        EXPECT_TRUE(SameRotation(player.GetBoneRotation(B::BONE_SPINE), test.spine));
     }
     // The procedures: the rotation on the left of the bone's own, the
     // lower spine's on the right.
@@ -361,8 +363,8 @@ TEST_F(PlayerControllerTest, TheFourBoneRotations)
     player.Procedure(B::BONE_SPINE).rotation = mz(0.2f);
     player.Procedure(B::BONE_HEAD).Apply(nullptr, local);
     player.Procedure(B::BONE_SPINE).Apply(nullptr, special);
-    EXPECT_TRUE(Near(HkToQuaternion(local.rotation), mz(0.2f) * x(0.3f)));
-    EXPECT_TRUE(Near(HkToQuaternion(special.rotation), x(0.3f) * mz(0.2f)));
+    EXPECT_TRUE(SameRotation(HkToQuaternion(local.rotation), mz(0.2f) * x(0.3f)));
+    EXPECT_TRUE(SameRotation(HkToQuaternion(special.rotation), x(0.3f) * mz(0.2f)));
 }
 
 TEST_F(PlayerControllerTest, TheSavedBlocks)

@@ -341,3 +341,10 @@ inline CAnimatixObject* AddObject(CAnimatixObject& parent, const char* id = "")
     parent.AddChild(child);
     return child.Get();
 }
+
+// A rectangle of the state: centre and size.
+inline void Place(CAnimatixObject& object, float x, float y, float w, float h)
+{
+    object.state.position = Vec2(x, y);
+    object.state.size = Vec2(w, h);
+}

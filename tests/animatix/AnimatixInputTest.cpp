@@ -9,12 +9,6 @@
 
 namespace
 {
-void Place(CAnimatixObject& object, float x, float y, float w, float h)
-{
-    object.state.position = Vec2(x, y);
-    object.state.size = Vec2(w, h);
-}
-
 // A screen play of a tree with two overlapping buttons "a" (10..30) and
 // "b" (20..40, both on y 0..20) and "far" (100..120); events delivered to
 // the scripts are recorded as "script:object:event:param".

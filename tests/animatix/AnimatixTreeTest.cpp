@@ -29,13 +29,6 @@ void Walk(const CAnimatixObject& object, std::vector<std::string>& out, const st
         Walk(*object.GetChild(uid), out, indent + " ");
 }
 
-// A rectangle of the state: centre and size.
-void Place(CAnimatixObject& object, float x, float y, float w, float h)
-{
-    object.state.position = Vec2(x, y);
-    object.state.size = Vec2(w, h);
-}
-
 std::atomic<int> s_destroyed{0};
 class CCountedObject : public CAnimatixObject
 {

@@ -1,4 +1,5 @@
 // The input ring: overflow, double clicks, dropping and blocking, the pump.
+#include "KeyInput.h"
 #include "SystemFixture.h"
 
 #include "platform/win/ScanCodes.h"
@@ -6,21 +7,8 @@
 #include <cmath>
 
 using namespace win;
-
-namespace
-{
-
-SSystemEvent Key(int code, int down, int vk)
-{
-    return SSystemEvent{ESET_KEY, code, down, vk};
-}
-
-LPARAM Scan(uint8_t scanCode)
-{
-    return 1 | (LPARAM(scanCode) << 16);
-}
-
-} // namespace
+using app_test::Key;
+using app_test::Scan;
 
 class InputRing : public SystemFixture
 {

@@ -67,7 +67,7 @@ private:
     bool m_open = false;
 };
 
-class RecordingHooks : public IJobManagerHooks
+class RecordingJobHooks : public IJobManagerHooks
 {
 public:
     void OnWorkerThreadStart(const char* routerName) override
@@ -265,7 +265,7 @@ class JobWaitForms : public testing::TestWithParam<WaitForm>
 
 TEST_P(JobWaitForms, GroupCountsDownAndFailuresCount)
 {
-    RecordingHooks hooks;
+    RecordingJobHooks hooks;
     hooks.startGate.Open();
     CJobManager manager(&hooks);
     manager.StartWorkers(2);
@@ -298,7 +298,7 @@ class JobHelpingWaits : public JobWaitForms
 
 TEST_P(JobHelpingWaits, RunQueuedWorkThemselves)
 {
-    RecordingHooks hooks;
+    RecordingJobHooks hooks;
     CJobManager manager(&hooks);
 
     std::vector<std::unique_ptr<FnJob>> jobs;
@@ -331,7 +331,7 @@ TEST_P(JobWaitForms, AWaitForASlowJobSleeps)
     // A waiting thread that finds nothing to help with must leave the
     // processor to the workers: its own processor time stays a small part of
     // the job's 300 ms (a spinning wait would take all of it).
-    RecordingHooks hooks;
+    RecordingJobHooks hooks;
     hooks.startGate.Open();
     CJobManager manager(&hooks);
     manager.StartWorkers(1);
@@ -470,7 +470,7 @@ TEST(JobBatches, ABatchWaitedForAtOnceRunsOneJobOnTheSubmitter)
 
 TEST(JobStress, ManySubmittersAtOnceServeEveryPriority)
 {
-    RecordingHooks hooks;
+    RecordingJobHooks hooks;
     hooks.startGate.Open();
     CJobManager manager(&hooks);
     manager.StartWorkers(3);
@@ -536,7 +536,7 @@ TEST(JobStress, ManySubmittersAtOnceServeEveryPriority)
 
 TEST(JobWorkers, EveryWorkerSetsUpAndTearsDownItsThread)
 {
-    RecordingHooks hooks;
+    RecordingJobHooks hooks;
     hooks.startGate.Open();
     CJobManager manager(&hooks);
     manager.StartWorkers(3);
@@ -552,7 +552,7 @@ TEST(JobWorkers, EveryWorkerSetsUpAndTearsDownItsThread)
 
 TEST(JobWorkers, StopLeavesQueuedJobsQueued)
 {
-    RecordingHooks hooks;
+    RecordingJobHooks hooks;
     CJobManager manager(&hooks);
     // Workers stay in their start-up until the fourth is disabled, so that
     // only three ever take jobs.

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-struct RecordingHooks : IOptionFilesHooks
+struct RecordingOptionHooks : IOptionFilesHooks
 {
     std::vector<std::string> log;
     void ReloadFonts() override { log.push_back("fonts"); }
@@ -94,7 +94,7 @@ protected:
     std::unique_ptr<CLooseLocalizationFiles> looseFiles;
     std::unique_ptr<CLocalization> localisation;
     TDynArray<String> languages;
-    RecordingHooks hooks;
+    RecordingOptionHooks hooks;
     std::unique_ptr<COptionFiles> options;
 };
 

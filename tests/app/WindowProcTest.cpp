@@ -1,4 +1,5 @@
 // The window procedure: message sequences in, input records and calls out.
+#include "KeyInput.h"
 #include "SystemFixture.h"
 
 #include "app/JobManager.h"
@@ -13,14 +14,11 @@
 #include <thread>
 
 using namespace win;
+using app_test::Key;
+using app_test::Scan;
 
 namespace
 {
-
-LPARAM Scan(uint8_t scanCode, bool extended = false)
-{
-    return 1 | (LPARAM(scanCode) << 16) | (extended ? KF_EXTENDED_BIT : 0);
-}
 
 struct Message
 {
@@ -28,11 +26,6 @@ struct Message
     WPARAM wParam;
     LPARAM lParam;
 };
-
-SSystemEvent Key(int code, int down, int vk)
-{
-    return SSystemEvent{ESET_KEY, code, down, vk};
-}
 
 } // namespace
 

@@ -199,7 +199,7 @@ bool FailSilently(int32_t mode, const TDynArray<String>& args, SCommandResult& r
 {
     return false;
 }
-bool Answer(int32_t mode, const TDynArray<String>& args, SCommandResult& result)
+bool AnswerArgument(int32_t mode, const TDynArray<String>& args, SCommandResult& result)
 {
     result.message = String("answer ") + (args.Count() > 1 ? args[1] : String());
     return true;
@@ -219,7 +219,7 @@ protected:
         CCommands& commands = CCommands::Global();
         commands.Register(String("run_probe_fail"), FailWithMessage, COMMAND_EXECUTE | COMMAND_HELP);
         commands.Register(String("run_probe_silent"), FailSilently, COMMAND_EXECUTE | COMMAND_HELP);
-        commands.Register(String("run_probe_answer"), Answer, COMMAND_EXECUTE | COMMAND_HELP);
+        commands.Register(String("run_probe_answer"), AnswerArgument, COMMAND_EXECUTE | COMMAND_HELP);
         commands.Register(String("run_probe_offer"), OfferInput, COMMAND_EXECUTE | COMMAND_HELP);
         OpenInstantly();
     }

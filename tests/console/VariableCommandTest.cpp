@@ -8,7 +8,7 @@
 
 namespace
 {
-struct Answer
+struct SLineAnswer
 {
     bool ok;
     std::string message;
@@ -16,11 +16,11 @@ struct Answer
 
 // Runs a line as the console does: command by command, stopping at the
 // first failure, keeping the last command's message.
-Answer RunLine(const char* line)
+SLineAnswer RunLine(const char* line)
 {
     CCommands::CParsedLine parsed;
     CCommands::Tokenise(String(line), parsed);
-    Answer answer{true, ""};
+    SLineAnswer answer{true, ""};
     for (TMap<int32_t, TDynArray<String>>::Iterator it(parsed.commands); !it.AtEnd(); it.Next())
     {
         SCommandResult result;
@@ -37,7 +37,7 @@ TEST(VariableCommands, ShowSetAndDefault)
     CVar variable(String("test_cmd_float"), String("0.5"), 0,
                   CVarDescriptor(UniString("A test float"), CVT_FLOAT, 0.0f, 2.0f));
     const char* shown = "A test float\ntest_cmd_float = \"0.5\"\nfloat [0,2]\ndefault = \"0.5\"";
-    Answer a = RunLine("test_cmd_float");
+    SLineAnswer a = RunLine("test_cmd_float");
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.message, shown);
     EXPECT_EQ(RunLine("default:test_cmd_float").message, shown);
@@ -65,7 +65,7 @@ TEST(VariableCommands, ShowSetAndDefault)
 TEST(VariableCommands, AnswerShowsTheValueAfterNormalising)
 {
     CVar flag(String("test_cmd_bool"), String("0"), 0, CVarDescriptor(UniString(), CVT_BOOL));
-    Answer a = RunLine("test_cmd_bool 7");
+    SLineAnswer a = RunLine("test_cmd_bool 7");
     EXPECT_EQ(a.message, "test_cmd_bool=\"1\"");
     EXPECT_EQ(RunLine("test_cmd_bool").message, "\ntest_cmd_bool = \"1\"\nbool\ndefault = \"0\"");
 
@@ -95,7 +95,7 @@ TEST(VariableCommands, ReadOnlyIsRefusedInBothForms)
     CVar variable(String("test_cmd_ro"), String("3"), CVF_READONLY, CVarDescriptor(UniString("Fixed"), CVT_INT));
     for (const char* line : {"test_cmd_ro 5", "default:test_cmd_ro 5"})
     {
-        Answer a = RunLine(line);
+        SLineAnswer a = RunLine(line);
         EXPECT_FALSE(a.ok) << line;
         EXPECT_EQ(a.message, "test_cmd_ro is readonly") << line;
     }

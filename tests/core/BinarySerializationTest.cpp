@@ -10,7 +10,7 @@ using namespace BinarySerialization;
 
 namespace
 {
-std::vector<uint8_t> Bytes(const CMemoryWriter& writer)
+std::vector<uint8_t> WrittenBytes(const CMemoryWriter& writer)
 {
     return std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetLength());
 }
@@ -41,13 +41,13 @@ TEST(BinarySerializationTest, WriterLaysOutNestedBlocksLittleEndian)
         3, 0, 0, 0, 'a', 'b', 0,                  // "ab" with its zero
         0, 0, 0x80, 0x3F,                         // 1.0f
     };
-    EXPECT_EQ(Bytes(Sample()), expected);
+    EXPECT_EQ(WrittenBytes(Sample()), expected);
 
     CMemoryWriter empty;
     empty.WriteString(String());
     const float values[2] = {0.5f, -2.0f};
     empty.WriteF32Array(values, 2);
-    EXPECT_EQ(Bytes(empty), (std::vector<uint8_t>{1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0, 0xC0}));
+    EXPECT_EQ(WrittenBytes(empty), (std::vector<uint8_t>{1, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0, 0xC0}));
 }
 
 TEST(BinarySerializationTest, ReaderReadsBackAndSkipsWhatABlockLeavesUnread)

@@ -50,7 +50,7 @@ private:
     bool m_open;
 };
 
-std::vector<uint8_t> Bytes(std::initializer_list<uint32_t> words)
+std::vector<uint8_t> WordBytes(std::initializer_list<uint32_t> words)
 {
     std::vector<uint8_t> out;
     for (uint32_t w : words)
@@ -116,7 +116,7 @@ TEST(CBitSet, SaveAndLoadRoundTrip)
     set.Set(32);
     CLimitedWriter writer;
     ASSERT_TRUE(set.Save(writer));
-    EXPECT_EQ(writer.bytes, Bytes({33, 0x80000001u, 1}));
+    EXPECT_EQ(writer.bytes, WordBytes({33, 0x80000001u, 1}));
 
     CBitSet loaded;
     CFixedReader reader(writer.bytes);
@@ -128,7 +128,7 @@ TEST(CBitSet, SaveAndLoadRoundTrip)
     CBitSet none;
     CLimitedWriter emptyWriter;
     ASSERT_TRUE(none.Save(emptyWriter));
-    EXPECT_EQ(emptyWriter.bytes, Bytes({0}));
+    EXPECT_EQ(emptyWriter.bytes, WordBytes({0}));
     CFixedReader emptyReader(emptyWriter.bytes);
     CBitSet loadedNone(5);
     EXPECT_TRUE(loadedNone.Load(emptyReader));
@@ -154,14 +154,14 @@ TEST(CBitSet, ShortOrClosedStreamsFail)
 
     // The count and one word of a 33-bit set: the second word is missing.
     CBitSet target;
-    CFixedReader truncated(Bytes({33, 0xABCDu}));
+    CFixedReader truncated(WordBytes({33, 0xABCDu}));
     EXPECT_FALSE(target.Load(truncated));
     EXPECT_EQ(target.GetBitCount(), 33u);
     EXPECT_EQ(target.GetWords()[0], 0xABCDu);
 
     CFixedReader noCount({1, 0});
     EXPECT_FALSE(target.Load(noCount));
-    CFixedReader closedReader(Bytes({1, 1}), false);
+    CFixedReader closedReader(WordBytes({1, 1}), false);
     EXPECT_FALSE(target.Load(closedReader));
 }
 

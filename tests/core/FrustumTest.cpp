@@ -2,35 +2,24 @@
 #include "core/ConvexPolygon3D.h"
 #include "core/Frustum.h"
 
+#include "ExpectVecNear.h"
+#include "SampleViewProjection.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
+using core_test::ExpectVecNear;
+using core_test::SampleViewProjection;
+
 namespace
 {
-// Camera space x right, y forward, z up; clip x = x, clip y = 2z, clip w = y,
-// depth 0 at y = 1 and 1 at y = 3.
-Matrix44 SampleViewProjection()
-{
-    return Matrix44(1, 0, 0, 0,
-                    0, 0, 1.5f, 1,
-                    0, 2, 0, 0,
-                    0, 0, -1.5f, 0);
-}
-
 void ExpectPlane(const Plane& p, float a, float b, float c, float d, const char* what)
 {
     EXPECT_EQ(p.normal.x, a) << what;
     EXPECT_EQ(p.normal.y, b) << what;
     EXPECT_EQ(p.normal.z, c) << what;
     EXPECT_EQ(p.d, d) << what;
-}
-
-void ExpectVecNear(const Vec3& a, const Vec3& b, float tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
 }
 
 std::vector<uint32_t> Entry(const SBoxSilhouetteTable& t, int mask)

@@ -2,23 +2,17 @@
 #include "core/Geometry3D.h"
 #include "core/Quaternion.h"
 
+#include "SampleViewProjection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using core_test::SampleViewProjection;
+
 namespace
 {
 const AABB kUnitBox({0, 0, 0}, {1, 1, 1});
-
-// An engine view-projection: camera space x right, y forward, z up; clip x = x,
-// clip y = 2z, clip w = y, depth 0 at y = 1 and 1 at y = 3.
-Matrix44 SampleViewProjection()
-{
-    return Matrix44(1, 0, 0, 0,
-                    0, 0, 1.5f, 1,
-                    0, 2, 0, 0,
-                    0, 0, -1.5f, 0);
-}
 
 Matrix44 Translation(const Vec3& t)
 {

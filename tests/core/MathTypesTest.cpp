@@ -3,11 +3,15 @@
 #include "core/Quaternion.h"
 #include "core/TrigonometricValues.h"
 
+#include "ExpectVecNear.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+
+using core_test::ExpectVecNear;
 
 namespace
 {
@@ -16,13 +20,6 @@ void ExpectMatrixNear(const Matrix44& a, const Matrix44& b, float tol)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(a.m[r][c], b.m[r][c], tol) << "element " << r << "," << c;
-}
-
-void ExpectVecNear(const Vec3& a, const Vec3& b, float tol)
-{
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
 }
 
 // A rotation, a scale and a translation: a general affine matrix.

@@ -1,6 +1,8 @@
 #include "core/Mutex.h"
 #include "core/QNSys.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,23 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-
-// Polls until the condition holds or a generous limit passes.
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    for (int i = 0; i < 5000; ++i)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
-}
-
-}  // namespace
+using core_test::WaitFor;
 
 TEST(Mutex, FreeAfterTheLastUnlock)
 {

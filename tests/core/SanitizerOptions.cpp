@@ -33,3 +33,8 @@ extern "C" const char* __tsan_default_options()
     return "allocator_may_return_null=1";
 }
 #endif
+
+// The names are this file's own; the files compiled after it in the same
+// unit do not see them.
+#undef CORV_TEST_UNDER_ASAN
+#undef CORV_TEST_UNDER_TSAN

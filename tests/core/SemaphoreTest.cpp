@@ -1,5 +1,7 @@
 #include "core/Semaphore.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,16 +9,10 @@
 #include <thread>
 #include <vector>
 
+using core_test::WaitFor;
+
 namespace
 {
-
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    for (int i = 0; i < 5000 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return condition();
-}
 
 // Threads blocked in Wait, counting how many got through.
 class CWaiters

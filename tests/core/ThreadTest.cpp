@@ -1,6 +1,8 @@
 #include "core/Semaphore.h"
 #include "core/Thread.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -66,15 +68,9 @@ private:
     std::atomic<bool>& m_finished;
 };
 
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    for (int i = 0; i < 5000 && !condition(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return condition();
-}
-
 }  // namespace
+
+using core_test::WaitFor;
 
 TEST(Thread, JoinOnANeverStartedThreadReturnsAtOnce)
 {

@@ -27,7 +27,7 @@ namespace
 {
 constexpr uint32_t kWaterWord = 19;
 
-class CScriptedRays : public IParticleRays
+class CScriptedCollisionRays : public IParticleRays
 {
 public:
     // The phantom slab: none, water (owner kind 0) or a trigger (kind 1).
@@ -82,7 +82,7 @@ public:
 struct CCollisionRig : CEntityRig
 {
     CParticleEmitterEvents events;
-    CScriptedRays rays;
+    CScriptedCollisionRays rays;
     CCollisionRig()
     {
         CEntityParticleEmitter::SeedRandom(1);

@@ -54,14 +54,14 @@ std::vector<SQuery> BuiltInQueries()
     return queries;
 }
 
-void PutU32(std::string& out, uint32_t value)
+void PutNativeU32(std::string& out, uint32_t value)
 {
     out.append(reinterpret_cast<const char*>(&value), 4);
 }
 
 void PutText(std::string& out, const std::string& text)
 {
-    PutU32(out, uint32_t(text.size()));
+    PutNativeU32(out, uint32_t(text.size()));
     out += text;
 }
 
@@ -71,7 +71,7 @@ std::pair<std::string, std::string> MakeCache(const std::vector<SQuery>& queries
 {
     std::string header;
     std::string data;
-    PutU32(header, uint32_t(queries.size()));
+    PutNativeU32(header, uint32_t(queries.size()));
     for (const SQuery& q : queries)
     {
         PutText(header, q.folder);
@@ -79,8 +79,8 @@ std::pair<std::string, std::string> MakeCache(const std::vector<SQuery>& queries
         header.push_back(q.recursive ? 1 : 0);
         uint64_t time = 0x01D0000000000000ull;
         header.append(reinterpret_cast<const char*>(&time), 8);
-        PutU32(header, uint32_t(q.paths.size()));
-        PutU32(header, uint32_t(data.size()));
+        PutNativeU32(header, uint32_t(q.paths.size()));
+        PutNativeU32(header, uint32_t(data.size()));
         for (const std::string& path : q.paths)
             PutText(data, path);
     }
@@ -100,7 +100,7 @@ size_t CountFieldOffset(const std::vector<SQuery>& queries, size_t j)
     }
 }
 
-std::set<std::string> AsSet(const TDynArray<String>& array)
+std::set<std::string> AsNameSet(const TDynArray<String>& array)
 {
     std::set<std::string> out;
     for (uint32_t i = 0; i < array.Count(); ++i)
@@ -123,7 +123,7 @@ protected:
     {
         TDynArray<String> files;
         fs.FindFiles(String(folder.c_str()), String(mask), files, recursive);
-        return AsSet(files);
+        return AsNameSet(files);
     }
 
     CTempRoot root;
@@ -245,7 +245,7 @@ TEST_F(CacheTest, DamagedRecordsRefuseTheWholeCache)
         EXPECT_FALSE(caseFs.BuildFileList()) << c.name;
         TDynArray<String> files;
         caseFs.FindFiles(String("data\\"), String("*.dds"), files, true);
-        EXPECT_EQ(AsSet(files), kDisk) << c.name << ": searches fall back to the disk";
+        EXPECT_EQ(AsNameSet(files), kDisk) << c.name << ": searches fall back to the disk";
     }
 }
 

@@ -19,7 +19,7 @@ const char* kPadLookCurve = "<curve use_x_as_time='1'><node position='(0,0)' bez
                             "<node position='(0.05,0.02)' bezier='1' smooth='0' bezier[1]='(0.227058,0.00211533)'/>"
                             "<node position='(1,0.75)' bezier[0]='(-0.00531453,-0.549428)'/></curve>";
 
-std::string Compact(const ICurve& curve, const char* id = "")
+std::string CompactCurveXML(const ICurve& curve, const char* id = "")
 {
     return CCurveXML::WriteXML(curve, String(id))->ToCompactString().GetText();
 }
@@ -49,7 +49,7 @@ TEST(CurveXML, ShippedTextReadsWithEitherExponentForm)
         EXPECT_EQ(nodes[2].handle[0], Vec2(-0.00531453f, -0.549428f));
         EXPECT_FLOAT_EQ(curve->Evaluate(0.0f, Vec2(1, 1)).y, 0.0f);
         EXPECT_FLOAT_EQ(curve->Evaluate(1.0f, Vec2(1, 1)).y, 0.75f);
-        EXPECT_EQ(Compact(*curve),
+        EXPECT_EQ(CompactCurveXML(*curve),
                   "<curve use_x_as_time=\"1\"><node position=\"(0,0)\" bezier[1]=\"(0,1.02295e-43)\"/>"
                   "<node position=\"(0.05,0.02)\" bezier=\"1\" smooth=\"0\" bezier[1]=\"(0.227058,0.00211533)\"/>"
                   "<node position=\"(1,0.75)\" bezier[0]=\"(-0.00531453,-0.549428)\"/></curve>");
@@ -64,7 +64,7 @@ TEST(CurveXML, WriterAttributes)
     curve->AddKey({2, 0}, false, true, true, {3, 3}, {4, 4}, -1.0f);
     curve->AddPlainKey({3, 1}, false, -1.0f);
     curve->SetValueRange(-2.0f, 1.0f);
-    EXPECT_EQ(Compact(*curve, "track"),
+    EXPECT_EQ(CompactCurveXML(*curve, "track"),
               "<curve id=\"track\" value_y_min=\"-2\">"
               "<node position=\"(0,0)\" bezier[1]=\"(0,0)\"/>"
               "<node position=\"(1,2)\" position_time=\"0.5\" break=\"1\" bezier[1]=\"(2,2)\"/>"
@@ -73,7 +73,7 @@ TEST(CurveXML, WriterAttributes)
 
     Curve2DHandle plain(new CCurve2D(16));
     plain->SetValueRange(0.0f, 1.0f);
-    EXPECT_EQ(Compact(*plain), "<curve/>");
+    EXPECT_EQ(CompactCurveXML(*plain), "<curve/>");
 }
 
 TEST(CurveXML, RoundTripKeepsWhatTheSegmentsUse)
@@ -85,7 +85,7 @@ TEST(CurveXML, RoundTripKeepsWhatTheSegmentsUse)
     curve->AddPlainKey({9, 9, 9}, false, 4.0f);
     curve->MakeSmooth(0.5f, false);
     curve->SetUseXAsTime(true);
-    const std::string text = Compact(*curve);
+    const std::string text = CompactCurveXML(*curve);
 
     Ptr<CCurve3D, PtrGuardianMultiThreadsUnsafe> back(new CCurve3D(16));
     const int32_t version = back->GetVersion();
@@ -112,11 +112,11 @@ TEST(CurveXML, RoundTripKeepsWhatTheSegmentsUse)
         }
     }
     EXPECT_EQ(back->GetNodes()[0].position.x, 0.123457f) << "six significant digits";
-    EXPECT_EQ(Compact(*back), text);
+    EXPECT_EQ(CompactCurveXML(*back), text);
 
     Ptr<CCurveQuaternion, PtrGuardianMultiThreadsUnsafe> rotation(new CCurveQuaternion(8));
     rotation->AddPlainKey({0, 0, 0.5f, 0.75f}, false, -1.0f);
-    EXPECT_EQ(Compact(*rotation), "<curve><node position=\"(0,0,0.5,0.75)\"/></curve>");
+    EXPECT_EQ(CompactCurveXML(*rotation), "<curve><node position=\"(0,0,0.5,0.75)\"/></curve>");
 }
 
 TEST(CurveXML, ReaderFlagsAndRefusals)
@@ -152,7 +152,7 @@ TEST(CurveXML, ColorCurve)
     Ptr<CCurveColor, PtrGuardianMultiThreadsUnsafe> curve(new CCurveColor(16));
     curve->GetColorCurve()->AddKey({0, 1, 0.5f, 0.25f}, false, false, false, {}, {}, -1.0f);
     curve->GetAlphaCurve()->AddPlainKey({0, 0.75f}, false, -1.0f);
-    const std::string text = Compact(*curve, "fade");
+    const std::string text = CompactCurveXML(*curve, "fade");
     EXPECT_EQ(text, "<curve_color id=\"fade\"><curve id=\"alpha\" use_x_as_time=\"1\"><node position=\"(0,0.75)\"/>"
                     "</curve><curve id=\"color\" use_x_as_time=\"1\"><node position=\"(0,1,0.5,0.25)\"/></curve>"
                     "</curve_color>");

@@ -2,18 +2,16 @@
 
 #include "filesystem/MemoryWriter.h"
 
+#include "KeyValueLookup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+using filesystem_test::ValueOf;
+
 namespace
 {
-std::string ValueOf(const KeyValueMap& map, const char* key)
-{
-    const auto* pair = map.Find(String(key));
-    return pair ? pair->value.GetText() : "<missing>";
-}
-
 bool ReadKeyValues(const std::string& text, KeyValueMap& map)
 {
     return ReadKeyValueText(text.c_str(), uint32_t(text.size()), map);

@@ -12,7 +12,7 @@ namespace
 {
 using TextSet = std::multiset<std::string>;
 
-TextSet AsSet(const TDynArray<String>& array, uint32_t from = 0)
+TextSet ListedNames(const TDynArray<String>& array, uint32_t from = 0)
 {
     TextSet out;
     for (uint32_t i = from; i < array.Count(); ++i)
@@ -44,7 +44,7 @@ TEST_F(ListingTest, ListFilesNormalisesTheFolder)
     {
         TDynArray<String> files;
         EXPECT_EQ(fs.ListFiles(String(folder), String("*.nut"), files, nullptr, false), 2u) << folder;
-        EXPECT_EQ(AsSet(files), (TextSet{"data\\scripts\\a.nut", "data\\scripts\\b.NUT"})) << folder;
+        EXPECT_EQ(ListedNames(files), (TextSet{"data\\scripts\\a.nut", "data\\scripts\\b.NUT"})) << folder;
     }
 }
 
@@ -53,9 +53,9 @@ TEST_F(ListingTest, RecursionEntersEveryFolderAndListsOnlyMatchingOnes)
     TDynArray<String> files;
     TDynArray<String> folders;
     fs.ListFiles(String("data\\scripts"), String("*.nut"), files, &folders, true);
-    EXPECT_EQ(AsSet(files), (TextSet{"data\\scripts\\a.nut", "data\\scripts\\b.NUT", "data\\scripts\\sub\\d.nut",
-                                     "data\\scripts\\x.nut\\f.nut"}));
-    EXPECT_EQ(AsSet(folders), (TextSet{"data\\scripts\\x.nut\\"}));
+    EXPECT_EQ(ListedNames(files), (TextSet{"data\\scripts\\a.nut", "data\\scripts\\b.NUT", "data\\scripts\\sub\\d.nut",
+                                           "data\\scripts\\x.nut\\f.nut"}));
+    EXPECT_EQ(ListedNames(folders), (TextSet{"data\\scripts\\x.nut\\"}));
 
     // Files of a folder come before those of its sub-folders.
     std::string first = files[0].c_str();
@@ -68,7 +68,7 @@ TEST_F(ListingTest, ListingTwiceAppendsTwice)
     files.PushBack(String("kept"));
     EXPECT_EQ(fs.ListFiles(String("data\\scripts"), String("*.txt"), files, nullptr, false), 2u);
     EXPECT_EQ(fs.ListFiles(String("data\\scripts"), String("*.txt"), files, nullptr, false), 3u);
-    EXPECT_EQ(AsSet(files), (TextSet{"kept", "data\\scripts\\c.txt", "data\\scripts\\c.txt"}));
+    EXPECT_EQ(ListedNames(files), (TextSet{"kept", "data\\scripts\\c.txt", "data\\scripts\\c.txt"}));
 }
 
 TEST_F(ListingTest, MaskListsSearchEachDistinctMaskOnce)
@@ -88,7 +88,7 @@ TEST_F(ListingTest, MaskListsSearchEachDistinctMaskOnce)
     {
         TDynArray<String> files;
         EXPECT_EQ(fs.FindFiles(String("data/scripts"), String(c.masks), files, false), c.files.size()) << c.masks;
-        EXPECT_EQ(AsSet(files), c.files) << c.masks;
+        EXPECT_EQ(ListedNames(files), c.files) << c.masks;
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(ListingTest, FoldersDepthFirst)
     root.Write("t/a/d/file", "");
     TDynArray<String> folders;
     EXPECT_EQ(fs.ListFolders(String("t\\a"), folders, true), 3u);
-    EXPECT_EQ(AsSet(folders), (TextSet{"t\\a\\b\\", "t\\a\\b\\c\\", "t\\a\\d\\"}));
+    EXPECT_EQ(ListedNames(folders), (TextSet{"t\\a\\b\\", "t\\a\\b\\c\\", "t\\a\\d\\"}));
     for (uint32_t i = 0; i < folders.Count(); ++i)
     {
         if (std::string(folders[i].c_str()) == "t\\a\\b\\")
@@ -109,7 +109,7 @@ TEST_F(ListingTest, FoldersDepthFirst)
     }
     TDynArray<String> flat;
     EXPECT_EQ(fs.ListSubFolders(String("t/a"), flat, false), 2u);
-    EXPECT_EQ(AsSet(flat), (TextSet{"t/a/b\\", "t/a/d\\"}));
+    EXPECT_EQ(ListedNames(flat), (TextSet{"t/a/b\\", "t/a/d\\"}));
 }
 
 TEST_F(ListingTest, MissingFolderAddsNothing)
@@ -131,24 +131,25 @@ TEST_F(ListingTest, ArchiveEntriesAnswerBeforeTheDisk)
 
     TDynArray<String> files;
     fs.FindFiles(String("data\\textures"), String("*.dds"), files, false);
-    EXPECT_EQ(AsSet(files), (TextSet{rootText + "\\data\\textures\\a.dds"}))
+    EXPECT_EQ(ListedNames(files), (TextSet{rootText + "\\data\\textures\\a.dds"}))
         << "archive entries, lower-cased and absolute, and no disk listing";
 
     TDynArray<String> all;
     TDynArray<String> folders;
     fs.FindFilesAndFolders(String("Data/Textures/"), String("*.dds"), all, folders, true);
-    EXPECT_EQ(AsSet(all), (TextSet{rootText + "\\data\\textures\\a.dds", rootText + "\\data\\textures\\ui\\c.dds"}));
-    EXPECT_EQ(AsSet(folders), (TextSet{rootText + "\\data\\textures\\ui"}));
+    EXPECT_EQ(ListedNames(all),
+              (TextSet{rootText + "\\data\\textures\\a.dds", rootText + "\\data\\textures\\ui\\c.dds"}));
+    EXPECT_EQ(ListedNames(folders), (TextSet{rootText + "\\data\\textures\\ui"}));
 
     TDynArray<String> bare;
     fs.FindFiles(String("data\\textures"), String("*"), bare, false);
-    EXPECT_EQ(AsSet(bare), (TextSet{rootText + "\\data\\textures\\noext"}))
+    EXPECT_EQ(ListedNames(bare), (TextSet{rootText + "\\data\\textures\\noext"}))
         << "only the extension of a mask counts for archive entries";
 
     TDynArray<String> disk;
     fs.FindFiles(String("data\\textures"), String("*.tga"), disk, false);
     EXPECT_EQ(disk.Count(), 0u);
     fs.FindFiles(String("data\\textures"), String("disk.*"), disk, false);
-    EXPECT_EQ(AsSet(disk), (TextSet{"data\\textures\\disk.dds"}))
+    EXPECT_EQ(ListedNames(disk), (TextSet{"data\\textures\\disk.dds"}))
         << "nothing from the archives: the disk answers";
 }

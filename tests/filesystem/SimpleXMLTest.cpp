@@ -25,7 +25,7 @@ std::string Indented(const Handle& node)
     return writer.Bytes();
 }
 
-std::string Compact(const Handle& node)
+std::string CompactXML(const Handle& node)
 {
     return node->ToCompactString().GetText();
 }
@@ -150,7 +150,7 @@ TEST(SimpleXMLWrite, ExactOutput)
         Handle node = Parse(c.input);
         ASSERT_TRUE(node) << c.input;
         EXPECT_EQ(Indented(node), c.indented) << c.input;
-        EXPECT_EQ(Compact(node), c.compact) << c.input;
+        EXPECT_EQ(CompactXML(node), c.compact) << c.input;
     }
 }
 
@@ -161,7 +161,7 @@ TEST(SimpleXMLWrite, SpecialCharactersRoundTrip)
     node->SetAttribute(String("v"), special);
     node->SetTextContent(special);
 
-    const std::string compact = Compact(node);
+    const std::string compact = CompactXML(node);
     EXPECT_EQ(compact, "<n v=\"a&amp;b&quot;c&apos;d&lt;e&gt;f &amp;amp; &amp;lt;\">"
                        "a&amp;b&quot;c&apos;d&lt;e&gt;f &amp;amp; &amp;lt;</n>");
     for (const std::string& text : {compact, Indented(node)})

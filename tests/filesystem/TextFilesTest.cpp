@@ -1,5 +1,6 @@
 #include "filesystem/TextFiles.h"
 
+#include "KeyValueLookup.h"
 #include "TempRoot.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/localisation/FileSystemLocalizationFiles.h"
@@ -17,13 +18,9 @@ protected:
     CTempRoot root;
     CFileSystem fs{String(root.Text().c_str())};
 };
-
-std::string ValueOf(const KeyValueMap& map, const char* key)
-{
-    const auto* pair = map.Find(String(key));
-    return pair ? pair->value.GetText() : "<missing>";
-}
 } // namespace
+
+using filesystem_test::ValueOf;
 
 TEST_F(TextFilesTest, KeyValueFilesThroughTheFileSystem)
 {

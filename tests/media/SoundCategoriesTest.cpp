@@ -189,27 +189,19 @@ TEST(SoundCategories, PauseAllCategoriesSparesMusicAndGuiAndTheFocusPauses)
     EXPECT_FALSE(CategoryPaused(global.sound, "music"));
 }
 
-size_t Named(CSoundEngine& engine, const char* name)
-{
-    size_t count = 0;
-    for (const CSoundInstance* instance : engine.GetInstances())
-        count += instance->eventName == name;
-    return count;
-}
-
 TEST(SoundCategories, SetGameModePlaysThePauseEventOnceAndOnlyWhileRunning)
 {
     GlobalSound global;
     CSoundEngine& engine = global.Engine();
     engine.SetGameMode(true);
     engine.SetGameMode(true);
-    EXPECT_EQ(Named(engine, kGamePaused), 1u);
+    EXPECT_EQ(InstancesNamed(engine, kGamePaused), 1u);
     EXPECT_TRUE(engine.AreCategoriesPaused());
     // The event is the engine's own and is kept while it lives.
     global.sound.Step(0.5f);
-    EXPECT_EQ(Named(engine, kGamePaused), 1u);
+    EXPECT_EQ(InstancesNamed(engine, kGamePaused), 1u);
     engine.SetGameMode(false);
-    EXPECT_EQ(Named(engine, kGamePaused), 0u);
+    EXPECT_EQ(InstancesNamed(engine, kGamePaused), 0u);
     EXPECT_FALSE(engine.AreCategoriesPaused());
     // In any state but 0, resuming the game changes nothing.
     for (int state = 1; state <= 5; ++state)
@@ -217,9 +209,9 @@ TEST(SoundCategories, SetGameModePlaysThePauseEventOnceAndOnlyWhileRunning)
         engine.SetPauseState(0);
         engine.SetGameMode(true);
         engine.SetPauseState(state);
-        const size_t events = Named(engine, kGamePaused);
+        const size_t events = InstancesNamed(engine, kGamePaused);
         engine.SetGameMode(false);
-        EXPECT_EQ(Named(engine, kGamePaused), events) << state;
+        EXPECT_EQ(InstancesNamed(engine, kGamePaused), events) << state;
         EXPECT_TRUE(engine.AreCategoriesPaused()) << state;
     }
 }
@@ -256,8 +248,8 @@ TEST(SoundCategories, PauseStatesAsOneTable)
         // The sound's own event is the first instance (the pause events play
         // and set their own volume).
         EXPECT_EQ(CountCalls(global.sound, "Event::setVolume", "e0.") > 0, c.setsVolumes) << c.state << "\n" << log;
-        EXPECT_EQ(Named(engine, kGamePaused), c.pausedEvent ? 1u : 0u) << c.state;
-        EXPECT_EQ(Named(engine, kGamePausedMovie), c.movieEvent ? 1u : 0u) << c.state;
+        EXPECT_EQ(InstancesNamed(engine, kGamePaused), c.pausedEvent ? 1u : 0u) << c.state;
+        EXPECT_EQ(InstancesNamed(engine, kGamePausedMovie), c.movieEvent ? 1u : 0u) << c.state;
         EXPECT_EQ(engine.AreCategoriesPaused(), c.categoriesPaused) << c.state;
         // The same state again changes nothing.
         global.sound.Events().clearCallLog();
@@ -265,8 +257,8 @@ TEST(SoundCategories, PauseStatesAsOneTable)
         EXPECT_TRUE(global.sound.Events().getCallLog().Records().empty()) << c.state;
         // Back to 0: both events go, the categories run.
         engine.SetPauseState(0);
-        EXPECT_EQ(Named(engine, kGamePaused), 0u) << c.state;
-        EXPECT_EQ(Named(engine, kGamePausedMovie), 0u) << c.state;
+        EXPECT_EQ(InstancesNamed(engine, kGamePaused), 0u) << c.state;
+        EXPECT_EQ(InstancesNamed(engine, kGamePausedMovie), 0u) << c.state;
         EXPECT_FALSE(engine.AreCategoriesPaused()) << c.state;
     }
 }

@@ -138,3 +138,11 @@ SoundProjectBuilder TestProject(const std::vector<std::pair<std::string, std::st
     }
     return project;
 }
+
+size_t InstancesNamed(CSoundEngine& engine, const std::string& name)
+{
+    size_t count = 0;
+    for (const CSoundInstance* instance : engine.GetInstances())
+        count += instance->eventName == name;
+    return count;
+}

@@ -178,3 +178,5 @@ SoundProjectBuilder GlobalProject(const std::vector<std::string>& rules = {});
 // for each (3D, looping, 2 s of PCM16 at 8 kHz, max distance 10).
 SoundProjectBuilder TestProject(const std::vector<std::pair<std::string, std::string>>& eventsAndCategories,
                                 const std::string& name = "test");
+// How many of the engine's instances play the event of that name.
+size_t InstancesNamed(CSoundEngine& engine, const std::string& name);

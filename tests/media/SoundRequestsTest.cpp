@@ -22,14 +22,6 @@ std::unique_ptr<SoundEngineFixture> StartedWith(const std::vector<std::pair<std:
     return sound;
 }
 
-size_t Named(CSoundEngine& engine, const std::string& name)
-{
-    size_t count = 0;
-    for (const CSoundInstance* instance : engine.GetInstances())
-        count += instance->eventName == name;
-    return count;
-}
-
 TEST(SoundRequests, PlayAndForgetWithEveryFlag)
 {
     auto sound = StartedWith({{"a", "ambient"}, {"one", "ambient"}});
@@ -142,9 +134,9 @@ TEST(SoundRequests, ReleaseByNameDestroysTheEnginesOwnAndUnbindsTheRest)
     ASSERT_NE(engine.PlayAndForget("test/sfx/b"), nullptr);
     EXPECT_TRUE(engine.ReleaseSoundByName("test/sfx/a"));
     // The script's instance stays, without its event; the other name plays.
-    EXPECT_EQ(Named(engine, "test/sfx/a"), 1u);
+    EXPECT_EQ(InstancesNamed(engine, "test/sfx/a"), 1u);
     EXPECT_FALSE(held.event);
-    EXPECT_EQ(Named(engine, "test/sfx/b"), 1u);
+    EXPECT_EQ(InstancesNamed(engine, "test/sfx/b"), 1u);
     EXPECT_TRUE(engine.HasSoundByName("test/sfx/a"));
     EXPECT_FALSE(engine.HasSoundByName("test/sfx/c"));
     EXPECT_FALSE(engine.ReleaseSoundByName("test/sfx/c"));

@@ -13,9 +13,7 @@ using namespace navtest;
 
 namespace
 {
-    constexpr uint32_t kNoEndpoint = CNavmesh::NO_ENDPOINT;
     constexpr uint32_t kIgnoreOccluders = CNavmesh::IGNORE_OCCLUDERS;
-    constexpr float kNone = CNavmesh::kNothingFound;
 
     // A 20 x 20 floor of unit quads at z 0 with a box occluder over
     // 4 .. 6 x 4 .. 6, z -1 .. 3, ignored by graph 1 (bit 0x2), and a thin
@@ -34,7 +32,7 @@ namespace
         }
     };
 
-    bool Near(const Vec3& a, const Vec3& b) { return (a - b).Length() < 1e-4f; }
+    bool NearNavmeshPoint(const Vec3& a, const Vec3& b) { return (a - b).Length() < 1e-4f; }
 }
 
 TEST(NavmeshCombined, Tests)
@@ -98,13 +96,13 @@ TEST(NavmeshCombined, NearestObstacles)
 
     // The box at 1, the border at 1.5: the box's point (z: its bottom).
     EXPECT_FLOAT_EQ(mesh.FindNearestPoint({3, 1.5f, 0.5f}, 2.0f, out, 0), 1.5f);
-    EXPECT_TRUE(Near(out, {3, 0, 0.5f}));
+    EXPECT_TRUE(NearNavmeshPoint(out, {3, 0, 0.5f}));
     EXPECT_FLOAT_EQ(mesh.FindNearestPoint({3, 5, 0.5f}, 2.0f, out, 0), 1.0f);
-    EXPECT_TRUE(Near(out, {4, 5, -1}));
+    EXPECT_TRUE(NearNavmeshPoint(out, {4, 5, -1}));
     // A tie: the border (y = 0) and the box (y = 4) both 2 away; the mesh
     // wins.
     EXPECT_FLOAT_EQ(mesh.FindNearestPoint({5, 2, 0}, 3.0f, out, 0), 2.0f);
-    EXPECT_TRUE(Near(out, {5, 0, 0}));
+    EXPECT_TRUE(NearNavmeshPoint(out, {5, 0, 0}));
     // Bit 0x1000 does not take occluders out of these queries; the mask
     // does.
     EXPECT_FLOAT_EQ(mesh.FindNearestPoint({9.5f, 5, 0}, 1.0f, out, kIgnoreOccluders), 0.5f);
@@ -117,9 +115,9 @@ TEST(NavmeshCombined, NearestObstacles)
 
     // Ahead: facing away from the border toward the box.
     EXPECT_FLOAT_EQ(mesh.FindNearestPointDirected({1, 0}, {3, 0.5f + 4, 0}, 1.5f, out, 0), 1.0f);
-    EXPECT_TRUE(Near(out, {4, 4.5f, -1}));
+    EXPECT_TRUE(NearNavmeshPoint(out, {4, 4.5f, -1}));
     EXPECT_FLOAT_EQ(mesh.FindNearestPointDirected({-1, 0}, {1, 5, 0}, 1.5f, out, 0), 1.0f);
-    EXPECT_TRUE(Near(out, {0, 5, 0}));
+    EXPECT_TRUE(NearNavmeshPoint(out, {0, 5, 0}));
 
     // The segment: the obstacle's point first, then the segment's.
     EXPECT_FLOAT_EQ(mesh.FindNearestToSegment({2, 7, 0}, {8, 7, 0}, 2.0f, out, other, 0), 1.0f);
@@ -166,7 +164,8 @@ TEST(NavmeshCombined, FindSafeLocation)
         SScene scene;
         Vec3 out(-7, -7, -7);
         EXPECT_EQ(scene.mesh.FindSafeLocation(c.point, c.radius, c.searchDistance, out, c.flags), c.found);
-        EXPECT_TRUE(Near(out, c.found ? c.expected : Vec3(-7, -7, -7))) << out.x << " " << out.y << " " << out.z;
+        EXPECT_TRUE(NearNavmeshPoint(out, c.found ? c.expected : Vec3(-7, -7, -7)))
+            << out.x << " " << out.y << " " << out.z;
         if (c.found)
         {
             EXPECT_TRUE(scene.mesh.TestPoint(out, c.radius, c.flags));

@@ -34,7 +34,7 @@ namespace
         return Pack(1, mesh.vertices, mesh.triangles, uint16_t(mesh.triangles.size()));
     }
 
-    SMeshData Square()
+    SMeshData SquareMesh()
     {
         return {{{0, 0, 0}, {4, 0, 0}, {4, 4, 1}, {0, 4, 1}}, {{{0, 1, 2}}, {{0, 2, 3}}}};
     }
@@ -62,7 +62,7 @@ TEST(NavmeshFile, WritingKeepsDuplicateVerticesAndWeldedCorners)
 {
     CNavFixture f;
     // Vertex 4 repeats vertex 2: the second triangle's corner is welded.
-    SMeshData mesh = Square();
+    SMeshData mesh = SquareMesh();
     mesh.vertices.push_back(mesh.vertices[2]);
     mesh.triangles[1] = {{0, 4, 3}};
     mesh.Fill(f.mesh);
@@ -75,7 +75,7 @@ TEST(NavmeshFile, WritingKeepsDuplicateVerticesAndWeldedCorners)
 
 TEST(NavmeshFile, RefusedAndAcceptedFiles)
 {
-    const SMeshData square = Square();
+    const SMeshData square = SquareMesh();
     const std::string good = Pack(square);
     struct SCase
     {
@@ -142,7 +142,7 @@ TEST(NavmeshFile, MissingFileIsSilentAndAFailedReadKeepsTheMesh)
     EXPECT_EQ(f.mesh.GetTriangleCount(), 2);
     EXPECT_NE(f.mesh.FindTriangle({1, 1, 0}), CNavmesh::kNoTriangle);
 
-    f.folder.Write("square.navmesh", Pack(Square()));
+    f.folder.Write("square.navmesh", Pack(SquareMesh()));
     ASSERT_TRUE(f.mesh.Read("square.navmesh"));
     EXPECT_EQ(f.mesh.GetVertices()[1], Vec3(4, 0, 0));
 }

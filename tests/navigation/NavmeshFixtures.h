@@ -20,6 +20,11 @@ namespace navtest
     using PathLib::CNavmesh;
     using Triangle = CNavmesh::CTriangleVertexes;
 
+    // The mesh's answers for "no endpoint" and "nothing found", short enough
+    // for the query tests' tables.
+    constexpr uint32_t kNoEndpoint = CNavmesh::NO_ENDPOINT;
+    constexpr float kNone = CNavmesh::kNothingFound;
+
     struct SMeshData
     {
         std::vector<Vec3> vertices;

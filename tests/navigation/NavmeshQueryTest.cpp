@@ -15,9 +15,6 @@ using namespace navtest;
 
 namespace
 {
-    constexpr uint32_t kNoEndpoint = CNavmesh::NO_ENDPOINT;
-    constexpr float kNone = CNavmesh::kNothingFound;
-
     // A 6 x 6 grid of unit quads from the origin, flat at z 0, with the
     // quad [3, 4] x [3, 4] left out.
     SMeshData GridWithHole()

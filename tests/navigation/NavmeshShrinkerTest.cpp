@@ -17,7 +17,7 @@ namespace
     constexpr float kSqrt3 = 1.7320508f;
 
     // The distance from p to the line through a and b.
-    float LineDistance(const Vec3& p, const Vec3& a, const Vec3& b)
+    float LineDistanceXY(const Vec3& p, const Vec3& a, const Vec3& b)
     {
         const Vec2 d(b.x - a.x, b.y - a.y);
         return std::fabs(Cross(d, Vec2(p.x - a.x, p.y - a.y))) / d.Length();
@@ -95,7 +95,7 @@ TEST(NavmeshShrinker, AFanKeepsItsCentreAndMovesItsRim)
         centres += v[c.index[0]] == Vec3(0, 0, 0) ? 1 : 0;
         // The rim edge's line lies 0.25 inside the old rim's apothem.
         const Vec3 mid = (v[c.index[1]] + v[c.index[2]]) / 2.0f;
-        EXPECT_NEAR(LineDistance({0, 0, 0}, v[c.index[1]], v[c.index[2]]), kSqrt3 - 0.25f, 1e-5);
+        EXPECT_NEAR(LineDistanceXY({0, 0, 0}, v[c.index[1]], v[c.index[2]]), kSqrt3 - 0.25f, 1e-5);
         EXPECT_LT(mid.x * mid.x + mid.y * mid.y, 3.0f);
     }
     EXPECT_EQ(centres, 6);

@@ -73,7 +73,7 @@ namespace
     }
 
     // Distance from p to the line through a and b (2-D).
-    float LineDistance(const Vec2& p, const Vec2& a, const Vec2& b)
+    float LineDistance2D(const Vec2& p, const Vec2& a, const Vec2& b)
     {
         const Vec2 d = b - a;
         return std::fabs(d.x * (p.y - a.y) - d.y * (p.x - a.x)) / d.Length();
@@ -121,8 +121,8 @@ namespace
         ASSERT_EQ(nearApex.size(), 2u);
         const float t = 0.55f;
         // Each t outside one of the corner's two edges.
-        EXPECT_NEAR(LineDistance(nearApex[0], upper, apex), t, 1e-4f);
-        EXPECT_NEAR(LineDistance(nearApex[1], apex, right), t, 1e-4f);
+        EXPECT_NEAR(LineDistance2D(nearApex[0], upper, apex), t, 1e-4f);
+        EXPECT_NEAR(LineDistance2D(nearApex[1], apex, right), t, 1e-4f);
         EXPECT_EQ(set->Nodes().Count(), 6u);
     }
 

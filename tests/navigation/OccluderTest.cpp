@@ -51,7 +51,7 @@ namespace
         Vec3 outB;  // checked for the segment distance
     };
 
-    bool Near(const Vec3& a, const Vec3& b) { return (a - b).Length() < 1e-5f; }
+    bool NearOccluderPoint(const Vec3& a, const Vec3& b) { return (a - b).Length() < 1e-5f; }
 }
 
 TEST(Occluders, TestsAtTheirBoundaries)
@@ -149,10 +149,10 @@ TEST(Occluders, DistancesAtTheirBoundaries)
             EXPECT_EQ(b, untouched);
             continue;
         }
-        EXPECT_TRUE(Near(a, c.outA)) << a.x << " " << a.y << " " << a.z;
+        EXPECT_TRUE(NearOccluderPoint(a, c.outA)) << a.x << " " << a.y << " " << a.z;
         if (!(c.outB == Vec3()))
         {
-            EXPECT_TRUE(Near(b, c.outB)) << b.x << " " << b.y << " " << b.z;
+            EXPECT_TRUE(NearOccluderPoint(b, c.outB)) << b.x << " " << b.y << " " << b.z;
         }
     }
 }
@@ -226,7 +226,8 @@ TEST(Occluders, FindFreePositionOnAMesh)
         const int32_t id = f.mesh.GetOccluderGrid().AddOccluder(std::move(owned));
         Vec3 out(-7, -7, -7);
         EXPECT_EQ(occluder.FindFreePosition(f.mesh, c.point, 0.5f, out), c.found);
-        EXPECT_TRUE(Near(out, c.found ? c.expected : Vec3(-7, -7, -7))) << out.x << " " << out.y << " " << out.z;
+        EXPECT_TRUE(NearOccluderPoint(out, c.found ? c.expected : Vec3(-7, -7, -7)))
+            << out.x << " " << out.y << " " << out.z;
         f.mesh.GetOccluderGrid().RemoveOccluder(id);
     }
 }

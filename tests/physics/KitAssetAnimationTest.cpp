@@ -25,7 +25,7 @@ int32_t IndexOf(const SKitAsset& asset, EKitAssetType type, int nth = 0)
     return -1;
 }
 
-SKitField& FieldOf(SKitAsset& asset, EKitAssetType type, const char* name, int nth = 0)
+SKitField& AssetField(SKitAsset& asset, EKitAssetType type, const char* name, int nth = 0)
 {
     return const_cast<SKitField&>(*asset.objects[size_t(IndexOf(asset, type, nth))].FindField(name));
 }
@@ -99,38 +99,39 @@ TEST(KitAssetAnimation, BrokenAnimationObjectsAreRefused)
         const char* reason;
     };
     const SCase cases[] = {
-        {"a parent after its bone", [](SKitAsset& a) { FieldOf(a, T::Skeleton, "parents").ints[1] = 2; },
+        {"a parent after its bone", [](SKitAsset& a) { AssetField(a, T::Skeleton, "parents").ints[1] = 2; },
          "not an earlier bone"},
-        {"a bone name short", [](SKitAsset& a) { FieldOf(a, T::Skeleton, "boneNames").texts.pop_back(); },
+        {"a bone name short", [](SKitAsset& a) { AssetField(a, T::Skeleton, "boneNames").texts.pop_back(); },
          "one entry per bone"},
-        {"a pose not unit", [](SKitAsset& a) { FieldOf(a, T::Skeleton, "referencePose").floats[6] = 2.0f; },
+        {"a pose not unit", [](SKitAsset& a) { AssetField(a, T::Skeleton, "referencePose").floats[6] = 2.0f; },
          "unit quaternion"},
-        {"clip samples short", [](SKitAsset& a) { FieldOf(a, T::Animation, "floats").floats.pop_back(); },
+        {"clip samples short", [](SKitAsset& a) { AssetField(a, T::Animation, "floats").floats.pop_back(); },
          "do not fill"},
-        {"negative duration", [](SKitAsset& a) { FieldOf(a, T::Animation, "duration").floatValue = -1.0f; },
+        {"negative duration", [](SKitAsset& a) { AssetField(a, T::Animation, "duration").floatValue = -1.0f; },
          "do not fill"},
-        {"binding map short", [](SKitAsset& a) { FieldOf(a, T::AnimationBinding, "trackToBone").ints.pop_back(); },
+        {"binding map short", [](SKitAsset& a) { AssetField(a, T::AnimationBinding, "trackToBone").ints.pop_back(); },
          "one entry per track"},
         {"binding names a skeleton",
-         [](SKitAsset& a) { FieldOf(a, T::AnimationBinding, "animation").intValue = IndexOf(a, T::Skeleton); },
+         [](SKitAsset& a) { AssetField(a, T::AnimationBinding, "animation").intValue = IndexOf(a, T::Skeleton); },
          "binding"},
-        {"skin bone outside", [](SKitAsset& a) { FieldOf(a, T::MeshBinding, "slotToBone").ints[0] = 3; },
+        {"skin bone outside", [](SKitAsset& a) { AssetField(a, T::MeshBinding, "slotToBone").ints[0] = 3; },
          "outside its skeleton"},
         {"container lists a clip as skeleton",
-         [](SKitAsset& a) { FieldOf(a, T::AnimationContainer, "skeletons").ints[0] = IndexOf(a, T::Animation); },
+         [](SKitAsset& a) { AssetField(a, T::AnimationContainer, "skeletons").ints[0] = IndexOf(a, T::Animation); },
          "skeletons name another type"},
-        {"mapper bone outside B", [](SKitAsset& a) { FieldOf(a, T::SkeletonMapper, "simple").ints[1] = 5; },
+        {"mapper bone outside B", [](SKitAsset& a) { AssetField(a, T::SkeletonMapper, "simple").ints[1] = 5; },
          "outside its skeleton"},
-        {"chain bone outside", [](SKitAsset& a) { FieldOf(a, T::SkeletonMapper, "chains", 1).ints[3] = -1; },
+        {"chain bone outside", [](SKitAsset& a) { AssetField(a, T::SkeletonMapper, "chains", 1).ints[3] = -1; },
          "chain 0"},
-        {"mapper type 2", [](SKitAsset& a) { FieldOf(a, T::SkeletonMapper, "mapperType").intValue = 2; },
+        {"mapper type 2", [](SKitAsset& a) { AssetField(a, T::SkeletonMapper, "mapperType").intValue = 2; },
          "mapper type 2 unknown"},
-        {"unmapped bone outside", [](SKitAsset& a) { FieldOf(a, T::SkeletonMapper, "unmapped", 1).ints[0] = 9; },
+        {"unmapped bone outside", [](SKitAsset& a) { AssetField(a, T::SkeletonMapper, "unmapped", 1).ints[0] = 9; },
          "unmapped bone"},
-        {"ragdoll body index outside", [](SKitAsset& a) { FieldOf(a, T::RagdollInstance, "boneToBody").ints[2] = 3; },
+        {"ragdoll body index outside",
+         [](SKitAsset& a) { AssetField(a, T::RagdollInstance, "boneToBody").ints[2] = 3; },
          "outside its list"},
         {"ragdoll skeleton is a body",
-         [](SKitAsset& a) { FieldOf(a, T::RagdollInstance, "skeleton").intValue = IndexOf(a, T::RigidBody); },
+         [](SKitAsset& a) { AssetField(a, T::RagdollInstance, "skeleton").intValue = IndexOf(a, T::RigidBody); },
          "ragdoll"},
     };
     for (const SCase& c : cases)

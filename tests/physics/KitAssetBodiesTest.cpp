@@ -48,7 +48,7 @@ SKitAsset TwoBodies()
     return asset;
 }
 
-SKitField& FieldOf(SKitObject& object, const char* name)
+SKitField& ObjectField(SKitObject& object, const char* name)
 {
     for (SKitField& field : object.fields)
         if (field.name == name)
@@ -118,16 +118,16 @@ TEST(KitAssetBodies, BrokenBodiesAreRefusedWhole)
         const char* reason;
     };
     const SCase cases[] = {
-        {"shape names a body", [](SKitObject& o) { FieldOf(o, "shape").intValue = 2; }, "is not a shape"},
-        {"no shape", [](SKitObject& o) { FieldOf(o, "shape").intValue = -1; }, "is not a shape"},
-        {"position cut", [](SKitObject& o) { FieldOf(o, "position").floats.pop_back(); }, "no position"},
-        {"rotation not unit", [](SKitObject& o) { FieldOf(o, "rotation").floats[3] = 2; }, "not a unit quaternion"},
-        {"mass not finite", [](SKitObject& o) { FieldOf(o, "mass").floatValue = INFINITY; }, "no mass"},
-        {"negative mass", [](SKitObject& o) { FieldOf(o, "mass").floatValue = -1; }, "negative mass"},
-        {"motion type unknown", [](SKitObject& o) { FieldOf(o, "motionType").intValue = 8; }, "motion type 8"},
-        {"quality type unknown", [](SKitObject& o) { FieldOf(o, "qualityType").intValue = 10; }, "quality type 10"},
-        {"inertia as ints", [](SKitObject& o) { FieldOf(o, "inertia").kind = EKitFieldKind::Ints; }, "no inertia"},
-        {"property cut short", [](SKitObject& o) { FieldOf(o, "properties").ints.push_back(5); }, "three numbers"},
+        {"shape names a body", [](SKitObject& o) { ObjectField(o, "shape").intValue = 2; }, "is not a shape"},
+        {"no shape", [](SKitObject& o) { ObjectField(o, "shape").intValue = -1; }, "is not a shape"},
+        {"position cut", [](SKitObject& o) { ObjectField(o, "position").floats.pop_back(); }, "no position"},
+        {"rotation not unit", [](SKitObject& o) { ObjectField(o, "rotation").floats[3] = 2; }, "not a unit quaternion"},
+        {"mass not finite", [](SKitObject& o) { ObjectField(o, "mass").floatValue = INFINITY; }, "no mass"},
+        {"negative mass", [](SKitObject& o) { ObjectField(o, "mass").floatValue = -1; }, "negative mass"},
+        {"motion type unknown", [](SKitObject& o) { ObjectField(o, "motionType").intValue = 8; }, "motion type 8"},
+        {"quality type unknown", [](SKitObject& o) { ObjectField(o, "qualityType").intValue = 10; }, "quality type 10"},
+        {"inertia as ints", [](SKitObject& o) { ObjectField(o, "inertia").kind = EKitFieldKind::Ints; }, "no inertia"},
+        {"property cut short", [](SKitObject& o) { ObjectField(o, "properties").ints.push_back(5); }, "three numbers"},
     };
     for (const SCase& c : cases)
     {

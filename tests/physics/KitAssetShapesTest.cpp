@@ -1,18 +1,16 @@
 // Kit shapes written as ".hkt" objects and built back.
 #include "physics/asset/KitAssetShapes.h"
 
+#include "ShapeHandle.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using physics_test::ShapeHandle;
+
 namespace
 {
-struct SShapeRelease
-{
-    void operator()(const kit::Shape* shape) const { shape->RemoveReference(); }
-};
-using ShapeHandle = std::unique_ptr<const kit::Shape, SShapeRelease>;
-
 // Every shape type, the box shared by the transform and the list.
 SKitAsset EveryShape()
 {

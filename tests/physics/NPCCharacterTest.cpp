@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+using physics_test::kStep;
+
 namespace
 {
-
-constexpr float kStep = 1.0f / 60.0f;
 
 // Out of the just-added suspension.
 void Walking(SCharacterFixture& f, CPhysicsCharacter& character)

@@ -14,6 +14,12 @@
 #include <memory>
 #include <vector>
 
+namespace physics_test
+{
+// A game frame at 60 Hz.
+constexpr float kStep = 1.0f / 60.0f;
+} // namespace physics_test
+
 struct SPhysicsFixture : CWorldFixture
 {
     std::unique_ptr<CPhysicsWorld> physicsWorld;

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+using physics_test::kStep;
+
 namespace
 {
-
-constexpr float kStep = 1.0f / 60.0f;
 
 struct SRecordingEvents final : IWaterEventSink
 {

@@ -1,18 +1,16 @@
 // Whole and submerged volumes of kit shapes on their proxy meshes.
 #include "physics/ShapeVolume.h"
 
+#include "ShapeHandle.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using physics_test::ShapeHandle;
+
 namespace
 {
-struct SShapeRelease
-{
-    void operator()(const kit::Shape* shape) const { shape->RemoveReference(); }
-};
-using ShapeHandle = std::unique_ptr<const kit::Shape, SShapeRelease>;
-
 ShapeHandle Box(float hx, float hy, float hz)
 {
     return ShapeHandle(kit::BoxShape::Create({hx, hy, hz}));

@@ -22,7 +22,7 @@ namespace
 std::vector<MSG> g_seen;
 bool g_refuseCreate = false;
 
-LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT ScriptedWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg;
     msg.hwnd = window;
@@ -49,7 +49,7 @@ protected:
         g_refuseCreate = false;
         InstallBackend(&backend);
         WNDCLASSA wc;
-        wc.lpfnWndProc = Procedure;
+        wc.lpfnWndProc = ScriptedWindowProcedure;
         wc.lpszClassName = "Test Class";
         ASSERT_NE(RegisterClassA(&wc), 0);
     }
@@ -225,7 +225,7 @@ TEST(WindowLayer, WithoutBackendEverythingFailsSoftly)
 {
     ASSERT_EQ(InstalledBackend(), nullptr);
     WNDCLASSA wc;
-    wc.lpfnWndProc = Procedure;
+    wc.lpfnWndProc = ScriptedWindowProcedure;
     wc.lpszClassName = "x";
     EXPECT_EQ(RegisterClassA(&wc), 0);
     EXPECT_EQ(CreateWindowExA(0, "x", "x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);

@@ -21,7 +21,7 @@ namespace
 
 std::vector<MSG> g_dispatched;
 
-LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT SdlWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg;
     msg.hwnd = window;
@@ -46,7 +46,7 @@ TEST(SdlBackendSmoke, PushedEventsBecomeRecords)
         InstallBackend(&backend);
 
         WNDCLASSA wc;
-        wc.lpfnWndProc = Procedure;
+        wc.lpfnWndProc = SdlWindowProcedure;
         wc.lpszClassName = "Smoke Class";
         ASSERT_NE(RegisterClassA(&wc), 0);
         HWND window = CreateWindowExA(0, "Smoke Class", "Corvane", WS_CAPTION | WS_SYSMENU, 0, 0, 640, 480, nullptr,
@@ -151,7 +151,7 @@ TEST(SdlBackendSmoke, DragIsOneSizeMoveLoop)
     ASSERT_TRUE(backend.Init()) << SDL_GetError();
     InstallBackend(&backend);
     WNDCLASSA wc;
-    wc.lpfnWndProc = Procedure;
+    wc.lpfnWndProc = SdlWindowProcedure;
     wc.lpszClassName = "Drag Class";
     ASSERT_NE(RegisterClassA(&wc), 0);
     HWND window = CreateWindowExA(0, "Drag Class", "Corvane", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,

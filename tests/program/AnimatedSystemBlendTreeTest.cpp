@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr const char* kRig = "data/systems/hatch/hatch";
+constexpr const char* kHatchRig = "data/systems/hatch/hatch";
 constexpr const char* kSwing = "data/systems/hatch/swing";
 
 // A hatch: its frame and the lid 0.5 m beside it.
@@ -74,7 +74,7 @@ protected:
     ProgramAnimatedSystemTrees()
     {
         GetResourceServices().fileSystem = &files;
-        Put(kRig, HatchRig());
+        Put(kHatchRig, HatchRig());
         Put(kSwing, SwingClip());
     }
     ~ProgramAnimatedSystemTrees() override { GetResourceServices().fileSystem = nullptr; }
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(ProgramAnimatedSystemTrees, AnAnimatedSystemTellsItsOwnerWhileAnAnimationRuns)
 {
-    std::unique_ptr<IWorldAnimatedSkeleton> skeleton(factory.NewAnimatedSkeleton(String(kRig)));
+    std::unique_ptr<IWorldAnimatedSkeleton> skeleton(factory.NewAnimatedSkeleton(String(kHatchRig)));
     ASSERT_NE(skeleton, nullptr);
     std::unique_ptr<IWorldAnimatedSystemBlendTree> tree(
         factory.CreateAnimatedSystemController(agent, *skeleton, Hatch(48)));
@@ -142,7 +142,7 @@ TEST_F(ProgramAnimatedSystemTrees, AnAnimatedSystemTellsItsOwnerWhileAnAnimation
 
 TEST_F(ProgramAnimatedSystemTrees, OtherKindsPlayWithoutReportingAndBadRequestsGiveNoTree)
 {
-    std::unique_ptr<IWorldAnimatedSkeleton> skeleton(factory.NewAnimatedSkeleton(String(kRig)));
+    std::unique_ptr<IWorldAnimatedSkeleton> skeleton(factory.NewAnimatedSkeleton(String(kHatchRig)));
     ASSERT_NE(skeleton, nullptr);
     std::unique_ptr<IWorldAnimatedSystemBlendTree> cutscene(
         factory.CreateAnimatedSystemController(agent, *skeleton, Hatch(2064)));

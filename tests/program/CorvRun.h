@@ -7,6 +7,7 @@
 #include "support/RunCommand.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,12 @@ struct SCorvRun
             return std::string();
         const size_t start = at + prefix.size();
         return output.substr(start, output.find('\n', start) - start);
+    }
+    // The number after "prefix"; 0 when the prefix is missing.
+    uint32_t NumberAfter(const std::string& prefix) const
+    {
+        const std::string text = After(prefix);
+        return text.empty() ? 0 : uint32_t(std::stoul(text));
     }
 };
 

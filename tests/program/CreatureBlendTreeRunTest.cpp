@@ -17,7 +17,7 @@ namespace
 {
 // frames: of the level's life since its load, the first 100 of which (the
 // 2 s warm-up) ran behind the loading screen.
-SCorvRun RunFrames(int frames)
+SCorvRun RunCreatureFrames(int frames)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-creature-tree-" + std::to_string(getpid()) + ".cfg");
@@ -49,7 +49,7 @@ bool ReadController(const SCorvRun& run, SControllerLine& line)
 
 TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScriptTable)
 {
-    const SCorvRun run = RunFrames(200);
+    const SCorvRun run = RunCreatureFrames(200);
     ASSERT_EQ(run.status, 0) << run.output;
     unsigned cached = 0, live = 0;
     ASSERT_EQ(std::sscanf(run.After("report: animation: blend-tree factory: ").c_str(),
@@ -85,7 +85,7 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScri
 TEST(ProgramCreatureBlendTreeRun, SentToItsGoalTheCreatureBlendsIntoItsWalk)
 {
     // 1.2 s after it was sent (frame 210): the movement still ramps.
-    const SCorvRun run = RunFrames(270);
+    const SCorvRun run = RunCreatureFrames(270);
     ASSERT_EQ(run.status, 0) << run.output;
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;

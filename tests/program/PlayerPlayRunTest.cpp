@@ -43,11 +43,11 @@ bool Read(const SCorvRun& run, SPlay& play)
 }
 
 // Frames count from the main menu, 0.02 s each; the level stands by then.
-constexpr const char* kInput = "10 key w down; 60 key w up;"
-                               " 70 mouse 300 0; 71 mouse 300 0; 72 mouse 300 0;"
-                               " 90 key space down; 96 key space up;"
-                               " 150 key mouse_left down; 153 key mouse_left up;"
-                               " 170 key r down; 172 key r up";
+constexpr const char* kPlayerInput = "10 key w down; 60 key w up;"
+                                     " 70 mouse 300 0; 71 mouse 300 0; 72 mouse 300 0;"
+                                     " 90 key space down; 96 key space up;"
+                                     " 150 key mouse_left down; 153 key mouse_left up;"
+                                     " 170 key r down; 172 key r up";
 // A script crouches the player for a moment after the shot (game time runs
 // from the level's start, a few frames after the menu's).
 constexpr const char* kCrouch = "sqrun button_later 3.2 11 1\nsqrun button_later 3.5 11 0\n";
@@ -57,7 +57,7 @@ TEST(PlayerPlayRun, WalksTurnsJumpsAndFiresInTheFirstPerson)
 {
     const SCorvRun run = RunCorvCommands(
         {{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
-         {"CORV_AUTO_QUIT_FRAMES", "200"}, {"CORV_PLAY_INPUT", kInput}},
+         {"CORV_AUTO_QUIT_FRAMES", "200"}, {"CORV_PLAY_INPUT", kPlayerInput}},
         "bind r +weapon_reload\nmap sample\n" + std::string(kCrouch));
     ASSERT_EQ(run.status, 0) << run.output;
     SPlay play;

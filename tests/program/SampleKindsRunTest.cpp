@@ -21,10 +21,10 @@ namespace
 // east of north from the spawn point), 27 down 2.7 degrees; then 30 degrees
 // further right and level again, toward the basin's south-west corner;
 // then 180 degrees round.
-constexpr const char* kInput = "20 mouse 54 0; 21 mouse 0 27; 40 key mouse_left down; 43 key mouse_left up;"
-                               " 60 mouse 0 10; 80 key mouse_left down; 83 key mouse_left up;"
-                               " 100 mouse 300 -37; 110 key w down; 185 key w up;"
-                               " 200 mouse 1800 0; 210 key w down; 285 key w up";
+constexpr const char* kKindsInput = "20 mouse 54 0; 21 mouse 0 27; 40 key mouse_left down; 43 key mouse_left up;"
+                                    " 60 mouse 0 10; 80 key mouse_left down; 83 key mouse_left up;"
+                                    " 100 mouse 300 -37; 110 key w down; 185 key w up;"
+                                    " 200 mouse 1800 0; 210 key w down; 285 key w up";
 
 std::string Line(const SCorvRun& run, const char* kind)
 {
@@ -36,7 +36,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
 {
     const SCorvRun run =
         RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
-                         {"CORV_AUTO_QUIT_FRAMES", "620"}, {"CORV_PLAY_INPUT", kInput}},
+                         {"CORV_AUTO_QUIT_FRAMES", "620"}, {"CORV_PLAY_INPUT", kKindsInput}},
                         "map sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: script: script errors 0,")) << run.output;

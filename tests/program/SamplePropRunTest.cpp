@@ -15,7 +15,7 @@
 
 namespace
 {
-SCorvRun RunFrames(int frames)
+SCorvRun RunSamplePropFrames(int frames)
 {
     const std::filesystem::path commands =
         std::filesystem::temp_directory_path() / ("corv-sample-prop-" + std::to_string(getpid()) + ".cfg");
@@ -58,7 +58,7 @@ TEST(ProgramSamplePropRun, TheLidOpensByNameThenTheTreeClosesIt)
     for (const SCase& test : cases)
     {
         SCOPED_TRACE(test.frames);
-        const SCorvRun run = RunFrames(test.frames);
+        const SCorvRun run = RunSamplePropFrames(test.frames);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_TRUE(run.Has("report: animation: machines 2")) << run.output;
         SMachineLine line;

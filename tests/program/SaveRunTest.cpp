@@ -19,12 +19,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-uint32_t Number(const SCorvRun& run, const std::string& prefix)
-{
-    const std::string text = run.After(prefix);
-    return text.empty() ? 0 : uint32_t(std::stoul(text));
-}
-
 // Every path below the folder.
 std::set<std::string> FilesBelow(const fs::path& folder)
 {
@@ -71,8 +65,8 @@ TEST(ProgramSaveRun, AFreshFolderStartsWithoutAProfileAndWritesNothingForOne)
     const std::string folder = (home.home / "Documents").string() + "\\Corvane";
     EXPECT_TRUE(run.Has("report: save: per-user folder " + folder + ", profiles folder " + folder + "\\profiles"))
         << run.output;
-    EXPECT_GT(Number(run, "report: save: shipped settings: run, lines run "), 40u) << "default.cfg and binds.cfg";
-    EXPECT_GT(Number(run, "report: save: snapshot: variables "), 500u) << run.output;
+    EXPECT_GT(run.NumberAfter("report: save: shipped settings: run, lines run "), 40u) << "default.cfg and binds.cfg";
+    EXPECT_GT(run.NumberAfter("report: save: snapshot: variables "), 500u) << run.output;
     const std::string snapshot = run.After("report: save: snapshot: variables ");
     EXPECT_NE(snapshot.find(", binding lines 4"), std::string::npos) << snapshot;
     EXPECT_TRUE(run.Has("report: save: profiles 0\n")) << run.output;

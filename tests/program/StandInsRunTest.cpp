@@ -24,12 +24,6 @@ SCorvRun RunCommands(const std::string& name, const std::string& lines, const st
     std::filesystem::remove(commands);
     return run;
 }
-
-uint32_t Number(const SCorvRun& run, const std::string& prefix)
-{
-    const std::string text = run.After(prefix);
-    return text.empty() ? 0 : uint32_t(std::stoul(text));
-}
 } // namespace
 
 TEST(ProgramStandInsRun, TheCollisionDisplayTintsTheLevelsMeshesAndRestoresEveryLook)
@@ -44,11 +38,11 @@ TEST(ProgramStandInsRun, TheCollisionDisplayTintsTheLevelsMeshesAndRestoresEvery
     EXPECT_FALSE(run.Has("debug collision display (entity looks and pins)")) << "no longer a stand-in";
     // The display drew while it was on; every mesh it tinted got all of its
     // chunks' values back.
-    EXPECT_GT(Number(run, "collision display frames "), 0u) << run.output;
-    const uint32_t changed = Number(run, "report: physics: debug collision display looks: changed ");
+    EXPECT_GT(run.NumberAfter("collision display frames "), 0u) << run.output;
+    const uint32_t changed = run.NumberAfter("report: physics: debug collision display looks: changed ");
     EXPECT_GT(changed, 3u) << "the level's areas and props are static meshes" << run.output;
-    EXPECT_EQ(Number(run, "report: physics: debug collision display looks: changed " + std::to_string(changed) +
-                              ", restored "),
+    EXPECT_EQ(run.NumberAfter("report: physics: debug collision display looks: changed " +
+                              std::to_string(changed) + ", restored "),
               changed)
         << run.output;
     EXPECT_TRUE(run.Has("report: physics: debug collision display: off")) << run.output;

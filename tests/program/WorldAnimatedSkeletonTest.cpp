@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr const char* kRig = "data/systems/hinge/hinge";
+constexpr const char* kHingeRig = "data/systems/hinge/hinge";
 
 // A door on a hinge: a frame bone and the leaf 0.5 m beside it, with a
 // handle point on the leaf.
@@ -48,7 +48,7 @@ protected:
         std::vector<uint8_t> bytes;
         std::string reason;
         EXPECT_TRUE(WriteKitAssetBinary(HingeRig(), bytes, reason)) << reason;
-        files.CreateVirtualFile(CPath(String(kRig)).ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
+        files.CreateVirtualFile(CPath(String(kHingeRig)).ToString() + ".hkt", bytes.data(), uint32_t(bytes.size()));
     }
     ~ProgramAnimatedSkeletons() override { GetResourceServices().fileSystem = nullptr; }
 
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ProgramAnimatedSkeletons, ARigThatLoadsGivesItsBonesPoseAndAnimationObject)
 {
-    std::unique_ptr<IWorldAnimatedSkeleton> skeleton(factory.NewAnimatedSkeleton(String(kRig)));
+    std::unique_ptr<IWorldAnimatedSkeleton> skeleton(factory.NewAnimatedSkeleton(String(kHingeRig)));
     ASSERT_NE(skeleton, nullptr);
     EXPECT_EQ(factory.GetAnimatedCreatedCount(), 1u);
     ASSERT_EQ(skeleton->GetBoneCount(), 2u);
@@ -88,7 +88,7 @@ TEST_F(ProgramAnimatedSkeletons, ARigThatLoadsGivesItsBonesPoseAndAnimationObjec
     CAnimAnimatedSkeleton* animation = AsAnimAnimatedSkeleton(skeleton->GetAnimatedSkeleton());
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->GetOwnerAgentId(), 200000);
-    EXPECT_STREQ(animation->GetPath().GetText(), kRig);
+    EXPECT_STREQ(animation->GetPath().GetText(), kHingeRig);
 
     // The scripts' handle of it is the animation object's.
     CAnimNodesScriptAdapter scriptNodes(assets, [] { return nullptr; });
@@ -97,7 +97,7 @@ TEST_F(ProgramAnimatedSkeletons, ARigThatLoadsGivesItsBonesPoseAndAnimationObjec
 
 TEST_F(ProgramAnimatedSkeletons, AttachmentsHaveNoWorldPoseOutsideAWorld)
 {
-    std::unique_ptr<IWorldAnimatedSkeleton> skeleton(factory.NewAnimatedSkeleton(String(kRig)));
+    std::unique_ptr<IWorldAnimatedSkeleton> skeleton(factory.NewAnimatedSkeleton(String(kHingeRig)));
     ASSERT_NE(skeleton, nullptr);
     Vec3 position(7.0f, 7.0f, 7.0f);
     Quaternion rotation;

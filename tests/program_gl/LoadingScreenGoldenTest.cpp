@@ -21,11 +21,8 @@
 
 namespace
 {
-constexpr uint32_t kShrink = 5;
-constexpr int kFrame = LevelFrame(1.0);
-// As the sample level's goldens: the rain's streaks and the sun's glow
-// follow the machine's pace.
-constexpr golden::STolerance kTolerance{6, 1200};
+constexpr uint32_t kLoadingShrink = 5;
+constexpr int kLoadingFrame = LevelFrame(1.0);
 } // namespace
 
 TEST(LoadingScreenGolden, TheFinishedLoadWaitsForItsKeyWithThePrompt)
@@ -33,14 +30,14 @@ TEST(LoadingScreenGolden, TheFinishedLoadWaitsForItsKeyWithThePrompt)
     const SScreenshotRun shot = RunLevelForScreenshot(
         "loading",
         "d_auto_start_level 0\ns_disable_loading_thread 0\nr_max_fps " + std::to_string(LevelFrame(0.6)) + "\nmap sample\n",
-        kFrame);
+        kLoadingFrame);
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     // The load passed its states up to the key's wait.
     EXPECT_TRUE(shot.run.Has("report: menus: loading states passed 1-7: 1 1 1 0 1 1 1")) << shot.run.output;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
     uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> small = ShrinkPicture(shot, kShrink, width, height);
+    const std::vector<uint8_t> small = ShrinkPicture(shot, kLoadingShrink, width, height);
     EXPECT_LE(width, 320u);
     EXPECT_LE(height, 180u);
-    EXPECT_TRUE(golden::MatchesGolden("program_loading_press_any_key", small, width, height, kTolerance));
+    EXPECT_TRUE(golden::MatchesGolden("program_loading_press_any_key", small, width, height, kSampleLevelTolerance));
 }

@@ -114,13 +114,6 @@ float MeanBrightness(const SPicture& picture)
     return MeanBrightness(picture, 0, 0, picture.width, picture.height);
 }
 
-// Rasterisation may move an edge by a pixel between Mesa builds, and some
-// of the picture follows the machine's pace, not the fixed frame step: the
-// rain's streaks, the sun's glow (its occlusion queries are answered a frame
-// or more later on a busy machine) and the edges of what settles or sways.
-// On a loaded machine that is up to about 650 of the 31,212 pixels; a
-// missing sky, floor, creature or weapon changes thousands.
-constexpr golden::STolerance kTolerance{6, 1200};
 // The start view once the dropped crates rest, before the dusk switch
 // (three seconds in), and well after it.
 constexpr int kDayFrame = LevelFrame(2.6);
@@ -141,7 +134,7 @@ TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
     // darker than the sunlit floor nearer the player.
     const SFloorStrips floor = FloorStrips(day);
     EXPECT_LT(floor.shadowed, floor.lit * 0.7f) << "shadowed " << floor.shadowed << ", lit " << floor.lit;
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_start", day.rgba, day.width, day.height, kTolerance));
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_start", day.rgba, day.width, day.height, kSampleLevelTolerance));
 }
 
 TEST(SampleLevelGolden, DuskDarkensTheStartView)
@@ -153,7 +146,8 @@ TEST(SampleLevelGolden, DuskDarkensTheStartView)
     ASSERT_FALSE(dusk.rgba.empty());
     EXPECT_LT(MeanBrightness(dusk), MeanBrightness(day) - 0.08f)
         << "day " << MeanBrightness(day) << ", dusk " << MeanBrightness(dusk);
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height, kTolerance));
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height,
+                                      kSampleLevelTolerance));
 }
 
 TEST(SampleLevelGolden, TheSunLightsTheFloorWhereTheShadowFalls)
@@ -197,7 +191,8 @@ TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)
         }
     EXPECT_GT(weapon, picture.width * picture.height / 50) << weapon << " pixels of the weapon's grey";
     EXPECT_GE(lowerRight * 10, weapon * 7) << lowerRight << " of " << weapon << " in the lower right";
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_weapon", picture.rgba, picture.width, picture.height, kTolerance));
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_weapon", picture.rgba, picture.width, picture.height,
+                                      kSampleLevelTolerance));
 }
 
 TEST(SampleLevelGolden, TheRagdollAndTheCreatureAreLitAndColoured)
@@ -229,7 +224,7 @@ TEST(SampleLevelGolden, TheTweakablesWindowStandsOverTheStartView)
     const SPicture picture = Shoot("tweakables", "", kDayFrame, {}, "sqrun tweak_probe\n");
     ASSERT_FALSE(picture.rgba.empty());
     EXPECT_TRUE(golden::MatchesGolden("program_tweakables_window", picture.rgba, picture.width, picture.height,
-                                      kTolerance));
+                                      kSampleLevelTolerance));
 }
 
 TEST(SampleLevelGolden, TheMirrorShowsTheYardBehindTheCamera)
@@ -254,7 +249,8 @@ TEST(SampleLevelGolden, TheMirrorShowsTheYardBehindTheCamera)
     EXPECT_GT(count(45, 70, sky), area * 9 / 10) << "sky pixels above the reflected horizon";
     EXPECT_GT(count(92, 117, floor), area * 9 / 10) << "floor pixels below it";
     EXPECT_LT(count(92, 117, sky), area / 20) << "sky pixels below the reflected horizon";
-    EXPECT_TRUE(golden::MatchesGolden("program_sample_mirror", picture.rgba, picture.width, picture.height, kTolerance));
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_mirror", picture.rgba, picture.width, picture.height,
+                                      kSampleLevelTolerance));
 }
 
 TEST(SampleLevelGolden, TheProfilesPageOnAFreshHome)
@@ -268,5 +264,6 @@ TEST(SampleLevelGolden, TheProfilesPageOnAFreshHome)
     const SPicture small = Shrink(shot, 5);
     EXPECT_LE(small.width, 320u);
     EXPECT_LE(small.height, 180u);
-    EXPECT_TRUE(golden::MatchesGolden("program_profiles_page", small.rgba, small.width, small.height, kTolerance));
+    EXPECT_TRUE(golden::MatchesGolden("program_profiles_page", small.rgba, small.width, small.height,
+                                      kSampleLevelTolerance));
 }

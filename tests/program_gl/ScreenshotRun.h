@@ -52,6 +52,16 @@ constexpr int LevelFrame(double seconds)
     return int(seconds / kLevelFrameSeconds + 0.5);
 }
 
+// The tolerance of the goldens of the sample level's runs (pictures shrunk
+// to a fifth), the loading screen's over the level too. Rasterisation may
+// move an edge by a pixel between Mesa builds, and some of the picture
+// follows the machine's pace, not the fixed frame step: the rain's streaks,
+// the sun's glow (its occlusion queries are answered a frame or more later
+// on a busy machine) and the edges of what settles or sways. On a loaded
+// machine that is up to about 650 of the 31,212 pixels; a missing sky,
+// floor, creature or weapon changes thousands.
+constexpr golden::STolerance kSampleLevelTolerance{6, 1200};
+
 // name: tells the run's home folder (and a kept copy) apart; commands: the
 // command file's lines; the window closes autoQuitFrames after the main
 // menu and the screenshot is taken at screenshotFrame; more: environment

@@ -14,20 +14,20 @@
 
 namespace
 {
-constexpr uint32_t kShrink = 5;
-constexpr int kFrame = 150;
+constexpr uint32_t kStartupShrink = 5;
+constexpr int kStartupFrame = 150;
 } // namespace
 
 TEST(StartupScreenGolden, PressAnyKeyIsShownOverTheLoadingMenu)
 {
     const SScreenshotRun shot =
-        RunForScreenshot("startup", "", 0, kFrame, {{"CORV_QUIT_FRAMES", std::to_string(kFrame + 5)}});
+        RunForScreenshot("startup", "", 0, kStartupFrame, {{"CORV_QUIT_FRAMES", std::to_string(kStartupFrame + 5)}});
     EXPECT_EQ(shot.run.status, 0) << shot.run.output;
     EXPECT_TRUE(shot.run.Has("report: animatix: plays started 1")) << shot.run.output;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
-    // Box-filtered down by kShrink.
+    // Box-filtered down by kStartupShrink.
     uint32_t width = 0, height = 0;
-    const std::vector<uint8_t> small = ShrinkPicture(shot, kShrink, width, height);
+    const std::vector<uint8_t> small = ShrinkPicture(shot, kStartupShrink, width, height);
     // The background's teal, not black: the tree was drawn.
     const uint8_t* middle = &small[(size_t(height / 2) * width + width / 2) * 4];
     EXPECT_GT(int(middle[1]) + int(middle[2]), 40) << int(middle[0]) << " " << int(middle[1]) << " " << int(middle[2]);

@@ -40,7 +40,7 @@ T* Array(int32_t n)
     return block;
 }
 
-int32_t Result(int32_t entry)
+int32_t EntryResult(int32_t entry)
 {
     return g_fake.failAt == entry ? -1 : kAdlOk;
 }
@@ -51,26 +51,26 @@ SDisplayGroupEntries FakeEntries()
     e.create = [](AdlAllocate allocate, int32_t) {
         g_fake.allocate = allocate;
         ++g_fake.created;
-        return Result(0);
+        return EntryResult(0);
     };
     e.destroy = []() {
         ++g_fake.destroyed;
-        return Result(1);
+        return EntryResult(1);
     };
     e.numberOfAdapters = [](int32_t* count) {
         *count = 2;
-        return Result(2);
+        return EntryResult(2);
     };
     e.adapterInfo = [](SAdlAdapterInfo* infos, int32_t) {
         infos[0].adapterIndex = 7;
         std::strcpy(infos[0].displayName, "DISPLAY9");
         infos[1].adapterIndex = 1;
         std::strcpy(infos[1].displayName, g_fake.display);
-        return Result(3);
+        return EntryResult(3);
     };
     e.groupIndex = [](int32_t, int32_t, const SAdlDisplayTarget*, int32_t* index) {
         *index = 0;
-        return Result(4);
+        return EntryResult(4);
     };
     e.groupConfig = [](int32_t, int32_t, SAdlGroupMap* map, int32_t* targetCount, SAdlGroupTarget** targets,
                        int32_t* modeCount, SAdlMode** modes, int32_t* bezelModeCount, SAdlMode** bezelModes,
@@ -102,13 +102,13 @@ SDisplayGroupEntries FakeEntries()
             for (int32_t i = 0; i < n; ++i)
                 (*offsets)[i] = {{1, i}, 0, 10 + i, 20, 100, 200};
         }
-        return Result(5);
+        return EntryResult(5);
     };
     e.displayModes = [](int32_t, int32_t, int32_t* count, SAdlMode** modes) {
         *count = 1;
         *modes = Array<SAdlMode>(1);
         (*modes)[0] = {1920, 1080, g_fake.orientation};
-        return Result(6);
+        return EntryResult(6);
     };
     e.displayMapConfig = [](int32_t, int32_t* count, SAdlDisplayTarget** targets) {
         const int32_t n = g_fake.columns * g_fake.rows;
@@ -116,7 +116,7 @@ SDisplayGroupEntries FakeEntries()
         *targets = Array<SAdlDisplayTarget>(n);
         for (int32_t i = 0; i < n; ++i)
             (*targets)[i] = {1, i};
-        return Result(7);
+        return EntryResult(7);
     };
     return e;
 }

@@ -23,7 +23,7 @@ SRenderLight Light(int32_t kind)
     return light;
 }
 
-SLightListView View()
+SLightListView SampleLightListView()
 {
     SLightListView view;
     view.nearCorner[0] = 0.5f;
@@ -83,7 +83,7 @@ TEST(LightLists, FlagsAndPermutationFollowTheLight)
 
 TEST(LightLists, InsideTestsSitOnEachSideOfTheirBoundaryPerView)
 {
-    const SLightListView view = View();
+    const SLightListView view = SampleLightListView();
     // Thresholds from the eye: point 1.1 x 4 + 0.1, spot 1.2 x 4 + 0.1, tube
     // 1.3 x 4 + 0.1, each plus the view's near-corner distance.
     const std::pair<int32_t, float> kinds[] = {{0, 4.5f}, {1, 4.9f}, {2, 5.3f}, {3, 5.3f}};
@@ -132,7 +132,7 @@ TEST(LightLists, InsideTestsSitOnEachSideOfTheirBoundaryPerView)
 
 TEST(LightLists, TheForcedInsideStateAndTheKeyBytes)
 {
-    SLightListView view = View();
+    SLightListView view = SampleLightListView();
     SRenderLight light = Light(3);
     light.position[2] = 100.0f;
     SLightDraw draw;
@@ -162,7 +162,7 @@ TEST(LightLists, TheForcedInsideStateAndTheKeyBytes)
 
 TEST(LightLists, VolumeMatricesScaleTheMeshPerKind)
 {
-    SLightListView view = View();
+    SLightListView view = SampleLightListView();
     view.viewProjection[0] = Matrix44::Identity();
     view.viewProjection[1] = Matrix44::Identity();
     SRenderLight spot = Light(1);

@@ -12,7 +12,7 @@ SNullFixture LevelFixture(FeatureLevel level)
     return fixture;
 }
 
-const SNullView& View(CDevice& device, ShaderResourceViewHandle view)
+const SNullView& NullViewOf(CDevice& device, ShaderResourceViewHandle view)
 {
     return *static_cast<const SNullView*>(device.GetObject(view));
 }
@@ -53,9 +53,9 @@ TEST_F(TargetsOn11, DepthTargetsSampleTheirOwnTextureThroughReadOnlyViews)
     EXPECT_TRUE(readOnly->readOnlyStencil);
     EXPECT_EQ(readOnly->format, Format::D24_UNORM_S8_UINT);
     EXPECT_EQ(gpu.device.GetViewTexture(depth.shaderView), depth.texture);
-    EXPECT_EQ(View(gpu.device, depth.shaderView).format, Format::R24_UNORM_X8_TYPELESS);
+    EXPECT_EQ(NullViewOf(gpu.device, depth.shaderView).format, Format::R24_UNORM_X8_TYPELESS);
     EXPECT_EQ(gpu.device.GetViewTexture(depth.stencilView), depth.texture);
-    EXPECT_EQ(View(gpu.device, depth.stencilView).format, Format::X24_TYPELESS_G8_UINT);
+    EXPECT_EQ(NullViewOf(gpu.device, depth.stencilView).format, Format::X24_TYPELESS_G8_UINT);
 
     // Without stencil there is no stencil view and no read-only stencil.
     CRenderTarget plain;
@@ -145,7 +145,7 @@ TEST_F(TargetsOn11, TheBackBufferTargetSharesTheSwapChainsObjects)
     ASSERT_TRUE(target.CreateFromBackBuffer(device, 64, 32));
     EXPECT_EQ(target.texture, device.GetBackBuffer());
     EXPECT_EQ(target.renderTargetView, device.GetBackBufferView());
-    EXPECT_EQ(View(gpu.device, target.shaderView).format, Format::R8G8B8A8_UNORM);
+    EXPECT_EQ(NullViewOf(gpu.device, target.shaderView).format, Format::R8G8B8A8_UNORM);
     EXPECT_EQ(target.format, 13);
     target.Release();
     EXPECT_TRUE(gpu.device.IsLive(device.GetBackBuffer())) << "the device keeps its own references";

@@ -1,20 +1,17 @@
 // Texture records through the renderer: how PrepareTexture sets a record up
 // (with the thumbnail index), the per-frame residency over the render
 // block's draw records, the unstream request and remapped textures.
+#include "LittleEndianWords.h"
 #include "RendererFixture.h"
 
 #include "render/RenderCommands.h"
 
 #include <cstring>
 
+using render_test::PutU32;
+
 namespace
 {
-
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
 
 class RendererTextures : public RendererTest
 {

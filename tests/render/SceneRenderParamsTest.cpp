@@ -66,7 +66,7 @@ public:
     std::vector<std::pair<float, float>> drawn;
 };
 
-class CFakeLibrary : public ILensFlareLibrary
+class CFakeLensFlareLibrary : public ILensFlareLibrary
 {
 public:
     ILensFlareDefinition* Find(const String& name) override
@@ -279,7 +279,7 @@ TEST_F(SceneParamsTest, NeutralFramesGetTheDefaultsAndNormalFramesTheSwitches)
 
 TEST_F(SceneParamsTest, TheSunFlareIsReferencedAndQueuedWhenDrawable)
 {
-    CFakeLibrary library;
+    CFakeLensFlareLibrary library;
     SSceneParamsServices services;
     services.flares = &library;
     params.SetServices(services);

@@ -1,5 +1,6 @@
 // The thumbnail index (files written by the test) and thumbnail paths.
 
+#include "LittleEndianWords.h"
 #include "filesystem/FileSystem.h"
 #include "render/streaming/TextureThumbCache.h"
 #include "support/RecordingMessageSink.h"
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using render_test::PutU32;
+
 namespace
 {
 
@@ -18,12 +21,6 @@ struct SEntry
     std::string name;
     STextureDescription description;
 };
-
-void PutU32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
 
 std::vector<uint8_t> IndexFile(const std::vector<SEntry>& entries, uint32_t version = 2, int64_t count = -1)
 {

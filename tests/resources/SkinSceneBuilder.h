@@ -118,3 +118,18 @@ private:
     std::vector<std::unique_ptr<std::vector<SVertex>>> m_vertexBlocks;
     std::vector<SSkinSceneBinding> m_bindings;
 };
+
+namespace resources_test
+{
+// A vertex at a point, wholly weighted to one bone; its other streams keep
+// their defaults.
+inline CSkinSceneBuilder::SVertex At(float x, float y, float z, uint8_t bone = 0)
+{
+    CSkinSceneBuilder::SVertex v;
+    v.position[0] = x;
+    v.position[1] = y;
+    v.position[2] = z;
+    v.bones[0] = bone;
+    return v;
+}
+} // namespace resources_test

@@ -7,19 +7,11 @@
 
 #include <algorithm>
 
+using resources_test::At;
+
 namespace
 {
 using SVertex = CSkinSceneBuilder::SVertex;
-
-SVertex At(float x, float y, float z, uint8_t bone = 0)
-{
-    SVertex v;
-    v.position[0] = x;
-    v.position[1] = y;
-    v.position[2] = z;
-    v.bones[0] = bone;
-    return v;
-}
 
 // Two triangles joined along a seam of separate but co-located vertices,
 // and one triangle far away: one chunk with two islands.

@@ -7,20 +7,10 @@
 
 #include <cstring>
 
+using resources_test::At;
+
 namespace
 {
-using SVertex = CSkinSceneBuilder::SVertex;
-
-SVertex At(float x, float y, float z, uint8_t bone)
-{
-    SVertex v;
-    v.position[0] = x;
-    v.position[1] = y;
-    v.position[2] = z;
-    v.bones[0] = bone;
-    return v;
-}
-
 // A converted two-chunk mesh with three bones and decal data, and one
 // named material set besides.
 struct SConvertedMesh

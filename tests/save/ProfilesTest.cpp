@@ -9,7 +9,7 @@ namespace
 {
 using Strings = std::vector<std::string>;
 
-std::string ReadAll(const fs::path& path)
+std::string ReadFileText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -57,7 +57,7 @@ TEST_F(ProfileTest, StartChoosesTheRememberedProfileElseTheFirstListed)
             {
                 if (fs::exists(ProfileFolder(made) / "config.cfg"))
                 {
-                    EXPECT_EQ(ReadAll(ProfileFolder(made) / "config.cfg"), kShippedConfig) << made;
+                    EXPECT_EQ(ReadFileText(ProfileFolder(made) / "config.cfg"), kShippedConfig) << made;
                 }
             }
         }
@@ -81,7 +81,7 @@ TEST_F(ProfileTest, LoadActiveProfileLoadsTheChosenProfileOnce)
     EXPECT_EQ(TakeCalls(), (Strings{"Load mara", "CheckAchievements"}));
     EXPECT_STREQ(saves->GetActiveProfileName().GetText(), "mara");
     EXPECT_EQ(saves->GetProfileDataSource(), CSaveSystem::EProfileDataSource::File);
-    EXPECT_EQ(ReadAll(root / "local" / "profiles.cfg"), "active_profile = mara\n");
+    EXPECT_EQ(ReadFileText(root / "local" / "profiles.cfg"), "active_profile = mara\n");
 
     // A fresh folder: nothing to load, nothing active, nothing written.
     fs::remove_all(root / "local");
@@ -134,7 +134,7 @@ TEST_F(ProfileTest, CreateProfileChecksTheNameAndMakesAProfileFolder)
         for (const char* file : {"profile.bin", "config.cfg", "binds.cfg"})
             EXPECT_TRUE(fs::exists(ProfileFolder(row.folder) / file)) << file;
     }
-    EXPECT_EQ(ReadAll(root / "sentinel.txt"), "keep");
+    EXPECT_EQ(ReadFileText(root / "sentinel.txt"), "keep");
     EXPECT_TRUE(saves->GetActiveProfileName().IsEmpty()) << "creation does not activate";
 
     // "meta" read back by attribute name; the external flag follows it.
@@ -162,8 +162,8 @@ TEST_F(ProfileTest, ASecondProfileCopiesTheActiveProfilesSettings)
     ASSERT_TRUE(saves->ActivateProfile(String("mara"), false, true));
     fov.SetString(String("90"));
     ASSERT_TRUE(saves->CreateProfile(String("ben"), false));
-    EXPECT_EQ(ReadAll(ProfileFolder("ben") / "config.cfg"), ReadAll(ProfileFolder("mara") / "config.cfg"));
-    EXPECT_NE(ReadAll(ProfileFolder("ben") / "config.cfg").find("t_save_fov \"90\""), std::string::npos);
+    EXPECT_EQ(ReadFileText(ProfileFolder("ben") / "config.cfg"), ReadFileText(ProfileFolder("mara") / "config.cfg"));
+    EXPECT_NE(ReadFileText(ProfileFolder("ben") / "config.cfg").find("t_save_fov \"90\""), std::string::npos);
 }
 
 TEST_F(ProfileTest, AnEmptyShippedFileFailsCreationWithoutAProfile)
@@ -269,7 +269,7 @@ TEST_F(ProfileTest, ActivationLoadsTheFileElseItsBackupAndNeverLosesEither)
         EXPECT_EQ(left, row.files);
         if (row.source == Source::Backup)
         {
-            EXPECT_EQ(ReadAll(ProfileFolder("mara") / "profile.bin"), backup) << "the backup's copy";
+            EXPECT_EQ(ReadFileText(ProfileFolder("mara") / "profile.bin"), backup) << "the backup's copy";
         }
         EXPECT_FALSE(CodeRan());
     }
@@ -286,7 +286,7 @@ TEST_F(ProfileTest, AFailedActivationKeepsThePreviousProfile)
     CRecordingMessageSink messages;
     EXPECT_FALSE(saves->ActivateProfile(String("ben"), false, true));
     EXPECT_STREQ(saves->GetActiveProfileName().GetText(), "mara");
-    EXPECT_EQ(ReadAll(root / "local" / "profiles.cfg"), "active_profile = mara\n");
+    EXPECT_EQ(ReadFileText(root / "local" / "profiles.cfg"), "active_profile = mara\n");
     EXPECT_FALSE(saves->ActivateProfile(String("../mara"), false, true));
     EXPECT_FALSE(saves->ActivateProfile(String(""), false, true));
 }
@@ -385,7 +385,7 @@ TEST_F(ProfileTest, DeleteProfileDeletesOnlyAListedInactiveProfile)
             EXPECT_FALSE(fs::exists(ProfileFolder(row.folder)));
         }
         EXPECT_TRUE(fs::exists(ProfileFolder("mara") / "profile.bin"));
-        EXPECT_EQ(ReadAll(root / "local" / "sentinel.txt"), "keep");
-        EXPECT_EQ(ReadAll(root / "sentinel.txt"), "keep");
+        EXPECT_EQ(ReadFileText(root / "local" / "sentinel.txt"), "keep");
+        EXPECT_EQ(ReadFileText(root / "sentinel.txt"), "keep");
     }
 }

@@ -53,7 +53,7 @@ std::vector<uint8_t> ReadFile(const fs::path& path)
 
 // Every entry of a container, read through our reader; fails the test on
 // any refusal.
-ZipEntries ReadAll(const std::vector<uint8_t>& bytes)
+ZipEntries ReadEntries(const std::vector<uint8_t>& bytes)
 {
     ZipEntries entries;
     CZipReader reader;
@@ -90,7 +90,7 @@ TEST(ZipLayer, OurContainersReadBackAndLocateNamesWithoutCase)
 {
     const std::vector<uint8_t> bytes = WriteZip(kSample);
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(ReadAll(bytes), kSample);
+    EXPECT_EQ(ReadEntries(bytes), kSample);
 
     CZipReader reader;
     ASSERT_TRUE(reader.Open(bytes.data(), bytes.size()));
@@ -130,7 +130,7 @@ TEST(ZipLayer, PythonContainersReadBackByteForByte)
             continue;
         ++containers;
         SCOPED_TRACE(entry.path().filename().string());
-        const ZipEntries read = ReadAll(ReadFile(entry.path()));
+        const ZipEntries read = ReadEntries(ReadFile(entry.path()));
         ASSERT_EQ(read.size(), 3u);
         // The oracle writes entry i as its name repeated, then its number.
         for (const auto& [name, content] : read)

@@ -15,7 +15,7 @@
 
 namespace
 {
-std::string Text(const Vec3& p)
+std::string PointText(const Vec3& p)
 {
     char text[64];
     std::snprintf(text, sizeof text, "(%g %g %g)", double(p.x), double(p.y), double(p.z));
@@ -37,13 +37,13 @@ public:
 
     bool TestLine(const Vec3& from, const Vec3& to, float radius, uint32_t flags, int32_t excluded) override
     {
-        calls.push_back("line " + Text(from) + " " + Text(to) + " r " + std::to_string(radius).substr(0, 4) +
+        calls.push_back("line " + PointText(from) + " " + PointText(to) + " r " + std::to_string(radius).substr(0, 4) +
                         " flags " + std::to_string(flags) + " ex " + std::to_string(excluded));
         return linePasses;
     }
     bool TestLocation(const Vec3& point, float radius, uint32_t flags, int32_t excluded) override
     {
-        calls.push_back("location " + Text(point) + " r " + std::to_string(radius).substr(0, 4));
+        calls.push_back("location " + PointText(point) + " r " + std::to_string(radius).substr(0, 4));
         return OnFloor(point) && (!safe || safe(point));
     }
     bool TestCreatureLine(const Vec3& from, const Vec3& to, float radius, int32_t excluded) override
@@ -69,13 +69,13 @@ public:
     }
     bool GetHeightAlong(const Vec3& target, const Vec3& start, float& height) override
     {
-        calls.push_back("along " + Text(target));
+        calls.push_back("along " + PointText(target));
         return GetHeightAt(target, -1e9f, 1e9f, height);
     }
     int32_t SpawnMetaConnection(const Vec3& from, const Vec3& to, int32_t scriptId, int16_t flags, uint32_t mask,
                                 float cost, int32_t group) override
     {
-        calls.push_back("meta " + Text(from) + " " + Text(to) + " " + std::to_string(scriptId) + " " +
+        calls.push_back("meta " + PointText(from) + " " + PointText(to) + " " + std::to_string(scriptId) + " " +
                         std::to_string(flags) + " " + std::to_string(mask) + " " + std::to_string(int(cost)) + " " +
                         std::to_string(group));
         return mask == 0 ? -1 : 4;

@@ -31,7 +31,7 @@
 
 namespace
 {
-std::string Text(const CScriptObject& value) { return value.ToStringConverted().GetText(); }
+std::string ValueText(const CScriptObject& value) { return value.ToStringConverted().GetText(); }
 
 class CHandCounter : public IPerformanceCounter
 {
@@ -424,7 +424,7 @@ TEST_F(ScriptFilesTest, ValueFilesRoundTripAndARefusedValueKeepsTheOldFile)
     ASSERT_GE(saved.size(), 4u);
     EXPECT_EQ(saved.substr(0, 4), std::string("\x0D\xF0\xAD\xBA", 4));
     Run("q_l <- QFileSystem.LoadFrom(\"saves/v.sav\")");
-    EXPECT_EQ(Text(Eval("q_l.Name")), "n");
+    EXPECT_EQ(ValueText(Eval("q_l.Name")), "n");
     EXPECT_FLOAT_EQ(Eval("q_l.List[1]").ToFloat(), 2.5f);
     EXPECT_TRUE(Eval("q_l.List[3] == null").ToBool());
     EXPECT_EQ(Eval("q_l.Inner.A").ToInteger(), 1);
@@ -466,7 +466,7 @@ TEST_F(ScriptFilesTest, WritesOutsideTheFolderAreRefused)
     EXPECT_FALSE(std::filesystem::exists(folder / "outside.txt"));
     // Reads take any path.
     Write(folder / "outside.txt", "read me");
-    EXPECT_EQ(Text(Eval("QFileSystem.LoadStringFrom(\"../outside.txt\")")), "read me");
+    EXPECT_EQ(ValueText(Eval("QFileSystem.LoadStringFrom(\"../outside.txt\")")), "read me");
 }
 
 TEST_F(ScriptFilesTest, TextsWritersAndBuffers)
@@ -474,8 +474,8 @@ TEST_F(ScriptFilesTest, TextsWritersAndBuffers)
     Run("QFileSystem.SaveStringTo(\"t.txt\", \"hello\")");
     EXPECT_EQ(Read(folder / "root" / "t.txt"), "hello");
     Write(folder / "root" / "zero.txt", std::string("ab\0cd", 5));
-    EXPECT_EQ(Text(Eval("QFileSystem.LoadStringFrom(\"zero.txt\")")), "ab");
-    EXPECT_EQ(Text(Eval("QFileSystem.LoadStringFrom(\"none.txt\")")), "");
+    EXPECT_EQ(ValueText(Eval("QFileSystem.LoadStringFrom(\"zero.txt\")")), "ab");
+    EXPECT_EQ(ValueText(Eval("QFileSystem.LoadStringFrom(\"none.txt\")")), "");
     EXPECT_TRUE(Eval("QFileSystem.Exist(\"t.txt\")").ToBool());
     EXPECT_FALSE(Eval("QFileSystem.Exist(\"none.txt\")").ToBool());
 
@@ -509,17 +509,17 @@ TEST_F(ScriptFilesTest, ListsAndFoundFoldersOutsideTheirBoundsAreEmpty)
     EXPECT_EQ(Eval("q_f.GetSize()").ToInteger(), 4) << "a second search appends";
     std::vector<std::string> names;
     for (int i = 0; i < 4; ++i)
-        names.push_back(Text(Eval("q_f.GetFileName(" + std::to_string(i) + ")")));
+        names.push_back(ValueText(Eval("q_f.GetFileName(" + std::to_string(i) + ")")));
     EXPECT_NE(std::find(names.begin(), names.end(), "b.sav"), names.end());
     for (const char* index : {"-1", "4", "1000000"})
     {
-        EXPECT_EQ(Text(Eval(std::string("q_f.Get(") + index + ")")), "") << index;
-        EXPECT_EQ(Text(Eval(std::string("q_f.GetFileName(") + index + ")")), "") << index;
+        EXPECT_EQ(ValueText(Eval(std::string("q_f.Get(") + index + ")")), "") << index;
+        EXPECT_EQ(ValueText(Eval(std::string("q_f.GetFileName(") + index + ")")), "") << index;
     }
     EXPECT_EQ(Eval("QFileSystem.FindDirectories(\"l\", false)").ToInteger(), 1);
-    EXPECT_NE(Text(Eval("QFileSystem.GetFound(0)")).find("sub"), std::string::npos);
-    EXPECT_EQ(Text(Eval("QFileSystem.GetFound(-1)")), "");
-    EXPECT_EQ(Text(Eval("QFileSystem.GetFound(1)")), "");
+    EXPECT_NE(ValueText(Eval("QFileSystem.GetFound(0)")).find("sub"), std::string::npos);
+    EXPECT_EQ(ValueText(Eval("QFileSystem.GetFound(-1)")), "");
+    EXPECT_EQ(ValueText(Eval("QFileSystem.GetFound(1)")), "");
 }
 
 // ---- Saves and menus
@@ -716,8 +716,8 @@ TEST_F(ScriptSavesMenusTest, RequestsCarryTheirArguments)
 
     saves.accept = false;
     EXPECT_FALSE(Eval("QSaveGameSystem.SaveProfileRequest()").ToBool());
-    EXPECT_EQ(Text(Eval("QSaveGameSystem.GetActiveProfile()")), "player");
-    EXPECT_EQ(Text(Eval("QSaveGameSystem.GetSavePath()")), "profiles\\player");
+    EXPECT_EQ(ValueText(Eval("QSaveGameSystem.GetActiveProfile()")), "player");
+    EXPECT_EQ(ValueText(Eval("QSaveGameSystem.GetSavePath()")), "profiles\\player");
 }
 
 TEST_F(ScriptSavesMenusTest, ThePendingInitialSaveGoesBeforeTheNextMapLoad)
@@ -904,7 +904,7 @@ TEST_F(ScriptSavesMenusTest, MenuNativesForwardTheirArguments)
     EXPECT_FALSE(Eval("QMenu.Start(\"x\", 0)").ToBool()) << "the manager's answer";
     EXPECT_EQ(Eval("QMenu.CreateFloatingMessage(\"k\", 0)").ToInteger(), 7);
     EXPECT_FLOAT_EQ(Eval("QSystem.GetLocStringDefaultTime(\"k\")").ToFloat(), 3.5f);
-    EXPECT_EQ(Text(Eval("QMenu.GetVideoToPlay()")), "intro");
+    EXPECT_EQ(ValueText(Eval("QMenu.GetVideoToPlay()")), "intro");
     EXPECT_FALSE(Eval("QMenu.IsPadOriented()").ToBool());
     EXPECT_FALSE(Eval("QMenu.HasLocString(\"UI_key\")").ToBool()) << "no translation table";
 

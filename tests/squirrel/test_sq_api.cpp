@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string LastError(HSQUIRRELVM v) {
+std::string LastErrorAsText(HSQUIRRELVM v) {
   sq_getlasterror(v);
   sq_tostring(v, -1);
   const SQChar *s = "";
@@ -190,12 +190,12 @@ TEST(SqApiTables, SlotsGetSetNextAndErrors) {
   sq_pushstring(v, "missing", -1);
   EXPECT_TRUE(SQ_FAILED(sq_get(v, -2)));
   EXPECT_EQ(sq_gettop(v), 1); // key popped
-  EXPECT_EQ(LastError(v), "the index doesn't exist");
+  EXPECT_EQ(LastErrorAsText(v), "the index doesn't exist");
 
   sq_pushnull(v);
   sq_pushinteger(v, 1);
   EXPECT_TRUE(SQ_FAILED(sq_newslot(v, -3, SQFalse)));
-  EXPECT_EQ(LastError(v), "null is not a valid key");
+  EXPECT_EQ(LastErrorAsText(v), "null is not a valid key");
   EXPECT_EQ(sq_gettop(v), 1);
 
   sq_pushstring(v, "b", -1);
@@ -347,7 +347,7 @@ TEST(SqApiClasses, TypeTagsInstancesAndReleaseHooks) {
   g_releases = 0;
   sq_pushinteger(v, 1);
   EXPECT_TRUE(SQ_FAILED(sq_newclass(v, SQTrue)));
-  EXPECT_EQ(LastError(v), "invalid base type");
+  EXPECT_EQ(LastErrorAsText(v), "invalid base type");
   sq_pop(v, 1);
 
   ASSERT_TRUE(SQ_SUCCEEDED(sq_newclass(v, SQFalse)));
@@ -372,9 +372,9 @@ TEST(SqApiClasses, TypeTagsInstancesAndReleaseHooks) {
   EXPECT_EQ(up, &host);
   EXPECT_TRUE(SQ_SUCCEEDED(sq_getinstanceup(v, -1, &up, nullptr)));
   EXPECT_TRUE(SQ_FAILED(sq_getinstanceup(v, -1, &up, (SQUserPointer)0x9999)));
-  EXPECT_EQ(LastError(v), "invalid type tag");
+  EXPECT_EQ(LastErrorAsText(v), "invalid type tag");
   EXPECT_TRUE(SQ_FAILED(sq_getinstanceup(v, -2, &up, nullptr)));
-  EXPECT_EQ(LastError(v), "the object is not a class instance");
+  EXPECT_EQ(LastErrorAsText(v), "the object is not a class instance");
   // members keep class defaults; no constructor ran
   sq_pushstring(v, "value", -1);
   ASSERT_TRUE(SQ_SUCCEEDED(sq_rawget(v, -2)));
@@ -388,7 +388,7 @@ TEST(SqApiClasses, TypeTagsInstancesAndReleaseHooks) {
   sq_pushstring(v, "late", -1);
   sq_pushinteger(v, 1);
   EXPECT_TRUE(SQ_FAILED(sq_newslot(v, -4, SQFalse)));
-  EXPECT_EQ(LastError(v), "trying to modify a class that has already been instantiated");
+  EXPECT_EQ(LastErrorAsText(v), "trying to modify a class that has already been instantiated");
   sq_pop(v, 1); // the instance: last reference, the hook runs once
   EXPECT_EQ(g_releases, 1);
   EXPECT_EQ(g_released_ptr, &host);
@@ -433,7 +433,7 @@ TEST(SqApiClasses, CallingAClassRunsTheConstructor) {
 }
 
 namespace {
-SQInteger NativeSum(HSQUIRRELVM v) {
+SQInteger NativeSumOrInvalidType(HSQUIRRELVM v) {
   SQInteger top = sq_gettop(v), sum = 0;
   for (SQInteger n = 2; n <= top; n++) {
     SQInteger x;
@@ -458,10 +458,10 @@ SQInteger NativeNothing(HSQUIRRELVM) { return 0; }
 TEST(SqApiNatives, ParamsCheckAndErrors) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();
-  SetGlobal(v, "sum", NativeSum);
-  SetGlobal(v, "two", NativeSum, 3, ".nn");
-  SetGlobal(v, "atleast", NativeSum, -2, nullptr);
-  SetGlobal(v, "masked", NativeSum, SQ_MATCHTYPEMASKSTRING, ".i|f s");
+  SetGlobal(v, "sum", NativeSumOrInvalidType);
+  SetGlobal(v, "two", NativeSumOrInvalidType, 3, ".nn");
+  SetGlobal(v, "atleast", NativeSumOrInvalidType, -2, nullptr);
+  SetGlobal(v, "masked", NativeSumOrInvalidType, SQ_MATCHTYPEMASKSTRING, ".i|f s");
   SetGlobal(v, "nothing", NativeNothing);
   EXPECT_EQ(t.Run("print(sum(1, 2, 3))"), "6");
   EXPECT_EQ(t.Run("print(two(1, 2))"), "3");
@@ -474,9 +474,9 @@ TEST(SqApiNatives, ParamsCheckAndErrors) {
   EXPECT_EQ(t.Run("print(nothing())"), "null");
   EXPECT_EQ(t.Run("try { sum(\"x\"); } catch (e) { print(e); }"), "Invalid Instance Type");
 
-  sq_newclosure(v, NativeSum, 0);
+  sq_newclosure(v, NativeSumOrInvalidType, 0);
   EXPECT_TRUE(SQ_FAILED(sq_setparamscheck(v, 2, "iz")));
-  EXPECT_EQ(LastError(v), "invalid typemask");
+  EXPECT_EQ(LastErrorAsText(v), "invalid typemask");
   sq_pop(v, 1);
 
   sq_pushroottable(v);
@@ -534,7 +534,7 @@ TEST(SqApiCalls, CallWithAndWithoutResultAndErrors) {
   EXPECT_TRUE(SQ_FAILED(sq_call(v, 1, SQTrue, SQTrue)));
   EXPECT_EQ(g_handled, "the index 'x' does not exist @bad:test:3");
   EXPECT_EQ(sq_gettop(v), 2); // balanced: root and closure
-  EXPECT_EQ(LastError(v), "the index 'x' does not exist");
+  EXPECT_EQ(LastErrorAsText(v), "the index 'x' does not exist");
   g_handled.clear();
   sq_pushroottable(v);
   EXPECT_TRUE(SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse)));
@@ -603,7 +603,7 @@ TEST(SqApiCalls, FailedCallLeavesTheStackBalanced) {
         if (c.error) {
           EXPECT_TRUE(SQ_FAILED(r));
           EXPECT_EQ(sq_gettop(v), 2);
-          EXPECT_EQ(LastError(v), c.error);
+          EXPECT_EQ(LastErrorAsText(v), c.error);
         } else {
           ASSERT_TRUE(SQ_SUCCEEDED(r));
           EXPECT_EQ(sq_gettop(v), retval ? 3 : 2);

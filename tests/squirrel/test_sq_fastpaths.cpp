@@ -22,7 +22,7 @@ void ExpectSameRead(const char *setup, const char *key, const char *expected) {
   EXPECT_EQ(b.Run(variable), expected) << variable;
 }
 
-SQInteger NativeSum(HSQUIRRELVM v) {
+SQInteger NativeSumOrNotANumber(HSQUIRRELVM v) {
   SQInteger n = sq_gettop(v), s = 0;
   for (SQInteger i = 2; i <= n; i++) {
     SQInteger x = 0;
@@ -244,7 +244,7 @@ TEST(SqFastPaths, MemberCallsFoundInPlace) {
 TEST(SqFastPaths, RootMemberCallsAsTheGeneralLookup) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();
-  SetNative(v, "sum", NativeSum);
+  SetNative(v, "sum", NativeSumOrNotANumber);
   const std::string setup =
       "class C { static s = 7; function m(a = 0) { return this; } function n(x) { return x * 2; } }\n"
       "class D { v = 5; function m() { return this.v; } function _get(k) { return function() : (k) { return k; }; } }\n"
@@ -301,8 +301,8 @@ TEST(SqFastPaths, RootMemberCallsAsTheGeneralLookup) {
 TEST(SqFastPaths, NativeCallsFromLoops) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();
-  SetNative(v, "sum", NativeSum);
-  SetNative(v, "two", NativeSum, 3, ".nn");
+  SetNative(v, "sum", NativeSumOrNotANumber);
+  SetNative(v, "two", NativeSumOrNotANumber, 3, ".nn");
   SetNative(v, "last", NativeLast);
   SetNative(v, "emptied", NativeEmptied);
   SetNative(v, "grow", NativeGrow);
@@ -340,7 +340,7 @@ TEST(SqFastPaths, NativeCallsFromLoops) {
 TEST(SqFastPaths, IndexReadRunsAsSeparateReads) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();
-  SetNative(v, "sum", NativeSum);
+  SetNative(v, "sum", NativeSumOrNotANumber);
   const std::string setup =
       "_z <- 0; function f(...) { local r = \"\"; for (local i = 0; i < vargc; i++) { local x = vargv[i]; "
       "r += (x == null ? \"null\" : typeof x == \"table\" ? \"table\" : x) + \",\"; } return r; }\n"

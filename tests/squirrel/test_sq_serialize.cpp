@@ -37,7 +37,7 @@ Buffer Compile(HSQUIRRELVM v, const std::string &src) {
   return b;
 }
 
-std::string LastError(HSQUIRRELVM v) {
+std::string LastErrorString(HSQUIRRELVM v) {
   sq_getlasterror(v);
   const SQChar *s = "";
   sq_getstring(v, -1, &s);
@@ -104,19 +104,19 @@ TEST(SqSerialize, OtherVersionsAndSizesAreRefused) {
   Buffer b = good;
   b.bytes[6] = 99; // format version
   EXPECT_TRUE(SQ_FAILED(sq_readclosure(v, ReadBuf, &b)));
-  EXPECT_EQ(LastError(v), "invalid stream: unsupported format version");
+  EXPECT_EQ(LastErrorString(v), "invalid stream: unsupported format version");
   b = good;
   b.bytes[12] = 8; // SQFloat size
   EXPECT_TRUE(SQ_FAILED(sq_readclosure(v, ReadBuf, &b)));
-  EXPECT_EQ(LastError(v), "invalid stream: built for other type sizes");
+  EXPECT_EQ(LastErrorString(v), "invalid stream: built for other type sizes");
   b = good;
   b.bytes[0] = 0x00;
   EXPECT_TRUE(SQ_FAILED(sq_readclosure(v, ReadBuf, &b)));
-  EXPECT_EQ(LastError(v), "invalid stream");
+  EXPECT_EQ(LastErrorString(v), "invalid stream");
   b.bytes.clear();
   b.pos = 0;
   EXPECT_TRUE(SQ_FAILED(sq_readclosure(v, ReadBuf, &b)));
-  EXPECT_EQ(LastError(v), "io error");
+  EXPECT_EQ(LastErrorString(v), "io error");
   EXPECT_EQ(sq_gettop(v), 0);
 }
 

@@ -15,7 +15,7 @@
 
 namespace
 {
-CVarDescriptor Options(int count)
+CVarDescriptor OptionsDescriptor(int count)
 {
     CVarDescriptor d(UniString("Pick one"), CVT_OPTIONS);
     for (int i = 0; i < count; ++i)
@@ -73,7 +73,7 @@ const SControlCase kCases[] = {
 CVarDescriptor DescriptorOf(const SControlCase& c)
 {
     if (c.type == CVT_OPTIONS)
-        return Options(3);
+        return OptionsDescriptor(3);
     return CVarDescriptor(UniString("A setting"), c.type, c.min, c.max);
 }
 } // namespace
@@ -150,7 +150,7 @@ TEST_F(CVarControlTest, ValuesTravelBothWaysAndADisabledControlStaysDisabled)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.type);
-        const CVarDescriptor d = c.type == CVT_OPTIONS ? Options(3) : CVarDescriptor(UniString(), c.type);
+        const CVarDescriptor d = c.type == CVT_OPTIONS ? OptionsDescriptor(3) : CVarDescriptor(UniString(), c.type);
         CVar variable(String("test_control_variable"), String(c.start), 0, d);
         const Ptr<CUIControl> control = variable.CreateEditControl(false, 0);
         if (c.type == CVT_COLOR || c.type == CVT_COLOR_ALPHA)
@@ -178,14 +178,14 @@ TEST_F(CVarControlTest, ValuesTravelBothWaysAndADisabledControlStaysDisabled)
 
 TEST_F(CVarControlTest, RefreshingOptionsSetsTheDropDownRowsForFiveToSeven)
 {
-    CVar variable(String("test_control_variable"), String("o0"), 0, Options(3));
+    CVar variable(String("test_control_variable"), String("o0"), 0, OptionsDescriptor(3));
     const Ptr<CUIControl> control = variable.CreateEditControl(false, 0);
     auto* combo = static_cast<CUIControlComboBox*>(control.Get());
     for (int count : {4, 6, 8, 5})
     {
         SCOPED_TRACE(count);
         const int32_t rowsBefore = combo->dropDownRows;
-        variable.SetDescriptor(Options(count));
+        variable.SetDescriptor(OptionsDescriptor(count));
         variable.RefreshOptionControl(control.Get());
         EXPECT_EQ(combo->GetOptions().Count(), uint32_t(count));
         EXPECT_EQ(combo->dropDownRows, count >= 5 && count <= 7 ? count : rowsBefore);

@@ -12,7 +12,7 @@
 
 namespace
 {
-TUIValueLabels Options(std::initializer_list<std::pair<const char*, const char*>> pairs)
+TUIValueLabels ValueLabels(std::initializer_list<std::pair<const char*, const char*>> pairs)
 {
     TUIValueLabels out;
     for (const auto& [value, label] : pairs)
@@ -37,7 +37,7 @@ protected:
     {
         testSkin->sounds.Insert(String("sndComboBoxClicked"))->value = String("ui_combo");
         combo = Add(Ptr<CUIControlComboBox>(new CUIControlComboBox(
-            Options({{"lo", "Low"}, {"mid", "Medium"}, {"hi", "High"}}), UniString("mid"))));
+            ValueLabels({{"lo", "Low"}, {"mid", "Medium"}, {"hi", "High"}}), UniString("mid"))));
         combo->AddObserver(&log);
         Settle();
     }

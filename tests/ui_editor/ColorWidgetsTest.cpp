@@ -25,11 +25,11 @@
 namespace
 {
 using namespace ui_keys;
-using Key = CUIControlColorCurve::CControlPoint;
+using CurveKey = CUIControlColorCurve::CControlPoint;
 
-Ptr<Key> ColourKey(float t, Vec3 c)
+Ptr<CurveKey> ColourKey(float t, Vec3 c)
 {
-    return Ptr<Key>(new Key(t, c, Key::KIND_COLOR));
+    return Ptr<CurveKey>(new CurveKey(t, c, CurveKey::KIND_COLOR));
 }
 
 TEST(ColorCurveSetters, InstallTheCurveAndTurnItsTimeAxisOnOnce)
@@ -106,7 +106,7 @@ TEST_F(ColorCurveTest, CurvesGainEndKeysOnTheWayOutAndLoseThemOnTheWayIn)
 {
     curve->GetColorKeys().PushBack(ColourKey(0.2f, Vec3(1, 0, 0)));
     curve->GetColorKeys().PushBack(ColourKey(0.8f, Vec3(0, 0, 1)));
-    curve->GetAlphaKeys().PushBack(Ptr<Key>(new Key(0.0f, Vec3(0.5f, 0, 0), Key::KIND_ALPHA)));
+    curve->GetAlphaKeys().PushBack(Ptr<CurveKey>(new CurveKey(0.0f, Vec3(0.5f, 0, 0), CurveKey::KIND_ALPHA)));
     const Ptr<CCurveColor> out = curve->GetCurve();
     const auto& nodes = out->GetColorCurve()->GetNodes();
     ASSERT_EQ(nodes.Count(), 4u);
@@ -131,7 +131,7 @@ TEST_F(ColorCurveTest, CurvesGainEndKeysOnTheWayOutAndLoseThemOnTheWayIn)
     odd->SetColorCurve(colours);
     curve->SetCurve(odd);
     ASSERT_EQ(curve->GetColorKeys().Count(), 3u);
-    for (const Ptr<Key>& key : curve->GetColorKeys())
+    for (const Ptr<CurveKey>& key : curve->GetColorKeys())
         EXPECT_TRUE(key->t >= 0.0f && key->t <= 1.0f);
     Draw();
     const Vec3 shown = CUIControlColorCurve::EvaluateGradient(curve->GetColorKeys(), 0.5f);
@@ -150,7 +150,7 @@ TEST_F(ColorCurveTest, BarsPinsAndTheHdrLabel)
         if (rect.colour == 0xFFFFFF80u && rect.min.y > 120.0f)
             filled += rect.Size().x;
     EXPECT_GE(filled, 400.0f - 1.0f);
-    const Ptr<Key> key = curve->GetColorKeys()[0];
+    const Ptr<CurveKey> key = curve->GetColorKeys()[0];
     EXPECT_EQ(key->pin.position, Vec2(X(0.5f) - 5.0f, 100.0f + 19.0f + 30.0f)) << "tip up under the colour bar";
     bool hdr = false;
     for (const SUIText& text : Texts())
@@ -196,7 +196,7 @@ TEST_F(ColorCurveTest, DoubleClicksAddKeysAndOpenDialogsThatTheKeyFollows)
     ASSERT_EQ(curve->GetAlphaKeys().Count(), 1u);
     EXPECT_FLOAT_EQ(curve->GetAlphaKeys()[0]->colour.x, 1.0f) << "no alpha keys: white";
 
-    const Ptr<Key> hdr = ColourKey(0.75f, Vec3(2.0f, 1.0f, 0.5f));
+    const Ptr<CurveKey> hdr = ColourKey(0.75f, Vec3(2.0f, 1.0f, 0.5f));
     curve->GetColorKeys().PushBack(hdr);
     Draw();
     MouseAt(hdr->pin.position + Vec2(5, 8));
@@ -216,7 +216,7 @@ TEST_F(ColorCurveTest, DoubleClicksAddKeysAndOpenDialogsThatTheKeyFollows)
     UIFrame();
 
     // The alpha dialog's answers.
-    const Ptr<Key> alpha = curve->GetAlphaKeys()[0];
+    const Ptr<CurveKey> alpha = curve->GetAlphaKeys()[0];
     Draw();
     MouseAt(alpha->pin.position + Vec2(5, 3));
     curve->OnMouseButton(Vec2(), true);

@@ -18,8 +18,6 @@
 namespace
 {
 using namespace ui_keys;
-constexpr int32_t kShiftLeft = 138;
-constexpr int32_t kShiftRight = 139;
 
 class CRecordingCurveEditor : public CUIControlSimpleCurveEditor
 {
@@ -128,7 +126,7 @@ TEST_F(CurveEditorTest, PressesSelectAndDragsMoveTheSelectionSnapped)
     Points({{0.2f, 0.2f}, {0.5f, 0.5f}, {0.8f, 0.8f}});
     editor->OnMouseButton(Local(At(0)), true);
     EXPECT_EQ(Selection(), (std::vector<int32_t>{0}));
-    input.keysDown = {kShiftLeft};
+    input.keysDown = {kKeyShiftLeft};
     editor->OnMouseButton(Local(At(1)), true);
     EXPECT_EQ(Selection(), (std::vector<int32_t>{0, 1})) << "shift adds";
     input.keysDown.clear();
@@ -148,7 +146,7 @@ TEST_F(CurveEditorTest, PressesSelectAndDragsMoveTheSelectionSnapped)
     EXPECT_NEAR(At(0).y, 0.45f, 1e-5f);
 
     const int before = editor->selectionChanges;
-    input.keysDown = {kShiftLeft};
+    input.keysDown = {kKeyShiftLeft};
     editor->OnMouseButton(Vec2(200, 30), true);
     input.keysDown.clear();
     EXPECT_TRUE(Selection().empty()) << "empty space clears even with shift";
@@ -176,7 +174,7 @@ TEST_F(CurveEditorTest, KeysMoveUnsnappedCycleTheSelectionAndDelete)
 
     const int selections = editor->selectionChanges, changes = editor->pointChanges;
     editor->OnKey(kKeyRight, true);
-    input.keysDown = {kShiftLeft};
+    input.keysDown = {kKeyShiftLeft};
     editor->OnMouseButton(Local(At(2)), true);
     input.keysDown.clear();
     editor->OnKey(kKeyDelete, true);
@@ -200,7 +198,7 @@ TEST_F(CurveEditorTest, HandlesAreGrabbedAloneAndSmoothOnesMirror)
     Draw();
     // The outgoing handle's end: shown at a third less than its length.
     const Vec2 handleEnd = Local(At(0)) + Vec2(200.0f * 0.15f / 1.5f, 0.0f);
-    input.keysDown = {kShiftLeft};
+    input.keysDown = {kKeyShiftLeft};
     editor->OnMouseButton(handleEnd, true);
     input.keysDown.clear();
     EXPECT_EQ(Selection(), (std::vector<int32_t>{0})) << "a handle selects its point alone";

@@ -18,7 +18,6 @@
 namespace
 {
 using namespace ui_keys;
-constexpr int32_t kShiftLeft = 138;
 constexpr int32_t kPageDown = 142;
 constexpr int32_t kPageUp = 143;
 constexpr int32_t kBackspace = 8;
@@ -99,8 +98,8 @@ TEST_F(TextAreaTest, KeysAndCharactersEditTheTextCaretAndSelection)
         {"page down stops on the last line", "a\nb\nc", {0, 1}, none, none, {}, u"", {Key(kPageDown)}, "a\nb\nc", {0, 2}, none, none},
         {"home and end", "abc", {1, 0}, none, none, {}, u"", {Key(kKeyEnd)}, "abc", {3, 0}, none, none},
         {"home", "abc", {2, 0}, none, none, {}, u"", {Key(kKeyHome)}, "abc", {0, 0}, none, none},
-        {"shift selects from the anchor", "abc", {1, 0}, none, none, {kShiftLeft}, u"", {Key(kShiftLeft), Key(kKeyRight), Key(kKeyRight)}, "abc", {3, 0}, {1, 0}, {3, 0}},
-        {"shift selects backwards in order", "ab\ncd", {1, 1}, none, none, {kShiftLeft}, u"", {Key(kShiftLeft), Key(kKeyUp)}, "ab\ncd", {1, 0}, {1, 0}, {1, 1}},
+        {"shift selects from the anchor", "abc", {1, 0}, none, none, {kKeyShiftLeft}, u"", {Key(kKeyShiftLeft), Key(kKeyRight), Key(kKeyRight)}, "abc", {3, 0}, {1, 0}, {3, 0}},
+        {"shift selects backwards in order", "ab\ncd", {1, 1}, none, none, {kKeyShiftLeft}, u"", {Key(kKeyShiftLeft), Key(kKeyUp)}, "ab\ncd", {1, 0}, {1, 0}, {1, 1}},
         {"a move without shift clears", "abc", {1, 0}, {0, 0}, {2, 0}, {}, u"", {Key(kKeyRight)}, "abc", {2, 0}, none, none},
         {"ctrl+a to the last line", "ab\n", {1, 0}, none, none, {kKeyCtrl}, u"", {Key(kKeyA)}, "ab\n", {1, 0}, {0, 0}, {0, 1}},
         {"select all then typing replaces all", "ab\n", {1, 0}, none, none, {}, u"", {Key(kKeyDoubleClick), Char('x')}, "x", {1, 0}, none, none},
