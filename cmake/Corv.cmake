@@ -106,10 +106,9 @@ set(corv_gl_no_deadlock_check "TSAN_OPTIONS=string_append::detect_deadlocks=0")
 # so one at a time the drawing tests alone outlast the rest of the run; each
 # test's llvmpipe draws with one thread of its own instead of one per
 # processor, so tests side by side do not crowd the processors. There a game
-# run takes some 2 GB, so each drawing test counts as two of CTest's
-# parallel slots and starts at most two runs at once itself
-# (CORV_TEST_RUNS_AT_ONCE): six slots hold at most six runs, not the dozens
-# that ran a machine out of memory.
+# run takes some 2 GB and each drawing test makes one run at a time, so
+# each counts as two of CTest's parallel slots: six slots hold at most
+# three runs, not the dozens that ran a machine out of memory.
 # KEEP_DEBUG: the program keeps its debug information where the others are
 # linked without it (CORV_UNSHIPPED_LINK).
 # COST: the programs whose tests run for
@@ -176,7 +175,7 @@ function(corv_test name)
     file(WRITE ${threads}
       "if(${name}_TESTS)\n"
       "  set_tests_properties(\${${name}_TESTS} PROPERTIES PROCESSORS 2\n"
-      "    ENVIRONMENT \"SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=1;CORV_TEST_RUNS_AT_ONCE=2\")\n"
+      "    ENVIRONMENT \"SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=1\")\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${threads})
   elseif(ARG_GL)

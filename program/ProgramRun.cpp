@@ -154,6 +154,8 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // crash is reported.
     CErrorSystem& errorSystem = *GetProgramErrorSystem();
     CMessageRouter messages;
+    for (const std::string& refusal : switches.refusals)
+        ReportMessage("%s", refusal.c_str());
     CProgramReport report(switches.report);
     report.AddSection("globals", [](CReportWriter& out) { ReportGlobals(out); });
     CStandIns standIns;
@@ -198,7 +200,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // The video player, whose render side the renderer plays and draws.
     CVideoService video;
     CRenderWiring render(system, jobs, switches.report, &physics, &video.GetPlayer());
-    render.SetScreenshotFrame(switches.screenshotFrame);
+    render.SetScreenshotFrames(switches.screenshotFrames);
     IRendererService& renderer = render.GetRendererService();
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 

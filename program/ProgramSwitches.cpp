@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -21,6 +23,36 @@ long ReadFrameCount(const char* text)
     char* end = nullptr;
     const long frames = std::strtol(text, &end, 10);
     return end != text && *end == '\0' && frames > 0 ? frames : 0;
+}
+
+// Frame numbers separated by commas, each read as ReadFrameCount reads one
+// and each after the one before; false, with why, for any other text.
+bool ReadFrameList(const std::string& text, std::vector<long>& frames, std::string& why)
+{
+    std::vector<long> read;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const long frame = ReadFrameCount(item.c_str());
+        if (frame == 0)
+        {
+            why = "\"" + item + "\" is not a frame number above 0";
+            return false;
+        }
+        if (!read.empty() && frame <= read.back())
+        {
+            why = "frame " + std::to_string(frame) + " does not come after frame " + std::to_string(read.back());
+            return false;
+        }
+        read.push_back(frame);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    frames = std::move(read);
+    return true;
 }
 
 } // namespace
@@ -43,7 +75,16 @@ SProgramSwitches SProgramSwitches::Read(const std::function<const char*(const ch
     }
     switches.autoQuitFrames = ReadFrameCount(lookup("CORV_AUTO_QUIT_FRAMES"));
     switches.quitFrames = ReadFrameCount(lookup("CORV_QUIT_FRAMES"));
-    switches.screenshotFrame = ReadFrameCount(lookup("CORV_SCREENSHOT_FRAMES"));
+    // "" and "0" ask for no screenshot, as 0 asks the quit switches for no
+    // quit.
+    if (const char* text = lookup("CORV_SCREENSHOT_FRAMES"); text != nullptr && text[0] != '\0' &&
+                                                             std::strcmp(text, "0") != 0)
+    {
+        std::string why;
+        if (!ReadFrameList(text, switches.screenshotFrames, why))
+            switches.refusals.push_back("CORV_SCREENSHOT_FRAMES is not used: " + why +
+                                        " (frames ascending, separated by commas: 22,30,38)");
+    }
     if (const char* text = lookup("CORV_PLAY_INPUT"))
         switches.playInput = text;
     if (const char* text = lookup("CORV_INSTANCE_LOCK"))

@@ -21,16 +21,20 @@
 //                           beside a game a user plays)
 //   CORV_FORCE_CRASH=1      crash right after start-up made the program's
 //                           folder current (the crash report's test)
-//   CORV_SCREENSHOT_FRAMES=N at frame N the renderer takes one PNG screenshot
-//                           of the output size into the screenshot folder
-//                           (a load's frames do not count, as for
+//   CORV_SCREENSHOT_FRAMES=N[,N...] at each frame N the renderer takes one
+//                           PNG screenshot of the output size into the
+//                           screenshot folder (frames ascending, separated
+//                           by commas; a load's frames do not count, as for
 //                           CORV_AUTO_QUIT_FRAMES; later, while textures
-//                           are still streaming in)
+//                           are still streaming in; a list that does not
+//                           read gives one line on standard error and no
+//                           screenshot)
 //   CORV_PLAY_INPUT=EVENTS  keys and mouse motion played at their frames
 //                           after the main menu (InputPlayback.h)
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct SProgramSwitches
 {
@@ -46,13 +50,19 @@ struct SProgramSwitches
     // Empty: the program's own lock name.
     std::string instanceLock;
     bool forceCrash = false;
-    // 0: none.
-    long screenshotFrame = 0;
+    // Strictly ascending, each above 0; empty: none.
+    std::vector<long> screenshotFrames;
     // Empty: nothing is played.
     std::string playInput;
+    // One line for each switch whose value was refused, naming it and why
+    // ("CORV_SCREENSHOT_FRAMES is not used: ..."). The switches are read
+    // before anything can report, so the program says these once its
+    // messages reach standard error.
+    std::vector<std::string> refusals;
 
     // Reads the switches through lookup (the environment by default); a
-    // value that does not parse, or is out of range, leaves its switch off.
+    // value that does not parse, or is out of range, leaves its switch off
+    // (CORV_SCREENSHOT_FRAMES also says why in refusals).
     static SProgramSwitches Read(const std::function<const char*(const char*)>& lookup);
     static SProgramSwitches FromEnvironment();
 };

@@ -11,6 +11,7 @@
 #include "program/ProgramReport.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
@@ -89,16 +90,19 @@ void CRenderWiring::SetSceneServices(const SSceneParamsServices& services)
 
 void CRenderWiring::OnFrame()
 {
-    if (m_screenshotFrame <= 0 || m_screenshotRequested)
+    if (m_screenshotsRequested == m_screenshotFrames.size())
         return;
     if (!IsUncountedFrame(m_system))
         ++m_countedFrames;
     int32_t streaming[3] = {};
     m_renderer.GetStreamingCounters(streaming);
     m_settledFrames = streaming[0] > 0 ? 0 : m_settledFrames + 1;
-    if (m_countedFrames < m_screenshotFrame || m_settledFrames < kSettledFrames)
+    if (m_countedFrames < m_screenshotFrames[m_screenshotsRequested] || m_settledFrames < kSettledFrames)
         return;
-    m_screenshotRequested = true;
+    // One request a frame: the renderer keeps one request until its next
+    // frame takes it.
+    ++m_screenshotsRequested;
+    m_requestFrames.push_back(m_countedFrames);
     SScreenshotRequest request;
     request.width = m_renderer.GetOutputWidth();
     request.height = m_renderer.GetOutputHeight();
@@ -149,6 +153,15 @@ void CRenderWiring::Report(CReportWriter& out)
                      texture->width.load(), texture->height.load(), unsigned(texture->format), texture->mipCount.load(),
                      unsigned(texture->type), texture->currentView ? "" : ", no image");
     out.Line("screenshots %u, files written %u", renderer.GetScreenshotFilesWritten(), m_imageWriter.GetFilesWritten());
+    if (!m_screenshotFrames.empty())
+    {
+        // A run that times what its pictures show reads here whether a
+        // request waited for streaming past its frame.
+        std::string frames;
+        for (long frame : m_requestFrames)
+            frames += (frames.empty() ? "" : " ") + std::to_string(frame);
+        out.Line("screenshot requests at frames: %s", frames.empty() ? "none" : frames.c_str());
+    }
     int32_t counters[3];
     renderer.GetStreamingCounters(counters);
     out.Line("streaming: loads done %u, outstanding loads %d, releases %d, waiting %d",

@@ -27,6 +27,7 @@
 #include "render/passes/InstanceBuffer.h"
 
 #include <memory>
+#include <vector>
 
 class CFileSystem;
 class CJobManager;
@@ -74,14 +75,17 @@ public:
     // The world's decal drawing on the decal renderer.
     IDecalRenderer& GetDecalDrawing() { return m_decalDrawing; }
 
-    // frame: the frame number from which one PNG screenshot of the output
-    // size is requested (CORV_SCREENSHOT_FRAMES); 0 none. The frames of a
-    // load behind the loading screen or a save do not count
-    // (UncountedFrames.h). The
+    // frames: the frame numbers from which PNG screenshots of the output
+    // size are requested, one each (CORV_SCREENSHOT_FRAMES); strictly
+    // ascending, each above 0; empty none. The frames of a load behind the
+    // loading screen or a save do not count (UncountedFrames.h). Each
     // request waits until no texture load has been outstanding for
     // kSettledFrames frames, so pictures that stream in (and fade in once
-    // there) are in it whatever the machine's speed.
-    void SetScreenshotFrame(long frame) { m_screenshotFrame = frame; }
+    // there) are in it whatever the machine's speed; a later frame's request
+    // comes at the earliest the frame after the one before, so a wait
+    // delays it too and no picture is left out. The renderer numbers the
+    // files in the order taken.
+    void SetScreenshotFrames(std::vector<long> frames) { m_screenshotFrames = std::move(frames); }
     static constexpr uint32_t kSettledFrames = 20;
     // Once a frame on the main thread.
     void OnFrame();
@@ -117,10 +121,13 @@ private:
     CInstanceBuffer m_instances{m_renderer};
     CDecalRenderer m_decals{m_renderer};
     CDecalDrawing m_decalDrawing{m_decals};
-    long m_screenshotFrame = 0;
-    bool m_screenshotRequested = false;
+    std::vector<long> m_screenshotFrames;
+    // The entries of m_screenshotFrames requested so far.
+    size_t m_screenshotsRequested = 0;
+    // The counted frames the requests went out at, for the report.
+    std::vector<long> m_requestFrames;
     // Frames in a row without an outstanding texture load.
     uint32_t m_settledFrames = 0;
-    // Frames counted towards m_screenshotFrame.
+    // Frames counted towards m_screenshotFrames.
     long m_countedFrames = 0;
 };

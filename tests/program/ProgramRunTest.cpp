@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include "support/BuildPaths.h"
 
 TEST(ProgramRun, ReportAndFixedFrameMakeARepeatableRun)
@@ -396,6 +398,13 @@ struct SOwnHome
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
+    // environment with the user folders in this one.
+    std::map<std::string, std::string> With(std::map<std::string, std::string> environment) const
+    {
+        environment["HOME"] = folder.string();
+        environment["XDG_CONFIG_HOME"] = (folder / ".config").string();
+        return environment;
+    }
     std::filesystem::path folder;
 };
 } // namespace
@@ -404,9 +413,7 @@ TEST(ProgramRun, TheRendererPresentsEveryFrameHeadless)
 {
     // A user folder of the test's own, kept after the run for the call log.
     const SOwnHome own("corv-render-home-");
-    const std::filesystem::path& home = own.folder;
-    const SCorvRun run =
-        RunCorv({{"CORV_REPORT", "1"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}});
+    const SCorvRun run = RunCorv(own.With({{"CORV_REPORT", "1"}}));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.After("report: render: back-end "), "null") << run.output;
     EXPECT_EQ(run.After("report: render: adapter "), "\"Corvane null device DISPLAY1\", feature level 11.0")
@@ -561,11 +568,8 @@ TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
 {
     const SOwnHome own("corv-shot-home-");
     const std::filesystem::path& home = own.folder;
-    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
-                                  {"CORV_SCREENSHOT_FRAMES", "3"},
-                                  {"CORV_FIXED_FRAME", "0.02"},
-                                  {"HOME", home.string()},
-                                  {"XDG_CONFIG_HOME", (home / ".config").string()}});
+    const SCorvRun run =
+        RunCorv(own.With({{"CORV_REPORT", "1"}, {"CORV_SCREENSHOT_FRAMES", "3"}, {"CORV_FIXED_FRAME", "0.02"}}));
     ASSERT_EQ(run.status, 0) << run.output;
     // The font pages (PNG), the console's background and the generated cube
     // (DDS) became GPU records with their images' sizes, formats and levels.
@@ -597,4 +601,42 @@ TEST(ProgramRun, TextureFilesLoadAndAScreenshotIsWrittenOnRequest)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(header + 1), 3), "PNG");
     EXPECT_EQ(bigEndian(16), 1024u);
     EXPECT_EQ(bigEndian(20), 768u);
+}
+
+// Screenshots at several frames of one run: a file for each, numbered in
+// the order taken, though the camera stands still and the names would
+// otherwise be the same; a list out of order is refused with a line that
+// says so, and no picture is taken.
+TEST(ProgramRun, ScreenshotsAtSeveralFramesEachGetAFileOfTheirOwn)
+{
+    const SOwnHome own("corv-shots-home-");
+    const std::filesystem::path& home = own.folder;
+    const SCorvRun run = RunCorv(own.With({{"CORV_REPORT", "1"},
+                                           {"CORV_SCREENSHOT_FRAMES", "3,4,7"},
+                                           {"CORV_AUTO_QUIT_FRAMES", "10"},
+                                           {"CORV_FIXED_FRAME", "0.02"}}));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: render: screenshots "), "3, files written 3") << run.output;
+    // Each request at its frame or, while the menu's textures still stream
+    // in, later, and one a frame.
+    std::istringstream requests(run.After("report: render: screenshot requests at frames: "));
+    std::vector<long> requested{std::istream_iterator<long>(requests), std::istream_iterator<long>()};
+    ASSERT_EQ(requested.size(), 3u) << run.output;
+    EXPECT_GE(requested[0], 3);
+    EXPECT_GE(requested[1], std::max(4l, requested[0] + 1));
+    EXPECT_GE(requested[2], std::max(7l, requested[1] + 1));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".png")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u) << run.output;
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(names[i].rfind("screen_0" + std::to_string(i) + " ", 0), 0u) << names[i];
+
+    const SCorvRun refused = RunCorv({{"CORV_REPORT", "1"}, {"CORV_SCREENSHOT_FRAMES", "4,3"}});
+    ASSERT_EQ(refused.status, 0) << refused.output;
+    EXPECT_TRUE(refused.Has("CORV_SCREENSHOT_FRAMES is not used: frame 3 does not come after frame 4"))
+        << refused.output;
+    EXPECT_EQ(refused.After("report: render: screenshots "), "0, files written 0") << refused.output;
 }

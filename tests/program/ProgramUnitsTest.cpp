@@ -87,10 +87,49 @@ TEST(ProgramSwitches, ValuesAndRefusedValues)
     EXPECT_EQ(ReadFrom({{"CORV_QUIT_FRAMES", "240"}}).quitFrames, 240);
     EXPECT_EQ(ReadFrom({{"CORV_QUIT_FRAMES", "-1"}}).quitFrames, 0);
     EXPECT_EQ(ReadFrom({}).quitFrames, 0);
-    EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "12"}}).screenshotFrame, 12);
-    EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "0"}}).screenshotFrame, 0);
-    EXPECT_EQ(ReadFrom({{"CORV_SCREENSHOT_FRAMES", "3x"}}).screenshotFrame, 0);
-    EXPECT_EQ(ReadFrom({}).screenshotFrame, 0);
+    EXPECT_TRUE(ReadFrom({}).screenshotFrames.empty());
+    EXPECT_TRUE(ReadFrom({}).refusals.empty());
+}
+
+TEST(ProgramSwitches, ScreenshotFramesAreAnAscendingList)
+{
+    struct Case
+    {
+        const char* value;
+        std::vector<long> frames;
+        // Part of the refusal's line; null: none.
+        const char* refusal;
+    };
+    const Case cases[] = {
+        // One frame, as before there could be more.
+        {"12", {12}, nullptr},
+        {"22,30,38", {22, 30, 38}, nullptr},
+        // Nothing asked for.
+        {"0", {}, nullptr},
+        {"", {}, nullptr},
+        {"3x", {}, "\"3x\" is not a frame number above 0"},
+        {"-4", {}, "\"-4\" is not a frame number above 0"},
+        {"22,,38", {}, "\"\" is not a frame number above 0"},
+        {"22,30,", {}, "\"\" is not a frame number above 0"},
+        {",22", {}, "\"\" is not a frame number above 0"},
+        {"22;30", {}, "\"22;30\" is not a frame number above 0"},
+        {"22,0", {}, "\"0\" is not a frame number above 0"},
+        {"30,22", {}, "frame 22 does not come after frame 30"},
+        {"22,22", {}, "frame 22 does not come after frame 22"},
+    };
+    for (const Case& c : cases)
+    {
+        const SProgramSwitches s = ReadFrom({{"CORV_SCREENSHOT_FRAMES", c.value}});
+        EXPECT_EQ(s.screenshotFrames, c.frames) << c.value;
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE(s.refusals.empty()) << c.value;
+            continue;
+        }
+        ASSERT_EQ(s.refusals.size(), 1u) << c.value;
+        EXPECT_EQ(s.refusals[0].rfind("CORV_SCREENSHOT_FRAMES is not used: ", 0), 0u) << s.refusals[0];
+        EXPECT_NE(s.refusals[0].find(c.refusal), std::string::npos) << s.refusals[0];
+    }
 }
 
 TEST(ProgramReport, SectionsPrintInOrderOnlyWhenEnabled)

@@ -1,34 +1,53 @@
 #pragma once
 // One run of the game drawing on llvmpipe: a command file in a home folder
 // of its own, fixed frames (of 0.02 s, or of kLevelFrameSeconds for the runs
-// that load a level), the report on, and the screenshot the renderer wrote
-// read back as RGBA. The home folder is removed afterwards.
+// that load a level), the report on, and the screenshots the renderer wrote
+// read back as RGBA in the order taken. The home folder is removed
+// afterwards.
 #include "program/CorvRun.h"
 #include "support/GoldenImage.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <future>
+#include <limits>
 #include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
 #include "support/BuildPaths.h"
 
-struct SScreenshotRun
+// One screenshot read back.
+struct SScreenshotPicture
+{
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    bool HasPicture() const { return !rgba.empty(); }
+};
+
+// A run that asked for one screenshot, and it.
+struct SScreenshotRun : SScreenshotPicture
 {
     SCorvRun run;
     // PNG files the run wrote; the picture is read only when it is one.
     size_t pictures = 0;
-    std::vector<uint8_t> rgba;
-    uint32_t width = 0;
-    uint32_t height = 0;
     // Why no picture was read.
     std::string reason = "no screenshot";
+};
 
-    bool HasPicture() const { return !rgba.empty(); }
+// A run that asked for screenshots at several frames, and them.
+struct SScreenshotsRun
+{
+    SCorvRun run;
+    // PNG files the run wrote.
+    size_t files = 0;
+    // The pictures in the order taken; read only when there is one file for
+    // each frame asked for and each reads (otherwise empty).
+    std::vector<SScreenshotPicture> pictures;
+    // Why no pictures were read.
+    std::string reason;
 };
 
 // The fixed frame of the runs that load the sample level: 20 frames a
@@ -62,83 +81,128 @@ constexpr int LevelFrame(double seconds)
 // floor, creature or weapon changes thousands.
 constexpr golden::STolerance kSampleLevelTolerance{6, 1200};
 
-// name: tells the run's home folder (and a kept copy) apart; commands: the
+// The number the renderer gave a screenshot file ("screen_NN X Y Z.png"):
+// it counts up in the order the pictures were taken, and past 99 it has
+// more digits, so the names alone do not sort in that order. Other files
+// come last.
+inline unsigned long ScreenshotFileNumber(const std::filesystem::path& file)
+{
+    const std::string name = file.filename().string();
+    const std::string prefix = "screen_";
+    if (name.rfind(prefix, 0) != 0)
+        return std::numeric_limits<unsigned long>::max();
+    return std::strtoul(name.c_str() + prefix.size(), nullptr, 10);
+}
+
+// name: tells the run's home folder (and kept copies) apart; commands: the
 // command file's lines; the window closes autoQuitFrames after the main
-// menu and the screenshot is taken at screenshotFrame; more: environment
-// variables added or replaced; separateErrors: as RunCorv's. With
-// CORV_KEEP_SCREENSHOTS naming a folder, the picture is copied there as
-// NAME.png for a person to look at.
-inline SScreenshotRun RunForScreenshot(const std::string& name, const std::string& commands, int autoQuitFrames,
-                                       int screenshotFrame, const std::map<std::string, std::string>& more = {},
-                                       bool separateErrors = false)
+// menu and a screenshot is taken at each of screenshotFrames (ascending,
+// as CORV_SCREENSHOT_FRAMES takes them); more: environment variables added
+// or replaced; separateErrors: as RunCorv's. With CORV_KEEP_SCREENSHOTS
+// naming a folder, the pictures are copied there for a person to look at,
+// as NAME.png when there is one and as NAME-FRAME.png when there are more.
+inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::string& commands, int autoQuitFrames,
+                                         const std::vector<int>& screenshotFrames,
+                                         const std::map<std::string, std::string>& more = {},
+                                         bool separateErrors = false)
 {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("corv-shot-" + name + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
+    std::string frames;
+    for (int frame : screenshotFrames)
+        frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     std::map<std::string, std::string> environment = {{"SDL_VIDEODRIVER", "offscreen"},
                                                       {"CORV_REPORT", "1"},
                                                       {"CORV_FIXED_FRAME", "0.02"},
                                                       {"CORV_AUTO_QUIT_FRAMES", std::to_string(autoQuitFrames)},
-                                                      {"CORV_SCREENSHOT_FRAMES", std::to_string(screenshotFrame)},
+                                                      {"CORV_SCREENSHOT_FRAMES", frames},
                                                       {"HOME", home.string()},
                                                       {"XDG_CONFIG_HOME", (home / ".config").string()}};
     for (const auto& [key, value] : more)
         environment[key] = value;
-    SScreenshotRun shot;
-    shot.run = RunCorvCommands(environment, commands, build_paths::kCorvProgram, separateErrors);
+    SScreenshotsRun shots;
+    shots.run = RunCorvCommands(environment, commands, build_paths::kCorvProgram, separateErrors);
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
         if (entry.path().extension() == ".png")
             found.push_back(entry.path());
-    shot.pictures = found.size();
-    if (found.size() == 1)
-    {
-        if (const char* keep = std::getenv("CORV_KEEP_SCREENSHOTS"))
-            std::filesystem::copy_file(found[0], std::filesystem::path(keep) / (name + ".png"),
-                                       std::filesystem::copy_options::overwrite_existing);
-        if (!golden::ReadRgbaPng(found[0], shot.rgba, shot.width, shot.height, shot.reason))
-            shot.rgba.clear();
-    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return ScreenshotFileNumber(a) < ScreenshotFileNumber(b);
+    });
+    shots.files = found.size();
+    if (found.empty())
+        shots.reason = "no screenshot";
+    else if (found.size() != screenshotFrames.size())
+        shots.reason = std::to_string(found.size()) + " screenshots for " + std::to_string(screenshotFrames.size()) +
+                       " frames";
+    else
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            if (const char* keep = std::getenv("CORV_KEEP_SCREENSHOTS"))
+            {
+                const std::string kept =
+                    found.size() == 1 ? name : name + "-" + std::to_string(screenshotFrames[i]);
+                std::filesystem::copy_file(found[i], std::filesystem::path(keep) / (kept + ".png"),
+                                           std::filesystem::copy_options::overwrite_existing);
+            }
+            SScreenshotPicture& picture = shots.pictures.emplace_back();
+            if (!golden::ReadRgbaPng(found[i], picture.rgba, picture.width, picture.height, shots.reason))
+            {
+                shots.pictures.clear();
+                break;
+            }
+        }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+    return shots;
+}
+
+// The one picture of a run that asked for one.
+inline SScreenshotRun OnlyScreenshot(SScreenshotsRun&& shots)
+{
+    SScreenshotRun shot;
+    shot.run = std::move(shots.run);
+    shot.pictures = shots.files;
+    if (!shots.pictures.empty())
+        static_cast<SScreenshotPicture&>(shot) = std::move(shots.pictures.front());
+    else if (!shots.reason.empty())
+        shot.reason = shots.reason;
     return shot;
 }
 
-// RunForScreenshot of a run that loads a level, at kLevelFrameSeconds: the
-// screenshot at screenshotFrame (LevelFrame), the window closed five frames
-// later, once the picture is written.
+// RunForScreenshots with the one screenshot at screenshotFrame.
+inline SScreenshotRun RunForScreenshot(const std::string& name, const std::string& commands, int autoQuitFrames,
+                                       int screenshotFrame, const std::map<std::string, std::string>& more = {},
+                                       bool separateErrors = false)
+{
+    return OnlyScreenshot(RunForScreenshots(name, commands, autoQuitFrames, {screenshotFrame}, more, separateErrors));
+}
+
+// RunForScreenshots of a run that loads a level, at kLevelFrameSeconds: the
+// screenshots at screenshotFrames (LevelFrame), the window closed five
+// frames after the last, once its picture is written.
+inline SScreenshotsRun RunLevelForScreenshots(const std::string& name, const std::string& commands,
+                                              const std::vector<int>& screenshotFrames,
+                                              std::map<std::string, std::string> more = {},
+                                              bool separateErrors = false)
+{
+    more.emplace("CORV_FIXED_FRAME", std::to_string(kLevelFrameSeconds));
+    const int last = screenshotFrames.empty() ? 0 : screenshotFrames.back();
+    return RunForScreenshots(name, commands, last + 5, screenshotFrames, more, separateErrors);
+}
+
+// RunLevelForScreenshots with the one screenshot at screenshotFrame.
 inline SScreenshotRun RunLevelForScreenshot(const std::string& name, const std::string& commands,
                                             int screenshotFrame, std::map<std::string, std::string> more = {},
                                             bool separateErrors = false)
 {
-    more.emplace("CORV_FIXED_FRAME", std::to_string(kLevelFrameSeconds));
-    return RunForScreenshot(name, commands, screenshotFrame + 5, screenshotFrame, more, separateErrors);
-}
-
-// Runs each of the given runs and gives their results in order, side by
-// side: at most CORV_TEST_RUNS_AT_ONCE at a time when it is set (the
-// sanitizer builds set it, as each of their game runs takes some 2 GB),
-// otherwise all at once.
-inline std::vector<SScreenshotRun> RunSideBySide(const std::vector<std::function<SScreenshotRun()>>& runs)
-{
-    size_t atOnce = runs.size();
-    if (const char* limit = std::getenv("CORV_TEST_RUNS_AT_ONCE"); limit != nullptr && std::atoi(limit) > 0)
-        atOnce = size_t(std::atoi(limit));
-    std::vector<SScreenshotRun> results(runs.size());
-    for (size_t first = 0; first < runs.size(); first += atOnce)
-    {
-        std::vector<std::future<SScreenshotRun>> wave;
-        for (size_t i = first; i < std::min(first + atOnce, runs.size()); ++i)
-            wave.push_back(std::async(std::launch::async, runs[i]));
-        for (size_t i = 0; i < wave.size(); ++i)
-            results[first + i] = wave[i].get();
-    }
-    return results;
+    return OnlyScreenshot(RunLevelForScreenshots(name, commands, {screenshotFrame}, std::move(more), separateErrors));
 }
 
 // The picture box-filtered down by factor (each output pixel the rounded
 // mean of factor x factor input pixels); width and height receive its size.
-inline std::vector<uint8_t> ShrinkPicture(const SScreenshotRun& shot, uint32_t factor, uint32_t& width,
+inline std::vector<uint8_t> ShrinkPicture(const SScreenshotPicture& shot, uint32_t factor, uint32_t& width,
                                           uint32_t& height)
 {
     width = shot.width / factor;
