@@ -19,13 +19,13 @@ namespace
 // The variables are switched by the sample's set_later script, on the
 // game clock that starts when the lines after `map sample` run; the
 // screenshot frames count from the main menu. A switch at t seconds first
-// shows in the picture of frame LevelFrame(t) + 13 or + 14 (measured; which
-// of the two depends on where the game clock's steps, summed in floats,
-// land beside t). A view's picture is taken at LevelFrame(t) +
-// kShowsAfter, while the view is still on for kViewSeconds, so the
-// schedule holds for offsets from kEarliestShow (11) to kShowsAfter (16)
-// frames.
-constexpr int kShowsAfter = 16;
+// shows in the picture of frame LevelFrame(t) + 11 (measured for switches
+// from 0.6 to 4.2 s; where the game clock's steps, summed in floats, land
+// beside t may move it by a frame). A view's picture is taken at
+// LevelFrame(t) + kShowsAfter, while the view is still on for
+// kViewSeconds, so the schedule holds for offsets from kEarliestShow (10)
+// to kShowsAfter (14) frames.
+constexpr int kShowsAfter = 14;
 constexpr double kViewSeconds = 0.3;
 constexpr int kEarliestShow = kShowsAfter - LevelFrame(kViewSeconds) + 1;
 
@@ -124,7 +124,7 @@ const SViewRun kViews[] = {
 };
 
 // The plain picture, and the first view's switch after it (shown from
-// frame 25 or 26).
+// frame 20).
 constexpr int kPlainFrame = LevelFrame(1.1);
 constexpr double kFirstViewSeconds = 0.6;
 static_assert(LevelFrame(kFirstViewSeconds) + kEarliestShow > kPlainFrame, "no view in the plain picture");
@@ -133,8 +133,8 @@ static_assert(LevelFrame(kFirstViewSeconds) + kEarliestShow > kPlainFrame, "no v
 TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
 {
     // One view after the other, each on for kViewSeconds: the last picture
-    // at frame 64, well before the dusk (three seconds after the level's
-    // lines: between frames 72 and 76), which darkens the sky into the
+    // at frame 50, before the dusk (three seconds after the level's lines:
+    // from frame 56), which darkens the sky into the
     // graph view's colour and out of the zones'. Until then the counts
     // without a view stay within a few hundred pixels of the plain
     // picture's, far less than any view's margin.

@@ -34,44 +34,41 @@ struct SPicture
     }
 };
 
-// Box-filters an RGBA picture down by a whole factor (the right and bottom
-// remainders dropped).
-SPicture Shrink(const SScreenshotRun& shot, uint32_t factor)
+// The picture box-filtered down by a whole factor.
+SPicture Shrink(const SScreenshotPicture& shot, uint32_t factor)
 {
     SPicture out;
-    out.width = shot.width / factor;
-    out.height = shot.height / factor;
-    out.rgba.resize(size_t(out.width) * out.height * 4);
-    for (uint32_t y = 0; y < out.height; ++y)
-        for (uint32_t x = 0; x < out.width; ++x)
-            for (uint32_t c = 0; c < 4; ++c)
-            {
-                uint32_t sum = 0;
-                for (uint32_t dy = 0; dy < factor; ++dy)
-                    for (uint32_t dx = 0; dx < factor; ++dx)
-                        sum += shot.rgba[((size_t(y) * factor + dy) * shot.width + size_t(x) * factor + dx) * 4 + c];
-                out.rgba[(size_t(y) * out.width + x) * 4 + c] = uint8_t((sum + factor * factor / 2) / (factor * factor));
-            }
+    out.rgba = ShrinkPicture(shot, factor, out.width, out.height);
     return out;
 }
 
-// The level's view at the screenshot frame, as a picture of at most
-// 320 x 180; commands run before the map is loaded, afterMap once it is
-// (console lines).
+// The level's views at the screenshot frames (ascending), each as a
+// picture of at most 320 x 180, in the order taken; commands run before the
+// map is loaded, afterMap once it is (console lines).
+std::vector<SPicture> ShootAt(const std::string& name, const std::string& commands, const std::vector<int>& frames,
+                              const std::map<std::string, std::string>& more = {}, const std::string& afterMap = "")
+{
+    const SScreenshotsRun shots = RunLevelForScreenshots(name, commands + "map sample\n" + afterMap, frames, more);
+    EXPECT_EQ(shots.run.status, 0) << shots.run.output;
+    EXPECT_TRUE(shots.run.Has("report: render: back-end opengl")) << shots.run.output;
+    EXPECT_EQ(shots.files, frames.size()) << shots.run.output;
+    EXPECT_EQ(shots.pictures.size(), frames.size()) << shots.reason;
+    std::vector<SPicture> pictures;
+    for (const SScreenshotPicture& shot : shots.pictures)
+    {
+        SPicture& small = pictures.emplace_back(Shrink(shot, 5));
+        EXPECT_LE(small.width, 320u);
+        EXPECT_LE(small.height, 180u);
+    }
+    return pictures;
+}
+
+// The level's view at the screenshot frame, as ShootAt gives it.
 SPicture Shoot(const std::string& name, const std::string& commands, int frame,
                const std::map<std::string, std::string>& more = {}, const std::string& afterMap = "")
 {
-    const SScreenshotRun shot = RunLevelForScreenshot(name, commands + "map sample\n" + afterMap, frame, more);
-    EXPECT_EQ(shot.run.status, 0) << shot.run.output;
-    EXPECT_TRUE(shot.run.Has("report: render: back-end opengl")) << shot.run.output;
-    EXPECT_EQ(shot.pictures, 1u) << shot.run.output;
-    EXPECT_TRUE(shot.HasPicture()) << shot.reason;
-    if (!shot.HasPicture())
-        return {};
-    SPicture small = Shrink(shot, 5);
-    EXPECT_LE(small.width, 320u);
-    EXPECT_LE(small.height, 180u);
-    return small;
+    std::vector<SPicture> pictures = ShootAt(name, commands, {frame}, more, afterMap);
+    return pictures.empty() ? SPicture{} : std::move(pictures.front());
 }
 
 // The reviewed start view (the golden the first test matches), read back.
@@ -120,10 +117,15 @@ constexpr int kDayFrame = LevelFrame(2.6);
 constexpr int kDuskFrame = LevelFrame(4.6);
 } // namespace
 
-TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
+TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreatureAndDuskDarkensIt)
 {
-    const SPicture day = Shoot("start", "", kDayFrame);
-    ASSERT_FALSE(day.rgba.empty());
+    // One run for both pictures (a load and its warm-up cost as much as
+    // the frames between them): the start view, then the same view after
+    // the level's switch to dusk.
+    const std::vector<SPicture> pictures = ShootAt("start", "", {kDayFrame, kDuskFrame});
+    ASSERT_EQ(pictures.size(), 2u);
+    const SPicture& day = pictures[0];
+    const SPicture& dusk = pictures[1];
     // The sky closes the view: hardly a pixel is black.
     uint32_t black = 0;
     for (uint32_t y = 0; y < day.height; ++y)
@@ -135,15 +137,7 @@ TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreature)
     const SFloorStrips floor = FloorStrips(day);
     EXPECT_LT(floor.shadowed, floor.lit * 0.7f) << "shadowed " << floor.shadowed << ", lit " << floor.lit;
     EXPECT_TRUE(golden::MatchesGolden("program_sample_start", day.rgba, day.width, day.height, kSampleLevelTolerance));
-}
 
-TEST(SampleLevelGolden, DuskDarkensTheStartView)
-{
-    // The day is the reviewed start view.
-    const SPicture day = ReviewedStartView();
-    ASSERT_FALSE(day.rgba.empty());
-    const SPicture dusk = Shoot("dusk", "", kDuskFrame);
-    ASSERT_FALSE(dusk.rgba.empty());
     EXPECT_LT(MeanBrightness(dusk), MeanBrightness(day) - 0.08f)
         << "day " << MeanBrightness(day) << ", dusk " << MeanBrightness(dusk);
     EXPECT_TRUE(golden::MatchesGolden("program_sample_dusk", dusk.rgba, dusk.width, dusk.height,

@@ -50,16 +50,17 @@ struct SScreenshotsRun
     std::string reason;
 };
 
-// The fixed frame of the runs that load the sample level: 20 frames a
-// second. llvmpipe draws the level at 1024 x 768 in some 0.4 processor
+// The fixed frame of the runs that load the sample level: 15 frames a
+// second. llvmpipe draws the level at 1024 x 768 in some 0.3 processor
 // seconds a frame, so such a run costs what its frames cost, while what it
 // checks happens at moments of game time: the level's two-second warm-up
-// behind the loading screen alone is 40 frames at this step. Twenty frames
+// behind the loading screen alone is 30 frames at this step. Fifteen frames
 // a second is still a faster pace than llvmpipe draws the level at, and the
-// physics keeps its own fixed steps (three of 1/60 s a frame here), so the
-// level stands much as it does at finer steps and its pictures match the
-// same goldens. The menus' runs keep 0.02 s: their frames are cheap.
-constexpr double kLevelFrameSeconds = 0.05;
+// physics keeps its own fixed steps (four of 1/60 s a frame here, as many
+// as it takes in one frame), so the level stands much as it does at finer
+// steps and its pictures match the same goldens (at 0.05 s a run drew a
+// third more frames). The menus' runs keep 0.02 s: their frames are cheap.
+constexpr double kLevelFrameSeconds = 1.0 / 15.0;
 
 // The frame (as CORV_SCREENSHOT_FRAMES and CORV_AUTO_QUIT_FRAMES count them:
 // from the main menu, the frames of a load behind the loading screen left
