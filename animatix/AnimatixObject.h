@@ -387,6 +387,8 @@ public:
     void SetTextPrintf2(const char* format, const char* a1, const char* a2) override;
     void SetTextPrintf3(const char* format, const char* a1, const char* a2, const char* a3) override;
     String GetText() override { return String(text); }
+    // The reference-counted object's own text stays callable on a const one.
+    using CRefCountedObject::GetText;
     void SetHorizontalAnchor(const char* name) override { anchor_horizontal = String(name ? name : ""); }
     void SetVerticalAnchor(const char* name) override { anchor_vertical = String(name ? name : ""); }
     CCurve2D* GetAlphaCurve() override { return &EnsureTrack(alpha); }

@@ -54,9 +54,11 @@ namespace PathLib
         // and its height range meets min(s.z, e.z) to max(s.z, e.z) + 2.
         static bool MeetsSegment(const AABB& box, const Vec3& start, const Vec3& end, float radius)
         {
-            return (box.min.x <= std::max(start.x, end.x) + radius) & (box.max.x >= std::min(start.x, end.x) - radius) &
-                   (box.min.y <= std::max(start.y, end.y) + radius) & (box.max.y >= std::min(start.y, end.y) - radius) &
-                   (box.min.z <= std::max(start.z, end.z) + 2.0f) & (box.max.z >= std::min(start.z, end.z));
+            const float lowX = std::min(start.x, end.x), highX = std::max(start.x, end.x);
+            const float lowY = std::min(start.y, end.y), highY = std::max(start.y, end.y);
+            const float lowZ = std::min(start.z, end.z), highZ = std::max(start.z, end.z);
+            return (box.min.x <= highX + radius) & (box.max.x >= lowX - radius) & (box.min.y <= highY + radius) &
+                   (box.max.y >= lowY - radius) & (box.min.z <= highZ + 2.0f) & (box.max.z >= lowZ);
         }
         // The box reaches point +- radius in x and y and meets p.z to p.z + 2.
         static bool MeetsDisc(const AABB& box, const Vec3& point, float radius)

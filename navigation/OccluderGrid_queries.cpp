@@ -38,7 +38,9 @@ namespace PathLib
                 {
                     // An occluder over several cells is asked in the first
                     // cell it shares with the query only.
-                    if ((c != std::max(firstColumn, entry.firstColumn)) | (r != std::max(firstRow, entry.firstRow)))
+                    const int32_t sharedColumn = std::max(firstColumn, entry.firstColumn);
+                    const int32_t sharedRow = std::max(firstRow, entry.firstRow);
+                    if ((c != sharedColumn) | (r != sharedRow))
                         continue;
                     if (visit(entry.box, *entry.occluder))
                         return true;

@@ -59,9 +59,11 @@ public:
 
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     bool OnChar(int32_t character) override;
+    using CUIItemObserver::OnChar;
     bool OnKey(int32_t key, bool down) override;
     using CGameMenu::OnKey;
     bool OnMouseButton(const Vec2& position, bool down) override;
+    using CUIItemObserver::OnMouseButton;
     bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
     // The pre-destroy hook: the music stops and the category resumes, the
     // prompt stops.

@@ -101,6 +101,8 @@ public:
     void UpdateWindowRect() override { log.push_back("window rect"); }
 
     void Update(bool force) override { log.push_back(std::string("pad update") + (force ? " forced" : "")); }
+    // The sound service's Update records nothing.
+    using ISoundService::Update;
 
     bool IsPlayerActive() override { return playerActive; }
     bool HasArea() override { return hasArea; }

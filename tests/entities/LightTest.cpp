@@ -597,10 +597,16 @@ TEST(LightQueries, ForwardBlockAtItsOffsets)
     };
     for (const auto& e : expected)
         EXPECT_NEAR(BlockFloat(block, uint32_t(e[0])), e[1], 1e-5f) << "offset " << e[0];
-    // Nothing outside slot 2's entries.
-    int written = 0;
-    for (uint8_t b : block)
-        written += b != 0 ? 1 : 0;
+    // Nothing outside slot 2's entries: its colour row and its column (the
+    // third float) of each row after the colours.
+    for (uint32_t offset = 0; offset < sizeof(block); offset += 4)
+    {
+        const bool slotEntry = (offset >= 32 && offset < 48) || (offset >= 64 && offset % 16 == 8);
+        if (!slotEntry)
+        {
+            EXPECT_EQ(BlockFloat(block, offset), 0.0f) << "offset " << offset;
+        }
+    }
     uint8_t other[240] = {};
     light->FillLightBlock(other, 0);
     EXPECT_EQ(BlockFloat(other, 0), 1.0f);

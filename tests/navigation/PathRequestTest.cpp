@@ -124,12 +124,21 @@ TEST_F(CManagerFixture, ShorteningKeepsShortAndOverlongPathsAndPullsRandomCorrid
     // the input from its first to its last point, each seeing the next.
     std::mt19937 random(59);
     std::uniform_real_distribution<float> x(0.5f, 15.5f), y(0.5f, 11.5f);
+    // One draw at a time, y first: the order in which a call's arguments
+    // are worked out is the compiler's, and the walks must be the same
+    // whichever builds them (a walk can end in a pocket it cannot leave).
+    auto draw = [&] {
+        const float atY = y(random);
+        const float atX = x(random);
+        return Vec3(atX, atY, 0);
+    };
     for (int corridor = 0; corridor < 20; ++corridor)
     {
-        std::vector<Vec3> points{Vec3(x(random), y(random), 0)};
-        while (points.size() < 40)
+        std::vector<Vec3> points{draw()};
+        for (int tries = 0; points.size() < 40; ++tries)
         {
-            const Vec3 next(x(random), y(random), 0);
+            ASSERT_LT(tries, 100000) << "corridor " << corridor << " is stuck at " << points.size() << " points";
+            const Vec3 next = draw();
             if ((next - points.back()).Length() < 3.0f &&
                 manager.TestLine(points.back(), next, data.radius, data.testFlags, -1))
                 points.push_back(next);

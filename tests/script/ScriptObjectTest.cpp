@@ -274,7 +274,7 @@ TEST_F(ScriptTest, CallsRecordTheOwningThread)
     sq_newslot(vm, -3, SQFalse);
     sq_poptop(vm);
     EXPECT_EQ(CScriptThreadCheck::GetOwner(), std::thread::id());
-    std::thread other([this] {
+    std::thread other([] {
         CScriptCall call;
         CScriptCall::Begin(CScriptObject::GetRootTable(), call, "recordOwner");
         call.Call();

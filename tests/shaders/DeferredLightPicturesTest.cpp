@@ -246,7 +246,7 @@ TEST_F(DeferredLightTest, APointLightsShadowComesFromTheFaceTowardsTheSurface)
         Append(block, {W, H, 1.0f / W, 1.0f / H});
         Append(block, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0});   // view to world
         Append(block, {1, 0, 0, 0});                            // full shadow
-        Append(block, {range / (range - 0.1f), -0.1f * range / (range - 0.1f), -tw / (2 * W), th / H});
+        Append(block, {range / (range - 0.1f), -0.1f * range / (range - 0.1f), -float(tw) / (2 * W), th / H});
         Append(block, {(tw - 4) / (2 * W), (th - 4) / (2 * H), tw / W, th / (2 * H)});
         const std::vector<uint8_t> lit =
             DrawLight(rig, "deferredLight\\POINT\\DYNAMIC_SHADOWS", block, VolumeTriangle());

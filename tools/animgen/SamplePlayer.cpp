@@ -33,7 +33,6 @@ constexpr SBone kBones[] = {
     {"RightHand", 5, 0.0f, 0.5f, 0.0f, true},   {"LeftShoulder", 2, -0.44f, -0.1f, -0.12f, true},
     {"LeftForearm", 7, 0.0f, 0.7f, 0.0f, true}, {"LeftHand", 8, 0.12f, 0.0f, 0.0f, true},
 };
-constexpr size_t kBoneCount = sizeof(kBones) / sizeof(kBones[0]);
 
 enum EBone : uint32_t
 {

@@ -26,7 +26,6 @@ constexpr SBone kBones[] = {
     {"Barrel", 1, 0.0f, 0.5f, 0.0f, true},    {"Muzzle", 2, 0.0f, 0.4f, 0.0f, true},
     {"Magazine", 1, 0.0f, 0.2f, 0.0f, true},  {"MagazineBase", 4, 0.0f, 0.03f, -0.22f, false},
 };
-constexpr size_t kBoneCount = sizeof(kBones) / sizeof(kBones[0]);
 
 enum EBone : uint32_t
 {
