@@ -17,8 +17,8 @@
 // and the close returns as soon as the reader thread and the job have let go
 // of it.
 //
-// Waiting readers, closes and jobs spin briefly and then sleep until the
-// state they wait for changes (CEventCount).
+// Waiting readers, closes and jobs sleep until the state they wait for
+// changes (CEventCount).
 //
 // Locks: the reader's mutex guards slot allocation and release and the
 // pending list; the reader thread takes an archive's lock only after
