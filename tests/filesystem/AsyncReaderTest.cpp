@@ -228,7 +228,7 @@ TEST_P(AsyncArchiveTest, AnArchiveCutShortAfterOpeningFailsTheEntry)
 // step that fills the output or in a later one.
 TEST_P(AsyncArchiveTest, AnEntryLongerThanItsSizeReadsAsInline)
 {
-    const std::string content = Pattern(200000, 9);
+    const std::string content = Pattern(3 * kInflateStep + 5000, 9);
     for (uint32_t recorded : {uint32_t(content.size() - 1), uint32_t(3 * kInflateStep), 1000u})
     {
         SCOPED_TRACE(recorded);
