@@ -47,6 +47,33 @@
 // pieces); the inflate into a fresh buffer 279 ms, with a fresh input too
 // 280 ms, into a reused buffer 97.4 ms. That is 0.96 x and 1.06 x the
 // fresh-buffer inflate: the goal of 1.1 x is met.
+//
+// On two pinned cores of the quiet machine it was not (medians of 7):
+// through the file system 199 and 194 ms, the fresh-buffer inflate 162 ms,
+// 1.20 to 1.23 x. The profile (perf sched, perf record): the inflate job ran
+// about 150 ms of a 160 ms read without a break, and the 8 to 11 ms between
+// reads were the close (5 to 6 ms freeing the 42 MiB of buffers, which the
+// fresh-buffer inflate pays too) and the next open. Of the job's time 14%
+// went to making the output present and 3% to waking the reader; its 64
+// KiB output steps cost 8 to 12 ms more than one zlib call, since zlib
+// copies 32 KiB into its window at the end of each call and goes through
+// the window for back references across calls. The reading thread, waiting
+// in std::atomic::wait (which yields a few times before it blocks), kept
+// its place on the job's processor for up to 64 ms at a time while the
+// other processor stood idle, taking 3 to 6% of the job's time. Now the
+// inflate steps are 256 KiB (the packed bytes still come in 64 KiB blocks),
+// the reader thread makes the job's output present ahead of it once the
+// packed bytes are read, on the other processor, until the next request
+// comes, and waiters block without spinning or yielding (a spin of 57 us
+// before each sleep cost a read in 64 KiB pieces 15% on one core). Old and
+// new programs by turns (2 pinned cores, 4 rounds of medians of 7): through
+// the file system 159 -> 125 ms (64 KiB pieces) and 159 -> 119 ms (1 MiB
+// pieces), the reading thread's CPU 39 -> 9 and 19 -> 10 ms; the
+// fresh-buffer inflate 124 to 157 ms in the same rounds, so 0.82 to 0.97 x
+// and 0.72 to 0.99 x (before: 1.02 to 1.12 x and 0.99 to 1.14 x). The read
+// now takes about the reused-buffer inflate (96 to 118 ms) plus the close.
+// On one pinned core (8 rounds of medians of 3): 141 -> 130 ms and 149 ->
+// 140 ms.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>

@@ -142,7 +142,7 @@ void CAsyncReader::Serve(int32_t slot)
     CPackedArchive& archive = *request.archive;
     const uint32_t index = uint32_t(request.entry);
     const uint32_t packedSize = archive.GetEntry(index).packedSize;
-    const int32_t blockCount = int32_t((uint64_t(packedSize) + kInflateStep - 1) / kInflateStep);
+    const int32_t blockCount = int32_t((uint64_t(packedSize) + kPackedBlock - 1) / kPackedBlock);
 
     auto job = std::make_unique<UncompressJob>(request.output.get(), request.size, &request.published,
                                                &request.failed, &request.changed, blockCount, packedSize);
@@ -150,19 +150,21 @@ void CAsyncReader::Serve(int32_t slot)
     std::unique_ptr<IRunningJob> running;
     if (concurrent)
         running = m_services->Submit(*job);
+    bool ok = false;
     {
         CMutexLock lock(archive.GetLock());
-        bool ok = archive.SeekEntry(index, 0);
+        ok = archive.SeekEntry(index, 0);
         for (int32_t i = 0; i < blockCount; ++i)
         {
             // A job that already failed needs no more input.
             if (!ok || request.failed.load())
             {
+                ok = false;
                 job->MarkInputFailed();
                 break;
             }
-            const uint32_t offset = uint32_t(i) * kInflateStep;
-            const uint32_t length = std::min(packedSize - offset, kInflateStep);
+            const uint32_t offset = uint32_t(i) * kPackedBlock;
+            const uint32_t length = std::min(packedSize - offset, kPackedBlock);
             if (offset % kPrefaultStretch == 0)
                 QNSys::PrefaultForWrite(job->GetBlockDestination(i), std::min(packedSize - offset, kPrefaultStretch));
             if (archive.ReadRaw(job->GetBlockDestination(i), length) != length)
@@ -173,6 +175,15 @@ void CAsyncReader::Serve(int32_t slot)
             }
             job->PublishBlock(length);
         }
+    }
+    // The packed bytes are read long before they are inflated, and this
+    // thread would idle until the next request: it makes the job's output
+    // present ahead of the inflate meanwhile, on a processor of its own, so
+    // the job finds its fresh pages ready. A new request or a failure ends
+    // the help at the next stretch.
+    while (concurrent && ok && m_requests.GetCount() <= 0 && !request.failed.load() &&
+           job->MakeNextOutputPresent())
+    {
     }
     if (!concurrent)
         running = m_services->Submit(*job);

@@ -5,9 +5,10 @@
 // the entry's packed bytes from the archive in 64 KiB blocks while an
 // UncompressJob (run by the package services, the job workers in the
 // program) inflates each block as it arrives into a buffer of the entry's
-// whole size. A read waits only until the bytes it asks for are published;
-// closing waits for the whole entry and frees the buffer. Requests are
-// served newest first.
+// whole size. Until the next request comes, the thread then makes that
+// buffer's fresh pages present ahead of the job. A read waits only until the
+// bytes it asks for are published; closing waits for the whole entry and
+// frees the buffer. Requests are served newest first.
 //
 // When no slot is free (32 packed entries are open) or the thread does not
 // run, StartRequest refuses and the caller inflates the entry itself: a
@@ -17,8 +18,8 @@
 // and the close returns as soon as the reader thread and the job have let go
 // of it.
 //
-// Waiting readers, closes and jobs spin briefly and then sleep until the
-// state they wait for changes (CEventCount).
+// Waiting readers, closes and jobs sleep until the state they wait for
+// changes (CEventCount).
 //
 // Locks: the reader's mutex guards slot allocation and release and the
 // pending list; the reader thread takes an archive's lock only after

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "core/QNSysMemory.h"
-
-CInflateStream::CInflateStream(uint8_t* output, uint32_t size) : m_output(output), m_size(size)
+CInflateStream::CInflateStream(uint8_t* output, uint32_t size, CPresentAhead* present)
+    : m_output(output),
+      m_size(size),
+      m_ownPresent(output, size),
+      m_present(present != nullptr ? present : &m_ownPresent)
 {
     m_initialised = inflateInit2(&m_stream, 15) == Z_OK;
     m_failed = !m_initialised;
@@ -39,12 +41,7 @@ bool CInflateStream::Feed(const uint8_t* input, uint32_t length, bool last,
         uint8_t scratch = 0;
         const uint32_t room = std::min(kInflateStep, m_size - m_produced);
         const uint32_t window = room != 0 ? room : 1;
-        if (m_produced + room > m_prefaulted)
-        {
-            const uint32_t stretch = std::min(kPrefaultStretch, m_size - m_prefaulted);
-            QNSys::PrefaultForWrite(m_output + m_prefaulted, stretch);
-            m_prefaulted += stretch;
-        }
+        m_present->Cover(m_produced + room);
         m_stream.next_out = room != 0 ? m_output + m_produced : &scratch;
         m_stream.avail_out = window;
 
@@ -90,7 +87,7 @@ bool InflateBuffer(uint32_t size, const uint8_t* packed, uint32_t packedLength, 
     uint32_t offset = 0;
     do
     {
-        const uint32_t length = std::min(kInflateStep, packedLength - offset);
+        const uint32_t length = std::min(kPackedBlock, packedLength - offset);
         const bool last = offset + length == packedLength;
         if (!stream.Feed(packed + offset, length, last, {}))
             return false;

@@ -3,7 +3,7 @@
 // Inflating of packed archive entries. A packed entry is one complete zlib
 // stream (zlib header, 15 window bits) whose inflated length is exactly the
 // entry's size. The stream is fed in input blocks and writes its output in
-// steps of at most 64 KiB, so a caller can publish progress as it goes.
+// steps of at most kInflateStep, so a caller can publish progress as it goes.
 //
 // Every zlib result is checked, and so is the length: output beyond the
 // entry's size, a stream that ends early or not at all, bytes after the end
@@ -15,19 +15,27 @@
 
 #include <zlib.h>
 
-// Input and output unit of every inflate step.
-constexpr uint32_t kInflateStep = 65536;
-// Output (and input) buffers are made present this much at a time ahead of
-// their writes: large enough that the page faults of a fresh buffer go in
-// few calls, small enough that the first bytes are not held up.
-constexpr uint32_t kPrefaultStretch = 1u << 20;
+#include "filesystem/packages/PresentAhead.h"
+
+// Unit of the packed bytes: the reader thread reads an entry's packed bytes
+// from the archive in blocks of this size and hands them on one by one.
+constexpr uint32_t kPackedBlock = 65536;
+// Output unit of every inflate step. zlib copies the last 32 KiB of every
+// call's output into its window and resolves the back references that reach
+// past the call's own output through that window: in 64 KiB steps that cost
+// 8 to 13% more than one call for the whole entry, in 256 KiB steps nothing
+// measurable, while the first bytes still come within about a millisecond.
+constexpr uint32_t kInflateStep = 1u << 18;
 
 class CInflateStream
 {
 public:
-    // output has room for size bytes and outlives the stream. A stream that
-    // zlib cannot set up starts failed.
-    CInflateStream(uint8_t* output, uint32_t size);
+    // output has room for size bytes and outlives the stream. present (not
+    // owned, outlives the stream) makes the output present ahead of the
+    // steps and may be shared with threads that help with it; null: the
+    // stream makes its output present alone. A stream that zlib cannot set up
+    // starts failed.
+    CInflateStream(uint8_t* output, uint32_t size, CPresentAhead* present = nullptr);
     ~CInflateStream();
     CInflateStream(const CInflateStream&) = delete;
     CInflateStream& operator=(const CInflateStream&) = delete;
@@ -54,8 +62,9 @@ private:
     uint8_t* m_output;
     uint32_t m_size;
     uint32_t m_produced = 0;
-    // Output bytes made present ahead of the inflate steps.
-    uint32_t m_prefaulted = 0;
+    // Used when no shared one is given.
+    CPresentAhead m_ownPresent;
+    CPresentAhead* m_present;
     // Bytes given to onProgress so far.
     uint32_t m_reported = 0;
     bool m_initialised = false;
@@ -64,6 +73,6 @@ private:
 };
 
 // Inflates one whole packed blob into destination, which has room for size
-// bytes, in input steps of 64 KiB. True only when the blob is a sound zlib
+// bytes, fed in packed blocks. True only when the blob is a sound zlib
 // stream of exactly size bytes.
 bool InflateBuffer(uint32_t size, const uint8_t* packed, uint32_t packedLength, uint8_t* destination);

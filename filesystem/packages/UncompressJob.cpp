@@ -10,6 +10,7 @@ UncompressJob::UncompressJob(uint8_t* output, uint32_t outputSize, std::atomic<u
                              uint32_t packedSize)
     : m_output(output),
       m_outputSize(outputSize),
+      m_outputPresent(output, outputSize),
       m_input(new uint8_t[packedSize != 0 ? packedSize : 1]),
       m_progress(progress),
       m_failed(failed),
@@ -23,7 +24,7 @@ UncompressJob::~UncompressJob() = default;
 
 uint8_t* UncompressJob::GetBlockDestination(int32_t index) const
 {
-    return m_input.get() + size_t(index) * kInflateStep;
+    return m_input.get() + size_t(index) * kPackedBlock;
 }
 
 void UncompressJob::PublishBlock(uint32_t length)
@@ -57,7 +58,7 @@ bool UncompressJob::Finish(bool ok)
 
 bool UncompressJob::Run()
 {
-    CInflateStream stream(m_output, m_outputSize);
+    CInflateStream stream(m_output, m_outputSize, &m_outputPresent);
     auto onProgress = [this](uint32_t made) {
         if (m_progress != nullptr)
             m_progress->fetch_add(made);

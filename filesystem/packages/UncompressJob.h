@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "filesystem/packages/EventCount.h"
+#include "filesystem/packages/PresentAhead.h"
 
 namespace Packages
 {
@@ -12,8 +13,8 @@ namespace Packages
 // Inflates one packed archive entry while the reader thread is still reading
 // its blocks: the reader fills the input buffer block by block and publishes
 // each with PublishBlock; Run inflates every block as soon as it is
-// published, writes the output in steps of at most 64 KiB and raises the
-// progress counter after each step. The reader ends with MarkInputFailed
+// published, writes the output in steps of at most kInflateStep and raises
+// the progress counter after each step. The reader ends with MarkInputFailed
 // when the archive could not deliver every block.
 //
 // Run ends at once when the input failed or the data turn out corrupt; it
@@ -41,12 +42,18 @@ public:
     const char* GetName() const { return "UncompressJob"; }
     uint32_t GetColor() const { return 0xFFFFA07A; }
 
-    // Where the reader puts block index (64 KiB each, the last one shorter).
+    // Where the reader puts block index (kPackedBlock each, the last one
+    // shorter).
     uint8_t* GetBlockDestination(int32_t index) const;
     // Publishes the next block, which now holds length bytes.
     void PublishBlock(uint32_t length);
     // No more blocks will come.
     void MarkInputFailed();
+    // Makes the next stretch of the output present ahead of the inflate, for
+    // a thread that has nothing else to do meanwhile; false once every
+    // stretch was taken (by Run or a helper). Any thread, while the job
+    // lives.
+    bool MakeNextOutputPresent() { return m_outputPresent.MakeNextPresent(); }
 
     int32_t GetBlockCount() const { return m_blockCount; }
     int32_t GetPublishedBlocks() const { return m_publishedBlocks.load(); }
@@ -64,6 +71,7 @@ private:
 
     uint8_t* m_output;
     uint32_t m_outputSize;
+    CPresentAhead m_outputPresent;
     std::unique_ptr<uint8_t[]> m_input;
     std::atomic<uint32_t>* m_progress;
     std::atomic<bool>* m_failed;

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 
 #include "ArchiveBuilder.h"
 #include "TempRoot.h"
+#include "TimeLimit.h"
 #include "app/JobManager.h"
 #include "app/JobPackageServices.h"
 #include "filesystem/packages/AsyncReader.h"
@@ -38,22 +38,6 @@ std::string ReadInPieces(IFile& file, uint32_t piece)
         out.append(buffer.data(), got);
     }
     return out;
-}
-
-// Runs body on a thread of its own; false when it did not end within the
-// limit. A body that hangs cannot be stopped, so the test program ends.
-bool FinishesWithin(std::chrono::seconds limit, std::function<void()> body)
-{
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([done, body] {
-        body();
-        done->set_value();
-    }).detach();
-    if (finished.wait_for(limit) == std::future_status::ready)
-        return true;
-    ADD_FAILURE() << "still waiting after " << limit.count() << " s";
-    std::_Exit(1);
 }
 
 // The same tests with decompression on the job manager's workers and inline
@@ -244,7 +228,7 @@ TEST_P(AsyncArchiveTest, AnArchiveCutShortAfterOpeningFailsTheEntry)
 // step that fills the output or in a later one.
 TEST_P(AsyncArchiveTest, AnEntryLongerThanItsSizeReadsAsInline)
 {
-    const std::string content = Pattern(200000, 9);
+    const std::string content = Pattern(3 * kInflateStep + 5000, 9);
     for (uint32_t recorded : {uint32_t(content.size() - 1), uint32_t(3 * kInflateStep), 1000u})
     {
         SCOPED_TRACE(recorded);

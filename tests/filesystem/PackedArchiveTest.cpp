@@ -234,9 +234,9 @@ TEST_F(PackedArchiveTest, DamagedPackedEntriesGiveNoBytes)
     }
 }
 
-TEST(InflateStream, StepsNeverExceed64KiBAndTrailingBytesFail)
+TEST(InflateStream, StepsNeverExceedTheStepAndTrailingBytesFail)
 {
-    const std::string content = Pattern(300000, 5);
+    const std::string content = Pattern(3 * kInflateStep + 12345, 5);
     const std::string packed = ZlibCompress(content);
     std::vector<uint8_t> out(content.size());
     CInflateStream stream(out.data(), uint32_t(out.size()));
