@@ -40,6 +40,20 @@
 // The goal the work allows: Passes at most half of Sampling (0.5); 0.2
 // would leave 200 ns for all 40 nodes, 11 ns for each active leaf with its
 // control and per-bone bytes.
+//
+// Then the sampling got faster (the blend on four-float lanes, see
+// AnimationBench.cpp) and the passes did not change: callgrind, Sampling
+// 15,733 -> 10,070 instructions, Passes 7,428 both times. Old and new
+// programs by turns (2 pinned cores, medians of 7): before, Passes 0.62 to
+// 0.85 us against Sampling 1.44 to 2.07 us (0.35 to 0.58); after, 0.57 to
+// 0.84 us against 0.89 to 1.28 us (0.56 to 0.82, median 0.71). The passes'
+// profile: 41% the leaves' track-weight writes, where the float-to-byte
+// narrowing that GCC vectorises for SSE2 masks and unpacks (about 190
+// instructions a leaf of 16 bones; saturating packs would take about 25,
+// but only through the processor's own intrinsics), 22% the leaves'
+// weight updates, 18% the selects, 10% the overrides. A sampled track now
+// costs about 35 instructions, a pass's bone about 26, so the goal the work
+// allows becomes Passes at most 0.9 of Sampling.
 #include "animation/nodes/AnimNodeAnimation.h"
 #include "animation/nodes/AnimNodeBlend.h"
 #include "animation/nodes/AnimNodeOverride.h"
