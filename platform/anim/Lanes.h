@@ -11,6 +11,7 @@
 
 #include "platform/physics/Math.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -18,6 +19,11 @@ namespace anim
 {
 
 using TLanes = float __attribute__((vector_size(16)));
+// Four int32 lanes: float lanes converted with __builtin_convertvector
+// truncate toward zero, as int32_t(float) does for the values it can hold
+// (ByteWeights.h). The unsigned ones for bits shifted to the top.
+using TIntLanes = int32_t __attribute__((vector_size(16)));
+using TUIntLanes = uint32_t __attribute__((vector_size(16)));
 
 // x, y, z, w into lanes 0 to 3 and back.
 inline TLanes ToLanes(const kit::Vector4& v)
