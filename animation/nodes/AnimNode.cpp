@@ -30,7 +30,7 @@ float* CAnimNode::GetSpeedPointer()
     return &shared;
 }
 
-float CAnimNode::GetWeight() const
+float CAnimNode::GetMasterWeight() const
 {
     return m_weight.Evaluate(m_skeleton.GetBlendTreeMasterWeights(), m_skeleton.GetBlendTreeMasterWeightsCount());
 }
@@ -63,8 +63,6 @@ void CAnimNodeRoot::RecursiveOverrideSpeed(float speed)
 void CAnimNodeRoot::PropagateWeights(float& motionScale)
 {
     motionScale = 1.0f;
-    for (float& w : m_boneWeights)
-        w = 1.0f;
     if (m_child != nullptr)
         m_child->UpdateWeights(1.0f, m_boneWeights.Data(), motionScale);
 }

@@ -84,8 +84,9 @@ public:
 
     // ---- Weight
 
-    // The node's weight before the parent's applies.
-    float GetWeight() const;
+    // The node's weight before the parent's applies. A fixed weight is read
+    // here: every node of an active subtree asks once a pass.
+    float GetWeight() const { return m_weight.mode == WEIGHT_FIXED ? m_weight.GetFixedWeight() : GetMasterWeight(); }
     float GetComputedWeight() const { return m_computedWeight; }
     const SAnimNodeWeight& GetWeightSource() const { return m_weight; }
     void SetWeight(float weight) { m_weight.SetWeight(weight); }
@@ -105,6 +106,8 @@ public:
     const CAnimNodeDefinition* GetDefinition() const { return m_definition; }
 
 protected:
+    // GetWeight in the master modes, from the skeleton's master weights.
+    float GetMasterWeight() const;
     // The base record every kind writes last inside its own block; Load
     // applies a saved fixed weight (-1: the weight source stays).
     void SaveBaseRecord(BinarySerialization::CMemoryWriter& writer) const;

@@ -10,6 +10,7 @@
 #include "filesystem/Path.h"
 #include "physics/HavokRes.h"
 #include "platform/anim/AnimatedSkeleton.h"
+#include "platform/anim/ByteWeights.h"
 #include "world/AnimationEventsCursor.h"
 
 #include <algorithm>
@@ -112,31 +113,8 @@ void CAnimNodeAnimation::UpdateWeights(float parentWeight, const float* boneWeig
     const float weight = GetWeight() * parentWeight;
     m_computedWeight = weight;
     m_control->masterWeight = weight;
-
     if (m_cursor != nullptr)
-    {
-        if (weight <= 0.0f)
-        {
-            if (m_cursor->IsStarted())
-            {
-                m_cursor->Advance(TimeOnClip());
-                m_cursor->Flush();
-            }
-        }
-        else
-        {
-            if (old == 0.0f)
-            {
-                // Activated: from one step back, so an event at this very
-                // time fires.
-                float future = 0.0f;
-                int32_t loops = 0;
-                m_control->GetFutureTime(-m_skeleton.GetLastStepTime(), future, loops);
-                m_cursor->Seek(loops < 0 ? 0.0f : m_control->partStart + future);
-            }
-            m_cursor->Advance(TimeOnClip());
-        }
-    }
+        DriveEventsCursor(old, weight);
 
     anim::AnimatedSkeleton* kit = m_skeleton.GetKitSkeleton();
     if (kit == nullptr)
@@ -151,49 +129,68 @@ void CAnimNodeAnimation::UpdateWeights(float parentWeight, const float* boneWeig
         m_control->EaseIn(0.0f);
         kit->AddAnimationControl(m_control);
     }
-    WriteTrackWeights(boneWeights);
-}
 
-void CAnimNodeAnimation::WriteTrackWeights(const float* boneWeights)
-{
+    // The bytes of every bone with a track of the bound part.
     const anim::Binding* binding = m_control->GetBinding();
     if (binding == nullptr)
         return;
-    std::vector<uint8_t>& tracks = m_control->GetTrackWeights();
-    const uint32_t bones = m_skeleton.GetBoneCount();
-    if (binding != m_tracksOf || m_boneTracks.size() != bones)
-    {
-        m_tracksOf = binding;
-        m_boneTracks.resize(bones);
-        m_identityTracks = tracks.size() >= bones;
-        for (uint32_t b = 0; b < bones; ++b)
-        {
-            const int32_t track = binding->FindTrackOfBone(int16_t(b));
-            m_boneTracks[b] = track >= 0 && size_t(track) < tracks.size() ? int16_t(track) : int16_t(-1);
-            m_identityTracks = m_identityTracks && m_boneTracks[b] == int16_t(b);
-        }
-    }
-    // B x 255 truncated, B kept within [0, 1] (NaN as 0). Selects rather
-    // than branches, so the loop over every bone of the rig vectorises: it
-    // runs for every active leaf in every step.
-    auto toByte = [](float w) {
-        w = w > 0.0f ? w : 0.0f;
-        w = w < 1.0f ? w : 1.0f;
-        return uint8_t(int32_t(w * 255.0f));
-    };
+    if (binding != m_tracksOf)
+        BindTracks(*binding);
     // The track weights are the control's own bytes, never the caller's bone
     // weights.
-    uint8_t* __restrict out = tracks.data();
+    uint8_t* out = m_control->GetTrackWeights().data();
     if (m_identityTracks)
+        anim::ToByteWeights(boneWeights, m_trackedBones, out);
+    else
+        WriteMappedTrackWeights(boneWeights, out);
+}
+
+void CAnimNodeAnimation::DriveEventsCursor(float old, float weight)
+{
+    if (weight <= 0.0f)
     {
-        const float* __restrict in = boneWeights;
-        for (uint32_t b = 0; b < bones; ++b)
-            out[b] = toByte(in[b]);
+        if (m_cursor->IsStarted())
+        {
+            m_cursor->Advance(TimeOnClip());
+            m_cursor->Flush();
+        }
         return;
     }
+    if (old == 0.0f)
+    {
+        // Activated: from one step back, so an event at this very time
+        // fires.
+        float future = 0.0f;
+        int32_t loops = 0;
+        m_control->GetFutureTime(-m_skeleton.GetLastStepTime(), future, loops);
+        m_cursor->Seek(loops < 0 ? 0.0f : m_control->partStart + future);
+    }
+    m_cursor->Advance(TimeOnClip());
+}
+
+void CAnimNodeAnimation::BindTracks(const anim::Binding& binding)
+{
+    // The bone count is read here only: a skeleton keeps its rig for its
+    // whole life.
+    const uint32_t bones = m_skeleton.GetBoneCount();
+    const size_t tracks = m_control->GetTrackWeights().size();
+    m_tracksOf = &binding;
+    m_trackedBones = bones;
+    m_boneTracks.resize(bones);
+    m_identityTracks = tracks >= bones;
     for (uint32_t b = 0; b < bones; ++b)
+    {
+        const int32_t track = binding.FindTrackOfBone(int16_t(b));
+        m_boneTracks[b] = track >= 0 && size_t(track) < tracks ? int16_t(track) : int16_t(-1);
+        m_identityTracks = m_identityTracks && m_boneTracks[b] == int16_t(b);
+    }
+}
+
+void CAnimNodeAnimation::WriteMappedTrackWeights(const float* boneWeights, uint8_t* out) const
+{
+    for (uint32_t b = 0; b < m_trackedBones; ++b)
         if (m_boneTracks[b] >= 0)
-            out[m_boneTracks[b]] = toByte(boneWeights[b]);
+            out[m_boneTracks[b]] = anim::ToByteWeight(boneWeights[b]);
 }
 
 void CAnimNodeAnimation::Deactivate()

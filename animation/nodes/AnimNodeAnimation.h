@@ -125,8 +125,10 @@ protected:
     float SpeedFactor() const;
     float TimeOnClip() const;
     void ReportLoop();
-    // Writes the byte weight of every bone with a track of the bound part.
-    void WriteTrackWeights(const float* boneWeights);
+    // The weight pass's part for the cursor, from the computed weight old
+    // to weight: advanced while active, flushed when the node goes
+    // inactive (out of the pass's common path: most leaves have none).
+    void DriveEventsCursor(float old, float weight);
 
     CAnimAnimationControl* m_control = nullptr;
     CHavokRes* m_resource = nullptr;
@@ -134,10 +136,18 @@ protected:
     int32_t m_namedIndex = -1;
 
 private:
+    // Builds the members below for binding; out of the weight pass's
+    // common path, which runs for every active leaf in every step.
+    void BindTracks(const anim::Binding& binding);
+    // The byte weight (anim::ToByteWeight) of every bone with a track, into
+    // the control's bytes out, when the tracks are not the identity.
+    void WriteMappedTrackWeights(const float* boneWeights, uint8_t* out) const;
+
     // The track of each bone (-1: none) for the binding it was built for,
     // rebuilt when the control binds another part; identity when track b
-    // drives bone b for every bone (the common case, one straight loop).
+    // drives bone b for every bone (the common case, one run of bytes).
     const anim::Binding* m_tracksOf = nullptr;
     std::vector<int16_t> m_boneTracks;
+    uint32_t m_trackedBones = 0;
     bool m_identityTracks = false;
 };

@@ -2,9 +2,11 @@
 
 #include "animation/nodes/AnimNodeDefinition.h"
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
+#include "platform/anim/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 void SetBoneMaskHierarchy(const CAnimAnimatedSkeleton& skeleton, const char* boneName, float value, float* mask)
@@ -119,17 +121,30 @@ void CAnimNodeOverride::UpdateWeights(float parentWeight, const float* boneWeigh
     m_computedWeight = weight;
     const float b = m_balance;
     const uint32_t bones = m_mask.Count();
-    // The node's own arrays, distinct from the parent's bone weights, so the
-    // per-bone split vectorises.
-    const float* __restrict mask = m_mask.Data();
-    const float* __restrict in = boneWeights;
-    float* __restrict base = m_baseWeights.Data();
-    float* __restrict over = m_overrideWeights.Data();
-    for (uint32_t i = 0; i < bones; ++i)
+    const float* mask = m_mask.Data();
+    float* base = m_baseWeights.Data();
+    float* over = m_overrideWeights.Data();
+    // Four bones a step on lanes, each lane the scalar arithmetic below.
+    // Written out because the vectoriser, unsure that the parent's weights
+    // are not these arrays, tested their overlap on every pass.
+    const anim::TLanes bLanes = {b, b, b, b};
+    uint32_t i = 0;
+    for (; i + 4 <= bones; i += 4)
+    {
+        anim::TLanes m, in;
+        std::memcpy(&m, mask + i, sizeof m);
+        std::memcpy(&in, boneWeights + i, sizeof in);
+        const anim::TLanes share = m * bLanes;
+        const anim::TLanes baseLanes = (1.0f - share) * in;
+        const anim::TLanes overLanes = share * in;
+        std::memcpy(base + i, &baseLanes, sizeof baseLanes);
+        std::memcpy(over + i, &overLanes, sizeof overLanes);
+    }
+    for (; i < bones; ++i)
     {
         const float share = mask[i] * b;
-        base[i] = (1.0f - share) * in[i];
-        over[i] = share * in[i];
+        base[i] = (1.0f - share) * boneWeights[i];
+        over[i] = share * boneWeights[i];
     }
     if (m_base != nullptr)
         m_base->UpdateWeights(weight, m_baseWeights.Data(), motionScale);

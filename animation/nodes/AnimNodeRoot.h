@@ -33,8 +33,8 @@ public:
     void SaveState(BinarySerialization::CMemoryWriter& writer) const override;
     void LoadState(BinarySerialization::CMemoryReader& reader) override;
 
-    // The weight pass: the bone weights back to 1, motionScale to 1, then
-    // the child's UpdateWeights (nothing without a child).
+    // The weight pass: motionScale to 1, then the child's UpdateWeights
+    // with parent weight 1 and the bone weights (nothing without a child).
     void PropagateWeights(float& motionScale);
     // The child's Deactivate, then inactive.
     void DeactivateTree();
@@ -49,6 +49,8 @@ public:
 
 private:
     CAnimNode* m_child = nullptr;
+    // 1 for every bone, set once: nodes read their parent's weights and
+    // never write them, so no pass needs to set them again.
     TDynArray<float, TaggedAllocator<MEMTAG_ANIMATION>> m_boneWeights;
     bool m_active = false;
 };

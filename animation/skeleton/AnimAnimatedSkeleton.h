@@ -124,6 +124,8 @@ public:
 
     // ---- Bones and pose
 
+    // The rig's, 0 without one; the same for the skeleton's whole life (the
+    // rig is loaded once, when it is made).
     uint32_t GetBoneCount() const override;
     const char* GetBoneName(uint32_t bone) const override;
     int32_t GetBoneIndex(const char* name) const override;

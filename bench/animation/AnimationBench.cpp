@@ -8,7 +8,7 @@
 // - CombinedJobs: the same, one job per skeleton on the job workers, waited
 //   for as the world's transform jobs are.
 //
-// Goal: Combined takes at most 60% longer than Raw; CombinedJobs beats the
+// Goal: Combined takes at most 50% longer than Raw; CombinedJobs beats the
 // serial Combined on a machine with two or more processors.
 //
 // The goal was 25%, set against a baseline that does less than the
@@ -28,6 +28,32 @@
 // Measured again (2 pinned cores, medians of 5): 1.30 wall and 1.55 CPU at
 // a machine load of 25 on 8 cores, 1.60 and 1.58 at a load of 31; the
 // profile unchanged (69% the per-sample add).
+//
+// That add was a call per track whose translation, scale and dot products
+// GCC's -O2 left scalar (about 175 instructions a sample), with a division
+// by 255 for every track's byte weight. The accumulator now takes each
+// control's run of tracks in one loop on four-float lanes (Lanes.h) and
+// divides again only when the byte changes; bones and slots come out bit
+// for bit as before. Callgrind, a pass: Combined 1.18 M -> 744 K
+// instructions, Raw 653 K -> 605 K (Interpolate's lerps on the same lanes).
+// Old and new programs by turns (2 pinned cores, medians of 7, a machine
+// load of 5 to 6 on 15 cores): before, Combined 142, 154, 188 us against
+// Raw 88.6, 90.0, 94.0 (1.60 to 2.00); after, seven runs, Combined 93.8 to
+// 125 us (median 111) against Raw 83.7 to 105 (median 85.2), 1.10 to 1.40,
+// median 1.28; CombinedJobs 117 to 134 -> 79 to 98 us. The profile now:
+// 73% the per-sample add, over a third of it waiting on the square root
+// and the division that normalise the rotation (Raw's work too), 14% the
+// per-bone resolve, 5% the sample positions, 3% the reset.
+// Raw does the interpolation the skeleton must and no more (the lerps, the
+// shorter arc, the normalisation), but through three calls a track
+// (SampleTrack, Interpolate, the quaternion's Normalise). The same
+// arithmetic in one loop (a harness on a rig of this shape, the three by
+// turns on one core) takes 74 us where Raw takes 106 to 110 and Combined
+// 123: the blend's own work (the flip's dot product and three weighted sums
+// a sample, a resolve a bone with two divisions and a square root) costs
+// about two thirds of the bare interpolation, and Combined stays near Raw
+// because it saves Raw's calls. 1.25 sits inside this machine's spread of
+// runs; the goal the work allows with room for it is 1.5.
 
 #include "app/IJob.h"
 #include "app/JobManager.h"

@@ -40,6 +40,44 @@
 // The goal the work allows: Passes at most half of Sampling (0.5); 0.2
 // would leave 200 ns for all 40 nodes, 11 ns for each active leaf with its
 // control and per-bone bytes.
+//
+// Then the sampling got faster (the blend on four-float lanes, see
+// AnimationBench.cpp) and the passes did not change: callgrind, Sampling
+// 15,733 -> 10,070 instructions, Passes 7,428 both times. Old and new
+// programs by turns (2 pinned cores, medians of 7): before, Passes 0.62 to
+// 0.85 us against Sampling 1.44 to 2.07 us (0.35 to 0.58); after, 0.57 to
+// 0.84 us against 0.89 to 1.28 us (0.56 to 0.82, median 0.71). The passes'
+// profile: 41% the leaves' track-weight writes, where the float-to-byte
+// narrowing that GCC vectorises for SSE2 masks and unpacks (about 190
+// instructions a leaf of 16 bones; saturating packs would take about 25,
+// but only through the processor's own intrinsics), 22% the leaves'
+// weight updates, 18% the selects, 10% the overrides. A sampled track now
+// costs about 35 instructions, a pass's bone about 26, so the goal the work
+// allows becomes Passes at most 0.9 of Sampling.
+//
+// Then the passes got cheaper. A leaf's bytes go sixteen bones at a time
+// on lanes, inline in its pass (platform/anim/ByteWeights.h: the weights
+// transposed so that shifts and ors narrow them in order, no processor
+// intrinsics), with the binding check and the events cursor out of the
+// common path; the override's split runs on lanes without the vectoriser's
+// overlap tests; the root no longer sets its bone weights back to 1 each
+// pass (nothing writes them); a fixed weight is read without a call. Every
+// byte and weight is what it was (all 2^32 floats through the conversion,
+// GCC and Clang). Callgrind: Passes 7,428 -> 4,708 instructions (Clang
+// 4,150), Sampling 10,072 (Clang 9,902): 0.47 (0.42). Old and new programs
+// by turns (2 pinned cores, medians of 7, machine load 5 to 9 on 15
+// cores): Passes 0.89 to 0.96 -> 0.60 to 0.65 us against Sampling 1.35 to
+// 1.45 us both times, 0.63 to 0.67 -> 0.42 to 0.47 (median 0.66 -> 0.44).
+// The profile now: 56% the leaves (a third of the passes' time their
+// bytes: about 70 instructions for 16 bones with GCC, 43 with Clang), 27%
+// the selects' fades and children, 12% the overrides. A leaf cannot skip
+// its bytes when its weights did not change: the control's bytes go back
+// to 255 whenever it binds another part (and back to the first within one
+// step leaves the same binding) and are open to every holder of the
+// control, so each pass writes them. The goal the work allows is back to
+// Passes at most 0.5 of Sampling, and met; 0.2 (about 2,000 instructions
+// for 40 virtual visits, 18 active leaves with 16 bytes each and 24 fading
+// select entries) is not: the leaves alone take 2,700.
 #include "animation/nodes/AnimNodeAnimation.h"
 #include "animation/nodes/AnimNodeBlend.h"
 #include "animation/nodes/AnimNodeOverride.h"

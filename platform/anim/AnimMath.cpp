@@ -1,5 +1,7 @@
 #include "platform/anim/AnimMath.h"
 
+#include "platform/anim/Lanes.h"
+
 #include <cmath>
 
 namespace anim
@@ -75,9 +77,11 @@ QsTransform Interpolate(const QsTransform& a, const QsTransform& b, float alpha)
 {
     const float beta = 1.0f - alpha;
     QsTransform r;
-    r.translation = a.translation * beta + b.translation * alpha;
-    r.scale = a.scale * beta + b.scale * alpha;
-    r.rotation = LerpShortest(a.rotation, b.rotation, alpha);
+    // LerpShortest and the lerps lane by lane (Lanes.h): the same bits.
+    Store(ToLanes(a.translation) * beta + ToLanes(b.translation) * alpha, r.translation);
+    Store(ToLanes(a.scale) * beta + ToLanes(b.scale) * alpha, r.scale);
+    const TLanes ra = ToLanes(a.rotation), rb = ToLanes(b.rotation);
+    Store(ra * beta + rb * (Dot4(ra, rb) < 0.0f ? -alpha : alpha), r.rotation);
     r.rotation.Normalise();
     return r;
 }

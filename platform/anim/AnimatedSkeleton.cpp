@@ -69,15 +69,9 @@ void AnimatedSkeleton::SampleAndCombineAnimations(QsTransform* bones, float* flo
         const std::vector<uint8_t>& trackWeights = control->GetTrackWeights();
         const uint32_t tracks = std::min({clip.transformTracks, uint32_t(binding->trackToBone.size()),
                                           uint32_t(trackWeights.size())});
-        const QsTransform* from = &clip.transforms[size_t(at.frame) * clip.transformTracks];
-        const QsTransform* to = &clip.transforms[size_t(at.next) * clip.transformTracks];
-        for (uint32_t track = 0; track < tracks; ++track)
-        {
-            const int16_t bone = binding->trackToBone[track];
-            if (bone < 0 || uint32_t(bone) >= boneCount || trackWeights[track] == 0)
-                continue;
-            sums.AddSample(uint32_t(bone), weight * float(trackWeights[track]) / 255.0f, from[track], to[track], at.alpha);
-        }
+        sums.AddSamples(weight, trackWeights.data(), binding->trackToBone.data(), tracks,
+                        clip.transforms.data() + size_t(at.frame) * clip.transformTracks,
+                        clip.transforms.data() + size_t(at.next) * clip.transformTracks, at.alpha);
         const std::vector<uint8_t>& floatWeights = control->GetFloatTrackWeights();
         const uint32_t floatTracks = std::min({clip.floatTracks, uint32_t(binding->floatTrackToSlot.size()),
                                                uint32_t(floatWeights.size())});

@@ -1,5 +1,8 @@
 #include "platform/anim/Blending.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace anim
 {
 
@@ -10,6 +13,53 @@ void BlendAccumulator::Reset(uint32_t transforms, uint32_t floats)
     m_floatWeights.assign(floats, 0.0f);
 }
 
+void BlendAccumulator::AddSamples(float weight, const uint8_t* bytes, const int16_t* trackToBone, uint32_t count,
+                                  const QsTransform* from, const QsTransform* to, float alpha)
+{
+    const uint32_t bones = uint32_t(m_sums.size());
+    // Byte weights mostly repeat (255 on every track): the division is
+    // done again only when the byte changes.
+    uint8_t byte = 0;
+    float e = 0.0f;
+    auto track = [&](uint32_t t) {
+        const int16_t bone = trackToBone[t];
+        if (bone < 0 || uint32_t(bone) >= bones || bytes[t] == 0)
+            return (SSum*)nullptr;
+        if (bytes[t] != byte)
+        {
+            byte = bytes[t];
+            e = weight * float(byte) / 255.0f;
+        }
+        return e > 0.0f ? &m_sums[uint32_t(bone)] : nullptr;
+    };
+    // A control on a sample takes it as it is (SampleTrack does not
+    // normalise it either): no lerp, no square root.
+    if (alpha == 0.0f)
+    {
+        for (uint32_t t = 0; t < count; ++t)
+            if (SSum* sum = track(t))
+                AddTo(*sum, e, from[t]);
+        return;
+    }
+    const float beta = 1.0f - alpha;
+    for (uint32_t t = 0; t < count; ++t)
+    {
+        SSum* sum = track(t);
+        if (sum == nullptr)
+            continue;
+        const QsTransform& a = from[t];
+        const QsTransform& b = to[t];
+        // LerpShortest and the normalisation of Interpolate, lane by lane.
+        const TLanes ra = ToLanes(a.rotation), rb = ToLanes(b.rotation);
+        const TLanes q = ra * beta + rb * (Dot4(ra, rb) < 0.0f ? -alpha : alpha);
+        const float length = std::sqrt(Dot4(q, q));
+        AddRotation(sum->rotation, length > 0.0f ? e / length : 0.0f, q);
+        sum->translation = sum->translation + (ToLanes(a.translation) * beta + ToLanes(b.translation) * alpha) * e;
+        sum->scale = sum->scale + (ToLanes(a.scale) * beta + ToLanes(b.scale) * alpha) * e;
+        sum->weight += e;
+    }
+}
+
 void BlendAccumulator::AddFloat(uint32_t slot, float e, float value)
 {
     if (!(e > 0.0f))
@@ -18,49 +68,48 @@ void BlendAccumulator::AddFloat(uint32_t slot, float e, float value)
     m_floatWeights[slot] += e;
 }
 
-QsTransform BlendAccumulator::Resolve(const SSum& sum, const QsTransform& reference)
+void BlendAccumulator::Resolve(const SSum& sum, const QsTransform& reference, QsTransform& out)
 {
     if (sum.weight == 0.0f)
-        return reference;
-    QsTransform r;
+    {
+        out = reference;
+        return;
+    }
+    TLanes translation, scale, rotation = sum.rotation;
     if (sum.weight >= 1.0f)
     {
         const float inverse = 1.0f / sum.weight;
-        r.translation = sum.translation * inverse;
-        r.scale = sum.scale * inverse;
-        r.rotation = sum.rotation;
+        translation = sum.translation * inverse;
+        scale = sum.scale * inverse;
     }
     else
     {
         const float fill = 1.0f - sum.weight;
-        r.translation = sum.translation + reference.translation * fill;
-        r.scale = sum.scale + reference.scale * fill;
-        r.rotation = sum.rotation;
-        AddRotation(r.rotation, fill, reference.rotation);
+        translation = sum.translation + ToLanes(reference.translation) * fill;
+        scale = sum.scale + ToLanes(reference.scale) * fill;
+        AddRotation(rotation, fill, ToLanes(reference.rotation));
     }
-    r.translation.w = 0.0f;
-    r.scale.w = 1.0f;
+    translation[3] = 0.0f;
+    scale[3] = 1.0f;
     // Contributions share a hemisphere, so the sum is far from zero.
-    const float lengthSq = Dot(r.rotation, r.rotation);
+    const float lengthSq = Dot4(rotation, rotation);
     if (lengthSq > 0.0f)
-    {
-        const float inverse = 1.0f / std::sqrt(lengthSq);
-        r.rotation = {r.rotation.x * inverse, r.rotation.y * inverse, r.rotation.z * inverse, r.rotation.w * inverse};
-    }
+        Store(rotation * (1.0f / std::sqrt(lengthSq)), out.rotation);
     else
-        r.rotation = reference.rotation;
-    return r;
+        out.rotation = reference.rotation;
+    Store(translation, out.translation);
+    Store(scale, out.scale);
 }
 
 void BlendAccumulator::Finish(const std::vector<QsTransform>& reference, const std::vector<bool>& lockTranslation,
                               QsTransform* out) const
 {
     for (size_t i = 0; i < m_sums.size(); ++i)
-    {
-        out[i] = Resolve(m_sums[i], reference[i]);
-        if (i < lockTranslation.size() && lockTranslation[i])
+        Resolve(m_sums[i], reference[i], out[i]);
+    const size_t locked = std::min(lockTranslation.size(), m_sums.size());
+    for (size_t i = 0; i < locked; ++i)
+        if (lockTranslation[i])
             out[i].translation = reference[i].translation;
-    }
 }
 
 void BlendAccumulator::FinishFloats(float* out) const
@@ -72,6 +121,11 @@ void BlendAccumulator::FinishFloats(float* out) const
     }
 }
 
-QsTransform BlendAccumulator::FinishOne(uint32_t index) const { return Resolve(m_sums[index], QsTransform()); }
+QsTransform BlendAccumulator::FinishOne(uint32_t index) const
+{
+    QsTransform out;
+    Resolve(m_sums[index], QsTransform(), out);
+    return out;
+}
 
 } // namespace anim

@@ -15,9 +15,9 @@
 // reuse its storage from one combination to the next.
 
 #include "platform/anim/AnimMath.h"
+#include "platform/anim/Lanes.h"
 #include "platform/anim/Skeleton.h"
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -32,39 +32,21 @@ public:
     // Empty sums for that many transforms and floats, keeping the storage.
     void Reset(uint32_t transforms, uint32_t floats);
 
-    // index below the transform count; e <= 0 contributes nothing. Inline:
-    // it runs once per track and control.
+    // t weighted by e into transform index (below the transform count);
+    // e <= 0 contributes nothing.
     void Add(uint32_t index, float e, const QsTransform& t)
     {
-        if (!(e > 0.0f))
-            return;
-        SSum& sum = m_sums[index];
-        AddRotation(sum.rotation, e, t.rotation);
-        sum.translation = sum.translation + t.translation * e;
-        sum.scale = sum.scale + t.scale * e;
-        sum.weight += e;
+        if (e > 0.0f)
+            AddTo(m_sums[index], e, t);
     }
-    // The sample between a and b at alpha (what Interpolate gives: its
-    // rotation normalised) weighted by e, without making it first: the
-    // normalisation folds into the weight.
-    void AddSample(uint32_t index, float e, const QsTransform& a, const QsTransform& b, float alpha)
-    {
-        if (!(e > 0.0f))
-            return;
-        if (alpha == 0.0f)
-        {
-            Add(index, e, a);
-            return;
-        }
-        SSum& sum = m_sums[index];
-        const kit::Quaternion q = LerpShortest(a.rotation, b.rotation, alpha);
-        const float length = std::sqrt(Dot(q, q));
-        AddRotation(sum.rotation, length > 0.0f ? e / length : 0.0f, q);
-        const float beta = 1.0f - alpha;
-        sum.translation = sum.translation + (a.translation * beta + b.translation * alpha) * e;
-        sum.scale = sum.scale + (a.scale * beta + b.scale * alpha) * e;
-        sum.weight += e;
-    }
+    // One control's transform tracks: track t below count, bound to bone
+    // trackToBone[t] with byte weight bytes[t], adds the sample between
+    // from[t] and to[t] at alpha (what Interpolate gives: its rotation
+    // normalised, folded into the weight) with e = weight x bytes[t] / 255.
+    // A track whose bone is negative or not below the transform count, or
+    // whose byte is 0, contributes nothing.
+    void AddSamples(float weight, const uint8_t* bytes, const int16_t* trackToBone, uint32_t count,
+                    const QsTransform* from, const QsTransform* to, float alpha);
     void AddFloat(uint32_t slot, float e, float value);
 
     // The rule above against a reference per transform; lockTranslation
@@ -76,20 +58,29 @@ public:
     QsTransform FinishOne(uint32_t index) const;
 
 private:
+    // Lanes x to w, as in the kit's types; the rotation sum starts at 0.
     struct SSum
     {
-        kit::Vector4 translation;
-        kit::Vector4 scale;
-        kit::Quaternion rotation{0.0f, 0.0f, 0.0f, 0.0f};
+        TLanes translation{};
+        TLanes scale{};
+        TLanes rotation{};
         float weight = 0.0f;
     };
-    static QsTransform Resolve(const SSum& sum, const QsTransform& reference);
+    static void AddTo(SSum& sum, float e, const QsTransform& t)
+    {
+        AddRotation(sum.rotation, e, ToLanes(t.rotation));
+        sum.translation = sum.translation + ToLanes(t.translation) * e;
+        sum.scale = sum.scale + ToLanes(t.scale) * e;
+        sum.weight += e;
+    }
+    // The rule for one sum into out.
+    static void Resolve(const SSum& sum, const QsTransform& reference, QsTransform& out);
     // q weighted by e into sum, flipped into the hemisphere of what the sum
     // holds (an empty sum takes q as it is: its dot product is 0).
-    static void AddRotation(kit::Quaternion& sum, float e, const kit::Quaternion& q)
+    static void AddRotation(TLanes& sum, float e, TLanes q)
     {
-        const float sign = Dot(sum, q) < 0.0f ? -e : e;
-        sum = {sum.x + q.x * sign, sum.y + q.y * sign, sum.z + q.z * sign, sum.w + q.w * sign};
+        const float sign = Dot4(sum, q) < 0.0f ? -e : e;
+        sum = sum + q * sign;
     }
 
     std::vector<SSum> m_sums;

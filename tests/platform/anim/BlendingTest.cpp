@@ -136,6 +136,39 @@ TEST(AnimBlending, TheRuleCaseByCase)
     }
 }
 
+TEST(AnimBlending, BetweenSamplesEachTrackTakesItsOwnByteWeight)
+{
+    // One control of weight 1 at 0.6 s of a ramp sampled each second: each
+    // track is the lerp 0.6 of the way from frame 0 (x 10 k, no turn) to
+    // frame 1 (x 1 + 10 k, turned 0.1; the rotation lerped and normalised),
+    // weighted by its own byte; below a weight of 1 the reference pose (x 1,
+    // no turn) fills the rest.
+    const uint8_t bytes[] = {255, 128, 0, 51, 255, 1};
+    constexpr size_t kTracks = sizeof(bytes);
+    const anim::Skeleton rig = Chain(int(kTracks) + 1);
+    anim::AnimatedSkeleton skeleton(rig);
+    CWeighted* control = new CWeighted(Bind(Ramp(3, 2.0f, kTracks), {1, 2, 3, 4, 5, 6}), 1.0f);
+    control->SetLocalTime(0.6f);
+    for (size_t k = 0; k < kTracks; ++k)
+        control->GetTrackWeights()[k] = bytes[k];
+    skeleton.AddAnimationControl(control);
+    control->RemoveReference();
+    std::vector<anim::QsTransform> bones(kTracks + 1);
+    skeleton.SampleAndCombineAnimations(bones.data(), nullptr);
+    for (size_t k = 0; k < kTracks; ++k)
+    {
+        const float e = float(bytes[k]) / 255.0f;
+        const float x = e * (0.6f + 10.0f * float(k)) + (1.0f - e);
+        const float z = 0.6f * std::sin(0.05f), w = 0.4f + 0.6f * std::cos(0.05f);
+        const float length = std::hypot(z, w);
+        const float angle = 2.0f * std::atan2(e * z / length, e * w / length + (1.0f - e));
+        const anim::QsTransform& bone = bones[k + 1];
+        EXPECT_NEAR(bone.translation.x, x, 1e-4f) << "byte " << int(bytes[k]);
+        EXPECT_NEAR(2.0f * std::atan2(bone.rotation.z, bone.rotation.w), angle, 1e-6f) << "byte " << int(bytes[k]);
+        EXPECT_NEAR(anim::Dot(bone.rotation, bone.rotation), 1.0f, 1e-5f) << "byte " << int(bytes[k]);
+    }
+}
+
 TEST(AnimBlending, TracksOfBonesTheRigLacksContributeNothing)
 {
     const anim::Skeleton rig = Chain(2, 1);
