@@ -197,6 +197,18 @@ namespace PathLib
             const Vec3* positions;
             uint32_t* order;
             float* splits;
+
+            // The entry's item at place at, split on axis; lane holds its
+            // coordinate on that axis.
+            void Put(const SEntry& entry, uint32_t lane, uint32_t axis, uint32_t at) const
+            {
+                const uint32_t item = entry.lane[kPositionLane];
+                order[at] = item;
+                // Both zeros have one key; only the position knows which it is.
+                const uint32_t key = entry.lane[lane];
+                const Vec3& p = positions[item];
+                splits[at] = key != OrderKey(0.0f) ? KeyValue(key) : axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+            }
         };
 
         // Writes the pre-order of the subtree over the entries (their keys
@@ -212,20 +224,22 @@ namespace PathLib
                 else
                     Select(entries, count, m, STopKey(depth));
             }
-            const SEntry& median = entries[m];
-            const uint32_t item = median.lane[kPositionLane];
-            out.order[at] = item;
-            // Both zeros have one key; only the position knows which it is.
-            const uint32_t key = median.lane[kAxisLane];
-            const Vec3& p = out.positions[item];
-            out.splits[at] = key != OrderKey(0.0f) ? KeyValue(key) : axis == 0 ? p.x : axis == 1 ? p.y : p.z;
-            if (count == 1)
-                return;
-            RotateKeys(entries, count);
+            out.Put(entries[m], kAxisLane, axis, at);
             const uint32_t next = axis == 2 ? 0 : axis + 1;
+            if (count <= 3)
+            {
+                // Children of one item each (half of all tree nodes are
+                // leaves): the next axis's coordinate is this level's
+                // grandparent's, read where it lies.
+                if (count >= 2)
+                    out.Put(entries[0], kGrandparentLane, next, at + 1);
+                if (count == 3)
+                    out.Put(entries[2], kGrandparentLane, next, at + 2);
+                return;
+            }
+            RotateKeys(entries, count);
             BuildOrder(entries, m, next, depth + 1, out, at + 1);
-            if (count > 2)
-                BuildOrder(entries + m + 1, count - m - 1, next, depth + 1, out, at + 1 + m);
+            BuildOrder(entries + m + 1, count - m - 1, next, depth + 1, out, at + 1 + m);
         }
     }
 

@@ -32,8 +32,9 @@
 // and the tree takes its nodes in one block; a record is taken whole, and
 // a link is checked against the nodes that listed it as its own record is
 // read: reading 7.6 to 8.1 ms, generate_over_read 14.0 to 16.4, the same
-// tree, nodes and links. Left: the selections, about 40% of a read, and
-// one allocation per node's link list.
+// tree, nodes and links (in a busier hour 5.0 to 7.3 ms and 14.0 to 15.8,
+// the old program's ratio 9.5 to 9.9). Left: the selections, about 40% of
+// a read, and one allocation per node's link list.
 
 #include "NavigationBenchLevel.h"
 
