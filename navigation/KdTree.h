@@ -22,9 +22,10 @@
 #include "core/DynArray.h"
 #include "core/Memory.h"
 #include "core/Vec3.h"
+#include "navigation/KdMedianOrder.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 namespace PathLib
@@ -70,13 +71,14 @@ namespace PathLib
             if (count == 0)
                 return;
             Clear();
+            ReserveNodes(count);
             m_root = BuildFrom(items, count, 0, WholeRegion(kBuildExtent));
         }
 
         // Deletes every tree node.
         void Clear()
         {
-            DeleteSubtree(m_root);
+            FreeBlocks();
             m_root = nullptr;
         }
 
@@ -329,141 +331,50 @@ namespace PathLib
                    r.min.z <= boxMax.z && r.max.z >= boxMin.z;
         }
 
-        static SNode* MakeLeaf(const Item& item, uint32_t axis, const SKdRegion& region)
+        // A new tree node holding the item, split on axis at its coordinate.
+        SNode* MakeLeaf(const Item& item, uint32_t axis, const SKdRegion& region)
         {
-            SNode* node = new SNode;
+            return MakeNode(item, Coord(item, axis), region);
+        }
+        SNode* MakeNode(const Item& item, float split, const SKdRegion& region)
+        {
+            SNode* node = new (TakeNode()) SNode;
             node->item = item;
-            node->split = Coord(item, axis);
+            node->split = split;
             if constexpr (kRegions)
                 node->region = region;
             return node;
         }
 
-        // Median build. Each level splits its range at the median of the
-        // order a stable sort on its axis would give, ties keeping the
-        // parent level's order, so a build is the same on every platform.
-        // That order is the one of the key (this axis, the parent's axis,
-        // the grandparent's, the given position): the axes cycle, so three
-        // coordinates and the position decide, and selecting the median by
-        // that key (no sort) gives the same tree.
-        //
-        // The selection compares most of all, and a grid's many equal
-        // coordinates make a float-by-float comparison branch on each tie;
-        // so each entry keeps its coordinates as unsigned integers that
-        // order as the floats do, and a comparison is one 128-bit compare.
-        // An entry names its item by its position in the given list (order),
-        // which keeps it at 16 bytes for the selection to move.
-        struct SBuildEntry
+        // Median build (KdMedianOrder gives its shape and rules). The tree
+        // nodes are made in pre-order from its lists, which hold the splits
+        // too: items lie scattered in memory, and reading each one's
+        // position again missed the cache on nearly every tree node.
+        SNode* BuildFrom(const Item* items, uint32_t count, uint32_t axis, const SKdRegion& region)
         {
-            uint32_t key[3];
-            uint32_t order;
-        };
-        // An unsigned integer that orders as the float does (finite values;
-        // -0 and +0 equal, as they compare).
-        static uint32_t OrderKey(float value)
-        {
-            uint32_t bits = 0;
-            if (value != 0.0f)
-                __builtin_memcpy(&bits, &value, sizeof bits);
-            return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
-        }
-        static SNode* BuildFrom(const Item* items, uint32_t count, uint32_t axis, const SKdRegion& region)
-        {
-            TDynArray<SBuildEntry, TaggedAllocator<MEMTAG_PATH>> entries;
-            entries.Resize(count);
+            TDynArray<Vec3, TaggedAllocator<MEMTAG_PATH>> positions;
+            TDynArray<uint32_t, TaggedAllocator<MEMTAG_PATH>> order;
+            TDynArray<float, TaggedAllocator<MEMTAG_PATH>> splits;
+            positions.Resize(count);
+            order.Resize(count);
+            splits.Resize(count);
             for (uint32_t i = 0; i < count; ++i)
-            {
-                const Vec3 p = Traits::Position(items[i]);
-                entries[i] = {{OrderKey(p.x), OrderKey(p.y), OrderKey(p.z)}, i};
-            }
-            return BuildRange(items, entries.Data(), count, axis, 0, region);
+                positions[i] = Traits::Position(items[i]);
+            KdMedianOrder(positions.Data(), count, axis, order.Data(), splits.Data());
+            return MakeSubtree(items, order.Data(), splits.Data(), count, axis, region);
         }
-        // Moves the entry of rank m (by key, a total order) to m, the ones
-        // before it in the order below it and the rest above; what ends up
-        // where depends only on the sets, so the tree does not depend on how
-        // the selection goes. Quickselect with a partition that does not
-        // branch on the comparison (half of its outcomes are a coin toss,
-        // which a branch predictor loses); std::nth_element finishes a range
-        // that shrinks too slowly, so the worst case stays n log n.
-        template <typename Key>
-        static void SelectMedian(SBuildEntry* entries, uint32_t count, uint32_t m, const Key& key)
+        // The subtree over count items of KdMedianOrder's lists.
+        SNode* MakeSubtree(const Item* items, const uint32_t* order, const float* splits, uint32_t count,
+                           uint32_t axis, const SKdRegion& region)
         {
-            uint32_t low = 0;
-            uint32_t high = count;
-            for (uint32_t rounds = 2 * (32 - __builtin_clz(count)); high - low > 16; --rounds)
-            {
-                if (rounds == 0)
-                {
-                    std::nth_element(entries + low, entries + m, entries + high,
-                                     [&key](const SBuildEntry& l, const SBuildEntry& r) { return key(l) < key(r); });
-                    return;
-                }
-                // Median of three as the pivot, moved to the range's end.
-                const uint32_t mid = low + (high - low) / 2;
-                const uint32_t last = high - 1;
-                if (key(entries[mid]) < key(entries[low]))
-                    std::swap(entries[mid], entries[low]);
-                if (key(entries[last]) < key(entries[mid]))
-                {
-                    std::swap(entries[last], entries[mid]);
-                    if (key(entries[mid]) < key(entries[low]))
-                        std::swap(entries[mid], entries[low]);
-                }
-                std::swap(entries[mid], entries[last]);
-                const auto pivot = key(entries[last]);
-                // Entries [low, store) are below the pivot, [store, i) not.
-                uint32_t store = low;
-                for (uint32_t i = low; i < last; ++i)
-                {
-                    const SBuildEntry entry = entries[i];
-                    const bool below = key(entry) < pivot;
-                    entries[i] = entries[store];
-                    entries[store] = entry;
-                    store += below ? 1 : 0;
-                }
-                std::swap(entries[store], entries[last]);
-                if (m < store)
-                    high = store;
-                else if (m > store)
-                    low = store + 1;
-                else
-                    return;
-            }
-            // A short range: insertion sort.
-            for (uint32_t i = low + 1; i < high; ++i)
-            {
-                const SBuildEntry entry = entries[i];
-                const auto k = key(entry);
-                uint32_t j = i;
-                for (; j > low && k < key(entries[j - 1]); --j)
-                    entries[j] = entries[j - 1];
-                entries[j] = entry;
-            }
-        }
-        static SNode* BuildRange(const Item* items, SBuildEntry* entries, uint32_t count, uint32_t axis,
-                                 uint32_t depth, const SKdRegion& region)
-        {
-            if (count == 1)
-                return MakeLeaf(items[entries[0].order], axis, region);
-            // The key's coordinates past the first depth + 1 take no part
-            // (masked to equal) near the top, as in the order above.
-            const uint32_t a1 = axis == 0 ? 2 : axis - 1;
-            const uint32_t a2 = a1 == 0 ? 2 : a1 - 1;
-            const uint64_t mask1 = depth >= 1 ? ~uint64_t(0) : 0;
-            const uint64_t mask2 = depth >= 2 ? ~uint64_t(0) : 0;
-            auto key = [=](const SBuildEntry& e) {
-                const uint64_t high = uint64_t(e.key[axis]) << 32 | (e.key[a1] & mask1);
-                const uint64_t low = (uint64_t(e.key[a2]) << 32 & mask2) | e.order;
-                return static_cast<unsigned __int128>(high) << 64 | low;
-            };
+            SNode* node = MakeNode(items[order[0]], splits[0], region);
             const uint32_t m = count / 2;
-            SelectMedian(entries, count, m, key);
-            SNode* node = MakeLeaf(items[entries[m].order], axis, region);
             const uint32_t next = NextAxis(axis);
-            node->children[0] = BuildRange(items, entries, m, next, depth + 1, ChildRegion(*node, axis, 0));
-            if (count > 2)
-                node->children[1] =
-                    BuildRange(items, entries + m + 1, count - m - 1, next, depth + 1, ChildRegion(*node, axis, 1));
+            if (m > 0)
+                node->children[0] = MakeSubtree(items, order + 1, splits + 1, m, next, ChildRegion(*node, axis, 0));
+            if (count - m > 1)
+                node->children[1] = MakeSubtree(items, order + 1 + m, splits + 1 + m, count - m - 1, next,
+                                                ChildRegion(*node, axis, 1));
             return node;
         }
 
@@ -489,7 +400,42 @@ namespace PathLib
             }
         }
 
-        static void DeleteSubtree(SNode* subtree)
+        // Tree nodes come from blocks the tree owns: a build takes one block
+        // for all its nodes (one allocation, not one per node, and the nodes
+        // lie together in pre-order, which the walks of the queries like);
+        // the nodes of a removed subtree go to a free list that the rebuild
+        // after it (which needs one node fewer) and later inserts take from
+        // first; inserts beyond that take small blocks. Clear frees the
+        // blocks, not node by node.
+        static_assert(std::is_trivially_destructible_v<SNode>, "tree nodes are freed with their block");
+        static constexpr uint32_t kInsertBlockNodes = 64;
+
+        // Room for a node, uninitialised.
+        void* TakeNode()
+        {
+            if (m_free)
+            {
+                SNode* node = m_free;
+                m_free = node->children[0];
+                return node;
+            }
+            if (m_spare == m_spareEnd)
+                ReserveNodes(kInsertBlockNodes);
+            return m_spare++;
+        }
+        // At least count nodes can be taken past the free list without
+        // allocating.
+        void ReserveNodes(uint32_t count)
+        {
+            if (uint32_t(m_spareEnd - m_spare) >= count)
+                return;
+            void* block = TaggedAllocator<MEMTAG_PATH>::allocate(size_t(count) * sizeof(SNode));
+            m_blocks.PushBack(block);
+            m_spare = static_cast<SNode*>(block);
+            m_spareEnd = m_spare + count;
+        }
+        // The subtree's nodes go to the free list.
+        void DeleteSubtree(SNode* subtree)
         {
             if (!subtree)
                 return;
@@ -502,11 +448,26 @@ namespace PathLib
                 for (SNode* child : node->children)
                     if (child)
                         stack.PushBack(child);
-                delete node;
+                node->children[0] = m_free;
+                m_free = node;
             }
+        }
+        void FreeBlocks()
+        {
+            for (void* block : m_blocks)
+                TaggedAllocator<MEMTAG_PATH>::free(block);
+            m_blocks.Clear();
+            m_free = nullptr;
+            m_spare = m_spareEnd = nullptr;
         }
 
         SNode* m_root = nullptr;
+        TDynArray<void*, TaggedAllocator<MEMTAG_PATH>> m_blocks;
+        // The free list, linked through child 0.
+        SNode* m_free = nullptr;
+        // The unused end of the newest block.
+        SNode* m_spare = nullptr;
+        SNode* m_spareEnd = nullptr;
     };
 
     // ---- The point instance: meta-connection start points by index.

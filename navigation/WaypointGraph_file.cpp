@@ -7,6 +7,7 @@
 #include "filesystem/FileWriterContainer.h"
 #include "navigation/WaypointGraph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,19 @@ namespace PathLib
 {
     namespace
     {
+        // The fixed parts of the records: a node's flags, position and link
+        // count (its link ids follow), a link's flags, cost and ends.
+        constexpr uint32_t kNodeRecordBytes = 4 + 3 * 4 + 1;
+        constexpr uint32_t kLinkRecordBytes = 4 + 4 + 2 + 2;
+
+        template <typename T>
+        T Load(const uint8_t* bytes)
+        {
+            T value;
+            std::memcpy(&value, bytes, sizeof value);
+            return value;
+        }
+
         // Reads that remember whether any fell short. A graph record is
         // hundreds of thousands of small values, so they come out of a
         // buffer filled in large reads instead of one reader call each; the
@@ -32,19 +46,27 @@ namespace PathLib
             CRecordReader(const CRecordReader&) = delete;
             CRecordReader& operator=(const CRecordReader&) = delete;
 
+            // The next size bytes (at most the buffer's size), or null when
+            // the file ends before them.
+            const uint8_t* Take(uint32_t size)
+            {
+                if (m_end - m_next < size)
+                    Refill();
+                if (m_end - m_next < size)
+                {
+                    m_ok = false;
+                    return nullptr;
+                }
+                const uint8_t* bytes = m_buffer + m_next;
+                m_next += size;
+                return bytes;
+            }
             template <typename T>
             T Get()
             {
                 T value{};
-                if (m_end - m_next < sizeof value)
-                    Refill();
-                if (m_end - m_next < sizeof value)
-                {
-                    m_ok = false;
-                    return value;
-                }
-                std::memcpy(&value, m_buffer + m_next, sizeof value);
-                m_next += uint32_t(sizeof value);
+                if (const uint8_t* bytes = Take(sizeof value))
+                    std::memcpy(&value, bytes, sizeof value);
                 return value;
             }
             bool Ok() const { return m_ok; }
@@ -95,60 +117,82 @@ namespace PathLib
         m_links = {};
         m_nodes.Resize(nodeCount);
         m_links.Resize(linkCount);
+        // Every listed link must have the node as an end, once: the edits
+        // (DetachLinks, Compact, the searches) rely on it. Only a link's two
+        // ends may list it, so a third listing is wrong whatever the ends
+        // are; the node records note the first two nodes that list each link
+        // (node ids stay below kNoNode), and the link records check them
+        // against the ends. A link's word holds the first lister in its low
+        // half and the second in its high half.
+        constexpr uint32_t kNoNode = 0xFFFF;
+        TGraphArray<uint32_t> listers;
+        listers.Resize(linkCount);
+        std::fill(listers.begin(), listers.end(), kNoNode << 16 | kNoNode);
+        // A record is taken whole and its values picked out of it: one test
+        // of the buffer per record, not one per value.
         bool ok = true;
         for (uint32_t i = 0; i < nodeCount && ok; ++i)
         {
+            const uint8_t* record = in.Take(kNodeRecordBytes);
+            if (!record)
+            {
+                ok = false;
+                break;
+            }
             CPathNode& node = m_nodes[i];
             node.id = i;
-            node.flags = in.Get<uint32_t>();
-            node.position.x = in.Get<float>();
-            node.position.y = in.Get<float>();
-            node.position.z = in.Get<float>();
+            node.flags = Load<uint32_t>(record);
+            node.position.x = Load<float>(record + 4);
+            node.position.y = Load<float>(record + 8);
+            node.position.z = Load<float>(record + 12);
             node.island = 0;
             // A position that is no number makes every cost computed from it
             // (node sets' links, meta links) one, and a search never ends.
             ok = std::isfinite(node.position.x) && std::isfinite(node.position.y) && std::isfinite(node.position.z);
-            const uint8_t k = in.Get<uint8_t>();
+            const uint8_t k = record[16];
+            const uint8_t* ids = in.Take(2u * k);
+            ok = ok && ids != nullptr;
+            if (!ok)
+                break;
             node.links.Reserve(k);
             for (uint32_t e = 0; e < k && ok; ++e)
             {
-                const uint16_t id = in.Get<uint16_t>();
-                ok = in.Ok() && id < linkCount;
-                if (ok)
-                    node.links.PushBack(&m_links[id]);
+                const uint16_t id = Load<uint16_t>(ids + 2 * e);
+                ok = id < linkCount && listers[id] >> 16 == kNoNode;
+                if (!ok)
+                    break;
+                uint32_t& listed = listers[id];
+                listed = (listed & 0xFFFF) == kNoNode ? (listed & ~0xFFFFu) | i : (listed & 0xFFFF) | i << 16;
+                node.links.PushBack(&m_links[id]);
             }
-            ok = ok && in.Ok();
         }
         for (uint32_t j = 0; j < linkCount && ok; ++j)
         {
+            const uint8_t* record = in.Take(kLinkRecordBytes);
+            if (!record)
+            {
+                ok = false;
+                break;
+            }
             CPathLink& link = m_links[j];
             link.id = j;
-            link.flags = in.Get<uint32_t>();
-            link.cost = in.Get<float>();
-            const uint16_t a = in.Get<uint16_t>();
-            const uint16_t b = in.Get<uint16_t>();
+            link.flags = Load<uint32_t>(record);
+            link.cost = Load<float>(record + 4);
+            const uint16_t a = Load<uint16_t>(record + 8);
+            const uint16_t b = Load<uint16_t>(record + 10);
             // A cost is a length: a negative or NaN one would let a search
             // improve nodes for ever.
-            ok = in.Ok() && a < nodeCount && b < nodeCount && link.cost >= 0.0f && std::isfinite(link.cost);
+            ok = a < nodeCount && b < nodeCount && link.cost >= 0.0f && std::isfinite(link.cost);
+            const uint32_t first = listers[j] & 0xFFFF;
+            const uint32_t second = listers[j] >> 16;
+            ok = ok && (first == kNoNode || first == a || first == b) &&
+                 (second == kNoNode || (second != first && (second == a || second == b)));
             if (ok)
             {
                 link.a = &m_nodes[a];
                 link.b = &m_nodes[b];
             }
             link.extraCost = 0.0f;
-        }
-        // Every listed link must have the node as an end, once: the edits
-        // (DetachLinks, Compact, the searches) rely on it.
-        for (uint32_t i = 0; i < nodeCount && ok; ++i)
-        {
-            const CPathNode& node = m_nodes[i];
-            for (uint32_t e = 0; e < node.links.Count() && ok; ++e)
-            {
-                const CPathLink* link = node.links[e];
-                ok = link->a == &node || link->b == &node;
-                for (uint32_t earlier = 0; earlier < e && ok; ++earlier)
-                    ok = node.links[earlier] != link;
-            }
         }
         const int32_t stamp = in.Get<int32_t>();
         if (!ok || !in.Ok())

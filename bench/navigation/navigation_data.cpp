@@ -18,6 +18,23 @@
 // one 128-bit integer key per entry without branching on the outcome, and
 // a graph record is parsed from a 16 KiB buffer: reading 8.8 to 9.3 ms,
 // generate_over_read 10.6 to 11.8.
+//
+// Measured again (2 pinned cores, other work on the other cores, medians
+// of 7, old and new by turns): reading 13.6 to 14.4 ms against 126 to
+// 135 ms of generation, generate_over_read 9.5 to 10.1. The profile of a
+// read: the tree rebuild about 80%, half of it the selections (median of
+// three, about 2.6 entries visited per entry and level), the other half
+// cache misses reading each median's position back from its scattered node
+// and an allocation per tree node; the rest parsing (a buffer test per
+// value) and the checks' second walk over every node's links. Now the
+// build (KdMedianOrder) takes a long range's pivot from a sample (about
+// 1.7 entries visited there), keeps each split with the order it finds,
+// and the tree takes its nodes in one block; a record is taken whole, and
+// a link is checked against the nodes that listed it as its own record is
+// read: reading 7.6 to 8.1 ms, generate_over_read 14.0 to 16.4, the same
+// tree, nodes and links (in a busier hour 5.0 to 7.3 ms and 14.0 to 15.8,
+// the old program's ratio 9.5 to 9.9). Left: the selections, about 40% of
+// a read, and one allocation per node's link list.
 
 #include "NavigationBenchLevel.h"
 

@@ -3,6 +3,8 @@
 // (nearest with a filter).
 
 #include "navigation/KdTree.h"
+
+#include "core/Memory.h"
 #include "navigation/PathGraphRecords.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +152,48 @@ namespace
         CKdTree tree;
         tree.Build(list.data(), uint32_t(list.size()));
         ExpectStableMedianSplits(tree.Root(), list, 0);
+    }
+
+    // Tree nodes come in blocks: a build allocates a few times whatever the
+    // count (its work arrays and one block), inserts take a block of 64 now
+    // and then, and a rebuild after a removal takes the removed nodes back.
+    TEST(NodeTreeTest, NodesComeInBlocks)
+    {
+        SNodes nodes;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> any(-50.0f, 50.0f);
+        std::vector<CPathNode*> list;
+        for (int i = 0; i < 5000; ++i)
+            list.push_back(nodes.Add(any(random), any(random), any(random)));
+        CKdTree tree;
+        const auto allocationsOfBuild = [&](uint32_t count) {
+            const uint64_t before = GetThreadAllocationCount();
+            tree.Build(list.data(), count);
+            return GetThreadAllocationCount() - before;
+        };
+        EXPECT_LE(allocationsOfBuild(5000), 8u);
+        EXPECT_LE(allocationsOfBuild(50), 8u);
+
+        tree.Build(list.data(), 5000);
+        std::vector<CPathNode*> extra;
+        for (int i = 0; i < 200; ++i)
+            extra.push_back(nodes.Add(any(random), any(random), any(random)));
+        uint64_t before = GetThreadAllocationCount();
+        for (CPathNode* n : extra)
+            tree.Insert(n);
+        EXPECT_LE(GetThreadAllocationCount() - before, 200u / 64 + 2);
+
+        // The root's removal rebuilds the other 5199 nodes from the freed
+        // ones; its work arrays grow by doubling.
+        CPathNode* root = tree.Root()->item;
+        before = GetThreadAllocationCount();
+        tree.Remove(root);
+        EXPECT_LT(GetThreadAllocationCount() - before, 50u);
+        EXPECT_EQ(All(tree).size(), 5199u);
+        before = GetThreadAllocationCount();
+        tree.Insert(root);
+        EXPECT_EQ(GetThreadAllocationCount(), before);
+        EXPECT_EQ(All(tree).size(), 5200u);
     }
 
     TEST(NodeTreeTest, QueryBoxIsClosed)

@@ -137,6 +137,22 @@ namespace
             r.Put(uint16_t(2)).Put(uint16_t(1)).Node(4, {}, {0, 0}).Node(4, {}, {0}).Link(4, 1, 0, 1).Put(int32_t(0));
             cases.push_back({"a link listed twice", r.bytes});
         }
+        {
+            SRecord r;
+            r.Put(uint16_t(3)).Put(uint16_t(1)).Node(4, {}, {0}).Node(4, {}, {0}).Node(4, {}, {0});
+            r.Link(4, 1, 1, 2).Put(int32_t(0));
+            cases.push_back({"a link listed by both ends and a third node", r.bytes});
+        }
+        {
+            SRecord r;
+            r.Put(uint16_t(2)).Put(uint16_t(1)).Node(4, {}, {0}).Node(4, {}, {0}).Link(4, 1, 1, 1).Put(int32_t(0));
+            cases.push_back({"a link to itself listed by another node", r.bytes});
+        }
+        {
+            SRecord r;
+            r.Put(uint16_t(1)).Put(uint16_t(1)).Node(4, {}, {0, 0}).Link(4, 1, 0, 0).Put(int32_t(0));
+            cases.push_back({"a link to itself listed twice", r.bytes});
+        }
         for (float cost : {-1.0f, std::nanf(""), INFINITY})
         {
             SRecord r;
@@ -153,6 +169,39 @@ namespace
             EXPECT_EQ(f.graph.NodeCount(), 0u) << name;
             EXPECT_EQ(f.graph.LinkCount(), 0u) << name;
         }
+    }
+
+    // A link may stand in the lists of both ends or of one; one that joins a
+    // node to itself, in its list once.
+    TEST(WaypointGraphFileTest, LinksListedByTheirEnds)
+    {
+        struct SCase
+        {
+            const char* name;
+            std::vector<uint16_t> lists[2];
+        };
+        const SCase cases[] = {
+            {"both ends", {{0}, {0}}},
+            {"end b first in the file", {{}, {0}}},
+            {"end a only", {{0}, {}}},
+        };
+        for (const SCase& c : cases)
+        {
+            SRecord r;
+            r.Put(uint16_t(2)).Put(uint16_t(1)).Node(4, {}, c.lists[0]).Node(4, {1, 0, 0}, c.lists[1]);
+            r.Link(4, 1, 1, 0).Put(int32_t(0));
+            CGraphFixture f;
+            ASSERT_TRUE(ReadInto(f, r.bytes)) << c.name;
+            for (uint32_t i = 0; i < 2; ++i)
+                EXPECT_EQ(f.graph.Node(i).links.Count(), c.lists[i].size()) << c.name;
+            ExpectConsistent(f.graph);
+            EXPECT_EQ(WriteOut(f), r.bytes) << c.name;
+        }
+        SRecord loop;
+        loop.Put(uint16_t(1)).Put(uint16_t(1)).Node(4, {}, {0}).Link(4, 0, 0, 0).Put(int32_t(0));
+        CGraphFixture f;
+        ASSERT_TRUE(ReadInto(f, loop.bytes));
+        EXPECT_EQ(f.graph.Node(0).links.Count(), 1u);
     }
 
     // What the record cannot express is refused before anything is written.
