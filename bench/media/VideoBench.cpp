@@ -41,6 +41,41 @@
 // decoding alone at 157 ms that poll is 0.13 of it, so the wall goal the
 // decoding's work allows is DecodeAlone x 1.15 + 20 ms (200 ms here,
 // measured 194 and 216 ms).
+//
+// The profile of DecodeCopyUpload (perf at 999 Hz): the decode 49% of the
+// samples; beyond it three copies of every picture, 10% of the samples or
+// 21% of the decode: the decoder layer's copy of the library's frame into
+// its own planes (3.0%), the upload's copy into the staging map (3.4%) and
+// the null device's CopyResource copying the staging bytes into the sampled
+// texture that nothing reads (3.7%). Now the layer hands out the library's
+// frame when its rows are tight already (1280 and 640 bytes are), the null
+// device's copies share bytes until one side is written, a do-not-wait map
+// (whose caller rewrites every byte) keeps nothing of the old bytes, and
+// the decompress thread wakes a reader that waits for a chunk instead of
+// the reader polling in 20 ms sleeps. What is left beyond the decode (54%
+// of the samples) is the upload's own copy into the staging map (5.4%, 10%
+// of the decode: the bytes a GPU would be sent); no allocation per picture
+// remains but the decoder's own (its packet included) and one read job per
+// chunk.
+//
+// Measured (2 pinned cores, other work on the other cores at a load of 4 to
+// 10; the old and new programs by turns, nine runs each, medians of 7 with
+// the benchmarks' repetitions interleaved, then the medians of the runs),
+// wall (CPU):
+//
+//   |                         | before      | after       |
+//   | DecodeCopyUpload/Decode | 1.34 (1.21) | 1.09 (1.09) |
+//   | AviReadAhead/PlainRead  | 15.5 (2.8)  | 5.5 (4.1)   |
+//
+// (DecodeAlone 145 and 119 ms, DecodeCopyUpload 189 (169) and 133 (133) ms;
+// the machine's noise spreads the runs' decoding ratios from 1.03 to 1.22,
+// before from 1.08 to 1.43 in CPU time.) The wall time now is the CPU time:
+// the goal is within 1.15 x on both, the 20 ms allowance is gone. The
+// read-ahead's wall no longer waits out a poll either (4.8 to 6.2 x); its
+// CPU time grew (3.4 to 4.7 x) because the benchmark's loop, which polls
+// every later chunk with yields, now runs beside the reads instead of
+// sleeping through them: its yields and the job collection it polls are
+// nearly a fifth of the samples. Goals: wall within 8 x, CPU within 5 x.
 
 #include "filesystem/FileSystem.h"
 #include "media/AviReader.h"
