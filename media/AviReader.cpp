@@ -3,6 +3,7 @@
 #include "media/AviReader.h"
 
 #include "core/MessageSink.h"
+#include "core/QNSys.h"
 #include "filesystem/FileSystem.h"
 #include "media/VideoPlayerDecompressThread.h"
 
@@ -11,6 +12,8 @@
 
 namespace
 {
+constexpr uint32_t kPollMilliseconds = 20;
+
 bool IsCode(const uint8_t* bytes, const char* code)
 {
     return std::memcmp(bytes, code, 4) == 0;
@@ -220,7 +223,8 @@ bool CAviReader::GetChunk(uint32_t number, bool wait, SAviChunk& chunk, uint32_t
     // Collected and released already: nothing to wait for.
     if (job == nullptr)
         return false;
-    m_thread.WaitUntilFinished(*job);
+    while (job->GetStatus() != EJS_DONE && job->GetStatus() != EJS_FAILED)
+        QNSys::Sleep(kPollMilliseconds);
     return FindReady(number, chunk, index);
 }
 
@@ -252,7 +256,8 @@ void CAviReader::Close()
     for (auto& job : m_jobs)
         job->cancel.store(1);
     for (auto& job : m_jobs)
-        m_thread.WaitUntilFinished(*job);
+        while (job->GetStatus() != EJS_DONE && job->GetStatus() != EJS_FAILED)
+            QNSys::Sleep(kPollMilliseconds);
     m_jobs.clear();
     m_ready.clear();
     if (m_file)

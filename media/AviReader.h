@@ -73,10 +73,9 @@ public:
 
     // The ready chunk of that number and its index among the ready chunks.
     // A chunk whose read failed (a damaged chunk, or one larger than the
-    // ring) comes with size 0. Without wait: false when it is not read yet.
-    // With wait: schedules jobs up to it and blocks until its job has ended
-    // (woken by the decompress thread); false when it failed or the number
-    // is past the end of a segment that does not loop.
+    // ring) comes with size 0. Without wait: false when it is not read yet. With wait: schedules jobs
+    // up to it and sleeps until its job has ended; false when it failed or
+    // the number is past the end of a segment that does not loop.
     bool GetChunk(uint32_t number, bool wait, SAviChunk& chunk, uint32_t& index);
     // Gives the ready chunks 0 to index (this one included) back to the
     // ring, then schedules jobs up to 200 chunks ahead.

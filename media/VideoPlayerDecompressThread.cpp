@@ -59,27 +59,6 @@ void CVideoPlayerDecompressThread::Enqueue(std::span<IJob* const> jobs)
     }
     for (IJob* job : jobs)
         job->SetFinished(false);
-    AnnounceFinished();
-}
-
-void CVideoPlayerDecompressThread::WaitUntilFinished(const IJob& job)
-{
-    auto finished = [&job] {
-        const EJobStatus status = job.GetStatus();
-        return status == EJS_DONE || status == EJS_FAILED;
-    };
-    if (finished())
-        return;
-    std::unique_lock<std::mutex> lock(m_finishedLock);
-    m_finished.wait(lock, finished);
-}
-
-void CVideoPlayerDecompressThread::AnnounceFinished()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_finishedLock);
-    }
-    m_finished.notify_all();
 }
 
 uint64_t CVideoPlayerDecompressThread::GetJobsRun() const
@@ -107,17 +86,13 @@ void CVideoPlayerDecompressThread::Run()
             continue;
         job->SetRunning();
         job->SetFinished(job->Run());
-        AnnounceFinished();
     }
 }
 
 void CVideoPlayerDecompressThread::FailQueued()
 {
-    {
-        CMutexLock guard(m_queueLock);
-        for (IJob* job : m_queue)
-            job->SetFinished(false);
-        m_queue.clear();
-    }
-    AnnounceFinished();
+    CMutexLock guard(m_queueLock);
+    for (IJob* job : m_queue)
+        job->SetFinished(false);
+    m_queue.clear();
 }

@@ -4,18 +4,16 @@
 // time, in the order they were queued. Owned and started by the video
 // player; the readers that queue jobs own them.
 //
-// Threads: Enqueue and WaitUntilFinished from any thread. After Shutdown (or
-// before Start) a queued job is failed at once, so a reader waiting for its
-// jobs never waits for ever.
+// Threads: Enqueue from any thread. After Shutdown (or before Start) a queued
+// job is failed at once, so a reader waiting for its jobs never waits for
+// ever.
 
 #include "app/IJob.h"
 #include "core/Mutex.h"
 #include "core/Semaphore.h"
 #include "core/Thread.h"
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <span>
 
 class CVideoPlayerDecompressThread final : public CThread
@@ -36,10 +34,6 @@ public:
     // hold of the queue lock: a reader scheduling many chunks does not fight
     // the thread for the lock once per job.
     void Enqueue(std::span<IJob* const> jobs);
-    // Blocks until the job, queued here, is done or failed. The thread wakes
-    // the waiter as the job ends: a reader waiting for the first chunk of a
-    // segment waits for the read, not for a polling interval.
-    void WaitUntilFinished(const IJob& job);
 
     // Jobs run since construction (reports).
     uint64_t GetJobsRun() const;
@@ -49,17 +43,10 @@ protected:
 
 private:
     void FailQueued();
-    // Wakes the threads in WaitUntilFinished after jobs took their final
-    // status.
-    void AnnounceFinished();
 
     mutable CMutex m_queueLock;
     CSemaphore m_semaphore;
     std::deque<IJob*> m_queue;
     bool m_accepting = false;
     uint64_t m_jobsRun = 0;
-    // Only for the waiters: a job's status is set before the lock is taken,
-    // so a waiter that saw it unfinished under the lock is woken.
-    std::mutex m_finishedLock;
-    std::condition_variable m_finished;
 };

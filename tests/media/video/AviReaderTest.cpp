@@ -1,8 +1,7 @@
 // The AVI segment reader: which layouts open, the read-ahead into the ring
 // (chunks in order with their bytes, split at the ring's end, loops, no job
-// past the end), the chunk larger than the ring, Close while a job waits, and
-// the decompress thread waking whoever waits for a job. libavformat reads the
-// writer's files as an outside check of both.
+// past the end), the chunk larger than the ring, and Close while a job waits.
+// libavformat reads the writer's files as an outside check of both.
 #include "VideoTestClips.h"
 
 #include "media/AviReader.h"
@@ -12,7 +11,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -196,58 +194,6 @@ TEST_F(AviReaderTest, JobsQueuedAfterTheThreadStoppedFailInsteadOfHanging)
     uint32_t index = 0;
     EXPECT_TRUE(reader.GetChunk(0, true, chunk, index));
     EXPECT_EQ(chunk.size, 0u);
-}
-
-TEST(VideoDecompressThread, AWaiterIsWokenWhenItsJobRunsAndWhenShutdownFailsIt)
-{
-    // A job that holds the thread until it is let go.
-    class CHeldJob final : public IJob
-    {
-    public:
-        bool Run() override
-        {
-            while (!let.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return true;
-        }
-        const char* GetName() const override { return "held"; }
-        uint32_t GetColor() const override { return 0; }
-        std::atomic<bool> let{false};
-    };
-    CVideoPlayerDecompressThread thread;
-    ASSERT_TRUE(thread.Start());
-    CHeldJob ran;
-    CHeldJob queued;
-    thread.Enqueue(&ran);
-    thread.Enqueue(&queued);
-    std::thread waitForRun([&] { thread.WaitUntilFinished(ran); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ran.let.store(true);
-    waitForRun.join();
-    EXPECT_EQ(ran.GetStatus(), EJS_DONE);
-
-    // The second job holds the thread now; once the stop is asked for, the
-    // thread ends after it, so a third job queued behind it is failed by the
-    // shutdown.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (queued.GetStatus() != EJS_RUNNING && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (queued.GetStatus() != EJS_RUNNING)
-    {
-        queued.let.store(true);
-        FAIL() << "the second job did not start";
-    }
-    CHeldJob failed;
-    thread.Enqueue(&failed);
-    std::thread waitForFailure([&] { thread.WaitUntilFinished(failed); });
-    std::thread stop([&] { thread.Shutdown(); });
-    while (!thread.IsStopRequested() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    queued.let.store(true);
-    stop.join();
-    waitForFailure.join();
-    EXPECT_EQ(queued.GetStatus(), EJS_DONE);
-    EXPECT_EQ(failed.GetStatus(), EJS_FAILED);
 }
 
 TEST(AviWriterOutsideCheck, LibavformatReadsOneH264StreamWithAPacketPerChunk)
