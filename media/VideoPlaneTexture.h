@@ -32,8 +32,9 @@ struct SVideoPlaneTexture
     // Releases staging, view and texture and zeroes the sizes.
     void Release(gpu::CDevice& device);
     bool Exists() const { return bool(texture); }
-    // Copies height rows of rowBytes from data (rows sourcePitch apart).
-    // False when the plane was skipped (no texture, or the map was busy or
-    // failed).
+    // Copies height rows of rowBytes from data (rows sourcePitch apart)
+    // over the whole staging texture, so its do-not-wait map fetches
+    // nothing. False when the plane was skipped (no texture, or the map was
+    // busy or failed).
     bool Upload(gpu::CDevice& device, const uint8_t* data, uint32_t sourcePitch);
 };

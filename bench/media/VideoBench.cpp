@@ -1,8 +1,8 @@
 // The video goals, read side by side:
 // - BM_DecodeAlone (libavcodec's send/receive, nothing copied) against
 //   BM_DecodeCopyUpload (the video decoder on its segment: read-ahead, the
-//   decoder layer's plane copy, and the upload of three plane textures on
-//   the null device) for a 1280 x 720 clip: within 1.15 x.
+//   decoder layer's planes, and the upload of three plane textures on the
+//   null device) for a 1280 x 720 clip: within 1.15 x.
 // - BM_PlainRead (the file in 512 KiB reads) against BM_AviReadAhead (every
 //   chunk through the read-ahead thread and the ring): within 1.5 x.
 //
@@ -41,6 +41,44 @@
 // decoding alone at 157 ms that poll is 0.13 of it, so the wall goal the
 // decoding's work allows is DecodeAlone x 1.15 + 20 ms (200 ms here,
 // measured 194 and 216 ms).
+//
+// The profile of DecodeCopyUpload (perf at 999 Hz, the clip's encoding left
+// out): libavcodec 84% of the samples; beyond it three copies of every
+// picture, 11.4% of the samples or 13.5% of the decode: the decoder layer's
+// copy of the library's frame into its own planes (3.8%), the upload's copy
+// into the staging map (3.7%) and the null device's CopyResource copying
+// the staging bytes into the sampled texture that nothing reads (3.9%). Now
+// the layer hands out the library's frame when its rows are tight already
+// (1280 and 640 bytes are), the null device's copies share bytes until one
+// side is written, and a do-not-wait map (whose caller rewrites every byte)
+// keeps nothing of the old bytes. What is left beyond the decode (libavcodec
+// 92% of the samples) is the upload's own copy into the staging map (4.6%,
+// 5% of the decode: the bytes a GPU would be sent). The reader still waits
+// for each segment's first chunk in 20 ms polls, so DecodeCopyUpload's wall
+// time stays about 20 ms above its CPU time (8 to 24 ms in every run, before
+// and after).
+//
+// Measured (2 pinned cores, other work on the other cores at a load of 3 to
+// 14; the old and new programs by turns, 18 runs each, half of them with the
+// benchmarks' repetitions interleaved, medians of 7, then the medians of the
+// runs), wall (CPU):
+//
+//   |                         | before      | after       |
+//   | DecodeCopyUpload/Decode | 1.35 (1.24) | 1.23 (1.11) |
+//   | AviReadAhead/PlainRead  | 16.0 (2.8)  | 15.9 (2.8)  |
+//
+// (DecodeAlone 159 and 155 ms, DecodeCopyUpload 208 (193) and 189 (171) ms.
+// DecodeAlone, the same code in both programs, swings from 115 to 178 ms
+// between runs on this machine, which spreads the runs' decoding ratios:
+// after 1.11 to 1.58 wall, 0.99 to 1.41 CPU; before 1.17 to 1.71 and 1.05
+// to 1.53.) The goals stay: CPU within 1.15 x (after 1.11, 13 of the 18
+// runs within, before 2), wall within DecodeAlone x 1.15 + 20 ms for the
+// first chunk's poll (after 189 ms against 198, 15 runs within, before 3);
+// the read-ahead, which these changes leave alone, within 25 x wall
+// (measured 13 to 21 x) and 5 x CPU (2.5 to 3.1 x). None is tightened:
+// the decoding's CPU ratio is above its goal in 5 of the 18 runs, the
+// read-ahead's wall is the poll's luck (up to 20.6 x here) and its CPU ratio
+// reached 4.1 x in the earlier measurements on a busier machine.
 
 #include "filesystem/FileSystem.h"
 #include "media/AviReader.h"

@@ -66,7 +66,10 @@ enum class MapMode : uint8_t
     ReadWrite,
     WriteDiscard,       // the previous contents are gone
     WriteNoOverwrite,   // the caller promises not to touch bytes the GPU may use; the rest stays
-    WriteDoNotWait,     // a staging write that answers Busy instead of waiting for the GPU
+    // A staging write of the whole subresource that answers Busy instead of
+    // waiting for the GPU. The caller rewrites every byte, so the previous
+    // contents are not kept for it (no back-end fetches them).
+    WriteDoNotWait,
 };
 
 enum ClearFlags : uint32_t

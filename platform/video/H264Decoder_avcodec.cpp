@@ -1,6 +1,7 @@
 // The decoder layer on libavcodec: the H.264 decoder on one thread, its
-// send/receive calls mapped onto the layer's answers, pictures copied into
-// tight planes.
+// send/receive calls mapped onto the layer's answers, pictures handed out as
+// tight planes: the library's own frame when its rows are tight already (the
+// usual widths: multiples of the library's row alignment), else a copy.
 #include "platform/video/H264Decoder.h"
 #include "platform/video/VideoPlanes.h"
 
@@ -97,7 +98,7 @@ public:
         const AVPixelFormat format = AVPixelFormat(m_frame->format);
         if (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P)
             return ETakeResult::Failed;
-        CopyOut(picture);
+        HandOut(picture);
         return ETakeResult::Picture;
     }
 
@@ -113,29 +114,39 @@ public:
     uint32_t GetHeight() const override { return m_height; }
 
 private:
-    void CopyOut(SPicture& picture)
+    void HandOut(SPicture& picture)
     {
         const uint32_t chromaWidth = m_width / 2;
         const uint32_t chromaHeight = m_height / 2;
-        const size_t lumaBytes = size_t(m_width) * m_height;
-        const size_t chromaBytes = size_t(chromaWidth) * chromaHeight;
-        m_planes.resize(lumaBytes + 2 * chromaBytes);
-        uint8_t* y = m_planes.data();
-        uint8_t* u = y + lumaBytes;
-        uint8_t* v = u + chromaBytes;
-        CopyPlaneRows(m_frame->data[0], uint32_t(m_frame->linesize[0]), m_width, m_height, y);
-        CopyPlaneRows(m_frame->data[1], uint32_t(m_frame->linesize[1]), chromaWidth, chromaHeight, u);
-        CopyPlaneRows(m_frame->data[2], uint32_t(m_frame->linesize[2]), chromaWidth, chromaHeight, v);
-        av_frame_unref(m_frame);
+        const uint8_t* planes[3] = {m_frame->data[0], m_frame->data[1], m_frame->data[2]};
+        // Tight rows are handed out in the library's frame, which stays
+        // referenced until the next Take: no copy of the picture at all.
+        const bool tight = m_frame->linesize[0] == int(m_width) && m_frame->linesize[1] == int(chromaWidth) &&
+                           m_frame->linesize[2] == int(chromaWidth);
+        if (!tight)
+        {
+            const size_t lumaBytes = size_t(m_width) * m_height;
+            const size_t chromaBytes = size_t(chromaWidth) * chromaHeight;
+            m_planes.resize(lumaBytes + 2 * chromaBytes);
+            uint8_t* y = m_planes.data();
+            uint8_t* u = y + lumaBytes;
+            uint8_t* v = u + chromaBytes;
+            CopyPlaneRows(m_frame->data[0], uint32_t(m_frame->linesize[0]), m_width, m_height, y);
+            CopyPlaneRows(m_frame->data[1], uint32_t(m_frame->linesize[1]), chromaWidth, chromaHeight, u);
+            CopyPlaneRows(m_frame->data[2], uint32_t(m_frame->linesize[2]), chromaWidth, chromaHeight, v);
+            av_frame_unref(m_frame);
+            planes[0] = y;
+            planes[1] = u;
+            planes[2] = v;
+        }
         picture.number = m_taken++;
         picture.width = m_width;
         picture.height = m_height;
-        picture.planes[0] = y;
-        picture.planes[1] = u;
-        picture.planes[2] = v;
-        picture.pitches[0] = m_width;
-        picture.pitches[1] = chromaWidth;
-        picture.pitches[2] = chromaWidth;
+        for (int p = 0; p < 3; ++p)
+        {
+            picture.planes[p] = planes[p];
+            picture.pitches[p] = p == 0 ? m_width : chromaWidth;
+        }
     }
 
     AVCodecContext* m_context = nullptr;

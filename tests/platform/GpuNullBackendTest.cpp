@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 using namespace gpu;
 using gpu_test::SNullGpu;
@@ -222,10 +224,12 @@ TEST(GpuNullBackend, MadeBytesReadZerosAfterEveryZeroAndStayInPlace)
         data.Fill(&zero, 1);
         EXPECT_EQ(data.Bytes()[size - 1], 0) << size;
 
-        // Copies own their bytes: made bytes are copied, a pattern stays one.
+        // Copies share made bytes until one side is written, which never
+        // shows in the other; a pattern stays one.
         data.Bytes()[size - 1] = 9;
         CNullBytes copy(data);
         EXPECT_FALSE(copy.IsUniform());
+        EXPECT_EQ(std::as_const(copy).Bytes().data(), std::as_const(data).Bytes().data()) << size;
         EXPECT_NE(copy.Bytes().data(), data.Bytes().data());
         EXPECT_EQ(copy.Bytes()[size - 1], 9) << size;
         copy.Bytes()[0] = 3;
@@ -239,6 +243,73 @@ TEST(GpuNullBackend, MadeBytesReadZerosAfterEveryZeroAndStayInPlace)
         EXPECT_EQ(copy.Bytes()[0], 4) << size;
         EXPECT_EQ(copy.Bytes()[size - 1], 4) << size;
     }
+}
+
+// The movie plane's upload: a staging twin rewritten through do-not-wait
+// maps and copied over the sampled texture every picture.
+TEST(GpuNullBackend, StagingUploadsReachTheirCopiesAloneAndAllocateNothingOnceSteady)
+{
+    SNullGpu gpu;
+    ASSERT_TRUE(gpu.CreateDevice());
+    TextureDesc stagingDesc = TextureDescription(256, 4, Format::R8_UNORM, 0);
+    stagingDesc.usage = Usage::Staging;
+    stagingDesc.cpuAccess = CPU_ACCESS_WRITE;
+    const TextureHandle staging = gpu.device.CreateTexture2D(stagingDesc);
+    const TextureDesc planeDesc = TextureDescription(256, 4, Format::R8_UNORM, BIND_SHADER_RESOURCE);
+    const TextureHandle plane = gpu.device.CreateTexture2D(planeDesc);
+    const TextureHandle first = gpu.device.CreateTexture2D(planeDesc);
+    auto all = [&gpu](TextureHandle texture, uint8_t value) {
+        const std::span<const uint8_t> bytes = NullTexture(gpu.device, texture).Bytes(0);
+        return std::all_of(bytes.begin(), bytes.end(), [value](uint8_t b) { return b == value; });
+    };
+    std::vector<void*> places;
+    for (uint8_t picture = 1; picture <= 6; ++picture)
+    {
+        MappedSubresource mapped;
+        ASSERT_EQ(gpu.device.Map(staging, 0, MapMode::WriteDoNotWait, mapped), Result::Ok);
+        std::memset(mapped.data, picture, 256 * 4);
+        places.push_back(mapped.data);
+        gpu.device.Unmap(staging, 0);
+        EXPECT_TRUE(all(plane, uint8_t(picture - 1)))
+            << "the twin's writes show before the copy, picture " << int(picture);
+        gpu.device.CopyResource(plane, staging);
+        EXPECT_TRUE(all(plane, picture)) << int(picture);
+        if (picture == 1)
+            gpu.device.CopyResource(first, plane);
+    }
+    EXPECT_TRUE(all(first, 1)) << "a later picture reached an earlier copy";
+    // From the second picture on the twin and the plane trade two blocks.
+    std::sort(places.begin() + 1, places.end());
+    EXPECT_LE(std::unique(places.begin() + 1, places.end()) - (places.begin() + 1), 2);
+}
+
+TEST(GpuNullBackend, ACopyToOrFromAMappedTextureCopiesItsBytes)
+{
+    // Direct3D forbids both copies; the null device must still leave the
+    // map's pointer on the texture's own bytes.
+    SNullGpu gpu;
+    ASSERT_TRUE(gpu.CreateDevice());
+    TextureDesc stagingDesc = TextureDescription(64, 4, Format::R8_UNORM, 0);
+    stagingDesc.usage = Usage::Staging;
+    stagingDesc.cpuAccess = CPU_ACCESS_WRITE;
+    const TextureHandle source = gpu.device.CreateTexture2D(stagingDesc);
+    const TextureHandle target = gpu.device.CreateTexture2D(stagingDesc);
+    const TextureHandle plane =
+        gpu.device.CreateTexture2D(TextureDescription(64, 4, Format::R8_UNORM, BIND_SHADER_RESOURCE));
+    MappedSubresource mapped;
+    ASSERT_EQ(gpu.device.Map(source, 0, MapMode::Write, mapped), Result::Ok);
+    std::memset(mapped.data, 7, 64 * 4);
+    gpu.device.CopyResource(plane, source);
+    std::memset(mapped.data, 9, 64 * 4);
+    gpu.device.Unmap(source, 0);
+    EXPECT_EQ(Texel(gpu.device, plane, 0), Bytes({7})) << "writes after the copy reached it";
+    EXPECT_EQ(Texel(gpu.device, plane, 64 * 4 - 1), Bytes({7}));
+
+    ASSERT_EQ(gpu.device.Map(target, 0, MapMode::Write, mapped), Result::Ok);
+    gpu.device.CopyResource(target, plane);
+    EXPECT_EQ(static_cast<const uint8_t*>(mapped.data)[0], 7) << "the map does not see the copy";
+    EXPECT_EQ(static_cast<const uint8_t*>(mapped.data)[64 * 4 - 1], 7);
+    gpu.device.Unmap(target, 0);
 }
 
 TEST(GpuNullBackend, CopiesMoveBytesAndReadBackRowsTopDown)

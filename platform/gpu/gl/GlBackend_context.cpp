@@ -661,8 +661,9 @@ Result CGlBackend::MapTexture(const STextureRef& ref, uint32_t subresource, MapM
         texture.mapWrites.resize(subresources, 0);
     std::vector<uint8_t>& image = texture.images[subresource];
     // The image is fetched now (a read waits for the GPU); what is written
-    // goes up at Unmap.
-    if (mode == MapMode::WriteDiscard)
+    // goes up at Unmap. A discard and a do-not-wait map (whose caller
+    // rewrites every byte) fetch nothing.
+    if (mode == MapMode::WriteDiscard || mode == MapMode::WriteDoNotWait)
     {
         const uint32_t mip = subresource % texture.desc.mipLevels;
         image.assign(size_t(RowBytes(texture.desc.format, texture.Width(mip))) *

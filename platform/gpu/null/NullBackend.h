@@ -5,9 +5,11 @@
 // bytes, so maps, copies and clears (the value encoded in the target's
 // format, depth and stencil parts as the flags say) change bytes that tests
 // can read; draws are only recorded. Bytes that stay uniform (new objects,
-// cleared targets) are kept as their pattern until something reads them
-// (NullBytes.h), so the program's frames do no per-texel work. Present counts frames and keeps a copy
-// of the back buffer. Enumeration reports a fixture (NullFixture.h);
+// cleared targets) are kept as their pattern until something reads them, and
+// copies share bytes until one side is written (NullBytes.h), so the
+// program's frames do no per-texel work. A do-not-wait map hands out bytes
+// for the caller to rewrite, their earlier contents not made. Present counts
+// frames and keeps a copy of the back buffer. Enumeration reports a fixture (NullFixture.h);
 // SNullFailures makes chosen calls fail. Queries report their samples only
 // once a test supplied them.
 //
@@ -42,6 +44,10 @@ struct SNullTexture : SObject
     TextureDesc desc;
     std::vector<CNullBytes> subresources;
     bool backBuffer = false;
+    // Subresources mapped now. A copy to or from a mapped texture copies its
+    // bytes instead of sharing them: the map's pointer keeps pointing at the
+    // texture's own bytes.
+    uint32_t mapped = 0;
 
     std::span<uint8_t> Bytes(uint32_t subresource) { return subresources[subresource].Bytes(); }
     std::span<const uint8_t> Bytes(uint32_t subresource) const { return subresources[subresource].Bytes(); }

@@ -241,9 +241,13 @@ Result CNullBackend::MapTexture(const STextureRef& texture, uint32_t subresource
     if (mode == MapMode::WriteDoNotWait && Fire(m_failures.mapBusy))
         return Result::Busy;
     SNullTexture* target = TextureOf(texture);
+    CNullBytes& data = target->subresources[subresource];
     if (mode == MapMode::WriteDiscard)
-        target->subresources[subresource].Zero();
-    const std::span<uint8_t> bytes = target->Bytes(subresource);
+        data.Zero();
+    // The caller of a do-not-wait map rewrites every byte: the bytes a copy
+    // shares are not copied out for it first.
+    const std::span<uint8_t> bytes = mode == MapMode::WriteDoNotWait ? data.BytesToOverwrite() : data.Bytes();
+    ++target->mapped;
     mapped.data = bytes.data();
     mapped.rowPitch = target->RowPitch(target->MipOf(subresource));
     mapped.depthPitch = uint32_t(bytes.size());
@@ -255,6 +259,9 @@ Result CNullBackend::MapTexture(const STextureRef& texture, uint32_t subresource
 
 void CNullBackend::UnmapTexture(const STextureRef& texture, uint32_t subresource)
 {
+    SNullTexture* target = TextureOf(texture);
+    if (target->mapped > 0)
+        --target->mapped;
     if (Logging())
         Log("Unmap", DescribeObject(texture.object) + " " + std::to_string(subresource));
 }
@@ -268,7 +275,13 @@ void CNullBackend::CopyBuffer(SObject* destination, SObject* source)
 
 void CNullBackend::CopyTexture(const STextureRef& destination, const STextureRef& source)
 {
-    TextureOf(destination)->subresources = TextureOf(source)->subresources;
+    SNullTexture* to = TextureOf(destination);
+    const SNullTexture* from = TextureOf(source);
+    if (to->mapped == 0 && from->mapped == 0)
+        to->subresources = from->subresources;
+    else
+        for (size_t i = 0; i < std::min(to->subresources.size(), from->subresources.size()); ++i)
+            to->subresources[i].CopyFrom(from->subresources[i]);
     if (Logging())
         Log("CopyResource", DescribeObject(destination.object) + " " + DescribeObject(source.object));
 }

@@ -1,5 +1,6 @@
 // Real decoding through libavcodec on lossless clips (libx264 at quantiser 0
-// decodes bit-exactly): every plane equals its source, numbers come in
+// decodes bit-exactly): every plane equals its source, copied out of the
+// library's padded rows or handed out in its tight frames, numbers come in
 // presentation order with and without B-frames, at 25 and 30000/1001 frames
 // per second, across a loop, and a stream of another size is a stream change.
 #include "VideoTestClips.h"
@@ -57,31 +58,37 @@ class H264DecodeTest : public VideoClipTest
 
 TEST_F(H264DecodeTest, EveryPlaneEqualsItsSourceInPresentationOrder)
 {
+    // 64 pixels wide the library pads its rows and the planes are copied;
+    // 128 wide its rows are tight and its frames are handed out as they are.
     struct SCase
     {
         uint32_t bFrames;
         uint32_t rate;
         uint32_t scale;
+        uint32_t width;
     };
-    for (const SCase& c : {SCase{0, 25, 1}, SCase{2, 25, 1}, SCase{2, 30000, 1001}})
+    for (const SCase& c : {SCase{0, 25, 1, 64}, SCase{2, 25, 1, 64}, SCase{2, 30000, 1001, 64}, SCase{0, 25, 1, 128},
+                           SCase{2, 25, 1, 128}})
     {
         std::vector<moviegen::SPlanarFrame> source;
-        const auto chunks = EncodeClip(64, 48, 12, c.bFrames, &source, c.rate, c.scale);
+        const auto chunks = EncodeClip(c.width, 48, 12, c.bFrames, &source, c.rate, c.scale);
         moviegen::SAviLayout layout;
         layout.rate = c.rate;
         layout.scale = c.scale;
-        const std::string path = "clip" + std::to_string(c.bFrames) + "_" + std::to_string(c.rate) + ".avi";
-        AddAvi(path, chunks, layout);
+        const std::string path = "clip" + std::to_string(c.bFrames) + "_" + std::to_string(c.rate) + "_" +
+                                 std::to_string(c.width) + ".avi";
+        AddAvi(path, chunks, layout, c.width);
         CVideoDecoder decoder(files, thread);
         ASSERT_TRUE(decoder.Open(String(path.c_str()), false));
         EXPECT_FLOAT_EQ(decoder.GetFrameDuration(), float(c.scale) / float(c.rate));
         CKeepingTarget target;
         DecodeFrames(decoder, target, 12);
-        ASSERT_EQ(target.pictures.size(), 12u) << "B-frames " << c.bFrames;
+        ASSERT_EQ(target.pictures.size(), 12u) << "B-frames " << c.bFrames << ", width " << c.width;
         for (size_t i = 0; i < 12; ++i)
         {
             EXPECT_EQ(target.pictures[i].frame, int32_t(i));
-            EXPECT_TRUE(SameAsSource(target.pictures[i], source[i])) << "picture " << i << ", B-frames " << c.bFrames;
+            EXPECT_TRUE(SameAsSource(target.pictures[i], source[i]))
+                << "picture " << i << ", B-frames " << c.bFrames << ", width " << c.width;
         }
         EXPECT_TRUE(decoder.GetStats().inOrder);
     }

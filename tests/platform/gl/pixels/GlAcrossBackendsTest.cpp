@@ -80,6 +80,41 @@ Frame BlockCopy()
     };
 }
 
+// A movie plane's uploads: a staging twin rewritten through do-not-wait maps
+// and copied over the sampled texture, three pictures in a row. A copy taken
+// after the first keeps the first picture while the twin is rewritten.
+Frame PlaneUploads()
+{
+    return [](gpu::CDevice& device) {
+        gpu::TextureDesc desc;
+        desc.width = 8;
+        desc.height = 4;
+        desc.format = Format::R8_UNORM;
+        desc.usage = gpu::Usage::Staging;
+        desc.cpuAccess = gpu::CPU_ACCESS_WRITE;
+        gpu::TextureHandle staging = device.CreateTexture2D(desc);
+        gpu::TextureHandle plane = MakeTexture(device, 8, 4, Format::R8_UNORM, gpu::BIND_SHADER_RESOURCE);
+        gpu::TextureHandle first = MakeTexture(device, 8, 4, Format::R8_UNORM, gpu::BIND_SHADER_RESOURCE);
+        for (uint8_t picture = 1; picture <= 3; ++picture)
+        {
+            gpu::MappedSubresource mapped;
+            if (device.Map(staging, 0, gpu::MapMode::WriteDoNotWait, mapped) == gpu::Result::Ok)
+            {
+                uint8_t* rows = static_cast<uint8_t*>(mapped.data);
+                for (uint32_t row = 0; row < 4; ++row)
+                    for (uint32_t x = 0; x < 8; ++x)
+                        rows[row * mapped.rowPitch + x] = uint8_t(picture * 40 + row * 8 + x);
+                device.Unmap(staging, 0);
+            }
+            device.CopyResource(plane, staging);
+            if (picture == 1)
+                device.CopyResource(first, plane);
+        }
+        device.Release(staging);
+        return std::vector<gpu::TextureHandle>{plane, first};
+    };
+}
+
 struct SFrameCase
 {
     const char* name;
@@ -120,6 +155,7 @@ TEST(GlAcrossBackends, ClearsAndCopiesGiveTheSameBytesOnNullAndOpenGl)
         {"D16", DepthClear(Format::R16_TYPELESS, Format::D16_UNORM, gpu::CLEAR_DEPTH)},
         {"copies", Copies()},
         {"BC3 copy", BlockCopy()},
+        {"plane uploads", PlaneUploads()},
     };
     gpu_test::SNullGpu null;
     ASSERT_TRUE(null.CreateDevice());
