@@ -8,7 +8,7 @@
 // - CombinedJobs: the same, one job per skeleton on the job workers, waited
 //   for as the world's transform jobs are.
 //
-// Goal: Combined takes at most 50% longer than Raw; CombinedJobs beats the
+// Goal: Combined takes at most 25% longer than Raw; CombinedJobs beats the
 // serial Combined on a machine with two or more processors.
 //
 // The goal was 25%, set against a baseline that does less than the
@@ -54,6 +54,11 @@
 // about two thirds of the bare interpolation, and Combined stays near Raw
 // because it saves Raw's calls. 1.25 sits inside this machine's spread of
 // runs; the goal the work allows with room for it is 1.5.
+//
+// On a quiet machine (2 pinned cores, nothing else running, medians of 7, two
+// runs): Combined 103 and 98.4 us against Raw 97.3 and 105 us, 1.06 and 0.94
+// x; CombinedJobs 75.7 and 90.8 us. The first goal, Combined within 25% of
+// Raw, is met there, and it is the goal again.
 
 #include "app/IJob.h"
 #include "app/JobManager.h"

@@ -78,6 +78,10 @@
 // Passes at most 0.5 of Sampling, and met; 0.2 (about 2,000 instructions
 // for 40 virtual visits, 18 active leaves with 16 bytes each and 24 fading
 // select entries) is not: the leaves alone take 2,700.
+//
+// On a quiet machine (2 pinned cores, nothing else running, medians of 7, two
+// runs): Passes 0.665 and 0.527 us against Sampling 1.26 and 1.08 us, 0.53
+// and 0.49: at the goal of 0.5, within the runs' spread.
 #include "animation/nodes/AnimNodeAnimation.h"
 #include "animation/nodes/AnimNodeBlend.h"
 #include "animation/nodes/AnimNodeOverride.h"

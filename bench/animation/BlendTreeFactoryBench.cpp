@@ -53,6 +53,11 @@
 // the skeleton's weight count behind the controller's own, 18% the base
 // Update's first loads, 22% the shake and roll calls themselves. Nothing
 // there that the work does not need.
+//
+// On a quiet machine (2 pinned cores, nothing else running, medians of 7, two
+// runs): SimplifiedUpdate 677 and 581 ns, SimplifiedPlayByName 6596 and 5799
+// ns (9.7 and 10.0 x, goal 15: met), CameraShakeRollUpdate 2837 and 2279 ns
+// (4.2 and 3.9 x, goal 5: met).
 
 #include "animation/AnimationSystem.h"
 #include "animation/blendtree/BlendTreeController.h"

@@ -12,6 +12,11 @@
 // per-frame ramp, which did not vectorise. A steady send of a mono or
 // stereo voice now runs in its own loop with the same sums and products:
 // 7.62 and 7.50 ms against 5.49 and 5.72 ms, 1.3 to 1.4 x.
+//
+// On a quiet machine (2 pinned cores, nothing else running, medians of 7, two
+// runs): MixStereoVoices 7.60 and 9.03 ms against PlainMultiplyAdd 5.98 and
+// 5.57 ms, 1.27 and 1.62 x (goal 2: met); the 64 3D voices with reverb
+// share_of_real_time 0.042 and 0.047 (goal 0.05: met).
 
 #include "support/audio/AudioTestSystem.h"
 #include "support/audio/SignalAnalysis.h"

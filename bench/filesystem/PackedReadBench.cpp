@@ -74,6 +74,12 @@
 // now takes about the reused-buffer inflate (96 to 118 ms) plus the close.
 // On one pinned core (8 rounds of medians of 3): 141 -> 130 ms and 149 ->
 // 140 ms.
+//
+// On a quiet machine (2 pinned cores, nothing else running, medians of 7, two
+// runs): through the file system 120 and 130 ms (64 KiB pieces), 103 and 133
+// ms (1 MiB pieces); the inflate into a fresh buffer 144 and 152 ms, into a
+// reused one 97.0 and 111 ms. That is 0.72 to 0.88 x the fresh-buffer inflate
+// (goal 1.1: met) and 1.06 to 1.24 x the reused-buffer one.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>

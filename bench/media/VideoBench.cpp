@@ -79,6 +79,14 @@
 // the decoding's CPU ratio is above its goal in 5 of the 18 runs, the
 // read-ahead's wall is the poll's luck (up to 20.6 x here) and its CPU ratio
 // reached 4.1 x in the earlier measurements on a busier machine.
+//
+// On a quiet machine (2 pinned cores, nothing else running, medians of 7, two
+// runs): DecodeAlone 155 and 172 ms, DecodeCopyUpload 201 (180) and 197 (181)
+// ms: 1.17 and 1.05 x CPU (goal 1.15), 201 ms against 198 and 197 against 218
+// wall; AviReadAhead 347 (70.6) and 364 (71.1) us against PlainRead 28.3 and
+// 26.7 us: 12.3 and 13.6 x wall (goal 25), 2.5 and 2.7 x CPU (goal 5). The
+// decoding stands at its goals within the runs' spread, the read-ahead well
+// within them.
 
 #include "filesystem/FileSystem.h"
 #include "media/AviReader.h"

@@ -35,6 +35,10 @@
 // tree, nodes and links (in a busier hour 5.0 to 7.3 ms and 14.0 to 15.8,
 // the old program's ratio 9.5 to 9.9). Left: the selections, about 40% of
 // a read, and one allocation per node's link list.
+//
+// On a quiet machine (2 pinned cores, nothing else running, medians of 7, two
+// runs): generating 87.9 and 81.9 ms, reading 6.62 and 6.20 ms,
+// generate_over_read 12.0 and 14.4 (goal 10: met).
 
 #include "NavigationBenchLevel.h"
 
