@@ -14,6 +14,7 @@
 
 using namespace gpu;
 using gpu_test::SNullGpu;
+using gpu_test::StagingDescription;
 using gpu_test::TextureDescription;
 
 namespace
@@ -251,10 +252,8 @@ TEST(GpuNullBackend, StagingUploadsReachTheirCopiesAloneAndAllocateNothingOnceSt
 {
     SNullGpu gpu;
     ASSERT_TRUE(gpu.CreateDevice());
-    TextureDesc stagingDesc = TextureDescription(256, 4, Format::R8_UNORM, 0);
-    stagingDesc.usage = Usage::Staging;
-    stagingDesc.cpuAccess = CPU_ACCESS_WRITE;
-    const TextureHandle staging = gpu.device.CreateTexture2D(stagingDesc);
+    const TextureHandle staging =
+        gpu.device.CreateTexture2D(StagingDescription(256, 4, Format::R8_UNORM, CPU_ACCESS_WRITE));
     const TextureDesc planeDesc = TextureDescription(256, 4, Format::R8_UNORM, BIND_SHADER_RESOURCE);
     const TextureHandle plane = gpu.device.CreateTexture2D(planeDesc);
     const TextureHandle first = gpu.device.CreateTexture2D(planeDesc);
@@ -289,9 +288,7 @@ TEST(GpuNullBackend, ACopyToOrFromAMappedTextureCopiesItsBytes)
     // map's pointer on the texture's own bytes.
     SNullGpu gpu;
     ASSERT_TRUE(gpu.CreateDevice());
-    TextureDesc stagingDesc = TextureDescription(64, 4, Format::R8_UNORM, 0);
-    stagingDesc.usage = Usage::Staging;
-    stagingDesc.cpuAccess = CPU_ACCESS_WRITE;
+    const TextureDesc stagingDesc = StagingDescription(64, 4, Format::R8_UNORM, CPU_ACCESS_WRITE);
     const TextureHandle source = gpu.device.CreateTexture2D(stagingDesc);
     const TextureHandle target = gpu.device.CreateTexture2D(stagingDesc);
     const TextureHandle plane =
@@ -329,10 +326,8 @@ TEST(GpuNullBackend, CopiesMoveBytesAndReadBackRowsTopDown)
     SubresourceData data{image.data(), 16, uint32_t(image.size())};
     const TextureHandle source =
         gpu.device.CreateTexture2D(TextureDescription(4, 3, Format::R8G8B8A8_UNORM, BIND_SHADER_RESOURCE), std::span(&data, 1));
-    TextureDesc stagingDesc = TextureDescription(4, 3, Format::R8G8B8A8_UNORM, 0);
-    stagingDesc.usage = Usage::Staging;
-    stagingDesc.cpuAccess = CPU_ACCESS_READ;
-    const TextureHandle staging = gpu.device.CreateTexture2D(stagingDesc);
+    const TextureHandle staging =
+        gpu.device.CreateTexture2D(StagingDescription(4, 3, Format::R8G8B8A8_UNORM, CPU_ACCESS_READ));
     gpu.device.CopyResource(staging, source);
     MappedSubresource mapped;
     ASSERT_EQ(gpu.device.Map(staging, 0, MapMode::Read, mapped), Result::Ok);

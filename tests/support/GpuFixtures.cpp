@@ -13,6 +13,14 @@ gpu::TextureDesc TextureDescription(uint32_t width, uint32_t height, gpu::Format
     return desc;
 }
 
+gpu::TextureDesc StagingDescription(uint32_t width, uint32_t height, gpu::Format format, uint32_t cpuAccess)
+{
+    gpu::TextureDesc desc = TextureDescription(width, height, format, 0);
+    desc.usage = gpu::Usage::Staging;
+    desc.cpuAccess = cpuAccess;
+    return desc;
+}
+
 gpu::ModeDesc Mode(uint32_t width, uint32_t height, uint32_t numerator, uint32_t denominator)
 {
     gpu::ModeDesc mode;

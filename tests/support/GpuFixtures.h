@@ -16,6 +16,9 @@ namespace gpu_test
 // A default-usage 2D texture of one level.
 gpu::TextureDesc TextureDescription(uint32_t width, uint32_t height, gpu::Format format,
                                     uint32_t bindFlags = gpu::BIND_SHADER_RESOURCE);
+// A staging 2D texture of one level that the processor maps with cpuAccess
+// (CPU_ACCESS_READ, CPU_ACCESS_WRITE or both).
+gpu::TextureDesc StagingDescription(uint32_t width, uint32_t height, gpu::Format format, uint32_t cpuAccess);
 // One mode, R8G8B8A8_UNORM.
 gpu::ModeDesc Mode(uint32_t width, uint32_t height, uint32_t numerator, uint32_t denominator = 1);
 // An adapter with the given outputs' modes, one output per entry, named

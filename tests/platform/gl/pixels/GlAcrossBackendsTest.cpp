@@ -86,13 +86,8 @@ Frame BlockCopy()
 Frame PlaneUploads()
 {
     return [](gpu::CDevice& device) {
-        gpu::TextureDesc desc;
-        desc.width = 8;
-        desc.height = 4;
-        desc.format = Format::R8_UNORM;
-        desc.usage = gpu::Usage::Staging;
-        desc.cpuAccess = gpu::CPU_ACCESS_WRITE;
-        gpu::TextureHandle staging = device.CreateTexture2D(desc);
+        gpu::TextureHandle staging =
+            device.CreateTexture2D(gpu_test::StagingDescription(8, 4, Format::R8_UNORM, gpu::CPU_ACCESS_WRITE));
         gpu::TextureHandle plane = MakeTexture(device, 8, 4, Format::R8_UNORM, gpu::BIND_SHADER_RESOURCE);
         gpu::TextureHandle first = MakeTexture(device, 8, 4, Format::R8_UNORM, gpu::BIND_SHADER_RESOURCE);
         for (uint8_t picture = 1; picture <= 3; ++picture)
