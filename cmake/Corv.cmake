@@ -138,9 +138,10 @@ function(corv_test name)
   # compile thirty-two to a unit (in the order of their names): that costs
   # 12% less processor time than sixteen to a unit, which cost 14% less than
   # eight (itself about a third of compiling them one by one), while a
-  # change still rebuilds only its own group. Names at file scope are therefore unique within a test
-  # program, not only within today's groups (they shift as files come and
-  # go), and a macro a test file defines is undefined at its end.
+  # change still rebuilds only its own group. Names at file scope are
+  # therefore unique within a test program, not only within today's groups
+  # (they shift as files come and go), and a macro a test file defines is
+  # undefined at its end.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                         UNITY_BUILD ${CORV_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 32)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

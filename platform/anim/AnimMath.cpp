@@ -78,10 +78,9 @@ QsTransform Interpolate(const QsTransform& a, const QsTransform& b, float alpha)
     const float beta = 1.0f - alpha;
     QsTransform r;
     // LerpShortest and the lerps lane by lane (Lanes.h): the same bits.
-    Store(ToLanes(a.translation) * beta + ToLanes(b.translation) * alpha, r.translation);
-    Store(ToLanes(a.scale) * beta + ToLanes(b.scale) * alpha, r.scale);
-    const TLanes ra = ToLanes(a.rotation), rb = ToLanes(b.rotation);
-    Store(ra * beta + rb * (Dot4(ra, rb) < 0.0f ? -alpha : alpha), r.rotation);
+    Store(LerpLanes(ToLanes(a.translation), ToLanes(b.translation), alpha, beta), r.translation);
+    Store(LerpLanes(ToLanes(a.scale), ToLanes(b.scale), alpha, beta), r.scale);
+    Store(LerpShortestLanes(ToLanes(a.rotation), ToLanes(b.rotation), alpha, beta), r.rotation);
     r.rotation.Normalise();
     return r;
 }

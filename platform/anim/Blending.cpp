@@ -50,12 +50,12 @@ void BlendAccumulator::AddSamples(float weight, const uint8_t* bytes, const int1
         const QsTransform& a = from[t];
         const QsTransform& b = to[t];
         // LerpShortest and the normalisation of Interpolate, lane by lane.
-        const TLanes ra = ToLanes(a.rotation), rb = ToLanes(b.rotation);
-        const TLanes q = ra * beta + rb * (Dot4(ra, rb) < 0.0f ? -alpha : alpha);
+        const TLanes q = LerpShortestLanes(ToLanes(a.rotation), ToLanes(b.rotation), alpha, beta);
         const float length = std::sqrt(Dot4(q, q));
         AddRotation(sum->rotation, length > 0.0f ? e / length : 0.0f, q);
-        sum->translation = sum->translation + (ToLanes(a.translation) * beta + ToLanes(b.translation) * alpha) * e;
-        sum->scale = sum->scale + (ToLanes(a.scale) * beta + ToLanes(b.scale) * alpha) * e;
+        const TLanes translation = LerpLanes(ToLanes(a.translation), ToLanes(b.translation), alpha, beta);
+        sum->translation = sum->translation + translation * e;
+        sum->scale = sum->scale + LerpLanes(ToLanes(a.scale), ToLanes(b.scale), alpha, beta) * e;
         sum->weight += e;
     }
 }

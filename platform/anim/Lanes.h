@@ -50,6 +50,16 @@ inline float Dot4(TLanes a, TLanes b)
     return p[0] + p[1] + p[2] + p[3];
 }
 
+// a lerped to b lane by lane, beta = 1 - alpha: kit::Vector4's a * beta +
+// b * alpha.
+inline TLanes LerpLanes(TLanes a, TLanes b, float alpha, float beta) { return a * beta + b * alpha; }
+// LerpShortest (AnimMath.h) on lanes, beta = 1 - alpha: b's sign flipped
+// when it lies in the other hemisphere, not normalised.
+inline TLanes LerpShortestLanes(TLanes a, TLanes b, float alpha, float beta)
+{
+    return a * beta + b * (Dot4(a, b) < 0.0f ? -alpha : alpha);
+}
+
 static_assert(sizeof(TLanes) == sizeof(kit::Vector4) && sizeof(TLanes) == sizeof(kit::Quaternion),
               "lanes hold a vector or a quaternion, x to w");
 static_assert(std::is_trivially_copyable_v<kit::Vector4> && std::is_trivially_copyable_v<kit::Quaternion>,

@@ -134,8 +134,8 @@ TEST(DebugViewsRun, EachViewDrawsItsColourIntoThePicture)
 {
     // One view after the other, each on for kViewSeconds: the last picture
     // at frame 50, before the dusk (three seconds after the level's lines:
-    // from frame 56), which darkens the sky into the
-    // graph view's colour and out of the zones'. Until then the counts
+    // from frame 56), which darkens the sky into the graph view's colour
+    // and out of the zones'. Until then the counts
     // without a view stay within a few hundred pixels of the plain
     // picture's, far less than any view's margin.
     std::string lines;

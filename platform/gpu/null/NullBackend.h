@@ -9,9 +9,9 @@
 // copies share bytes until one side is written (NullBytes.h), so the
 // program's frames do no per-texel work. A do-not-wait map hands out bytes
 // for the caller to rewrite, their earlier contents not made. Present counts
-// frames and keeps a copy of the back buffer. Enumeration reports a fixture (NullFixture.h);
-// SNullFailures makes chosen calls fail. Queries report their samples only
-// once a test supplied them.
+// frames and keeps a copy of the back buffer. Enumeration reports a
+// fixture (NullFixture.h); SNullFailures makes chosen calls fail. Queries
+// report their samples only once a test supplied them.
 //
 // Threads: the device layer makes one call at a time; the inspection calls
 // here are for tests, between device calls.
