@@ -44,6 +44,21 @@ constexpr SBoard kBoards[] = {
     {"Survival: Factory", "UI_leaderboard_factory"},
 };
 
+// What each view asks the service for: its request kind and the range of
+// ranks, passed as they stand (around the player starts two above).
+struct SView
+{
+    const char* value;
+    int32_t kind;
+    int32_t rangeStart;
+    int32_t rangeEnd;
+};
+constexpr SView kViews[] = {
+    {"0", 0, 0, CGameMenuLeaderboard::kEntryCount},
+    {"1", 1, -2, CGameMenuLeaderboard::kEntryCount - 3},
+    {"2", 2, 0, CGameMenuLeaderboard::kEntryCount},
+};
+
 Ptr<CUIControlLabel> TextLabel(const UniString& text)
 {
     return Ptr<CUIControlLabel>(new CUIControlLabel(text, String(), kUnlimited, 0xFFFFFFFFu, String()));
@@ -96,6 +111,7 @@ CGameMenuLeaderboard::CGameMenuLeaderboard(CGameMenuManager& manager)
         m_rowsBuilt = false;
         m_requestState = 0;
         SetInputBlocked(true);
+        m_wait.Begin(manager.GetServices().application->GetEngineTime());
         PostToSelf(suffix.IsEmpty() ? kPollSeconds : 0.5f, kRequest);
     }
     if (CEventManager* events = manager.GetServices().events)
@@ -179,11 +195,18 @@ void CGameMenuLeaderboard::Restart(float delay)
     m_rows.Clear();
     // The refresh still queued finds no rows and ends.
     m_rowsBuilt = false;
+    m_wait.Begin(GetManager().GetServices().application->GetEngineTime());
     PostToSelf(delay, kRequest);
 }
 
+// Every message the page shows closes it, and so does the wait's Cancel.
 void CGameMenuLeaderboard::OnDialogAnswer(int32_t dialogId, int32_t button)
 {
+    if (dialogId == CServiceWait::kDialogId)
+    {
+        m_wait.End();
+        SetInputBlocked(false);
+    }
     if (CEventManager* events = GetManager().GetServices().events)
         events->PostAfterFrames(1, String(kPop), nullptr, this);
 }
@@ -200,7 +223,11 @@ bool CGameMenuLeaderboard::OnEvent(const String& name, void* parameter, uint32_t
         m_messageShown = false;
     }
     else if (name == String(kRequest))
-        RequestStep();
+    {
+        // A poll still queued when the player cancelled the wait is dropped.
+        if (m_wait.IsWaiting())
+            RequestStep();
+    }
     else if (name == String(kRefresh))
         Refresh();
     else if (name == String(kSignedOut))
@@ -237,11 +264,21 @@ void CGameMenuLeaderboard::RequestStep()
     const bool working = (state == 0 || (state & kWorking) == kWorking) && (state & kFailed) == 0;
     if (working)
     {
-        OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
-        PostToSelf(kPollSeconds, kRequest);
-        return;
+        const float now = GetManager().GetServices().application->GetEngineTime();
+        if (m_wait.Busy(*this, this, GetManager().Translate("UI_label_steam_retriving_data"),
+                        GetManager().Translate("UI_label_cancel"), now) == CServiceWait::EPoll::Wait)
+        {
+            PostToSelf(kPollSeconds, kRequest);
+            return;
+        }
+        ShowEmptyTable();
+        if (!m_messageShown)
+        {
+            m_messageShown = true;
+            ShowClosingMessage("UI_label_service_no_answer");
+        }
     }
-    if (m_requestState == 1 && (state & kFailed) != 0)
+    else if (m_requestState == 1 && (state & kFailed) != 0)
     {
         ShowEmptyTable();
         if (!m_messageShown)
@@ -259,19 +296,20 @@ void CGameMenuLeaderboard::RequestStep()
     }
     else if (m_requestState == 0)
     {
-        // The service keeps one record per board, asked for by name; the
-        // view decides nothing it could be told (a change only restarts).
+        // The service keeps one record per board; each view fills it with
+        // its own kind and range.
         m_requestState = 1;
         const String view = m_viewBox->GetValueString();
-        if (view == String("0") || view == String("1") || view == String("2"))
-            users.RequestLeaderboard(m_boardName.GetText());
+        for (const SView& row : kViews)
+            if (view == String(row.value))
+                users.RequestLeaderboard(m_boardName.GetText(), row.rangeStart, row.rangeEnd, row.kind, -1);
         PostToSelf(kPollSeconds, kRequest);
         return;
     }
     else
         RebuildTable();
     SetInputBlocked(false);
-    CloseWaitMessage(m_waiting);
+    m_wait.End();
 }
 
 void CGameMenuLeaderboard::ShowEmptyTable()
@@ -382,12 +420,7 @@ void CGameMenuLeaderboard::Refresh()
 void CGameMenuLeaderboard::Clear()
 {
     m_dialogs.CloseAll();
-    if (const Ptr<CUIDialogQuestion> waiting = m_waiting)
-    {
-        m_waiting = nullptr;
-        waiting->SetOwnerItem(Ptr<CUIItem>());
-        waiting->Clear();
-    }
+    m_wait.Close();
     if (CEventManager* events = GetManager().GetServices().events)
         events->UnsubscribeAll(this);
     m_rows.Clear();

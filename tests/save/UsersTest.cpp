@@ -131,7 +131,7 @@ TEST_F(UsersTest, TheLocalServiceAnswersWithConstants)
         {"achievements unlocked", [&] { return users.IsAchievementUnlocked(3, 0); }},
         {"no achievement names", [&] { return *users.GetAchievementName(0) == '\0' && users.GetAchievementIndex("x") == -1; }},
         {"service status 4", [&] { return users.GetServiceStatus(-1) == 4; }},
-        {"no scores", [&] { return !users.SetLeaderboardScore(0, 10, -1) && !users.RequestLeaderboard("Total Score"); }},
+        {"no scores", [&] { return !users.SetLeaderboardScore(0, 10, -1) && !users.RequestLeaderboard("Total Score", 0, 50, 0, -1); }},
         {"boards in state 2", [&] { return users.GetLeaderboardState("Total Score") == 2 && users.GetLeaderboardState("nope") == 0; }},
         {"empty records", [&] { return users.GetLeaderboardEntries("Quickest Win").count == 0 && users.GetLeaderboardEntries("nope").count == 0; }},
         {"empty local entry", [&] { const CLeaderboardEntry e = users.GetLocalUserEntry(); return e.score == -1 && e.position == 0 && e.pictureId == UINT64_MAX && e.userName.IsEmpty(); }},
