@@ -5,6 +5,7 @@
 #include "menus/FrontEndNames.h"
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
+#include "save/UserTables.h"
 #include "save/Users.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
@@ -31,17 +32,18 @@ const char* const kRequest = "external_profile";
 const char* const kRefresh = "external_profile_refresh";
 const char* const kSignedOut = ProfileSignedOutNames.GetText(EProfileSignedOutName::ProfileSignedOut);
 
+// The boards offered, named from the save system's leaderboard names.
 struct SBoard
 {
-    const char* name;
+    ELeaderboardName name;
     const char* label;
 };
 constexpr SBoard kBoards[] = {
-    {"Total Score", "UI_leaderboard_total_score"},
-    {"Survival: Arrival hall", "UI_leaderboard_survival_hall"},
-    {"Survival: Landing pad", "UI_leaderboard_survival_pad"},
-    {"Survival: Coliseum", "UI_leaderboard_coliseum"},
-    {"Survival: Factory", "UI_leaderboard_factory"},
+    {ELeaderboardName::TotalScore, "UI_leaderboard_total_score"},
+    {ELeaderboardName::ArrivalHall, "UI_leaderboard_survival_hall"},
+    {ELeaderboardName::LandingPad, "UI_leaderboard_survival_pad"},
+    {ELeaderboardName::Coliseum, "UI_leaderboard_coliseum"},
+    {ELeaderboardName::Factory, "UI_leaderboard_factory"},
 };
 
 // What each view asks the service for: its request kind and the range of
@@ -70,7 +72,7 @@ UniString Widen(const std::string& text) { return UniString(String(text.c_str())
 
 CGameMenuLeaderboard::CGameMenuLeaderboard(CGameMenuManager& manager)
     : CGameMenu(manager, manager.Translate("UI_menu_leaderboard"), SEPARATOR_PICTURE_BEFORE_LAST),
-      m_boardName("Total Score")
+      m_boardName(LeaderboardNames.Of(ELeaderboardName::TotalScore))
 {
     const String& suffix = manager.GetWindowAnimatixSuffix();
     SetBackground(String("hud\\menu_window_3x2_big") + suffix);
@@ -87,7 +89,8 @@ CGameMenuLeaderboard::CGameMenuLeaderboard(CGameMenuManager& manager)
     m_viewBox = new CUIControlComboBox(views, UniString(u"0"));
     TUIValueLabels boards;
     for (const SBoard& board : kBoards)
-        boards.PushBack(TPair<UniString, UniString>(UniString(String(board.name)), manager.Translate(board.label)));
+        boards.PushBack(
+            TPair<UniString, UniString>(UniString(LeaderboardNames.Of(board.name)), manager.Translate(board.label)));
     m_boardBox = new CUIControlComboBox(boards, UniString(m_boardName));
     m_boardBox->dropDownRows = int32_t(std::size(kBoards));
     for (CUIControlComboBox* box : {m_viewBox.Get(), m_boardBox.Get()})

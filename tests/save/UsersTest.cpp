@@ -113,9 +113,9 @@ TEST(UserTables, TablesAndNamesAreComplete)
     EXPECT_EQ(GetLeaderboardCount(), 13);
     EXPECT_EQ(GetLeaderboardIndex("Feet Traveled"), 4);
     EXPECT_EQ(GetLeaderboardIndex(" Feet Traveled"), -1);
-    EXPECT_STREQ(GetLeaderboardConstant(ELeaderboardName::FeetTraveled).GetText(), " Feet Traveled");
+    EXPECT_STREQ(LeaderboardNames.Of(ELeaderboardName::FeetTraveled).GetText(), " Feet Traveled");
     EXPECT_STREQ(GetUserEventName(EUserEventName::UserChanged).GetText(), "xbox_user_changed");
-    EXPECT_STREQ(GetStatisticConstant(EStatisticName::LevelPoints).GetText(), "LevelPoints");
+    EXPECT_STREQ(StatisticNames.Of(EStatisticName::LevelPoints).GetText(), "LevelPoints");
 }
 
 TEST_F(UsersTest, TheLocalServiceAnswersWithConstants)
@@ -284,7 +284,7 @@ TEST_F(UsersTest, TheStatisticsMapHoldsTheFifteenProfileValues)
     saves->GetProfileStatistics(statistics);
     EXPECT_EQ(statistics.Count(), 15u);
     EXPECT_FALSE(statistics.Contains(String("stale")));
-    const auto* time = statistics.Find(GetStatisticConstant(EStatisticName::Time));
+    const auto* time = statistics.Find(StatisticNames.Of(EStatisticName::Time));
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->value.isInteger, 0);
     EXPECT_FLOAT_EQ(time->value.floatValue, 1.5f);
