@@ -435,6 +435,9 @@ public:
 private:
     CPlaying* FindById(int32_t id);
     CPlaying* FindByObject(const CAnimatixObject* object);
+    // The play's time to 0 and, with timelines, its tree's timelines too;
+    // false for no play.
+    bool RewindPlay(CPlaying* play, bool timelines);
     CPlaying& Register(const CAnimatixObject::Handle& object);
     void RemoveFromBucket(float order, int32_t id);
     // Canvas size and centre of the viewport or the safe region.

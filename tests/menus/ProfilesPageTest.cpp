@@ -354,13 +354,17 @@ TEST_F(ProfilesPage, AnExternalProfileWaitsForTheServiceData)
     EXPECT_EQ(std::string(s.saves->GetActiveProfileName().GetText()), "alpha");
     EXPECT_EQ(Selected(*page), "alpha");
 
+    // Activating bravo while the service stays busy: the wait's message.
+    const auto waitOnBravo = [&] {
+        s.users.achievementsState = 1;
+        page->GetProfileList()->SetValue(UniString(u"bravo"));
+        page->RunAction(CGameMenuChangeProfile::ACTION_ACTIVATE);
+        s.Frame();
+        s.Frame();
+        return page->GetWaitingMessage() != nullptr;
+    };
     // Ready: the message closes without another.
-    s.users.achievementsState = 1;
-    page->GetProfileList()->SetValue(UniString(u"bravo"));
-    page->RunAction(CGameMenuChangeProfile::ACTION_ACTIVATE);
-    s.Frame();
-    s.Frame();
-    ASSERT_NE(page->GetWaitingMessage(), nullptr);
+    ASSERT_TRUE(waitOnBravo());
     s.users.achievementsState = 2;
     s.Frame();
     s.Frame();
@@ -375,12 +379,7 @@ TEST_F(ProfilesPage, AnExternalProfileWaitsForTheServiceData)
         page->GetProfileList()->SetValue(UniString(u"alpha"));
         page->RunAction(CGameMenuChangeProfile::ACTION_ACTIVATE);
         ASSERT_EQ(std::string(s.saves->GetActiveProfileName().GetText()), "alpha");
-        s.users.achievementsState = 1;
-        page->GetProfileList()->SetValue(UniString(u"bravo"));
-        page->RunAction(CGameMenuChangeProfile::ACTION_ACTIVATE);
-        s.Frame();
-        s.Frame();
-        ASSERT_NE(page->GetWaitingMessage(), nullptr);
+        ASSERT_TRUE(waitOnBravo());
         if (escape)
         {
             s.h.PressKey(27);
