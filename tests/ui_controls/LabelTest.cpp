@@ -401,7 +401,7 @@ TEST_F(LabelTest, LayoutSettersLayOutAgainOnlyForANewValue)
          [](const CUIControlLabel& l) { return l.maxImageSize == Vec2(40.0f, 99999.0f); }},
         {"maximum size, height only", [](CUIControlLabel& l) { l.SetMaxSize(40.0f, 20.0f); },
          [](const CUIControlLabel& l) { return l.maxImageSize == Vec2(40.0f, 20.0f); }},
-        {"fixed text width", [](CUIControlLabel& l) { l.SetFixedTextWidth(30.0f); },
+        {"fixed text width", [](CUIControlLabel& l) { l.SetFixedWidth(30.0f); },
          [](const CUIControlLabel& l) { return l.fixedTextWidth == 30.0f; }},
         {"keep measured width", [](CUIControlLabel& l) { l.SetKeepMeasuredWidth(true); },
          [](const CUIControlLabel& l) { return l.minimumWidthIsPreferred; }},

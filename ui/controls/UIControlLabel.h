@@ -72,7 +72,7 @@ public:
     // The maximum size pair (maxImageSize); both stored when either differs.
     void SetMaxSize(float width, float height);
     // fixedTextWidth; -1 for none.
-    void SetFixedTextWidth(float width);
+    void SetFixedWidth(float width);
     // The two measure switches that follow the fixed text width:
     // minimumWidthIsPreferred and maximumWidthIsPreferred.
     void SetKeepMeasuredWidth(bool on);
