@@ -157,7 +157,7 @@ void CGameMenuChangeProfile::RunAction(int32_t action)
         m_nameDialog->SetTexts(GetManager().Translate("UI_label_ok"), GetManager().Translate("UI_label_cancel"));
         if (ActiveName().IsEmpty())
         {
-            m_nameDialog->cancelOnEscape = false;
+            m_nameDialog->cancelAllowed = false;
             if (const Ptr<CUIControlButton>& cancel = m_nameDialog->GetCancelButton())
                 cancel->SetDisabled(true);
         }

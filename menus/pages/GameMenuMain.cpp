@@ -281,7 +281,7 @@ void CGameMenuMain::AskProfileName()
     prompt->SetTexts(manager.Translate("UI_label_ok"), manager.Translate("UI_label_cancel"));
     if (const Ptr<CUIControlButton>& cancel = prompt->GetCancelButton())
         cancel->SetDisabled(true);
-    prompt->cancelOnEscape = false;
+    prompt->cancelAllowed = false;
     if (users.IsStatsServiceAvailable(-1))
     {
         Ptr<CUIControlCheckBox> external(new CUIControlCheckBox(false));

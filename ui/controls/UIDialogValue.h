@@ -11,7 +11,7 @@
 // first, then reports OnDialogCancelled. Without an observer nothing is
 // reported and nothing is restored.
 //
-// An opener may set the id, clear acceptOnEnter, cancelOnEscape or
+// An opener may set the id, clear acceptOnEnter, cancelAllowed or
 // allowEmpty (then OK is disabled while the control's text is empty, and
 // Enter does not accept either), disable the Cancel button, and set
 // keepOpen from inside its OK notification: the dialog then stays open
@@ -74,7 +74,7 @@ public:
     bool allowEmpty = true;
     bool keepOpen = false;
     bool acceptOnEnter = true;
-    bool cancelOnEscape = true;
+    bool cancelAllowed = true;
     // Characters the text variant's edit accepts (empty: any) and its
     // longest text (-1: unlimited); nothing for the other variants.
     void SetAllowedChars(const UniString& characters);

@@ -139,5 +139,5 @@ void CUIDialogChooseSound::Clear()
     if (m_owner && !m_owner->IsDetached())
         m_owner->Activate(true, true);
     m_owner = nullptr;
-    MarkClosed();
+    SetClosed();
 }
