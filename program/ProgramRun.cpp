@@ -550,6 +550,10 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     CRecorderGame recorderGame(system, scripts, &recorderWorld);
     CRecorder recorder(fileSystem, recorderGame);
     CWorldShell worldShell(recorder);
+    report.AddSection("recorder", [&recorder](CReportWriter& out) {
+        out.Line("state %u, files %u, records %u, last file '%s'", recorder.GetState(), recorder.GetFilesOpened(),
+                 recorder.GetRecordsWritten(), recorder.GetLastFileName().GetText());
+    });
     world.GetServices().shell = &worldShell;
     CDebugCollisionWorld debugCollisionServices(system, world, &agents.GetManager());
     debugCollisionServices.SetDrawing(&drawing.GetDrawer(), &resourceService.GetFontManager());
@@ -561,7 +565,6 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
-    standIns.Add("recorder's level name");
     // The debug views of triggers, sectors, foliage cells and characters, and
     // the collision display's frame, where the world draws its frame.
     CDebugViews debugViews(drawing.GetDrawer(), drawing.GetWorldDrawing());

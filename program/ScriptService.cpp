@@ -110,6 +110,35 @@ void CScriptService::CallWorld(const char* function)
     CallFunction(World(), "q_World", function, {}, ignored);
 }
 
+String CScriptService::GetCurrentLevelName()
+{
+    if (!m_scripts.IsStarted())
+        return String();
+    CScriptThreadCheck inside;
+    SCommandResult ignored;
+    CScriptObject name;
+    if (!CallFunction(CScriptObject::GetRootTable().GetValue("q_Templates"), "q_Templates", "GetCurrentLevelName", {},
+                      ignored, &name) ||
+        name.IsNull())
+        return String();
+    return name.ToStringConverted();
+}
+
+bool CScriptService::GetRecordingData(String& data)
+{
+    if (!m_scripts.IsStarted())
+        return false;
+    CScriptThreadCheck inside;
+    const CScriptObject world = World();
+    const CScriptObject user = world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+    SCommandResult ignored;
+    CScriptObject answer;
+    if (!CallFunction(user, "qm_User", "GetRecordingData", {}, ignored, &answer) || answer.IsNull())
+        return false;
+    data = answer.ToStringConverted();
+    return true;
+}
+
 void CScriptService::CallMenuManager(const char* function)
 {
     if (!m_scripts.IsStarted() || function == nullptr)

@@ -52,6 +52,10 @@ public:
     void SetPaused(bool paused) override;
     // Calls q_World.function() when both exist; nothing before Start.
     void CallWorld(const char* function) override;
+    // root.q_Templates.GetCurrentLevelName() and
+    // world.qm_User.GetRecordingData(), as texts.
+    String GetCurrentLevelName() override;
+    bool GetRecordingData(String& data) override;
     // Calls the menu's page stack (the root member "q_menuManager")
     // function() when both exist; nothing before Start.
     void CallMenuManager(const char* function);
