@@ -410,6 +410,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // line-of-sight natives, and the navigation of QAreaLoader and QPhysic.
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
+    scriptApi.GetState().SetVisualDebug(&world.GetVisualDebug());
     scriptApi.GetState().SetRays(&scriptRays);
     scriptApi.GetState().SetNavigation(&navigation);
     // The physics natives' world (traces, water volumes) and the IK
