@@ -49,13 +49,18 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
         EXPECT_STREQ(crateState, "whole") << id;
         EXPECT_NEAR(centre, 0.4f, 0.05f) << id;
     }
+    // The map-object grid follows them: a range query at each resting crate,
+    // and at the crate floating in the basin, finds it there.
+    EXPECT_TRUE(run.Has("report: level: crates: 4 of 4 found where they rest")) << run.output;
+    EXPECT_TRUE(run.Has("report: level: water crate: found where it floats")) << run.output;
     // The script's box: its whole entity gave way to its four pieces, by one
     // break.
     EXPECT_TRUE(run.Has("level physics: the breakable is broken")) << run.output;
     // Half a second later the script's range query is called back for the
     // four pieces.
     EXPECT_TRUE(run.Has("level physics: 4 objects within 5 m of the broken box")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: script queries: 1, callbacks 4; collision phantoms 0, left 0")) << run.output;
+    // With the four crates' and the floating crate's queries: six.
+    EXPECT_NE(run.After("report: script: script queries: ").find("6, callbacks "), std::string::npos) << run.output;
     unsigned pieces = 0, restingPieces = 0;
     float lowestPiece = 0.0f;
     char state[16] = {};

@@ -13,7 +13,9 @@
 //   Flow (optional), Density, LinearDrag, AngularDrag, Surface (optional),
 //   Owner (optional agent id), Crates (optional: [{ Asset, Mesh, Position,
 //   After }]) }]: water volumes, each crate a physics system dropped After
-//   seconds after the load.
+//   seconds after the load; three seconds later, a range query at a crate's
+//   centre is asked whether it finds the crate where it floats (the
+//   report's line "water crate: found where it floats").
 // - "WaterSurface" = { Level, Material, Scale0 = [x, y, z], Scale1 = [x, y,
 //   z] }: the level's water surface switched on at that height (its mesh is
 //   the level's "water/water"); without it the surface is off.
@@ -37,8 +39,8 @@ q_LevelPhysics <- {
     Waters = []
     // Work waiting for its time, by time: { At, Kind = "break", Controller,
     // Explosion }, { At, Kind = "crate", Crate, Position }, { At, Kind =
-    // "trace", Level }, { At, Kind = "count", Position } or { At, Kind =
-    // "animation", Controller, Name }.
+    // "trace", Level }, { At, Kind = "count", Position }, { At, Kind =
+    // "animation", Controller, Name } or { At, Kind = "found", Controller }.
     Pending = []
     Time = 0.0
     Broken = false
@@ -269,9 +271,22 @@ q_LevelPhysics <- {
                 CountNearby(work.Position)
             else if (work.Kind == "animation")
                 ReportAnimation(work.Controller, work.Name)
+            else if (work.Kind == "found")
+                ::q_LevelReport.Set("water crate", (::q_LevelCrates.FoundWhereItIs(work.Controller) ? "found"
+                                                                                                    : "not found") +
+                                                   " where it floats")
             else
+            {
                 // Moving quality: continuous against tunnelling.
-                MakeController(work.Crate.Asset, work.Crate.Mesh, work.Position, 4)
+                local crate = MakeController(work.Crate.Asset, work.Crate.Mesh, work.Position, 4)
+                // Once it floats, a range query at its centre is asked
+                // whether it finds it there.
+                if (crate != null)
+                {
+                    Pending.append({ At = Time + 3.0, Kind = "found", Controller = crate })
+                    Pending.sort(function(a, b) { return a.At < b.At ? -1 : (a.At > b.At ? 1 : 0) })
+                }
+            }
         }
     }
 }
