@@ -646,6 +646,11 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // A save keeps the creatures' blend-tree states: the skeleton an agent
     // of the world controls.
     saves.SetSkeletons([&world](int32_t agentId) { return FindAgentSkeleton(world.GetWorld(), agentId); });
+    // So do animated physics systems' skeletons, under their controllers'
+    // owner ids; the world asks whether a save is loaded or written.
+    world.GetServices().saves = &saves.GetWorldSide();
+    skeletonFactory.SetStateStores(
+        [&saves](bool loading) { return loading ? saves.GetStateReader() : saves.GetStateWriter(); });
     saves.SetLoadingState([&services] { return services.menus != nullptr ? services.menus->GetLoadingState() : 0; });
     report.AddSection("save", [&saves, &inputTexts](CReportWriter& out) {
         saves.Report(out);
