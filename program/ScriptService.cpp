@@ -31,6 +31,12 @@ CScriptObject CScriptService::World() const
     return CScriptObject::GetRootTable().GetValue("q_World");
 }
 
+CScriptObject CScriptService::User() const
+{
+    const CScriptObject world = World();
+    return world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+}
+
 bool CScriptService::CallFunction(const CScriptObject& object, const char* objectName, const char* function,
                                   const std::function<void(CScriptCall&)>& push, SCommandResult& result,
                                   CScriptObject* returned)
@@ -129,8 +135,7 @@ bool CScriptService::GetRecordingData(String& data)
     if (!m_scripts.IsStarted())
         return false;
     CScriptThreadCheck inside;
-    const CScriptObject world = World();
-    const CScriptObject user = world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+    const CScriptObject user = User();
     SCommandResult ignored;
     CScriptObject answer;
     if (!CallFunction(user, "qm_User", "GetRecordingData", {}, ignored, &answer) || answer.IsNull())
@@ -153,8 +158,7 @@ bool CScriptService::CallUser(const char* function, std::initializer_list<SScrip
     if (!m_scripts.IsStarted() || function == nullptr)
         return false;
     CScriptThreadCheck inside;
-    const CScriptObject world = World();
-    const CScriptObject user = world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+    const CScriptObject user = User();
     SCommandResult ignored;
     CScriptObject answer;
     const auto push = [&args](CScriptCall& call) {
@@ -170,8 +174,7 @@ String CScriptService::GetWeaponSlot()
     if (!m_scripts.IsStarted())
         return String();
     CScriptThreadCheck inside;
-    const CScriptObject world = World();
-    const CScriptObject user = world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+    const CScriptObject user = User();
     SCommandResult ignored;
     CScriptObject answer;
     if (!CallFunction(user, "qm_User", "GetWeaponSlot", {}, ignored, &answer))

@@ -90,6 +90,8 @@ private:
     // The world object: the one the natives registered, else the root
     // member "q_World"; null before Start or without one.
     CScriptObject World() const;
+    // Its user object qm_User; null without one.
+    CScriptObject User() const;
     // Calls object.function(arguments pushed by push) when the function
     // exists; false (result.message says why, naming what) when the object
     // or the function is missing or the call fails (objectName "": the root

@@ -46,6 +46,8 @@ TEST(ProgramRecorderRun, ASampleRunWritesItsRecordingWithTheScriptsSnapshots)
     }
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    // The folder too, when nothing else is in it.
+    std::filesystem::remove(path.parent_path(), ignored);
     ASSERT_EQ(lines.size(), size_t(2 + records)) << "the header and every record";
     // The header: the start time (as in the file's name) and the level.
     EXPECT_NE(file.find(lines[0]), std::string::npos) << lines[0];
