@@ -4,6 +4,7 @@
 
 #include "ScriptTestFixture.h"
 #include "script/binding/ClassBinder.h"
+#include "script/binding/SqPlusTables.h"
 #include "script/binding/TweakValue.h"
 
 namespace
@@ -650,4 +651,137 @@ TEST_F(BindingTest, TextBufferVariables)
     const SqPlus::ScriptStringVar<4> copy = label;
     EXPECT_STREQ(copy.text, "abcd");
     EXPECT_NE(copy.text, label.text);
+}
+
+namespace
+{
+SQInteger ArgCount(HSQUIRRELVM vm)
+{
+    sq_pushinteger(vm, sq_gettop(vm));
+    return 1;
+}
+SQInteger Twice(HSQUIRRELVM vm)
+{
+    SQInteger n = 0;
+    sq_getinteger(vm, 2, &n);
+    sq_pushinteger(vm, 2 * n);
+    return 1;
+}
+
+const SqPlus::ScriptFunctionEntry kTableFunctions[] = {
+    {"ArgCount", &ArgCount, -1, nullptr},
+    {"Twice", &Twice, 2, ".n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+const SqPlus::ScriptFunctionEntry kDelegateFunctions[] = {
+    {"FromDelegate", &ArgCount, 0, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+const SqPlus::ScriptConstantEntry kConstants[] = {
+    {"Answer", OT_INTEGER, 42, 0.0f, nullptr},
+    {"Half", OT_FLOAT, 0, 0.5f, nullptr},
+    {"Word", OT_STRING, 0, 0.0f, "text"},
+    {nullptr, OT_NULL, 0, 0.0f, nullptr},
+};
+const SqPlus::ScriptConstantEntry kBadConstants[] = {
+    {"Fine", OT_INTEGER, 1, 0.0f, nullptr},
+    {"Flag", OT_BOOL, 1, 0.0f, nullptr},
+    {nullptr, OT_NULL, 0, 0.0f, nullptr},
+};
+const SqPlus::ScriptFunctionEntry kBadMask[] = {
+    {"Broken", &ArgCount, 2, "q"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// An object whose own release a script instance calls.
+struct CTestReleasable final : SqPlus::IScriptOwnedNative
+{
+    static inline int released = 0;
+    void ReleaseNative() override
+    {
+        ++released;
+        delete this;
+    }
+    int32_t value = 5;
+};
+SQInteger ConstructReleasable(HSQUIRRELVM)
+{
+    CTestReleasable* object = new CTestReleasable();
+    const SQInteger result = SqPlus::AttachNativeToThis(object);
+    if (result < 0)
+        object->ReleaseNative();
+    return result;
+}
+SQInteger ReleasableValue(HSQUIRRELVM vm)
+{
+    SQUserPointer up = nullptr;
+    sq_getinstanceup(vm, 1, &up, nullptr);
+    sq_pushinteger(vm, up ? static_cast<CTestReleasable*>(up)->value : -1);
+    return 1;
+}
+const SqPlus::ScriptFunctionEntry kClassFunctions[] = {
+    {"constructor", &ConstructReleasable, 1, "x"},
+    {"Value", &ReleasableValue, 1, "x"},
+    {nullptr, nullptr, 0, nullptr},
+};
+const SqPlus::ScriptClassDescription kReleasableClass = {"Releasable", nullptr, kClassFunctions};
+const SqPlus::ScriptClassDescription kDerivedClass = {"DerivedReleasable", "Releasable", kDelegateFunctions};
+const SqPlus::ScriptClassDescription kOrphanClass = {"OrphanClass", "NoSuchBase", kDelegateFunctions};
+} // namespace
+
+TEST_F(BindingTest, TablesFromDescriptions)
+{
+    ASSERT_TRUE(SqPlus::RegisterTable(vm, {"Described", kTableFunctions, kConstants, kDelegateFunctions}));
+    EXPECT_EQ(Eval("Described.ArgCount(1, 2)").ToInteger(), 3) << "this and two arguments";
+    EXPECT_EQ(Eval("Described.Twice(4)").ToInteger(), 8);
+    EXPECT_NE(Caught("Described.Twice(\"a\")").find("parameter 1"), std::string::npos);
+    EXPECT_EQ(Caught("Described.Twice()"), "wrong number of parameters");
+    EXPECT_EQ(Eval("Described.Answer").ToInteger(), 42);
+    EXPECT_FLOAT_EQ(Eval("Described.Half").ToFloat(), 0.5f);
+    EXPECT_STREQ(Eval("Described.Word").ToString(), "text");
+    EXPECT_EQ(Eval("Described.FromDelegate()").ToInteger(), 1) << "found through the delegate";
+    EXPECT_FALSE(Eval("Described.rawin(\"FromDelegate\")").ToBool());
+
+    // Refused descriptions leave nothing behind.
+    const SQInteger top = sq_gettop(vm);
+    EXPECT_FALSE(SqPlus::RegisterTable(vm, {"BadConstants", nullptr, kBadConstants, nullptr}));
+    EXPECT_FALSE(SqPlus::RegisterTable(vm, {"BadMask", kBadMask, nullptr, nullptr}));
+    EXPECT_EQ(sq_gettop(vm), top);
+    EXPECT_FALSE(CScriptObject::GetRootTable().RawExists("BadConstants"));
+    EXPECT_FALSE(CScriptObject::GetRootTable().RawExists("BadMask"));
+}
+
+TEST_F(BindingTest, ClassesFromDescriptionsOwnWhatTheirConstructorsAttach)
+{
+    ASSERT_TRUE(SqPlus::RegisterClassFromTable(vm, kReleasableClass));
+    ASSERT_TRUE(SqPlus::RegisterClassFromTable(vm, kDerivedClass));
+    SQUserPointer tag = nullptr;
+    ASSERT_TRUE(CScriptObject::GetRootTable().GetValue("Releasable").GetTypeTag(&tag));
+    EXPECT_EQ(tag, &kReleasableClass) << "the description is the type tag";
+    const SQInteger top = sq_gettop(vm);
+    EXPECT_FALSE(SqPlus::RegisterClassFromTable(vm, kOrphanClass));
+    EXPECT_EQ(sq_gettop(vm), top);
+    EXPECT_FALSE(CScriptObject::GetRootTable().RawExists("OrphanClass"));
+
+    const int releasedBefore = CTestReleasable::released;
+    Run("r <- Releasable(); d <- DerivedReleasable()");
+    EXPECT_EQ(Eval("r.Value()").ToInteger(), 5);
+    EXPECT_EQ(Eval("d.Value()").ToInteger(), 5) << "the base's functions and constructor";
+    EXPECT_EQ(Eval("d.FromDelegate()").ToInteger(), 1);
+    Run("r = null; d = null");
+    EXPECT_EQ(CTestReleasable::released, releasedBefore + 2) << "each instance released its object once";
+
+    // An instance made for a native object with the owning hook frees it.
+    sq_pushroottable(vm);
+    sq_pushstring(vm, "made", -1);
+    ASSERT_TRUE(SqPlus::CreateNativeClassInstance(vm, "Releasable", new CTestReleasable()));
+    sq_newslot(vm, -3, SQFalse);
+    sq_poptop(vm);
+    EXPECT_EQ(Eval("made.Value()").ToInteger(), 5);
+    Run("made = null");
+    EXPECT_EQ(CTestReleasable::released, releasedBefore + 3);
+    // Only a constructor's instance can take an object.
+    SqPlus::RegisterGlobalNativeFunction(&ConstructReleasable, "attachToTable", "*");
+    EXPECT_EQ(Caught("attachToTable()"), "AttachNativeToThis: 'this' is no instance");
+    EXPECT_EQ(CTestReleasable::released, releasedBefore + 4);
 }
