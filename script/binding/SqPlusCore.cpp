@@ -263,8 +263,6 @@ constexpr SQInteger NativeFieldKindOf()
         return SQ_NATIVEFIELD_BOOL;
     else if constexpr (std::is_same_v<T, float>)
         return SQ_NATIVEFIELD_FLOAT;
-    else if constexpr (sizeof(T) == 4)
-        return SQ_NATIVEFIELD_INT32;
     else
         return SQ_NATIVEFIELD_INT64;
 }
@@ -303,6 +301,8 @@ template <class T>
 void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t offset, const char* name,
              uint16_t access)
 {
+    static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, float> || std::is_same_v<T, bool>,
+                  "bound integers are 64-bit");
     VarRef* stored = GetVarRef(classObject, name);
     if (!stored)
         return;
@@ -313,7 +313,6 @@ void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t o
     DeclareNativeField(classObject, name, NativeFieldKindOf<T>(), offset, access);
 }
 
-template void BindVar<int32_t>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
 template void BindVar<int64_t>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
 template void BindVar<float>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
 template void BindVar<bool>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
@@ -374,14 +373,7 @@ SQInteger SetVar(HSQUIRRELVM vm, VarRef* ref, uint8_t* data)
             return SQ_ERROR;
         SQInteger value = 0;
         sq_getinteger(vm, 3, &value);
-        if (ref->size == 4)
-        {
-            const int32_t narrow = int32_t(value);
-            std::memcpy(data, &narrow, 4);
-            value = narrow;
-        }
-        else
-            std::memcpy(data, &value, 8);
+        std::memcpy(data, &value, 8);
         sq_pushinteger(vm, value);
         return 1;
     }
@@ -442,12 +434,6 @@ SQInteger GetVar(HSQUIRRELVM vm, VarRef* ref, uint8_t* data)
             sq_pushinteger(vm, SQInteger(ref->value));
         else if (!data)
             return SQ_ERROR;
-        else if (ref->size == 4)
-        {
-            int32_t value;
-            std::memcpy(&value, data, 4);
-            sq_pushinteger(vm, value);
-        }
         else
         {
             int64_t value;

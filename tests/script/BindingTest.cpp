@@ -39,17 +39,16 @@ struct CTestOwned
 
 struct CTestVars
 {
-    int32_t i = 0;
-    int64_t l = 0;
+    int64_t i = 0;
     float f = 0.0f;
     bool b = false;
-    int32_t ro = 5;
+    int64_t ro = 5;
 };
 
 // A variable bound again as a constant.
 struct SConstVars
 {
-    int32_t i = 8;
+    int64_t i = 8;
 };
 }
 
@@ -178,11 +177,10 @@ protected:
         SqPlus::ClassBinder<CTestDerived>(nullptr, "CTestBase");
         SqPlus::ClassBinder<CTestOwned>(nullptr, nullptr, true).BindMember(&CTestOwned::Get, "Get");
         SqPlus::ClassBinder<CTestVars>(nullptr, nullptr, true)
-            .BindVar<int32_t>(offsetof(CTestVars, i), "i")
-            .BindVar<int64_t>(offsetof(CTestVars, l), "l")
+            .BindVar<int64_t>(offsetof(CTestVars, i), "i")
             .BindVar<float>(offsetof(CTestVars, f), "f")
             .BindVar<bool>(offsetof(CTestVars, b), "b")
-            .BindVar<int32_t>(offsetof(CTestVars, ro), "ro", SqPlus::VAR_ACCESS_READ_ONLY);
+            .BindVar<int64_t>(offsetof(CTestVars, ro), "ro", SqPlus::VAR_ACCESS_READ_ONLY);
     }
 
     // Pushes an engine object as an instance of the named class into root[name].
@@ -340,9 +338,8 @@ TEST_F(BindingTest, BoundVariablesPerType)
     };
     const SCase cases[] = {
         {"v.i = 7", "v.i", "7"},
-        {"v.i = 4294967297", "v.i", "1"},
+        {"v.i = 4294967297", "v.i", "4294967297"},
         {"v.i = -2.9", "v.i", "-2"},
-        {"v.l = 4294967297", "v.l", "4294967297"},
         {"v.f = 3", "v.f", "3"},
         {"v.f = 0.25", "v.f", "0.25"},
         {"v.b = true", "v.b", "true"},
@@ -355,7 +352,6 @@ TEST_F(BindingTest, BoundVariablesPerType)
         EXPECT_STREQ(Eval(c.readBack).ToStringConverted().GetText(), c.expected);
     }
     EXPECT_EQ(vars->i, -2);
-    EXPECT_EQ(vars->l, 4294967297LL);
     EXPECT_FLOAT_EQ(vars->f, 0.25f);
     EXPECT_FALSE(vars->b);
     EXPECT_EQ(Eval("v.ro").ToInteger(), 5);
@@ -399,9 +395,9 @@ TEST_F(BindingTest, BoundVariableReadsMatchTheGetter)
 
     // A variable bound again as a constant reads the constant, not memory.
     CScriptObject cls = SqPlus::ClassBinder<SConstVars>(nullptr, nullptr, true)
-                            .BindVar<int32_t>(offsetof(SConstVars, i), "i")
+                            .BindVar<int64_t>(offsetof(SConstVars, i), "i")
                             .GetClassObject();
-    SqPlus::BindVar<int32_t>(cls, SqPlus::ClassType<SConstVars>::Get(), 42, "i", SqPlus::VAR_ACCESS_CONSTANT);
+    SqPlus::BindVar<int64_t>(cls, SqPlus::ClassType<SConstVars>::Get(), 42, "i", SqPlus::VAR_ACCESS_CONSTANT);
     EXPECT_EQ(Eval("CConstVars().i").ToInteger(), 42);
 }
 
@@ -587,7 +583,7 @@ TEST_F(BindingTest, TweakValues)
 
 namespace
 {
-int32_t g_tableCount = 3;
+int64_t g_tableCount = 3;
 }
 
 TEST_F(BindingTest, TableVariablesAndConstants)
@@ -601,7 +597,7 @@ TEST_F(BindingTest, TableVariablesAndConstants)
         std::memcpy(payload, &record, sizeof record);
     };
     bind("count", SqPlus::VarRef(uint64_t(reinterpret_cast<uintptr_t>(&g_tableCount)), SqPlus::VAR_TYPE_INT, nullptr,
-                                 &SqPlus::ClassTypeCopyImpl<int32_t>::Copy, 4, SqPlus::VAR_ACCESS_STATIC, "int"));
+                                 &SqPlus::ClassTypeCopyImpl<int64_t>::Copy, 8, SqPlus::VAR_ACCESS_STATIC, "int"));
     bind("answer", SqPlus::VarRef(42, SqPlus::VAR_TYPE_INT, nullptr, &SqPlus::ClassTypeCopyImpl<int64_t>::Copy, 8,
                                   SqPlus::VAR_ACCESS_CONSTANT, "int"));
     CScriptObject delegate = CScriptObject::CreateTable();
