@@ -285,7 +285,8 @@ Vec3 ZoneCalculateNearestPoint(CAreaTrigger* zone, float x, float y);
 // Through the animation interface of the state (none: nothing); the width
 // and length count by their size.
 void IKAddBlocker(int32_t id, Vec3& position, Quaternion& rotation, float width, float length);
-void IKRemoveBlocker(int32_t id);
+// False when no blocker had the id.
+bool IKRemoveBlocker(int32_t id);
 // Through the agents interface: the new trigger's id, -1 when none is made.
 int32_t PhysicsTriggerCreate(int32_t owner, Vec3& position, Quaternion& rotation, Vec3& size);
 void PhysicsTriggerDestroy(int32_t id);
