@@ -756,8 +756,8 @@ TEST_F(ScriptSavesMenusTest, SaveWriterMetadataAndRefusal)
     Run("function GetDifficulty() { return 3 }");
     EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"Level_A\")").ToBool());
     EXPECT_EQ(saves.beganKind, 0);
-    EXPECT_EQ(saves.meta, (std::vector<std::string>{"area_initial=true", "level=level_a", "checkpoint=gate",
-                                                     "difficulty=3", "final_save=true"}));
+    EXPECT_EQ(saves.meta, (std::vector<std::string>{"area_initial=1", "level=level_a", "checkpoint=gate",
+                                                     "difficulty=3", "final_save=1"}));
     // A buffer exists: refused, metadata left alone.
     EXPECT_FALSE(Eval("QSaveGameSystem.CreateSaveWriter(\"other\")").ToBool());
     EXPECT_FALSE(Eval("QSaveGameSystem.CreateProfileWriter()").ToBool());
@@ -768,6 +768,7 @@ TEST_F(ScriptSavesMenusTest, SaveWriterMetadataAndRefusal)
     saves.current = SScriptSaveRequest();
     Run("function GetDifficulty() { throw \"no\" }");
     EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"b\")").ToBool());
+    EXPECT_EQ(saves.meta[0], "area_initial=0");
     EXPECT_EQ(saves.meta[3], "difficulty=0");
     EXPECT_EQ(saves.meta.size(), 4u) << "no final_save";
     saves.hasBuffer = false;
