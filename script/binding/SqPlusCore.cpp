@@ -78,6 +78,26 @@ CScriptObject RegisterGlobalNativeFunction(SQFUNCTION function, const char* name
     return closure;
 }
 
+namespace
+{
+// The class on the stack top reads no inherited variable itself: its
+// instances' base part is not at their user pointer, so every read goes
+// through _get, which moves the pointer there.
+void DropInheritedNativeFields(HSQUIRRELVM vm)
+{
+    sq_pushnull(vm);
+    while (SQ_SUCCEEDED(sq_next(vm, -2)))
+    {
+        const SQChar* key = nullptr;
+        if (sq_gettype(vm, -2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, -2, &key)) && key[0] == '_' &&
+            key[1] == 'v' && key[2] != '\0')
+            sq_setnativefield(vm, -4, key + 2, SQ_NATIVEFIELD_NONE, 0, nullptr, nullptr);
+        sq_pop(vm, 2);
+    }
+    sq_poptop(vm);
+}
+}
+
 bool CreateClass(HSQUIRRELVM vm, CScriptObject& classObject, ClassTypeBase* record, const char* name,
                  const char* baseName)
 {
@@ -103,6 +123,8 @@ bool CreateClass(HSQUIRRELVM vm, CScriptObject& classObject, ClassTypeBase* reco
     }
     classObject.AttachToStackObject(-1);
     sq_settypetag(vm, -1, record ? record->GetTypeTag() : nullptr);
+    if (baseName && record && record->MayHaveOffset() == 1)
+        DropInheritedNativeFields(vm);
     sq_newslot(vm, -3, SQFalse);
     sq_settop(vm, top);
     return true;
@@ -355,6 +377,8 @@ SQInteger GetInstanceVarInfo(HSQUIRRELVM vm, VarRef** ref, uint8_t** data)
     }
     SQUserPointer up = nullptr;
     sq_getinstanceup(vm, 1, &up, nullptr);
+    if (up && (*ref)->instanceType && ClassTypeBase::AnyHasOffset())
+        up = AdjustToBase(vm, 1, *(*ref)->instanceType, up);
     *data = up ? static_cast<uint8_t*>(up) + (*ref)->value : nullptr;
     return 0;
 }

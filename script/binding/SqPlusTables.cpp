@@ -71,13 +71,14 @@ bool RegisterTable(HSQUIRRELVM vm, const ScriptTableDescription& description)
     return true;
 }
 
-bool RegisterClassFromTable(HSQUIRRELVM vm, const ScriptClassDescription& description)
+bool RegisterClassFromTable(HSQUIRRELVM vm, ScriptClassDescription& description)
 {
-    if (!vm || !description.name)
+    const char* name = description.GetScriptName();
+    if (!vm || !name)
         return false;
     const SQInteger top = sq_gettop(vm);
     sq_pushroottable(vm);
-    sq_pushstring(vm, description.name, -1);
+    sq_pushstring(vm, name, -1);
     if (description.baseName)
     {
         sq_pushstring(vm, description.baseName, -1);
@@ -92,7 +93,7 @@ bool RegisterClassFromTable(HSQUIRRELVM vm, const ScriptClassDescription& descri
         sq_settop(vm, top);
         return false;
     }
-    sq_settypetag(vm, -1, const_cast<ScriptClassDescription*>(&description));
+    sq_settypetag(vm, -1, description.GetTypeTag());
     if (!RegisterFunctions(vm, description.functions))
     {
         sq_settop(vm, top);

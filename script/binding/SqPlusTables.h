@@ -48,13 +48,23 @@ struct ScriptTableDescription
 };
 
 // A class stored in the root table under name, derived from the root-table
-// class baseName when given; the description itself is the class's type
-// tag.
-struct ScriptClassDescription
+// class baseName when given. The description itself is the class's type
+// tag, and so a class type record like any other: one without base record
+// or offset, whose objects nothing copies.
+class ScriptClassDescription final : public ClassTypeBase
 {
-    const char* name;
-    const char* baseName;
-    const ScriptFunctionEntry* functions;
+public:
+    ScriptClassDescription(const char* name, const char* baseName, const ScriptFunctionEntry* functions)
+        : ClassTypeBase(name), baseName(baseName), functions(functions)
+    {
+    }
+    CopyVarFunc GetCopyFunction() override { return &CopyNothing; }
+
+    const char* const baseName;
+    const ScriptFunctionEntry* const functions;
+
+private:
+    static void CopyNothing(void*, const void*) {}
 };
 
 // False, with the stack restored and nothing stored, when there is no VM,
@@ -62,7 +72,7 @@ struct ScriptClassDescription
 bool RegisterTable(HSQUIRRELVM vm, const ScriptTableDescription& description);
 // False, with the stack restored and nothing stored, when the base class
 // is missing or a function's check is refused.
-bool RegisterClassFromTable(HSQUIRRELVM vm, const ScriptClassDescription& description);
+bool RegisterClassFromTable(HSQUIRRELVM vm, ScriptClassDescription& description);
 
 // A native object a script instance can own: the instance's release hook
 // gives it back through ReleaseNative, the object's own way to free itself.

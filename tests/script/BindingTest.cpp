@@ -292,7 +292,7 @@ TEST_F(BindingTest, ClassDefinitionsAndInstanceLookup)
     EXPECT_TRUE(root.GetValue("CTestBase").GetTypeTag(&tag));
     EXPECT_EQ(tag, SqPlus::ClassType<CTestBase>::Get()->GetTypeTag());
     EXPECT_STREQ(SqPlus::ClassType<Vec3>::Get()->GetScriptName(), "CPPVec");
-    EXPECT_EQ(SqPlus::ClassType<CTestBase>::Get()->HasBaseOffset(), 0);
+    EXPECT_EQ(SqPlus::ClassType<CTestBase>::Get()->MayHaveOffset(), 0);
 }
 
 TEST_F(BindingTest, CreatableClassesOwnTheirObjects)
@@ -720,9 +720,9 @@ const SqPlus::ScriptFunctionEntry kClassFunctions[] = {
     {"Value", &ReleasableValue, 1, "x"},
     {nullptr, nullptr, 0, nullptr},
 };
-const SqPlus::ScriptClassDescription kReleasableClass = {"Releasable", nullptr, kClassFunctions};
-const SqPlus::ScriptClassDescription kDerivedClass = {"DerivedReleasable", "Releasable", kDelegateFunctions};
-const SqPlus::ScriptClassDescription kOrphanClass = {"OrphanClass", "NoSuchBase", kDelegateFunctions};
+SqPlus::ScriptClassDescription g_releasableClass("Releasable", nullptr, kClassFunctions);
+SqPlus::ScriptClassDescription g_derivedClass("DerivedReleasable", "Releasable", kDelegateFunctions);
+SqPlus::ScriptClassDescription g_orphanClass("OrphanClass", "NoSuchBase", kDelegateFunctions);
 } // namespace
 
 TEST_F(BindingTest, TablesFromDescriptions)
@@ -749,13 +749,13 @@ TEST_F(BindingTest, TablesFromDescriptions)
 
 TEST_F(BindingTest, ClassesFromDescriptionsOwnWhatTheirConstructorsAttach)
 {
-    ASSERT_TRUE(SqPlus::RegisterClassFromTable(vm, kReleasableClass));
-    ASSERT_TRUE(SqPlus::RegisterClassFromTable(vm, kDerivedClass));
+    ASSERT_TRUE(SqPlus::RegisterClassFromTable(vm, g_releasableClass));
+    ASSERT_TRUE(SqPlus::RegisterClassFromTable(vm, g_derivedClass));
     SQUserPointer tag = nullptr;
     ASSERT_TRUE(CScriptObject::GetRootTable().GetValue("Releasable").GetTypeTag(&tag));
-    EXPECT_EQ(tag, &kReleasableClass) << "the description is the type tag";
+    EXPECT_EQ(tag, g_releasableClass.GetTypeTag()) << "the description is the type tag";
     const SQInteger top = sq_gettop(vm);
-    EXPECT_FALSE(SqPlus::RegisterClassFromTable(vm, kOrphanClass));
+    EXPECT_FALSE(SqPlus::RegisterClassFromTable(vm, g_orphanClass));
     EXPECT_EQ(sq_gettop(vm), top);
     EXPECT_FALSE(CScriptObject::GetRootTable().RawExists("OrphanClass"));
 
@@ -780,4 +780,74 @@ TEST_F(BindingTest, ClassesFromDescriptionsOwnWhatTheirConstructorsAttach)
     SqPlus::RegisterGlobalNativeFunction(&ConstructReleasable, "attachToTable", "*");
     EXPECT_EQ(Caught("attachToTable()"), "AttachNativeToThis: 'this' is no instance");
     EXPECT_EQ(CTestReleasable::released, releasedBefore + 4);
+}
+
+namespace
+{
+// A record of a class that derives from another at an offset.
+class CTestRecord final : public SqPlus::ClassTypeBase
+{
+public:
+    CTestRecord(const char* name, SqPlus::ClassTypeBase* base, int32_t offset)
+        : ClassTypeBase(name, base, offset)
+    {
+    }
+    SqPlus::CopyVarFunc GetCopyFunction() override { return nullptr; }
+};
+
+// A part that sits behind another base in the whole object.
+struct CTestPart
+{
+    int64_t value = 31;
+    int64_t Value() { return value; }
+};
+struct CTestFront
+{
+    virtual ~CTestFront() = default;
+    int64_t front = 7;
+};
+struct CTestWhole final : CTestFront, CTestPart
+{
+};
+} // namespace
+
+CORV_SCRIPT_CLASS_NAME(CTestPart, "CTestPart");
+
+TEST(BindingRecords, OffsetsAddUpAlongTheBaseChain)
+{
+    CTestRecord a("A", nullptr, 0);
+    CTestRecord b("B", &a, 16);
+    CTestRecord c("C", &b, 8);
+    EXPECT_EQ(c.OffsetToBase(&a), 24);
+    EXPECT_EQ(c.OffsetToBase(&b), 8);
+    EXPECT_EQ(a.OffsetToBase(&b), 0) << "no base";
+    EXPECT_EQ(c.MayHaveOffset(), 1);
+    CTestRecord flatA("FlatA", nullptr, 0);
+    CTestRecord flatB("FlatB", &flatA, 0);
+    EXPECT_EQ(flatB.MayHaveOffset(), 0);
+    EXPECT_EQ(flatB.MayHaveOffset(), 0) << "cached";
+}
+
+// An instance of a derived class whose base part is not at the object's
+// start: the base's bound function and variable see the base part.
+TEST_F(BindingTest, DerivedInstancesReachTheirBasePartAtItsOffset)
+{
+    CTestWhole whole;
+    whole.value = 44;
+    const auto* wholeAt = reinterpret_cast<const uint8_t*>(&whole);
+    const auto* partAt = reinterpret_cast<const uint8_t*>(static_cast<CTestPart*>(&whole));
+    ASSERT_NE(wholeAt, partAt);
+    SqPlus::ClassBinder<CTestPart>(nullptr, nullptr)
+        .BindMember(&CTestPart::Value, "Value")
+        .BindVar<int64_t>(offsetof(CTestPart, value), "value");
+    // The whole's record: its base part is reached by subtracting the offset.
+    static CTestRecord wholeRecord("CTestWhole", SqPlus::ClassType<CTestPart>::Get(), int32_t(wholeAt - partAt));
+    CScriptObject wholeClass;
+    ASSERT_TRUE(SqPlus::CreateClass(vm, wholeClass, &wholeRecord, "CTestWhole", "CTestPart"));
+    Expose("whole", "CTestWhole", &whole);
+    EXPECT_EQ(Eval("whole.Value()").ToInteger(), 44);
+    Run("whole.value = 45");
+    EXPECT_EQ(whole.value, 45);
+    EXPECT_EQ(Eval("whole.value").ToInteger(), 45);
+    EXPECT_EQ(whole.front, 7) << "the other base is untouched";
 }
