@@ -13,6 +13,8 @@
 //                                           (over the system agents)
 //   LevelTriggers.nut   MakeLevelTriggers   physics triggers
 //   LevelPremades.nut   MakeLevelPremades   premade physics objects
+//   LevelNavOccluders.nut MakeLevelNavOccluders  navigation occluders of the
+//                                           props, the water and the crates
 //   LevelSounds.nut     LoadLevelSoundBanks the banks of its sounds
 //   LevelAssets.nut     HoldLevelAssets     the kit and animation assets
 //                                           the level holds
@@ -47,6 +49,7 @@ q_LevelParts <- {
         ["LevelPhysics.nut", "MakeLevelPhysics"],
         ["LevelTriggers.nut", "MakeLevelTriggers"],
         ["LevelPremades.nut", "MakeLevelPremades"],
+        ["LevelNavOccluders.nut", "MakeLevelNavOccluders"],
         ["LevelSounds.nut", "LoadLevelSoundBanks"],
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
