@@ -25,6 +25,8 @@
 //   LevelCable.nut      MakeLevelCable      the cable between the posts
 //   LevelMirror.nut     MakeLevelMirror     the mirror on the wall
 //   LevelProxy.nut      MakeLevelProxy      a proxy of the prop's skeleton
+//   LevelNotices.nut    MakeLevelNotices    notices over the view
+//   LevelFlyerRoute.nut MakeLevelFlyerRoute the flyer's patrol
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -57,6 +59,8 @@ q_LevelParts <- {
         ["LevelCable.nut", "MakeLevelCable"],
         ["LevelMirror.nut", "MakeLevelMirror"],
         ["LevelProxy.nut", "MakeLevelProxy"],
+        ["LevelNotices.nut", "MakeLevelNotices"],
+        ["LevelFlyerRoute.nut", "MakeLevelFlyerRoute"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],
