@@ -247,6 +247,10 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
     text += "          BlendTree = \"gameplay/const/SampleCameraBlendTree.nut\" }\n";
     text += "    ]\n";
+    // A chest of the sample prop near the spawn point, a solid animated
+    // obstacle whose lid opens by name.
+    text += "    Chest = { Rig = \"" + SamplePropRigPath() + "\", BlendTree = \"gameplay/const/SamplePropBlendTree.nut\","
+            " Position = [-2.0, -12.0, 0.0] }\n";
     // The level script's cutscene actor, stationary gun, attachment and
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.

@@ -27,6 +27,8 @@
 //   LevelProxy.nut      MakeLevelProxy      a proxy of the prop's skeleton
 //   LevelNotices.nut    MakeLevelNotices    notices over the view
 //   LevelFlyerRoute.nut MakeLevelFlyerRoute the flyer's patrol
+//   LevelAgentKinds.nut MakeLevelAgentKinds the skiff, the ragdoll's agent
+//                                           and the chest
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -61,6 +63,7 @@ q_LevelParts <- {
         ["LevelProxy.nut", "MakeLevelProxy"],
         ["LevelNotices.nut", "MakeLevelNotices"],
         ["LevelFlyerRoute.nut", "MakeLevelFlyerRoute"],
+        ["LevelAgentKinds.nut", "MakeLevelAgentKinds"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],
