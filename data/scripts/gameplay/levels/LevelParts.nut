@@ -29,6 +29,8 @@
 //   LevelFlyerRoute.nut MakeLevelFlyerRoute the flyer's patrol
 //   LevelAgentKinds.nut MakeLevelAgentKinds the skiff, the ragdoll's agent
 //                                           and the chest
+//   LevelPhantoms.nut   MakeLevelPhantoms   the crate plate and the debris
+//                                           ring
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -64,6 +66,7 @@ q_LevelParts <- {
         ["LevelNotices.nut", "MakeLevelNotices"],
         ["LevelFlyerRoute.nut", "MakeLevelFlyerRoute"],
         ["LevelAgentKinds.nut", "MakeLevelAgentKinds"],
+        ["LevelPhantoms.nut", "MakeLevelPhantoms"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],
