@@ -184,6 +184,12 @@ std::string SampleDescriptionScript(const std::string& level)
     // The agent the box's blend tree is made for: the physics script's
     // first controller (the box) takes the id 200000.
     text += "    SystemAgents = [{ Id = 200000, Position = " + std::string(line) + " }]\n";
+    // A second box of the asset 4 m west of it, cracked by the blast's shock
+    // a moment after it, and the ruin its break history rebuilds further
+    // west.
+    text += "    CrackedBox = { Asset = \"" + SampleKitAssetPath("breakable") + "\", Mesh = \"" +
+            SampleKitAssetPath("breakable") + "\", Position = [-12.0, -10.0, 0.0], CrackAfter = 1.2,"
+            " Ruin = [-15.0, -6.0, 0.0] }\n";
     // Water in the basin (its top 0.3 m above the bottom's, under the
     // rim's), made by the level's physics script, with a crate it drops
     // into it two seconds after the load: a 0.8 m box of the floating

@@ -31,6 +31,8 @@
 //                                           and the chest
 //   LevelPhantoms.nut   MakeLevelPhantoms   the crate plate and the debris
 //                                           ring
+//   LevelCrackedBox.nut MakeLevelCrackedBox the second box, cracked, and
+//                                           its ruin
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -67,6 +69,7 @@ q_LevelParts <- {
         ["LevelFlyerRoute.nut", "MakeLevelFlyerRoute"],
         ["LevelAgentKinds.nut", "MakeLevelAgentKinds"],
         ["LevelPhantoms.nut", "MakeLevelPhantoms"],
+        ["LevelCrackedBox.nut", "MakeLevelCrackedBox"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],
