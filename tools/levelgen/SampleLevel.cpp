@@ -164,6 +164,9 @@ std::string SampleDescriptionScript(const std::string& level)
             "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 },\n";
     text += "        Limb = { Asset = \"" + SampleKitAssetPath("limb") +
             "\", Bone = \"spine\", Chain = [\"spine\", \"head\"], After = 11.0 } }\n";
+    // A hoist that lifts the ragdoll's body six seconds in and hangs it 2.4 m
+    // up from a pulley block.
+    text += "    Hoist = { After = 6.0, Height = 2.4 }\n";
     // The breakable box on the open floor in the south-west corner, blown apart
     // by an explosion at its centre one second after the load: the level's
     // physics script builds its controller and sends the explosion.

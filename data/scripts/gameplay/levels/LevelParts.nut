@@ -33,6 +33,7 @@
 //                                           ring
 //   LevelCrackedBox.nut MakeLevelCrackedBox the second box, cracked, and
 //                                           its ruin
+//   LevelRagdollHook.nut MakeLevelRagdollHook the hoist over the ragdoll
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -70,6 +71,7 @@ q_LevelParts <- {
         ["LevelAgentKinds.nut", "MakeLevelAgentKinds"],
         ["LevelPhantoms.nut", "MakeLevelPhantoms"],
         ["LevelCrackedBox.nut", "MakeLevelCrackedBox"],
+        ["LevelRagdollHook.nut", "MakeLevelRagdollHook"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],
