@@ -568,8 +568,9 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     return WriteText(programFolder / "data/levels/README.md",
                      "# Generated levels\n\nMade by `" + std::string(kTool) +
                          "` at build time from procedural boxes: each level folder holds its area meshes "
-                         "(\".metabin\", \".qnm\"), its description script and its navigation mesh (\".navmesh\", "
-                         "built by `tools/navtool` from the walkable surface levelgen writes). Do not edit; change "
+                         "(\".metabin\", \".qnm\"), its description script, its navigation mesh (\".navmesh\", "
+                         "built by `tools/navtool` from the walkable surface levelgen writes) and the screen prop's "
+                         "obstacle outline (\"screen.occluder\", written by `tools/navtool`). Do not edit; change "
                          "the generator.\n",
                      error);
 }
