@@ -22,5 +22,5 @@ TEST(ProgramAnimatedSystemRun, TheBoxLiftsItsLidOnceThroughItsBlendTree)
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton has a blend tree")) << run.output;
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton plays lift: yes, running yes")) << run.output;
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton later: running no, playing lift no")) << run.output;
-    EXPECT_TRUE(run.Has("CSimplifiedBlendTreeController 1, CAnimatedSystemBlendTreeController 1,")) << run.output;
+    EXPECT_TRUE(run.Has("CSimplifiedBlendTreeController 2, CAnimatedSystemBlendTreeController 1,")) << run.output;
 }

@@ -55,7 +55,8 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
     // Half a second later the script's range query is called back for the
     // four pieces.
     EXPECT_TRUE(run.Has("level physics: 4 objects within 5 m of the broken box")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: script queries: 1, callbacks 4; collision phantoms 0, left 0")) << run.output;
+    // The chest's sweep besides; the level's crate plate and debris ring.
+    EXPECT_TRUE(run.Has("report: script: script queries: 2, callbacks 5; collision phantoms 2, left 2")) << run.output;
     unsigned pieces = 0, restingPieces = 0;
     float lowestPiece = 0.0f;
     char state[16] = {};
@@ -79,10 +80,11 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
         << run.output;
     // The four areas' bodies beside the stand-in boxes, every crate and
     // piece (the whole box left), the crate floating in the basin and the
-    // sample ragdoll's three bodies and the stump its cut leaves, and the
-    // proxy's crate (the characters are not counted here).
+    // sample ragdoll's three bodies and the stump its cut leaves, the
+    // proxy's crate, and the cracked box's four pieces and its ruin's (the
+    // characters are not counted here).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 14u);
+    EXPECT_EQ(dynamic, 22u);
     EXPECT_GE(resting, 12u) << run.output;
     // The floor's crates, the pieces and the ragdoll rest: a crate's centre
     // sits 0.4 above its bottom, a piece's 0.25 or 0.5, a ragdoll capsule's

@@ -118,8 +118,8 @@ TEST(SampleLevelPartsRun, TheLevelsPartsReachWhatTheyUse)
         EXPECT_GE(pieces, 2u);
         EXPECT_GT(mass, 0.0f);
         EXPECT_EQ(pinned, 0u) << "a loose box's pieces are loose";
-        EXPECT_NEAR(x, -12.0f, 1.0f) << "the pieces' box where the box stood";
-        EXPECT_NEAR(y, -10.0f, 1.0f);
+        EXPECT_NEAR(x, -14.5f, 1.0f) << "the pieces' box where the box stood";
+        EXPECT_NEAR(y, -11.0f, 1.0f);
         EXPECT_GE(history, 1u);
         EXPECT_EQ(ruin, entities) << "the ruin rebuilt from the history stands broken the same way";
         EXPECT_GT(shove, 0.0f);

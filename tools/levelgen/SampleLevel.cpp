@@ -164,9 +164,9 @@ std::string SampleDescriptionScript(const std::string& level)
             "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 },\n";
     text += "        Limb = { Asset = \"" + SampleKitAssetPath("limb") +
             "\", Bone = \"spine\", Chain = [\"spine\", \"head\"], After = 11.0 } }\n";
-    // A hoist that lifts the ragdoll's body six seconds in and hangs it 2.4 m
+    // A hoist that lifts the ragdoll's body twelve seconds in and hangs it 2.4 m
     // up from a pulley block.
-    text += "    Hoist = { After = 6.0, Height = 2.4 }\n";
+    text += "    Hoist = { After = 12.0, Height = 2.4 }\n";
     // The breakable box on the open floor in the south-west corner, blown apart
     // by an explosion at its centre one second after the load: the level's
     // physics script builds its controller and sends the explosion.
@@ -187,11 +187,12 @@ std::string SampleDescriptionScript(const std::string& level)
     // The agent the box's blend tree is made for: the physics script's
     // first controller (the box) takes the id 200000.
     text += "    SystemAgents = [{ Id = 200000, Position = " + std::string(line) + " }]\n";
-    // A second box of the asset 4 m west of it, cracked by the blast's shock
-    // a moment after it, and the ruin its break history rebuilds further
-    // west.
+    // A second box of the asset 6.5 m west of it (beyond the reach of the
+    // level's count of what lies round the broken box), cracked by the
+    // blast's shock a moment after it, and the ruin its break history
+    // rebuilds further north.
     text += "    CrackedBox = { Asset = \"" + SampleKitAssetPath("breakable") + "\", Mesh = \"" +
-            SampleKitAssetPath("breakable") + "\", Position = [-12.0, -10.0, 0.0], CrackAfter = 1.2,"
+            SampleKitAssetPath("breakable") + "\", Position = [-14.5, -11.0, 0.0], CrackAfter = 1.2,"
             " Ruin = [-15.0, -6.0, 0.0] }\n";
     // Water in the basin (its top 0.3 m above the bottom's, under the
     // rim's), made by the level's physics script, with a crate it drops
