@@ -219,7 +219,10 @@ TEST(PhysicsCharacter, GhostModeAndLayerSwitchesChangeOnlyTheirSlotsChildren)
     EXPECT_EQ(list.GetChildFilterWord(1), npc.GetSlotFilterWord(1));
 }
 
-TEST(PhysicsCharacter, FreePositionsAreFoundOrPushedClearOfAWall)
+// Free positions are found or pushed clear of a wall; a fit with a
+// clearance wants nothing within it but the ground the shapes stand on, so
+// a shape free of the wall but nearer than the clearance does not fit.
+TEST(PhysicsCharacter, FreePositionsAndFitsBesideAWall)
 {
     SCharacterFixture f;
     f.Floor();
@@ -241,22 +244,7 @@ TEST(PhysicsCharacter, FreePositionsAreFoundOrPushedClearOfAWall)
     EXPECT_EQ(inWall, Vec3(0.8f, 0.0f, 0.2f));
     EXPECT_TRUE(npc.FindFreePosition(inWall, 0.5f));
     EXPECT_NEAR(inWall.x, 0.3f, 1e-3f) << "pushed away from the wall";
-}
 
-// A fit with a clearance: nothing within it but the ground the shapes stand
-// on; a shape free of the wall but nearer than the clearance does not fit.
-TEST(PhysicsCharacter, FitsOnlyWithItsClearanceFromEverythingButTheGround)
-{
-    SCharacterFixture f;
-    f.Floor();
-    // A wall whose face is at x = 1.
-    kit::RigidBody* wall = f.Body(f.Hold(kit::BoxShape::Create({0.5f, 5, 3})), {1.5f, 0, 3}, nullptr,
-                                  kit::MOTION_FIXED, 3);
-    f.Physics().QueueAddEntity(*wall);
-    f.Physics().FlushDeferred();
-    CNPCPhysicsCharacter npc(&f.owner, 50.0f, f.Physics(), f.host);
-    const SCharacterShapeDesc shape = f.Capsule(kCharacterBit);
-    npc.CreateBody(&shape, 1, 1000.0f, 0.0f);
     EXPECT_TRUE(npc.FitsAt(Vec3(-3.0f, 0.0f, 0.0f), 0.25f)) << "standing on the floor";
     EXPECT_TRUE(npc.FitsAt(Vec3(0.3f, 0.0f, 0.0f), 0.25f)) << "0.3 from the wall";
     Vec3 near(0.45f, 0.0f, 0.0f); // 0.15 from the wall
