@@ -134,6 +134,8 @@ void CRenderWiring::Report(CReportWriter& out)
     out.Line("frames presented %llu", static_cast<unsigned long long>(m_backend.GetFramesPresented()));
     out.Line("restarts %u, full restarts %u, frames drawn since %llu", renderer.GetDisplayChanges(false),
              renderer.GetDisplayChanges(true), static_cast<unsigned long long>(renderer.GetFramesSinceDisplayChange()));
+    out.Line("stereo: supported %s, active %s", renderer.IsStereoSupported() ? "yes" : "no",
+             renderer.IsStereoActive() ? "yes" : "no");
     out.Line("records: geometry %u, shaders %u, textures %u, constant buffers %u", renderer.GetGeometryCount(),
              renderer.GetShaderCount(), renderer.GetTextureCount(), renderer.GetConstantBufferCount());
     out.Line("light-volume meshes: %u of 4 read from data/meshes, %u built", renderer.GetLightMeshesRead(),
