@@ -173,6 +173,10 @@ void CRenderWiring::Report(CReportWriter& out)
         bucketed += renderer.GetDrawBucket(bucket).Count();
     out.Line("last frame: bucket entries %u, dropped records %llu, offscreen runs %u", bucketed,
              static_cast<unsigned long long>(renderer.GetDroppedRecordCount()), renderer.GetOffscreenRunCount());
+    const COcclusionQueryCache::SCounts& queries = renderer.GetOcclusionQueries().GetCounts();
+    out.Line("occlusion queries: lookups %llu, tests begun %llu, results read %llu, entries owned %u",
+             static_cast<unsigned long long>(queries.lookups), static_cast<unsigned long long>(queries.begun),
+             static_cast<unsigned long long>(queries.results), renderer.GetOcclusionQueries().CountOwnedEntries());
     out.Line("mirror pass: frames drawn %u, records %llu", renderer.GetMirrorFrameCount(),
              static_cast<unsigned long long>(renderer.GetMirrorRecordCount()));
     // What the scene parameters gave the shaders: fog colour (19), ambient

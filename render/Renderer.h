@@ -674,6 +674,8 @@ public:
     uint32_t GetGpuCount() const { return m_afrGroups.load(std::memory_order_relaxed); }
     bool IsAmdGpu() const { return false; }
     bool IsMultiGpuActive() const { return m_multiGpu; }
+    // The lens flares' occlusion queries (render job; read once it waits).
+    const COcclusionQueryCache& GetOcclusionQueries() const { return m_queries; }
     // Stereo through the driver library: both flags are cleared at every
     // device creation. The driver's stereo handle is never made here, so
     // the driver refuses every switch and both stay clear.

@@ -40,6 +40,9 @@ public:
     }
     void BuildDrawRecords() override;
     void GetInfo(SResourceInfo& info) override;
+    // On the last reference: the chunk materials are detached, the GPU side
+    // released, then the detached references given back.
+    uint32_t Release() override;
 
     virtual bool IsSkinned() const = 0;
     virtual void EndGeometryUpdate() {}
@@ -48,6 +51,18 @@ public:
     // Resolves materials, shaders, parameters and textures of every record
     // and assigns state groups; see the design note.
     void LoadChunkMaterials();
+    // One record's shaders and inputs (BuildChunkShaders, then
+    // ApplyChunkParameters, whose resources become dependencies); a record
+    // drawn in the shadow pass makes the mesh cast shadows.
+    void PrepareChunk(SChunkMaterial& record);
+    // Moves the mesh's dependency list into list (the mesh's left empty,
+    // the references now list's), clears every record's inputs and
+    // material (ClearChunkInputs) and empties the parameter maps of the
+    // records of every set other than 0 (copies of set 0's or the file's,
+    // which a new load fills again).
+    void DetachChunkMaterials(TDynArray<CEngineRes*>& list);
+    // Meshes whose chunk materials a last release detached, in this run.
+    static uint32_t GetDetachedMeshCount();
     // Empties chunks, chunk materials and counts.
     void ClearMetadata();
     // The material-set list "<path>.matset" (an ini file): one set name per

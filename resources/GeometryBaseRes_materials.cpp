@@ -15,6 +15,7 @@
 #include "resources/TextureRes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace
 constexpr uint8_t kMaterialBufferIdParam = 33;
 constexpr uint8_t kCubeTextureKind = 3;
 CSkinTranslucencyProfiles* g_skinProfiles = nullptr;
+std::atomic<uint32_t> g_detachedMeshes{0};
 
 String MaterialName(const SChunkMaterial& record)
 {
@@ -131,15 +133,74 @@ void CGeometryBaseRes::LoadChunkMaterials()
                 AddDependency(material);
 
             if (!(m_flags & kDescriptionOnly))
-            {
-                BuildChunkShaders(r);
-                ApplyChunkParameters(r);
-                if (r.renderLists[3] != 0)
-                    m_castsShadow = true;
-            }
+                PrepareChunk(r);
         }
     if (!(m_flags & kDescriptionOnly))
         AssignStateGroups();
+}
+
+void CGeometryBaseRes::PrepareChunk(SChunkMaterial& record)
+{
+    BuildChunkShaders(record);
+    ApplyChunkParameters(record);
+    if (record.renderLists[3] != 0)
+        m_castsShadow = true;
+}
+
+void CGeometryBaseRes::DetachChunkMaterials(TDynArray<CEngineRes*>& list)
+{
+    for (CEngineRes* dependency : m_dependencies)
+        list.PushBack(dependency);
+    m_dependencies.Clear();
+    const uint32_t chunks = static_cast<uint32_t>(m_description.chunks.size());
+    for (size_t i = 0; i < m_description.chunkMaterials.size(); ++i)
+    {
+        SChunkMaterial& record = m_description.chunkMaterials[i];
+        ClearChunkInputs(record);
+        if (chunks != 0 && i >= chunks)
+        {
+            record.vectorParams.Clear();
+            record.stringParams.Clear();
+        }
+    }
+}
+
+uint32_t CGeometryBaseRes::Release()
+{
+    CTransitionScope scope(*this);
+    if (m_refCount.load() != 1)
+        return CRenderingRes::Release();
+    TDynArray<CEngineRes*> detached;
+    DetachChunkMaterials(detached);
+    const uint32_t count = CRenderingRes::Release();
+    ReleaseResourceList(detached);
+    g_detachedMeshes.fetch_add(1, std::memory_order_relaxed);
+    return count;
+}
+
+uint32_t CGeometryBaseRes::GetDetachedMeshCount()
+{
+    return g_detachedMeshes.load(std::memory_order_relaxed);
+}
+
+void ClearChunkInputs(SChunkMaterial& record)
+{
+    record.inputs = SChunkShaderInputs{};
+    record.material = nullptr;
+}
+
+void CollectChunkResources(const SChunkMaterial& record, TChunkResourceSet& set)
+{
+    for (const auto& block : record.shaders)
+        for (const auto& pass : block)
+            for (CShaderRes* shader : pass)
+                if (shader != nullptr)
+                    set.insert(shader);
+    if (record.inputs.extraTexture != nullptr)
+        set.insert(record.inputs.extraTexture);
+    for (CTextureRes* texture : record.inputs.textures)
+        if (texture != nullptr)
+            set.insert(texture);
 }
 
 void CGeometryBaseRes::BuildChunkShaders(SChunkMaterial& r)
