@@ -1,4 +1,5 @@
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleRain.h"
 #include "tools/levelgen/SampleWater.h"
 
 #include "filesystem/Path.h"
@@ -198,6 +199,16 @@ std::string SampleDescriptionScript(const std::string& level)
                   " Scale1 = [0.5, 0.5, 0.0] }\n",
                   double(kSampleWaterLevel));
     text += surface;
+    // Rain over the basin: the rain map's box, whose ".rainmap" levelgen
+    // makes with it (SampleRain.h), and the drops the level's rain script
+    // lets fall in it.
+    const AABB rain = SampleRainBox();
+    char rainLine[200];
+    std::snprintf(rainLine, sizeof(rainLine),
+                  "    Rain = { Box = [%.2f, %.2f, %.2f, %.2f, %.2f, %.2f], Drops = 256, FallSpeed = 12.0 }\n",
+                  double(rain.min.x), double(rain.max.x), double(rain.min.y), double(rain.max.y), double(rain.min.z),
+                  double(rain.max.z));
+    text += rainLine;
     text += "    Waters = [\n";
     text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
             " LinearDrag = 2.0, AngularDrag = 1.0, Surface = true,\n";

@@ -21,6 +21,7 @@
 //   LevelNpc.nut        MakeLevelNpc        the NPCs' senses and voices and
 //                                           the combat music
 //   LevelCable.nut      MakeLevelCable      the cable between the posts
+//   LevelRain.nut       MakeLevelRain       the rain map and its drops
 //   LevelMirror.nut     MakeLevelMirror     the mirror on the wall
 //   LevelProxy.nut      MakeLevelProxy      a proxy of the prop's skeleton
 //
@@ -52,6 +53,7 @@ q_LevelParts <- {
         ["LevelCreatures.nut", "MakeLevelCreatures"],
         ["LevelNpc.nut", "MakeLevelNpc"],
         ["LevelCable.nut", "MakeLevelCable"],
+        ["LevelRain.nut", "MakeLevelRain"],
         ["LevelMirror.nut", "MakeLevelMirror"],
         ["LevelProxy.nut", "MakeLevelProxy"],
     ]
