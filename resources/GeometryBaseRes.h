@@ -24,6 +24,8 @@
 #include <map>
 #include <vector>
 
+struct SShaderTextureBinding;
+
 class CGeometryBaseRes : public CRenderingRes
 {
 public:
@@ -86,6 +88,29 @@ public:
 
     // The path without its keyword and the flags the keyword sets.
     static CPath StripKeyword(const CPath& path, uint32_t& flags);
+
+    // The parameter maps a chunk's shaders read: the chunk's entries, then
+    // the material's, which replace a chunk entry of the same key.
+    using TMergedVectors = std::map<String, Vec4>;
+    using TMergedStrings = std::map<String, String>;
+    static TMergedVectors MergeVectorParams(const SChunkMaterial::VectorParamMap& first,
+                                            const std::map<String, Vec4>& second);
+    static TMergedStrings MergeStringParams(const SChunkMaterial::StringParamMap& first,
+                                            const std::map<String, String>& second);
+    // inputs' parameters: for each index of indexList (first-seen order) a
+    // material-settable one's value (mergedVectors' under its name, else
+    // its default); index 33 seen adds the skin profile's position from
+    // customParamsText; sorted by index.
+    static void BuildShaderParams(SChunkShaderInputs& inputs, const TMergedVectors& mergedVectors,
+                                  const std::vector<uint8_t>& indexList, const String& customParamsText);
+    // The texture of the extra binding and of each taken slot binding
+    // (null: not taken): mergedStrings' value under the binding's key, else
+    // its default; "EnvMap" falls back to "black_cube"; "Diffuse" sets the
+    // diffuse slot. Each texture comes with one new reference.
+    static void LoadExtraTexture(SChunkShaderInputs& inputs, const TMergedStrings& mergedStrings,
+                                 const SShaderTextureBinding* binding);
+    static void LoadSlotTextures(SChunkShaderInputs& inputs, const TMergedStrings& mergedStrings,
+                                 const SShaderTextureBinding* const (&bindings)[SChunkShaderInputs::kSlotCount]);
 
 protected:
     void BuildChunkShaders(SChunkMaterial& record);

@@ -230,24 +230,109 @@ void CGeometryBaseRes::BuildChunkShaders(SChunkMaterial& r)
             }
 }
 
+CGeometryBaseRes::TMergedVectors CGeometryBaseRes::MergeVectorParams(const SChunkMaterial::VectorParamMap& first,
+                                                                     const CMaterialRes::ParameterMap& second)
+{
+    TMergedVectors merged;
+    for (auto it = first.begin(); it != first.end(); ++it)
+        merged[it->key] = it->value;
+    for (const auto& [key, value] : second)
+        merged[key] = value;
+    return merged;
+}
+
+CGeometryBaseRes::TMergedStrings CGeometryBaseRes::MergeStringParams(const SChunkMaterial::StringParamMap& first,
+                                                                     const CMaterialRes::PropertyMap& second)
+{
+    TMergedStrings merged;
+    for (auto it = first.begin(); it != first.end(); ++it)
+        merged[it->key] = it->value;
+    for (const auto& [key, value] : second)
+        merged[key] = value;
+    return merged;
+}
+
+void CGeometryBaseRes::BuildShaderParams(SChunkShaderInputs& inputs, const TMergedVectors& mergedVectors,
+                                         const std::vector<uint8_t>& indexList, const String& customParamsText)
+{
+    bool sawBufferId = false;
+    for (uint8_t k : indexList)
+    {
+        if (k >= kObjectShaderParamCount)
+            continue;
+        const SObjectShaderParamDef& def = GetObjectShaderParam(k);
+        if (def.materialSettable)
+        {
+            Vec4 value(def.defaultValue[0], def.defaultValue[1], def.defaultValue[2], def.defaultValue[3]);
+            auto found = mergedVectors.find(String(def.name));
+            if (found != mergedVectors.end())
+                value = found->second;
+            inputs.params.push_back({value, k});
+        }
+        else if (k == kMaterialBufferIdParam)
+            sawBufferId = true;
+    }
+    if (sawBufferId)
+    {
+        CSkinTranslucencyProfiles::FillFromMaterial(inputs.skinProfile, mergedVectors, customParamsText);
+        float position = g_skinProfiles ? g_skinProfiles->FindOrAdd(inputs.skinProfile) : 0.0f;
+        inputs.params.push_back({Vec4(position, 0, 0, 0), kMaterialBufferIdParam});
+    }
+    std::stable_sort(inputs.params.begin(), inputs.params.end(),
+                     [](const SMaterialParamOverride& a, const SMaterialParamOverride& b) { return a.index < b.index; });
+}
+
+namespace
+{
+// The texture a binding names: the merged strings' value under its key,
+// else its default.
+String BindingTextureName(const CGeometryBaseRes::TMergedStrings& mergedStrings, const SShaderTextureBinding& binding)
+{
+    auto found = mergedStrings.find(binding.key);
+    return found != mergedStrings.end() ? found->second : binding.defaultTexture;
+}
+} // namespace
+
+void CGeometryBaseRes::LoadExtraTexture(SChunkShaderInputs& inputs, const TMergedStrings& mergedStrings,
+                                        const SShaderTextureBinding* binding)
+{
+    CResourceManager<CTextureRes>* textures = GetResourceServices().textures;
+    if (binding && textures)
+        inputs.extraTexture = textures->GetByName(BindingTextureName(mergedStrings, *binding));
+}
+
+void CGeometryBaseRes::LoadSlotTextures(SChunkShaderInputs& inputs, const TMergedStrings& mergedStrings,
+                                        const SShaderTextureBinding* const (&bindings)[SChunkShaderInputs::kSlotCount])
+{
+    CResourceManager<CTextureRes>* textures = GetResourceServices().textures;
+    for (uint32_t s = 0; s < SChunkShaderInputs::kSlotCount; ++s)
+    {
+        if (!bindings[s] || !textures)
+            continue;
+        CTextureRes* texture = textures->GetByName(BindingTextureName(mergedStrings, *bindings[s]));
+        if (bindings[s]->key == String("EnvMap") &&
+            (!texture || texture == textures->GetDefault() || texture->GetTextureKind() != kCubeTextureKind))
+        {
+            if (texture)
+                texture->Release();
+            texture = BlackCube();
+            if (texture)
+                texture->AddRef(true);
+        }
+        if (bindings[s]->key == String("Diffuse"))
+            inputs.diffuseSlot = static_cast<uint8_t>(s);
+        inputs.textures[s] = texture;
+    }
+}
+
 void CGeometryBaseRes::ApplyChunkParameters(SChunkMaterial& r)
 {
     IRenderServices* renderer = GetResourceServices().renderer;
-    CResourceManager<CTextureRes>* textures = GetResourceServices().textures;
-
-    std::map<String, Vec4> vectors;
-    for (auto it = r.vectorParams.begin(); it != r.vectorParams.end(); ++it)
-        vectors[it->key] = it->value;
-    std::map<String, String> strings;
-    for (auto it = r.stringParams.begin(); it != r.stringParams.end(); ++it)
-        strings[it->key] = it->value;
-    if (r.material)
-    {
-        for (const auto& [key, value] : r.material->GetParameters())
-            vectors[key] = value;
-        for (const auto& [key, value] : r.material->GetProperties())
-            strings[key] = value;
-    }
+    static const CMaterialRes::ParameterMap kNoParameters;
+    static const CMaterialRes::PropertyMap kNoProperties;
+    // The material's entries win over the chunk's.
+    const TMergedVectors vectors = MergeVectorParams(r.vectorParams, r.material ? r.material->GetParameters() : kNoParameters);
+    TMergedStrings strings = MergeStringParams(r.stringParams, r.material ? r.material->GetProperties() : kNoProperties);
 
     std::vector<uint8_t> indices;
     const SShaderTextureBinding* extraBinding = nullptr;
@@ -277,58 +362,10 @@ void CGeometryBaseRes::ApplyChunkParameters(SChunkMaterial& r)
 
     SChunkShaderInputs& in = r.inputs;
     in = SChunkShaderInputs{};
-    String custom = strings[String("CustomParams")];
-
-    bool sawBufferId = false;
-    for (uint8_t k : indices)
-    {
-        if (k >= kObjectShaderParamCount)
-            continue;
-        const SObjectShaderParamDef& def = GetObjectShaderParam(k);
-        if (def.materialSettable)
-        {
-            Vec4 value(def.defaultValue[0], def.defaultValue[1], def.defaultValue[2], def.defaultValue[3]);
-            auto found = vectors.find(String(def.name));
-            if (found != vectors.end())
-                value = found->second;
-            in.params.push_back({value, k});
-        }
-        else if (k == kMaterialBufferIdParam)
-            sawBufferId = true;
-    }
-    if (sawBufferId)
-    {
-        CSkinTranslucencyProfiles::FillFromMaterial(in.skinProfile, vectors, custom);
-        float position = g_skinProfiles ? g_skinProfiles->FindOrAdd(in.skinProfile) : 0.0f;
-        in.params.push_back({Vec4(position, 0, 0, 0), kMaterialBufferIdParam});
-    }
-    std::stable_sort(in.params.begin(), in.params.end(),
-                     [](const SMaterialParamOverride& a, const SMaterialParamOverride& b) { return a.index < b.index; });
-
-    auto textureName = [&](const SShaderTextureBinding& binding) {
-        auto found = strings.find(binding.key);
-        return found != strings.end() ? found->second : binding.defaultTexture;
-    };
-    if (extraBinding && textures)
-        in.extraTexture = textures->GetByName(textureName(*extraBinding));
-    for (uint32_t s = 0; s < SChunkShaderInputs::kSlotCount; ++s)
-    {
-        if (!slotBindings[s] || !textures)
-            continue;
-        CTextureRes* texture = textures->GetByName(textureName(*slotBindings[s]));
-        if (slotBindings[s]->key == String("EnvMap") &&
-            (!texture || texture == textures->GetDefault() || texture->GetTextureKind() != kCubeTextureKind))
-        {
-            if (texture)
-                texture->Release();
-            texture = BlackCube();
-            if (texture)
-                texture->AddRef(true);
-        }
-        if (slotBindings[s]->key == String("Diffuse"))
-            in.diffuseSlot = static_cast<uint8_t>(s);
-        in.textures[s] = texture;
-    }
+    const String custom = strings[String("CustomParams")];
+    BuildShaderParams(in, vectors, indices, custom);
+    LoadExtraTexture(in, strings, extraBinding);
+    LoadSlotTextures(in, strings, slotBindings);
     if (in.extraTexture)
         AddDependency(in.extraTexture);
     for (CTextureRes* texture : in.textures)

@@ -2,6 +2,7 @@
 #include "resources/GeometryMetadataFile.h"
 #include "resources/GeometryRes.h"
 #include "resources/MaterialRes.h"
+#include "resources/ObjectShaderParams.h"
 #include "resources/ShaderRes.h"
 #include "resources/TextureRes.h"
 
@@ -172,6 +173,49 @@ TEST_F(GeometryResTest, DetachedChunkMaterialsHandTheirReferencesToTheList)
     // Holding nothing now, the last release gives back nothing twice.
     mesh->Release();
     EXPECT_EQ(rock->GetRefCount(), rockReferences - 4);
+}
+
+TEST(ChunkParameters, TheMaterialsEntriesWinAndTheShadersParametersAreSortedWithDefaults)
+{
+    SChunkMaterial record;
+    record.vectorParams.Insert(String("fAlphaTest"))->value = Vec4(0.5f, 0, 0, 0);
+    record.vectorParams.Insert(String("fColoring"))->value = Vec4(1, 2, 3, 4);
+    record.stringParams.Insert(String("Material"))->value = String("rock");
+    record.stringParams.Insert(String("Diffuse"))->value = String("chunk_d");
+    const CGeometryBaseRes::TMergedVectors vectors =
+        CGeometryBaseRes::MergeVectorParams(record.vectorParams, {{String("fAlphaTest"), Vec4(0.25f, 0, 0, 0)}});
+    EXPECT_EQ(vectors.at(String("fAlphaTest")), Vec4(0.25f, 0, 0, 0)) << "the material's value";
+    EXPECT_EQ(vectors.at(String("fColoring")), Vec4(1, 2, 3, 4)) << "the chunk's own";
+    const CGeometryBaseRes::TMergedStrings strings =
+        CGeometryBaseRes::MergeStringParams(record.stringParams, {{String("Diffuse"), String("rock_d")}});
+    EXPECT_EQ(strings.at(String("Diffuse")), String("rock_d"));
+    EXPECT_EQ(strings.at(String("Material")), String("rock"));
+    EXPECT_NE(record.stringParams.Find(String("Diffuse")), nullptr) << "the record's maps stay";
+
+    // The shaders read the colouring, the alpha test and the world rows (not
+    // material-settable), in that order: the settable ones come with the
+    // merged values, the rest left out, sorted by index.
+    const uint8_t coloring = FindObjectShaderParam(String("fColoring"));
+    const uint8_t alphaTest = FindObjectShaderParam(String("fAlphaTest"));
+    const uint8_t specular = FindObjectShaderParam(String("fSpecularMultiplier"));
+    SChunkShaderInputs inputs;
+    CGeometryBaseRes::BuildShaderParams(inputs, vectors, {specular, coloring, alphaTest, kObjectToWorldParam},
+                                        String());
+    ASSERT_EQ(inputs.params.size(), 3u);
+    for (size_t i = 1; i < inputs.params.size(); ++i)
+        EXPECT_LT(inputs.params[i - 1].index, inputs.params[i].index);
+    for (const SMaterialParamOverride& param : inputs.params)
+    {
+        if (param.index == coloring)
+            EXPECT_EQ(param.value, Vec4(1, 2, 3, 4));
+        else if (param.index == alphaTest)
+            EXPECT_EQ(param.value, Vec4(0.25f, 0, 0, 0));
+        else
+        {
+            EXPECT_EQ(param.index, specular);
+            EXPECT_EQ(param.value, Vec4(4, 0, 0, 0)) << "the table's default";
+        }
+    }
 }
 
 TEST(ChunkResources, EveryShaderAndTextureOfARecordIsCollectedOnce)
