@@ -230,26 +230,32 @@ void CGeometryBaseRes::BuildChunkShaders(SChunkMaterial& r)
             }
 }
 
-CGeometryBaseRes::TMergedVectors CGeometryBaseRes::MergeVectorParams(const SChunkMaterial::VectorParamMap& first,
-                                                                     const CMaterialRes::ParameterMap& second)
+namespace
 {
-    TMergedVectors merged;
+// Every entry of the chunk's map, then every entry of the material's, which
+// replaces a chunk entry of the same key.
+template <class Merged, class First, class Second>
+Merged MergeParams(const First& first, const Second& second)
+{
+    Merged merged;
     for (auto it = first.begin(); it != first.end(); ++it)
         merged[it->key] = it->value;
     for (const auto& [key, value] : second)
         merged[key] = value;
     return merged;
 }
+} // namespace
+
+CGeometryBaseRes::TMergedVectors CGeometryBaseRes::MergeVectorParams(const SChunkMaterial::VectorParamMap& first,
+                                                                     const CMaterialRes::ParameterMap& second)
+{
+    return MergeParams<TMergedVectors>(first, second);
+}
 
 CGeometryBaseRes::TMergedStrings CGeometryBaseRes::MergeStringParams(const SChunkMaterial::StringParamMap& first,
                                                                      const CMaterialRes::PropertyMap& second)
 {
-    TMergedStrings merged;
-    for (auto it = first.begin(); it != first.end(); ++it)
-        merged[it->key] = it->value;
-    for (const auto& [key, value] : second)
-        merged[key] = value;
-    return merged;
+    return MergeParams<TMergedStrings>(first, second);
 }
 
 void CGeometryBaseRes::BuildShaderParams(SChunkShaderInputs& inputs, const TMergedVectors& mergedVectors,

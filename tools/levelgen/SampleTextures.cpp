@@ -216,5 +216,5 @@ bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string
            Write(programFolder, "sample_tiles_n", tilesNormal, error) &&
            Write(programFolder, "sample_plaster", plaster, error) &&
            Write(programFolder, "sample_plaster_n", plasterNormal, error) &&
-           Write(programFolder, "sample_sky", sky, error) && Write(programFolder, "dissolveMask", dissolveMask, error);
+           Write(programFolder, "sample_sky", sky, error) && Write(programFolder, "dissolvemask", dissolveMask, error);
 }
