@@ -116,7 +116,7 @@ void CGameMenuManager::Shutdown()
     page->SetFrameBlendTimes(page->GetFrameBlendIn(), 0.0f);
     page->SetAnimatedClose(false);
     page->SetWindowSounds(false);
-    page->Clear();
+    page->Detach();
 }
 
 void CGameMenuManager::ReleaseHeldObjects()

@@ -44,7 +44,7 @@ void FileDialogListsAFolder(benchmark::State& state)
                                                                  String("*.dds"), false, String(start.c_str()),
                                                                  false, false, nullptr);
         benchmark::DoNotOptimize(dialog->GetListBox()->GetItems().Count());
-        dialog->Clear();
+        dialog->Detach();
     }
     state.counters["files"] = kFiles;
 }

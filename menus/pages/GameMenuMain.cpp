@@ -161,9 +161,9 @@ CGameMenuMain::~CGameMenuMain()
     m_extrasButton = nullptr;
 }
 
-void CGameMenuMain::Clear()
+void CGameMenuMain::Detach()
 {
-    CGameMenu::Clear();
+    CGameMenu::Detach();
     if (CEventManager* events = GetManager().GetServices().events; events != nullptr && m_subscribed)
     {
         m_subscribed = false;

@@ -92,9 +92,9 @@ void CUIControlLabel::InitDefaults()
     relayoutOnValueChange = true;
 }
 
-void CUIControlLabel::Clear()
+void CUIControlLabel::Detach()
 {
-    CUIControl::Clear();
+    CUIControl::Detach();
     ReleaseImages();
     PlayAnimation(String(), 0.0f, 0, false);
 }

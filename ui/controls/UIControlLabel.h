@@ -44,7 +44,7 @@ public:
     const String& GetControlType() const override { return control_type::Label(); }
     // The pre-destroy hook: detaches, gives the slot textures back and stops
     // the animation.
-    void Clear() override;
+    void Detach() override;
 
     // ---- Setters
     // An empty name changes nothing; otherwise the atlas (from the UI's 2D

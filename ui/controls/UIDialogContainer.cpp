@@ -149,7 +149,7 @@ bool CUIDialogContainer::WantsKey(int32_t key)
     return CUIWindow::WantsKey(key) || key == ui_keys::kKeyEscape || key == ui_keys::kKeyPadBack;
 }
 
-void CUIDialogContainer::Clear()
+void CUIDialogContainer::Detach()
 {
     const Ptr<CUIItem> self(this);
     Close();

@@ -290,7 +290,7 @@ bool CUIDialogValue::WantsKey(int32_t key)
     return CUIWindow::WantsKey(key) || key == ui_keys::kKeyEscape || key == ui_keys::kKeyPadBack;
 }
 
-void CUIDialogValue::Clear()
+void CUIDialogValue::Detach()
 {
     const Ptr<CUIItem> self(this);
     // Closing takes the focus from the edit, which commits its text: the

@@ -88,7 +88,7 @@ public:
     // The clear hook: the window closes, the owner window is activated again
     // unless it was detached, the references go and the observer is
     // forgotten.
-    void Clear() override;
+    void Detach() override;
     const char* GetClassName() const override { return "CUIDialogValue"; }
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     bool OnKey(int32_t key, bool down) override;

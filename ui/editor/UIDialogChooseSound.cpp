@@ -125,7 +125,7 @@ void CUIDialogChooseSound::OnValueChanged(const Ptr<CUIControl>& control)
 
 void CUIDialogChooseSound::OnSoundChosen(String) {}
 
-void CUIDialogChooseSound::Clear()
+void CUIDialogChooseSound::Detach()
 {
     const Ptr<CUIItem> self(this);
     m_observer = nullptr;

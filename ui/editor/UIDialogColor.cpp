@@ -67,7 +67,7 @@ void CUIDialogColor::OnValueChanged(const Ptr<CUIControl>& control)
     CUIItem::DestroyDeferred(self);
 }
 
-void CUIDialogColor::Clear()
+void CUIDialogColor::Detach()
 {
     const Ptr<CUIItem> self(this);
     m_observer = nullptr;

@@ -451,7 +451,7 @@ void CUIDialogFile::SetRootDisplayPrefix(const String& prefix)
     m_rootsBox->SetOptions(items);
 }
 
-void CUIDialogFile::Clear()
+void CUIDialogFile::Detach()
 {
     const Ptr<CUIItem> self(this);
     if (m_ok)

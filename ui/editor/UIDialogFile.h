@@ -72,7 +72,7 @@ public:
     const char* GetClassName() const override { return "CUIDialogFile"; }
     // The pre-destroy: the rectangle is stored, the window closes and the
     // owner is active again.
-    void Clear() override;
+    void Detach() override;
 
     // With two roots or more, the roots box shows each root without the
     // prefix (it still delivers whole roots).
