@@ -67,7 +67,7 @@ bool CFileSystem::BuildFileList()
 bool CFileSystem::LoadFileListCache()
 {
     m_cachedQueries.clear();
-    m_cachedPaths.clear();
+    m_cacheData.clear();
     if (m_queries.size() != kFileListQueryCount)
         return false;
 
@@ -132,7 +132,7 @@ bool CFileSystem::LoadFileListCache()
         }
     }
     m_cachedQueries = std::move(queries);
-    m_cachedPaths = std::move(paths);
+    m_cacheData = std::move(paths);
     return true;
 }
 
