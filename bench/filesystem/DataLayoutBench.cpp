@@ -9,19 +9,46 @@
 // "map sample" to its first frame is the level run's wall time less the
 // menu run's of the same side and iteration: the load behind the loading
 // screen, the level's first frame and the level's part of the shutdown.
+// Argument 0 keeps the data in the page cache (warm, as in CI and in every
+// start but the first); 1 drops each side's data files from it before every
+// run (cold, a player's first start after a reboot; the program, its
+// libraries and the shader cache stay cached on both sides).
 //
 // Goal: packed no slower than loose, for both (a game packs to be faster).
 //
-// Figures (processors 11-14 kept quiet for measurements, taskset -c 11-14,
-// 9 iterations, each side 9 runs of each kind, interleaved):
-//   start to the main menu: packed PACKED_MENU ms, loose LOOSE_MENU ms
-//   "map sample" to its first frame: packed PACKED_MAP ms, loose LOOSE_MAP ms
+// Figures (processors 11-14, taskset -c 11-14, the machine's load average
+// 36 from the other processors; 21 iterations, medians; ratio packed/loose):
+//   warm: start to the main menu packed 793 ms, loose 776 ms (1.02);
+//         "map sample" to its first frame packed 2300 ms, loose 2272 ms
+//         (1.01); processor time of the map 328 ms against 308 ms.
+//   cold: start to the main menu packed 811 ms, loose 861 ms (0.94);
+//         "map sample" to its first frame packed 2307 ms, loose 2301 ms
+//         (1.00).
+// Over four runs of this program (15 to 21 iterations each) the ratios
+// spread: warm start 0.99-1.02, warm map 1.01-1.03, cold start 0.94-1.00,
+// cold map 0.96-1.01. So the goal holds cold and for the start, within the
+// runs' spread; the warm map stays 1-3% behind: with every file in the page
+// cache a loose read is a copy, while the packed side inflates what the
+// level opens (5 MB, the water mesh of 1.1 MB twice, as its two readers
+// each open it), some 20 ms more processor time.
+//
+// What closed most of the gap (the same program and data, earlier figures
+// of this benchmark): each packed entry went through the reader thread and
+// a decompression job, two wake-ups of most of a millisecond each on this
+// machine, for about a hundred small scripts, shaders and tables at the
+// start; start packed 1057 ms against loose 936 ms (1.13), map 1.05. An
+// entry packed into a single 64 KiB block is now inflated by the thread that
+// reads it (its first read, outside the file system's lock, straight into
+// the caller's buffer when it reads the whole entry), which the reader
+// thread could not have overlapped with its read; larger entries still go
+// through the reader thread and its jobs.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,6 +100,8 @@ struct SRun
 
 struct SSide
 {
+    SSide(const char* sideName, std::string sideProgram) : name(sideName), program(std::move(sideProgram)) {}
+
     const char* name;
     std::string program;
     std::vector<double> menu;
@@ -112,14 +141,40 @@ SRun Run(const std::string& program, bool level)
     return run;
 }
 
+// Drops the data the side reads (its archives and its data folder; not the
+// program, its libraries or its shader cache, which both sides share in
+// kind) from the page cache, as after a reboot: the first start of a player.
+void EvictData(const fs::path& folder)
+{
+    auto evict = [](const fs::path& file) {
+        const int fd = open(file.c_str(), O_RDONLY);
+        if (fd < 0)
+            return;
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    };
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ignored))
+        if (entry.path().extension() == ".bin")
+            evict(entry.path());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(
+             folder / "data", fs::directory_options::follow_directory_symlink, ignored))
+        if (entry.is_regular_file(ignored))
+            evict(entry.path());
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2] * 1000.0;
 }
 
+// Argument 0: the data in the page cache (warm); 1: evicted before every
+// run (cold).
 void PackedAgainstLoose(benchmark::State& state)
 {
+    const bool cold = state.range(0) != 0;
     SSide sides[2] = {{"packed", build_paths::kCorvProgram}, {"loose", LooseProgram()}};
     // A first run of each outside the figures: the files in the page cache,
     // the program's own caches written.
@@ -135,7 +190,12 @@ void PackedAgainstLoose(benchmark::State& state)
         for (size_t k = 0; k < 2; ++k)
         {
             SSide& side = sides[(turn + k) % 2];
+            const fs::path folder = fs::path(side.program).parent_path();
+            if (cold)
+                EvictData(folder);
             const SRun menu = Run(side.program, false);
+            if (cold)
+                EvictData(folder);
             const SRun level = Run(side.program, true);
             if (menu.wall < 0.0 || level.wall < 0.0)
             {
@@ -163,4 +223,4 @@ void PackedAgainstLoose(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(PackedAgainstLoose)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(PackedAgainstLoose)->Arg(0)->Arg(1)->Iterations(21)->Unit(benchmark::kMillisecond);
