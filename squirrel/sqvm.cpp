@@ -58,9 +58,12 @@ void SQVM::Finalize() {
   _stackbase = 0;
 }
 
+// Doubling, but never past MAX_STACK_SIZE and its 16 spare slots unless
+// asked to: a frame that fits the stack then lies within MAX_STACK_SIZE.
 void SQVM::GrowStack(SQInteger size) {
   SQInteger n = (SQInteger)_stack.size();
   while (n < size) n *= 2;
+  if (n > MAX_STACK_SIZE + 16) n = size > MAX_STACK_SIZE + 16 ? size : MAX_STACK_SIZE + 16;
   _stack.resize(n);
 }
 
@@ -182,6 +185,98 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
   if (tailcall)
     for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
   if (_debughook) CallDebugHook('c');
+  return true;
+}
+
+// A plain call: as many arguments as parameters (no defaults to fill in, no
+// variable arguments to move), no generator, no bound environment, no debug
+// hook, and room for the frame on both stacks. Such a call needs only its
+// frame record, and its frame's return (IsPlainReturn) only its undoing.
+SQ_HOT_INLINE bool SQVM::IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs,
+                                     SQInteger stackbase) const {
+  // the stack never grows past MAX_STACK_SIZE + 16 on its own (GrowStack),
+  // so a frame with its 16 spare slots inside it is inside MAX_STACK_SIZE
+  return nargs == f->_nparameters && !f->_bgenerator && sqtype(c->_env) != OT_WEAKREF && !_debughook &&
+         stackbase + f->_stacksize + 16 <= (SQInteger)_stack.size() &&
+         _callsstacksize < (SQInteger)_callsstack.size() && _callsstacksize < MAX_CALL_DEPTH;
+}
+
+// The frame of a plain call (IsPlainCall), the arguments in place from
+// stackbase; _vargsbase is left as it is, as it is read only with _nvargs.
+SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase) {
+  CallInfo *const n = &_callsstack[_callsstacksize++];
+  n->_ip = f->_instructions.data();
+  // a record holds no closure once its frame has left (every leave nulls it)
+  n->_closure._type = OT_CLOSURE;
+  n->_closure._unVal.pClosure = c;
+  c->_uiRef++;
+  n->_prevstkbase = _stackbase;
+  n->_prevtop = _top;
+  n->_target = target;
+  n->_etraps = 0;
+  n->_nvargs = 0;
+  n->_generator = nullptr;
+  n->_root = false;
+  n->_ctor = false;
+  ci = n;
+  _stackbase = stackbase;
+  _top = stackbase + f->_stacksize;
+}
+
+// A return that only undoes its frame: not the execution's first frame, not
+// a constructor's or a generator's, no trap or variable argument left, no
+// debug hook to tell.
+SQ_HOT_INLINE bool SQVM::IsPlainReturn(const CallInfo *f) const {
+  return !f->_root && !f->_ctor && !f->_generator && f->_etraps == 0 && f->_nvargs == 0 && !_debughook;
+}
+
+// Leaves a plain return's frame (IsPlainReturn), handing the result (the
+// frame's slot ret, or null when ret < 0) to the caller's target register.
+// The result leaves its slot by move; the frame's record drops the closure
+// (which may free it and its code: nothing reads them after), then the
+// frame's slots are cleared, as LeaveFrame does.
+SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQInteger ret) {
+  SQObjectPtr *const base = _stack.data() + _stackbase, *const end = _stack.data() + _top;
+  // the result's reference, taken out of its slot
+  SQObject retval;
+  retval._type = OT_NULL;
+  retval._unVal.raw = 0;
+  if (ret >= 0) {
+    retval = base[ret];
+    base[ret]._type = OT_NULL;
+    base[ret]._unVal.raw = 0;
+  }
+  CallInfo *const f = ci;
+  const SQInteger target = f->_target;
+  _stackbase = f->_prevstkbase;
+  _top = f->_prevtop;
+  f->_closure.Null();
+  _callsstacksize--;
+  ci = f - 1;
+  ClearSlots(base, end);
+  if (target != -1) {
+    SQObjectPtr &t = _stack[_stackbase + target];
+    const SQObject old = t;
+    t._type = retval._type;
+    t._unVal = retval._unVal;
+    __Release(old._type, old._unVal);
+  } else {
+    __Release(retval._type, retval._unVal);
+  }
+}
+
+// FOREACH's general step (any container but an array), out of the loop: the
+// loop's own calls take at most six arguments, so it needs no frame pointer.
+bool SQVM::ForeachStep(SQInteger reg, bool &finished) {
+  SQObjectPtr *const r = _stack.data() + _stackbase + reg;
+  SQObjectPtr c = r[0], it = r[1], k, v;
+  if (!FOREACH_OP(c, k, v, it, finished, true)) return false;
+  if (finished) return true;
+  // re-read: a metamethod may have moved the stack
+  SQObjectPtr *const w = _stack.data() + _stackbase + reg;
+  w[1] = std::move(it);
+  w[2] = std::move(k);
+  w[3] = std::move(v);
   return true;
 }
 
@@ -473,12 +568,17 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
 #define SQ_OPLABEL(name) op_##name:
 #define SQ_NEXT                                                                                                   \
   {                                                                                                               \
-    ip = frame->_ip++;                                                                                            \
+    ++ip;                                                                                                         \
+    frame->_ip = ip + 1;                                                                                          \
     goto *kOpLabels[ip->op];                                                                                      \
   }
 #else
 #define SQ_OPLABEL(name)
-#define SQ_NEXT continue
+#define SQ_NEXT                                                                                                   \
+  {                                                                                                               \
+    frame->_ip = ip + 1;                                                                                          \
+    continue;                                                                                                     \
+  }
 #endif
 // After a script call or return, which only changed the frame: the stack
 // and the frame read anew, then the next instruction dispatched at once.
@@ -486,6 +586,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
   {                                                                                                               \
     stk = _stack.data() + _stackbase;                                                                             \
     frame = ci;                                                                                                   \
+    ip = frame->_ip - 1;                                                                                          \
     SQ_NEXT;                                                                                                      \
   }
 #define _i_ (*ip)
@@ -554,7 +655,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             const SQObjectPtr *from = a->_values.data() + first;
             SQObjectPtr *to = &STK(_i_._arg0);
             for (SQInteger k = 0; k < n; k++) to[k] = _realval(from[k]);
-            frame->_ip += n - 1;
+            ip += n - 1;
             SQ_NEXT;
           }
         }
@@ -747,6 +848,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           // lie above its register, and the frame's record holds it from
           // before anything can run
           SQClosure *c = _closure(STK(_i_._arg1));
+          SQFunctionProto *const f = _funcproto(c->_function);
+          if (IsPlainCall(c, f, n, base)) {
+            EnterPlainFrame(c, f, target, base);
+            SQ_ENTER_NEXT;
+          }
           if (!StartCallInline(c, target, n, base, false)) goto exception_trap;
           if (_funcproto(c->_function)->_bgenerator) {
             SQGenerator *gen = SQGenerator::Create(_sharedstate, c);
@@ -953,10 +1059,10 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQ_NEXT;
       }
       case _OP_AND: SQ_OPLABEL(AND)
-        if (IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
+        if (IsFalse(STK(_i_._arg2))) ip += _i_._arg1;
         SQ_NEXT;
       case _OP_OR: SQ_OPLABEL(OR)
-        if (!IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
+        if (!IsFalse(STK(_i_._arg2))) ip += _i_._arg1;
         SQ_NEXT;
       case _OP_NOT: SQ_OPLABEL(NOT) STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); SQ_NEXT;
       case _OP_NEG: SQ_OPLABEL(NEG) {
@@ -1002,17 +1108,21 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_JMP: SQ_OPLABEL(JMP)
         SQ_SAFEPOINT
-        frame->_ip += _i_._arg1;
+        ip += _i_._arg1;
         SQ_NEXT;
       case _OP_JZ: SQ_OPLABEL(JZ)
-        if (IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
+        if (IsFalse(STK(_i_._arg0))) ip += _i_._arg1;
         SQ_NEXT;
       case _OP_JNZ: SQ_OPLABEL(JNZ)
         SQ_SAFEPOINT
-        if (!IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
+        if (!IsFalse(STK(_i_._arg0))) ip += _i_._arg1;
         SQ_NEXT;
       case _OP_RETURN: SQ_OPLABEL(RETURN) {
         SQ_SAFEPOINT
+        if (IsPlainReturn(frame)) {
+          LeavePlainFrame(_i_._arg0 ? (SQInteger)_i_._arg1 : -1);
+          SQ_ENTER_NEXT;
+        }
         {
           SQObjectPtr retval;
           if (ci->_ctor) retval = STK(0); // a constructor gives its instance
@@ -1228,7 +1338,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           SQObjectPtr &it = STK(_i_._arg0 + 1);
           const SQInteger idx = sqtype(it) == OT_NULL ? 0 : tointeger(it) + 1;
           if (idx >= a->Size()) {
-            frame->_ip += _i_._arg1;
+            ip += _i_._arg1;
             SQ_NEXT;
           }
           it = idx;
@@ -1236,16 +1346,10 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           STK(_i_._arg0 + 3) = _realval(a->_values[idx]);
           SQ_NEXT;
         }
-        SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
+        const SQInt32 skip = _i_._arg1;
         bool finished;
-        if (!FOREACH_OP(c, k, v, it, finished, true)) goto exception_trap;
-        if (finished) {
-          ci->_ip += _i_._arg1;
-          continue;
-        }
-        STKF(_i_._arg0 + 1) = std::move(it);
-        STKF(_i_._arg0 + 2) = std::move(k);
-        STKF(_i_._arg0 + 3) = std::move(v);
+        if (!ForeachStep(_i_._arg0, finished)) goto exception_trap;
+        if (finished) ci->_ip += skip;
         continue;
       }
       case _OP_INCL: SQ_OPLABEL(INCL) {

@@ -65,6 +65,12 @@ struct SQVM : public SQCollectable {
   // StartCall and LeaveFrame built into the execution loop's call and return
   bool StartCallInline(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
   void LeaveFrameInline();
+  // The execution loop's common call and return, which need only the frame
+  // record (see sqvm.cpp).
+  bool IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs, SQInteger stackbase) const;
+  void EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase);
+  bool IsPlainReturn(const CallInfo *f) const;
+  void LeavePlainFrame(SQInteger ret);
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 
@@ -88,6 +94,9 @@ struct SQVM : public SQCollectable {
   bool StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest);
   bool FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished,
                   bool inloop = false);
+  // One FOREACH step on the frame's registers reg .. reg + 3 (container,
+  // position, key, value); finished when the container has no more.
+  [[gnu::noinline]] bool ForeachStep(SQInteger reg, bool &finished);
   bool CreateClassInstance(SQClass *theclass, SQObjectPtr &inst, SQObjectPtr &constructor);
   bool NewClass(SQObjectPtr &target, const SQObjectPtr &base, const SQObjectPtr &attrs);
   static bool IsFalse(const SQObject &o) {
