@@ -341,6 +341,25 @@ SQInteger Compiler::CondExpToReg() {
   return r;
 }
 
+// When the comparison that made r (a temporary, dead after the jump) is the
+// last instruction, it becomes the compare-and-jump form of itself (JCMP,
+// JCMPK), which does the jump after it at once. The jump stays in the code
+// after it, so a jump that lands on the jump (the end of an && or ||) still
+// finds it, and a comparison that cannot finish in place stores r and runs
+// on into it.
+SQInteger Compiler::EmitJumpIfFalse(SQInteger r) {
+  const bool fuse = !_fs->_instructions.empty() && IsTemp(r) && _fs->_instructions.back()._arg0 == r &&
+                    (_fs->_instructions.back().op == _OP_CMP || _fs->_instructions.back().op == _OP_CMPK);
+  const SQInteger cmp = _fs->Pos() - 1;
+  const SQInteger jz = Emit(_OP_JZ, r, 0);
+  // the jump may start a line (a line event between them): then no pair
+  if (fuse && jz == cmp + 1) {
+    SQInstruction &c = _fs->_instructions[cmp];
+    c.op = c.op == _OP_CMP ? _OP_JCMP : _OP_JCMPK;
+  }
+  return jz;
+}
+
 void Compiler::ScopedStatement() {
   SQInteger n = (SQInteger)_fs->_locals.size();
   Statement();
@@ -352,7 +371,7 @@ void Compiler::IfStatement() {
   Expect('(');
   SQInteger r = CondExpToReg();
   Expect(')');
-  SQInteger jz = Emit(_OP_JZ, r, 0);
+  SQInteger jz = EmitJumpIfFalse(r);
   ScopedStatement();
   if (_tok == ';' ) {
     // a ';' may close the statement before 'else'
@@ -383,7 +402,7 @@ void Compiler::WhileStatement() {
   Expect('(');
   SQInteger r = CondExpToReg();
   Expect(')');
-  SQInteger jz = Emit(_OP_JZ, r, 0);
+  SQInteger jz = EmitJumpIfFalse(r);
   BeginLoop();
   ScopedStatement();
   SQInteger back = Emit(_OP_JMP, 0, 0);
@@ -422,7 +441,7 @@ void Compiler::ForStatement() {
   SQInteger jz = -1;
   if (_tok != ';') {
     SQInteger r = CondExpToReg();
-    jz = Emit(_OP_JZ, r, 0);
+    jz = EmitJumpIfFalse(r);
   }
   Expect(';');
   // the increment is compiled now but placed after the body

@@ -42,7 +42,7 @@ Exp Compiler::Expression() {
     Lex();
     SQInteger c = ToAnyReg(e);
     if (IsTemp(c)) _fs->PopTarget();
-    SQInteger jz = Emit(_OP_JZ, c, 0);
+    SQInteger jz = EmitJumpIfFalse(c);
     SQInteger t = NewTemp();
     _fs->PopTarget();
     Exp a = Expression();

@@ -107,6 +107,8 @@ private:
   void BeginLoop(bool isswitch = false);
   void EndLoop(SQInteger continuetarget, SQInteger breaktarget);
   SQInteger CondExpToReg();
+  // The jump taken when r (a condition's register) is false.
+  SQInteger EmitJumpIfFalse(SQInteger r);
 
   void ScopedStatement();
   void IfStatement();

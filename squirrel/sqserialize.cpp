@@ -283,6 +283,11 @@ struct Reader {
       case _OP_NOP: case _OP_LINE: ok = true; break;
       case _OP_ADDK: case _OP_SUBK: case _OP_MULK: case _OP_EQK: case _OP_NEK: ok = reg(a0) && reg(a2); break;
       case _OP_CMPK: ok = reg(a0) && reg(a2) && a3 <= CMP_LE; break;
+      case _OP_JCMP: case _OP_JCMPK:
+        // the compare-and-jump forms: only with the JZ on their register after them
+        ok = reg(a0) && (in.op == _OP_JCMPK || reg(a1)) && reg(a2) && a3 <= CMP_LE && i + 1 < ncode &&
+             p->_instructions[i + 1].op == _OP_JZ && p->_instructions[i + 1]._arg0 == a0;
+        break;
       default: ok = false; break;
       }
       if (!ok) return false;

@@ -74,6 +74,16 @@ void SQVM::Remove(SQInteger n) {
   _stack[--_top].Null();
 }
 
+// CMP's and CMPK's order of two integers (cmp: a CmpOP).
+SQ_HOT_INLINE static bool IntCompare(SQInteger cmp, SQInteger x, SQInteger y) {
+  switch (cmp) {
+  case CMP_G: return x > y;
+  case CMP_GE: return x >= y;
+  case CMP_L: return x < y;
+  default: return x <= y;
+  }
+}
+
 // Nulls a left frame's slots: numbers (most of them) only lose their type;
 // references are dropped.
 SQ_HOT_INLINE static void ClearSlots(SQObjectPtr *p, SQObjectPtr *end) {
@@ -1033,23 +1043,30 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_CMP: SQ_OPLABEL(CMP) {
-        const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
-        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
-          SQInteger x = _integer(a), y = _integer(b);
-          bool r;
-          switch (_i_._arg3) {
-          case CMP_G: r = x > y; break;
-          case CMP_GE: r = x >= y; break;
-          case CMP_L: r = x < y; break;
-          default: r = x <= y; break;
+        {
+          const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
+          if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+            STK(_i_._arg0) = IntCompare(_i_._arg3, _integer(a), _integer(b));
+            SQ_NEXT;
           }
-          STK(_i_._arg0) = r;
-          SQ_NEXT;
         }
-        SQObjectPtr x = a, y = b, tmp;
+      cmp_general : {
+        const SQInteger target = _i_._arg0;
+        SQObjectPtr x = STK(_i_._arg1), y = STK(_i_._arg2), tmp;
         if (!CmpOp(_i_._arg3, x, y, tmp)) goto exception_trap;
-        STKF(_i_._arg0) = std::move(tmp);
+        STKF(target) = std::move(tmp);
         continue;
+      }
+      }
+      case _OP_JCMP: SQ_OPLABEL(JCMP) {
+        // CMP and the JZ on its register after it: two integers compare and
+        // jump (or skip the JZ) here; anything else is CMP's general path,
+        // which stores the register and runs on into the JZ
+        const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
+        if (sqtype(a) != OT_INTEGER || sqtype(b) != OT_INTEGER) goto cmp_general;
+        if (!IntCompare(_i_._arg3, _integer(a), _integer(b))) ip += ip[1]._arg1;
+        ++ip;
+        SQ_NEXT;
       }
       case _OP_EQ: SQ_OPLABEL(EQ)
       case _OP_NE: SQ_OPLABEL(NE) {
@@ -1392,23 +1409,28 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_CMPK: SQ_OPLABEL(CMPK) {
-        const SQObjectPtr &a = STK(_i_._arg2);
-        if (sqtype(a) == OT_INTEGER) {
-          SQInteger x = _integer(a), y = _i_._arg1;
-          bool r;
-          switch (_i_._arg3) {
-          case CMP_G: r = x > y; break;
-          case CMP_GE: r = x >= y; break;
-          case CMP_L: r = x < y; break;
-          default: r = x <= y; break;
+        {
+          const SQObjectPtr &a = STK(_i_._arg2);
+          if (sqtype(a) == OT_INTEGER) {
+            STK(_i_._arg0) = IntCompare(_i_._arg3, _integer(a), _i_._arg1);
+            SQ_NEXT;
           }
-          STK(_i_._arg0) = r;
-          SQ_NEXT;
         }
-        SQObjectPtr x = a, tmp;
+      cmpk_general : {
+        const SQInteger target = _i_._arg0;
+        SQObjectPtr x = STK(_i_._arg2), tmp;
         if (!CmpOp(_i_._arg3, x, SQObjectPtr((SQInteger)_i_._arg1), tmp)) goto exception_trap;
-        STKF(_i_._arg0) = std::move(tmp);
+        STKF(target) = std::move(tmp);
         continue;
+      }
+      }
+      case _OP_JCMPK: SQ_OPLABEL(JCMPK) {
+        // CMPK and the JZ after it, as JCMP
+        const SQObjectPtr &a = STK(_i_._arg2);
+        if (sqtype(a) != OT_INTEGER) goto cmpk_general;
+        if (!IntCompare(_i_._arg3, _integer(a), _i_._arg1)) ip += ip[1]._arg1;
+        ++ip;
+        SQ_NEXT;
       }
       case _OP_EQK: SQ_OPLABEL(EQK)
       case _OP_NEK: SQ_OPLABEL(NEK) {

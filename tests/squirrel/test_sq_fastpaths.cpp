@@ -474,3 +474,87 @@ TEST(SqFastPaths, LineEventsAndCompiledStreams) {
   const char *src = "g <- [4, [5, 6]]; Q <- {m = function(x) { return x; }}; return ::g[1][0] + ::Q.m(::g[0])";
   EXPECT_EQ(ReadAndRun(v, CompiledStream(v, src)), "9");
 }
+
+// A comparison that a conditional jump tests at once runs as one
+// compare-and-jump: each script also runs with every such condition written
+// "!!(...)" (a NOT between them, so no pair), and both must print expected.
+TEST(SqFastPaths, CompareAndJumpAsCompareThenJump) {
+  SqTestVm t;
+  const std::string setup =
+      "function all(a, b) { local r = \"\"; if (@(a < b)) r += \"<\"; if (@(a <= b)) r += \"l\"; if (@(a > b)) r += \">\";"
+      " if (@(a >= b)) r += \"g\"; return r; }\n"
+      "function k(a) { local r = \"\"; if (@(a < 2)) r += \"<\"; if (@(a <= -3)) r += \"l\"; if (@(a > 3000000)) r += \">\";"
+      " if (@(a >= 2)) r += \"g\"; return r; }\n"
+      "class V { v = 0; constructor(x) { v = x; } function _cmp(o) { return v - o.v; } }\n"
+      "class L { function _cmp(o) { ::line <- getstackinfos(2).line; return 1; } }\n"
+      "function out(g) { try { return g(); } catch (e) { return \"E:\" + e; } }\n";
+  const SqCase cases[] = {
+      {"return all(1, 2) + all(2, 1) + all(2, 2)", "<l>glg"},
+      {"return all(-9223372036854775807 - 1, 9223372036854775807) + all(9223372036854775807, -1)", "<l>g"},
+      {"return all(1.5, 2) + all(2, 1.5) + all(2.0, 2)", "<l>glg"},
+      {"return all(\"a\", \"b\") + all(\"b\", \"a\")", "<l>g"},
+      {"return all(V(1), V(2)) + all(V(3), V(2))", "<l>g"},
+      {"return k(1) + \",\" + k(2) + \",\" + k(-3) + \",\" + k(3000001) + \",\" + k(2.5) + \",\" + k(-3.5)",
+       "<,g,<l,>g,g,<l"},
+      {"return all(1, null) + all(null, 1)", ">g<l"},
+      {"return k(\"x\")", "E:comparsion between 'x' and '2'"},
+      {"return all([], 1)", "E:comparsion between 'array' and '1'"},
+      {"local n = 0; while (@(n < 5)) n++; local m = 0; for (local i = 10; @(i > m); i -= 3) m++; return n + \" \" + m",
+       "5 3"},
+      {"local a = 1, b = 2; return (@(a < b) ? \"y\" : \"n\") + (@(b < a) ? \"y\" : \"n\") + (@(a < 2) ? \"y\" : \"n\")",
+       "yny"},
+      {"local r = \"\"; foreach (p in [[1, 2, 3], [2, 1, 3], [1, 3, 2], [3, 2, 1]]) { local a = p[0], b = p[1], c = p[2];"
+       " if (@(a < b && b < c)) r += \"&\"; else r += \".\"; if (@(a > b || b > c)) r += \"|\"; else r += \".\"; } return r",
+       "&..|.|.|"},
+      {"local a = 3; return (a < 4 ? @(a > 1) : false) ? \"in\" : \"out\"", "in"},
+      {"local r = 0; if (@(L() <\n L())) r = 1; return r + \" \" + ::line", "0 7"},
+  };
+  for (const SqCase &c : cases) {
+    const std::string fused = std::regex_replace(setup + "print(out(function() { " + c.source + "; }))",
+                                                 std::regex("@\\("), "(");
+    const std::string general = std::regex_replace(setup + "print(out(function() { " + c.source + "; }))",
+                                                   std::regex("@\\("), "!!(");
+    EXPECT_EQ(t.Run(fused), c.expected) << fused;
+    EXPECT_EQ(t.Run(general), c.expected) << general;
+  }
+}
+
+// The compare-and-jump form travels in compiled streams; the reader takes it
+// only with the jump on its register after it.
+TEST(SqFastPaths, CompareAndJumpInCompiledStreams) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  const std::string bytes = CompiledStream(
+      v, "function g(x) { local c = x < 1234567; if (x < 1234567) return c ? 1 : 3; return 2; } return g(5) + g(1234568)");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(ReadAndRun(v, bytes), "3");
+  // the two comparisons by constant (int32 constant, opcode, target,
+  // register, order 3 for <): the plain one first, then the fused one
+  std::vector<size_t> at;
+  for (size_t i = 0; i + 16 <= bytes.size(); i++) {
+    SQInt32 k;
+    memcpy(&k, bytes.data() + i, 4);
+    if (k == 1234567 && bytes[i + 7] == 3) at.push_back(i);
+  }
+  ASSERT_EQ(at.size(), 2u);
+  const size_t plain = at[0], fused = at[1];
+  const char plainop = bytes[plain + 4], fusedop = bytes[fused + 4];
+  ASSERT_NE(plainop, fusedop);
+  ASSERT_EQ(bytes[fused + 13], bytes[fused + 5]); // the jump after it tests its register
+  struct Damage {
+    size_t offset;
+    char value;
+    const char *expected;
+  };
+  const Damage damages[] = {
+      {fused + 4, plainop, "3"},                              // the plain pair runs the same
+      {plain + 4, fusedop, "refused"},                        // no jump after it
+      {fused + 13, (char)(bytes[fused + 5] + 1), "refused"},  // a jump on another register
+      {fused + 12, bytes[fused + 4], "refused"},              // something else after it
+  };
+  for (const Damage &d : damages) {
+    std::string damaged = bytes;
+    damaged[d.offset] = d.value;
+    EXPECT_EQ(ReadAndRun(v, damaged), d.expected) << d.offset << " " << int(d.value);
+  }
+}
