@@ -352,23 +352,33 @@ static SQInteger array_resize(HSQUIRRELVM v) {
 
 // Compares two elements for the sort: by the VM's ordering, or by calling
 // the comparator func (a stack index) with the root table as 'this'.
-static bool _sort_compare(HSQUIRRELVM v, SQObjectPtr &a, SQObjectPtr &b, SQInteger func, SQInteger &ret) {
+static bool _sort_compare(HSQUIRRELVM v, const SQObjectPtr &a, const SQObjectPtr &b, SQInteger func,
+                          SQInteger &ret) {
   if (func < 0) return v->ObjCmp(a, b, ret);
   // straight into the VM: the comparator is an execution of its own that
   // does not notify the error handler
-  SQObjectPtr fn = v->_stack[v->_stackbase + func - 1];
-  SQInteger base = v->_top;
+  const SQInteger base = v->_top;
   // a and b live in the array, not on the stack, so the stack may grow first
   if (!v->EnsureStack(base + 3)) {
     v->Raise_Error("stack overflow");
     return false;
   }
-  v->_stack[base] = v->_roottable;
-  v->_stack[base + 1] = a;
-  v->_stack[base + 2] = b;
+  SQObjectPtr *const args = v->_stack.data() + base;
+  args[0] = v->_roottable;
+  args[1] = a;
+  args[2] = b;
   v->_top = base + 3;
   SQObjectPtr res;
-  bool ok = v->Call(fn, 3, base, res, SQFalse);
+  // a script comparator is read once, as its call starts, and its slot in
+  // the sort's frame holds it throughout; anything else is called from a copy
+  const SQObjectPtr &fn = v->_stack[v->_stackbase + func - 1];
+  bool ok;
+  if (sqtype(fn) == OT_CLOSURE) {
+    ok = v->Execute(fn, 3, base, res, SQFalse);
+  } else {
+    SQObjectPtr f = fn;
+    ok = v->Call(f, 3, base, res, SQFalse);
+  }
   if (v->_top > base) v->Pop(v->_top - base);
   if (!ok) {
     if (!sq_isstring(v->_lasterror)) v->Raise_Error("compare func failed");

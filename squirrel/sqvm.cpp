@@ -233,19 +233,19 @@ SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInt
   _top = stackbase + f->_stacksize;
 }
 
-// A return that only undoes its frame: not the execution's first frame, not
-// a constructor's or a generator's, no trap or variable argument left, no
-// debug hook to tell.
+// A return that only undoes its frame: not a constructor's or a generator's,
+// no trap or variable argument left, no debug hook to tell.
 SQ_HOT_INLINE bool SQVM::IsPlainReturn(const CallInfo *f) const {
-  return !f->_root && !f->_ctor && !f->_generator && f->_etraps == 0 && f->_nvargs == 0 && !_debughook;
+  return !f->_ctor && !f->_generator && f->_etraps == 0 && f->_nvargs == 0 && !_debughook;
 }
 
 // Leaves a plain return's frame (IsPlainReturn), handing the result (the
-// frame's slot ret, or null when ret < 0) to the caller's target register.
-// The result leaves its slot by move; the frame's record drops the closure
-// (which may free it and its code: nothing reads them after), then the
-// frame's slots are cleared, as LeaveFrame does.
-SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQInteger ret) {
+// frame's slot ret, or null when ret < 0) to root, the execution's result,
+// when the frame is the execution's first, else to the caller's target
+// register. The result leaves its slot by move; the frame's record drops the
+// closure (which may free it and its code: nothing reads them after), then
+// the frame's slots are cleared, as LeaveFrame does.
+SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQInteger ret, SQObjectPtr *root) {
   SQObjectPtr *const base = _stack.data() + _stackbase, *const end = _stack.data() + _top;
   // the result's reference, taken out of its slot
   SQObject retval;
@@ -262,13 +262,14 @@ SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQInteger ret) {
   _top = f->_prevtop;
   f->_closure.Null();
   _callsstacksize--;
-  ci = f - 1;
+  // a frame that is not an execution's first has its caller's below it
+  ci = root && !_callsstacksize ? nullptr : f - 1;
   ClearSlots(base, end);
-  if (target != -1) {
-    SQObjectPtr &t = _stack[_stackbase + target];
-    const SQObject old = t;
-    t._type = retval._type;
-    t._unVal = retval._unVal;
+  SQObjectPtr *const dest = root ? root : target != -1 ? &_stack[_stackbase + target] : nullptr;
+  if (dest) {
+    const SQObject old = *dest;
+    dest->_type = retval._type;
+    dest->_unVal = retval._unVal;
     __Release(old._type, old._unVal);
   } else {
     __Release(retval._type, retval._unVal);
@@ -484,7 +485,7 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
 #define LIT(a) (_funcproto(_closure(ci->_closure)->_function)->_literals[(a)])
 #define TARGET_OR_NONE(a) ((a) == NO_TARGET ? -1 : (SQInteger)(a))
 
-bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
+bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
                    SQBool raiseerror, ExecutionType et) {
   if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
     Raise_Error("Native stack overflow");
@@ -508,6 +509,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
   switch (et) {
   case ET_CALL: {
     SQClosure *c = _closure(closure);
+    if (IsPlainCall(c, _funcproto(c->_function), nargs, stackbase)) {
+      EnterPlainFrame(c, _funcproto(c->_function), -1, stackbase);
+      ci->_root = true;
+      break;
+    }
     if (!StartCallInline(c, -1, nargs, stackbase, false)) {
       // refused before it ran (wrong number of parameters, stack overflow):
       // with a frame below, its execution applies its own rule to the error
@@ -1137,7 +1143,12 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       case _OP_RETURN: SQ_OPLABEL(RETURN) {
         SQ_SAFEPOINT
         if (IsPlainReturn(frame)) {
-          LeavePlainFrame(_i_._arg0 ? (SQInteger)_i_._arg1 : -1);
+          const SQInteger ret = _i_._arg0 ? (SQInteger)_i_._arg1 : -1;
+          if (frame->_root) {
+            LeavePlainFrame(ret, &outres);
+            return true;
+          }
+          LeavePlainFrame(ret, nullptr);
           SQ_ENTER_NEXT;
         }
         {

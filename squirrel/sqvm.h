@@ -47,7 +47,8 @@ struct SQVM : public SQCollectable {
 
   // Calls closure with nparams values from stackbase (the first is 'this').
   bool Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror);
-  bool Execute(SQObjectPtr &func, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
+  // func (the closure of an ET_CALL) is read once, before anything runs.
+  bool Execute(const SQObjectPtr &func, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
                ExecutionType et = ET_CALL);
   bool CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
                   bool &suspend);
@@ -70,7 +71,7 @@ struct SQVM : public SQCollectable {
   bool IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs, SQInteger stackbase) const;
   void EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase);
   bool IsPlainReturn(const CallInfo *f) const;
-  void LeavePlainFrame(SQInteger ret);
+  void LeavePlainFrame(SQInteger ret, SQObjectPtr *root);
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 
@@ -127,8 +128,18 @@ struct SQVM : public SQCollectable {
     _stack[_top++] = o;
   }
   void Pop() { _stack[--_top].Null(); }
+  // Top first; numbers (most of what is popped) only lose their type.
   void Pop(SQInteger n) {
-    for (SQInteger i = 0; i < n; i++) _stack[--_top].Null();
+    for (SQInteger i = 0; i < n; i++) {
+      SQObjectPtr &o = _stack[--_top];
+      const SQObjectType t = o._type;
+      o._type = OT_NULL;
+      if (ISREFCOUNTED(t)) {
+        const SQObjectValue v = o._unVal;
+        o._unVal.raw = 0;
+        __Release(t, v);
+      }
+    }
   }
   void Remove(SQInteger n);
   SQObjectPtr &Top() { return _stack[_top - 1]; }
