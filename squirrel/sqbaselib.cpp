@@ -372,14 +372,17 @@ static bool _sort_compare(HSQUIRRELVM v, const SQObjectPtr &a, const SQObjectPtr
   // a script comparator is read once, as its call starts, and its slot in
   // the sort's frame holds it throughout; anything else is called from a copy
   const SQObjectPtr &fn = v->_stack[v->_stackbase + func - 1];
+  const bool script = sqtype(fn) == OT_CLOSURE;
   bool ok;
-  if (sqtype(fn) == OT_CLOSURE) {
+  if (script) {
     ok = v->Execute(fn, 3, base, res, SQFalse);
   } else {
     SQObjectPtr f = fn;
     ok = v->Call(f, 3, base, res, SQFalse);
   }
-  if (v->_top > base) v->Pop(v->_top - base);
+  // a script call that ran cleared its arguments with its frame
+  if (script && ok) v->_top = base;
+  else if (v->_top > base) v->Pop(v->_top - base);
   if (!ok) {
     if (!sq_isstring(v->_lasterror)) v->Raise_Error("compare func failed");
     return false;

@@ -186,6 +186,7 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
   }
   ci->_closure = closure;
   ci->_ip = func->_instructions.data();
+  ci->_literals = func->_literals.data();
   ci->_vargsbase = vargsbase;
   ci->_nvargs = nvargs;
   _stackbase = stackbase;
@@ -216,6 +217,7 @@ SQ_HOT_INLINE bool SQVM::IsPlainCall(const SQClosure *c, const SQFunctionProto *
 SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase) {
   CallInfo *const n = &_callsstack[_callsstacksize++];
   n->_ip = f->_instructions.data();
+  n->_literals = f->_literals.data();
   // a record holds no closure once its frame has left (every leave nulls it)
   n->_closure._type = OT_CLOSURE;
   n->_closure._unVal.pClosure = c;
@@ -427,6 +429,7 @@ bool SQVM::Resume(SQGenerator *gen, SQObjectPtr &dest, bool inloop) {
   ci->_root = true;
   ci->_generator = gen;
   ci->_ip = _funcproto(_closure(gen->_closure)->_function)->_instructions.data() + gen->_ip;
+  ci->_literals = _funcproto(_closure(gen->_closure)->_function)->_literals.data();
   ci->_vargsbase = (SQInteger)_vargsstack.size();
   ci->_nvargs = (SQInteger)gen->_vargs.size();
   for (SQUnsignedInteger i = 0; i < gen->_vargs.size(); i++) _vargsstack.push_back(gen->_vargs[i]);
@@ -482,7 +485,7 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
 
 #define STK(a) stk[(a)]
 #define STKF(a) _stack[_stackbase + (a)]
-#define LIT(a) (_funcproto(_closure(ci->_closure)->_function)->_literals[(a)])
+#define LIT(a) (ci->_literals[(a)])
 #define TARGET_OR_NONE(a) ((a) == NO_TARGET ? -1 : (SQInteger)(a))
 
 bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,

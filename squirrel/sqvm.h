@@ -21,6 +21,7 @@
 struct SQVM : public SQCollectable {
   struct CallInfo {
     const SQInstruction *_ip = nullptr;
+    const SQObjectPtr *_literals = nullptr; // the script closure's literals
     SQObjectPtr _closure;
     SQInteger _prevstkbase = 0; // caller frame base
     SQInteger _prevtop = 0;
@@ -129,14 +130,17 @@ struct SQVM : public SQCollectable {
   }
   void Pop() { _stack[--_top].Null(); }
   // Top first; numbers (most of what is popped) only lose their type.
+  // Releasing touches no stack slot, so the top moves down at once.
   void Pop(SQInteger n) {
-    for (SQInteger i = 0; i < n; i++) {
-      SQObjectPtr &o = _stack[--_top];
-      const SQObjectType t = o._type;
-      o._type = OT_NULL;
+    SQObjectPtr *o = _stack.data() + _top;
+    _top -= n;
+    for (SQObjectPtr *const end = o - n; o > end;) {
+      --o;
+      const SQObjectType t = o->_type;
+      o->_type = OT_NULL;
       if (ISREFCOUNTED(t)) {
-        const SQObjectValue v = o._unVal;
-        o._unVal.raw = 0;
+        const SQObjectValue v = o->_unVal;
+        o->_unVal.raw = 0;
         __Release(t, v);
       }
     }

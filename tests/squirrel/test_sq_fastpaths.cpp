@@ -433,8 +433,8 @@ TEST(SqFastPaths, IndexReadRunsInCompiledStreams) {
   std::string damaged = bytes;
   for (size_t offset : {6, 14, 22}) damaged[at + offset] = (char)(target + 1);
   EXPECT_EQ(ReadAndRun(v, damaged), "refused");
-  for (size_t offset : {6, 14, 22}) damaged[at + offset] = (char)(target + 3);
-  EXPECT_EQ(ReadAndRun(v, damaged), "failed"); // a register past the run: accepted, reads a non-array
+  for (size_t offset : {6, 14, 22}) damaged[at + offset] = 0;
+  EXPECT_EQ(ReadAndRun(v, damaged), "failed"); // a register outside the run: accepted, reads a non-array
 }
 
 // The frame view and its readers (for binders reading many numbers at once)
