@@ -58,12 +58,9 @@ void SQVM::Finalize() {
   _stackbase = 0;
 }
 
-// Doubling, but never past MAX_STACK_SIZE and its 16 spare slots unless
-// asked to: a frame that fits the stack then lies within MAX_STACK_SIZE.
 void SQVM::GrowStack(SQInteger size) {
   SQInteger n = (SQInteger)_stack.size();
   while (n < size) n *= 2;
-  if (n > MAX_STACK_SIZE + 16) n = size > MAX_STACK_SIZE + 16 ? size : MAX_STACK_SIZE + 16;
   _stack.resize(n);
 }
 
@@ -205,10 +202,10 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
 // frame record, and its frame's return (IsPlainReturn) only its undoing.
 SQ_HOT_INLINE bool SQVM::IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs,
                                      SQInteger stackbase) const {
-  // the stack never grows past MAX_STACK_SIZE + 16 on its own (GrowStack),
-  // so a frame with its 16 spare slots inside it is inside MAX_STACK_SIZE
+  // EnsureStack's checks: within MAX_STACK_SIZE, and 16 spare slots above
+  const SQInteger newtop = stackbase + f->_stacksize;
   return nargs == f->_nparameters && !f->_bgenerator && sqtype(c->_env) != OT_WEAKREF && !_debughook &&
-         stackbase + f->_stacksize + 16 <= (SQInteger)_stack.size() &&
+         newtop <= MAX_STACK_SIZE && newtop + 16 <= (SQInteger)_stack.size() &&
          _callsstacksize < (SQInteger)_callsstack.size() && _callsstacksize < MAX_CALL_DEPTH;
 }
 
@@ -563,6 +560,12 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
 // that only moved values, with no call out, ends with SQ_NEXT, which keeps
 // them: a store may free objects, but release hooks wait for a safe point,
 // so nothing can move the stack or change the frame.
+//
+// ip, the running instruction, is the loop's own; the frame's _ip always
+// points one past it (SQ_NEXT stores it as it moves on, so an error, a call
+// or a hook finds the frame's place there), and the loop reads ip back from
+// the frame after a call out. A jump of an instruction that ends with
+// SQ_NEXT moves ip itself; one that ends with continue moves the frame's.
 //
 // With GNU C's label addresses, SQ_NEXT also dispatches on its own (each
 // instruction's end jumps straight to the next one's code), which the branch
