@@ -343,19 +343,31 @@ SQInteger Compiler::CondExpToReg() {
 
 // When the comparison that made r (a temporary, dead after the jump) is the
 // last instruction, it becomes the compare-and-jump form of itself (JCMP,
-// JCMPK), which does the jump after it at once. The jump stays in the code
-// after it, so a jump that lands on the jump (the end of an && or ||) still
-// finds it, and a comparison that cannot finish in place stores r and runs
-// on into it.
+// JCMPK, JEQ, JEQK), which does the jump after it at once. The jump stays in
+// the code after it, so a jump that lands on the jump (the end of an && or
+// ||) still finds it, and a comparison that cannot finish in place stores r
+// and runs on into it.
 SQInteger Compiler::EmitJumpIfFalse(SQInteger r) {
-  const bool fuse = !_fs->_instructions.empty() && IsTemp(r) && _fs->_instructions.back()._arg0 == r &&
-                    (_fs->_instructions.back().op == _OP_CMP || _fs->_instructions.back().op == _OP_CMPK);
+  SQInteger fused = -1, a3 = 0;
+  if (!_fs->_instructions.empty() && IsTemp(r) && _fs->_instructions.back()._arg0 == r) {
+    const SQInstruction &c = _fs->_instructions.back();
+    switch (c.op) {
+    case _OP_CMP: fused = _OP_JCMP, a3 = c._arg3; break;
+    case _OP_CMPK: fused = _OP_JCMPK, a3 = c._arg3; break;
+    case _OP_EQ: fused = _OP_JEQ; break;
+    case _OP_NE: fused = _OP_JEQ, a3 = 1; break;
+    case _OP_EQK: fused = _OP_JEQK; break;
+    case _OP_NEK: fused = _OP_JEQK, a3 = 1; break;
+    default: break;
+    }
+  }
   const SQInteger cmp = _fs->Pos() - 1;
   const SQInteger jz = Emit(_OP_JZ, r, 0);
   // the jump may start a line (a line event between them): then no pair
-  if (fuse && jz == cmp + 1) {
+  if (fused >= 0 && jz == cmp + 1) {
     SQInstruction &c = _fs->_instructions[cmp];
-    c.op = c.op == _OP_CMP ? _OP_JCMP : _OP_JCMPK;
+    c.op = (unsigned char)fused;
+    c._arg3 = (unsigned char)a3;
   }
   return jz;
 }
@@ -528,7 +540,7 @@ void Compiler::SwitchStatement() {
     SQInteger cr = ToAnyReg(ce);
     SQInteger t = IsTemp(cr) ? cr : NewTemp();
     Emit(_OP_EQ, t, v, cr);
-    nexttest = Emit(_OP_JZ, t, 0);
+    nexttest = EmitJumpIfFalse(t);
     _fs->PopTarget();
     if (fallthrough >= 0) _fs->PatchJump(fallthrough, _fs->Pos());
     SQInteger ln = (SQInteger)_fs->_locals.size();

@@ -1082,11 +1082,15 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
       }
       case _OP_EQ: SQ_OPLABEL(EQ)
       case _OP_NE: SQ_OPLABEL(NE) {
-        bool r;
-        IsEqual(STK(_i_._arg1), STK(_i_._arg2), r);
+        const bool r = ValuesEqual(STK(_i_._arg1), STK(_i_._arg2));
         STK(_i_._arg0) = _i_.op == _OP_EQ ? r : !r;
         SQ_NEXT;
       }
+      case _OP_JEQ: SQ_OPLABEL(JEQ)
+        // EQ (a3 0) or NE (a3 1) and the JZ on its register after it, at once
+        if (ValuesEqual(STK(_i_._arg1), STK(_i_._arg2)) == (_i_._arg3 != 0)) ip += ip[1]._arg1;
+        ++ip;
+        SQ_NEXT;
       case _OP_AND: SQ_OPLABEL(AND)
         if (IsFalse(STK(_i_._arg2))) ip += _i_._arg1;
         SQ_NEXT;
@@ -1451,11 +1455,15 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
       }
       case _OP_EQK: SQ_OPLABEL(EQK)
       case _OP_NEK: SQ_OPLABEL(NEK) {
-        bool r;
-        IsEqual(STK(_i_._arg2), SQObjectPtr((SQInteger)_i_._arg1), r);
+        const bool r = EqualsInteger(STK(_i_._arg2), _i_._arg1);
         STK(_i_._arg0) = _i_.op == _OP_EQK ? r : !r;
         SQ_NEXT;
       }
+      case _OP_JEQK: SQ_OPLABEL(JEQK)
+        // EQK (a3 0) or NEK (a3 1) and the JZ after it, at once
+        if (EqualsInteger(STK(_i_._arg2), _i_._arg1) == (_i_._arg3 != 0)) ip += ip[1]._arg1;
+        ++ip;
+        SQ_NEXT;
       case _OP_NOP: SQ_OPLABEL(NOP) SQ_NEXT;
       case _OP_LINE: SQ_OPLABEL(LINE)
         if (_debughook) CallDebugHook('l', _i_._arg1);

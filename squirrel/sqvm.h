@@ -86,7 +86,21 @@ struct SQVM : public SQCollectable {
   bool DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &res);
   bool Clone(const SQObjectPtr &self, SQObjectPtr &target);
   bool ObjCmp(const SQObjectPtr &o1, const SQObjectPtr &o2, SQInteger &res);
-  bool IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res);
+  // ==, which never calls out: values of one type compare by value (floats
+  // as IEEE floats), an integer and a float as floats, anything else unequal.
+  SQ_HOT_INLINE static bool ValuesEqual(const SQObject &o1, const SQObject &o2) {
+    if (sqtype(o1) == sqtype(o2)) return sqtype(o1) == OT_FLOAT ? _float(o1) == _float(o2) : _rawval(o1) == _rawval(o2);
+    if ((sqtype(o1) & SQOBJECT_NUMERIC) && (sqtype(o2) & SQOBJECT_NUMERIC)) return tofloat(o1) == tofloat(o2);
+    return false;
+  }
+  // ValuesEqual(o, the integer k)
+  SQ_HOT_INLINE static bool EqualsInteger(const SQObject &o, SQInteger k) {
+    return sqtype(o) == OT_INTEGER ? _integer(o) == k : sqtype(o) == OT_FLOAT && _float(o) == (SQFloat)k;
+  }
+  bool IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res) {
+    res = ValuesEqual(o1, o2);
+    return true;
+  }
   bool ToString(const SQObjectPtr &o, SQObjectPtr &res);
   SQString *PrintObjVal(const SQObject &o);
   bool TypeOf(const SQObjectPtr &obj, SQObjectPtr &dest);

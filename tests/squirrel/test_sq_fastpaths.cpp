@@ -485,6 +485,8 @@ TEST(SqFastPaths, CompareAndJumpAsCompareThenJump) {
       " if (@(a >= b)) r += \"g\"; return r; }\n"
       "function k(a) { local r = \"\"; if (@(a < 2)) r += \"<\"; if (@(a <= -3)) r += \"l\"; if (@(a > 3000000)) r += \">\";"
       " if (@(a >= 2)) r += \"g\"; return r; }\n"
+      "function eq(a, b) { local r = \"\"; if (@(a == b)) r += \"=\"; if (@(a != b)) r += \"!\"; if (@(a == 2)) r += \"2\";"
+      " if (@(a != -7)) r += \"n\"; return r; }\n"
       "class V { v = 0; constructor(x) { v = x; } function _cmp(o) { return v - o.v; } }\n"
       "class L { function _cmp(o) { ::line <- getstackinfos(2).line; return 1; } }\n"
       "function out(g) { try { return g(); } catch (e) { return \"E:\" + e; } }\n";
@@ -507,7 +509,15 @@ TEST(SqFastPaths, CompareAndJumpAsCompareThenJump) {
        " if (@(a < b && b < c)) r += \"&\"; else r += \".\"; if (@(a > b || b > c)) r += \"|\"; else r += \".\"; } return r",
        "&..|.|.|"},
       {"local a = 3; return (a < 4 ? @(a > 1) : false) ? \"in\" : \"out\"", "in"},
-      {"local r = 0; if (@(L() <\n L())) r = 1; return r + \" \" + ::line", "0 7"},
+      {"return eq(2, 2) + \",\" + eq(2, 3) + \",\" + eq(2.0, 2) + \",\" + eq(-7, -7.0) + \",\" + eq(null, null) + \",\" + eq(null, 0)",
+       "=2n,!2n,=2n,=,=n,!n"},
+      {"local t = {}, nan = 0.0 / 0.0; return eq(t, t) + \",\" + eq(t, {}) + \",\" + eq(\"ab\", \"a\" + \"b\") + \",\" + eq(true, 1) +"
+       " \",\" + eq(nan, nan) + \",\" + eq(-0.0, 0.0) + \",\" + eq(2.5, 2)",
+       "=n,!n,=n,!n,!n,=n,!n"},
+      {"local r = \"\"; foreach (x in [1, 2, \"2\", 3.0, null]) switch (x) { case 1: r += \"a\"; case 2: r += \"b\"; break;"
+       " case 3: r += \"c\"; break; default: r += \"d\"; } return r",
+       "abbdcd"},
+      {"local r = 0; if (@(L() <\n L())) r = 1; return r + \" \" + ::line", "0 8"},
   };
   for (const SqCase &c : cases) {
     const std::string fused = std::regex_replace(setup + "print(out(function() { " + c.source + "; }))",
@@ -519,42 +529,50 @@ TEST(SqFastPaths, CompareAndJumpAsCompareThenJump) {
   }
 }
 
-// The compare-and-jump form travels in compiled streams; the reader takes it
+// The compare-and-jump forms travel in compiled streams; the reader takes one
 // only with the jump on its register after it.
 TEST(SqFastPaths, CompareAndJumpInCompiledStreams) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();
-  const std::string bytes = CompiledStream(
-      v, "function g(x) { local c = x < 1234567; if (x < 1234567) return c ? 1 : 3; return 2; } return g(5) + g(1234568)");
-  ASSERT_FALSE(bytes.empty());
-  EXPECT_EQ(ReadAndRun(v, bytes), "3");
-  // the two comparisons by constant (int32 constant, opcode, target,
-  // register, order 3 for <): the plain one first, then the fused one
-  std::vector<size_t> at;
-  for (size_t i = 0; i + 16 <= bytes.size(); i++) {
-    SQInt32 k;
-    memcpy(&k, bytes.data() + i, 4);
-    if (k == 1234567 && bytes[i + 7] == 3) at.push_back(i);
-  }
-  ASSERT_EQ(at.size(), 2u);
-  const size_t plain = at[0], fused = at[1];
-  const char plainop = bytes[plain + 4], fusedop = bytes[fused + 4];
-  ASSERT_NE(plainop, fusedop);
-  ASSERT_EQ(bytes[fused + 13], bytes[fused + 5]); // the jump after it tests its register
-  struct Damage {
-    size_t offset;
-    char value;
-    const char *expected;
-  };
-  const Damage damages[] = {
-      {fused + 4, plainop, "3"},                              // the plain pair runs the same
-      {plain + 4, fusedop, "refused"},                        // no jump after it
-      {fused + 13, (char)(bytes[fused + 5] + 1), "refused"},  // a jump on another register
-      {fused + 12, bytes[fused + 4], "refused"},              // something else after it
-  };
-  for (const Damage &d : damages) {
-    std::string damaged = bytes;
-    damaged[d.offset] = d.value;
-    EXPECT_EQ(ReadAndRun(v, damaged), d.expected) << d.offset << " " << int(d.value);
+  // the comparison, and its last operand byte (the order, 3 for <, or 0 for ==)
+  const std::pair<const char *, char> forms[] = {{"<", 3}, {"==", 0}};
+  for (const auto &[op, order] : forms) {
+    const std::string src = std::string("function g(x) { local c = x ") + op + " 1234567; if (x " + op +
+                            " 1234567) return c ? 1 : 3; return 2; } return g(5) + g(1234567) + g(1234568)";
+    const std::string bytes = CompiledStream(v, src.c_str());
+    ASSERT_FALSE(bytes.empty()) << op;
+    const std::string expected = ReadAndRun(v, bytes);
+    EXPECT_EQ(expected, "5") << op;
+    // the two comparisons of x (register 1) with the constant (int32
+    // constant, opcode, target, register, order): the plain one first, then
+    // the fused one
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 16 <= bytes.size(); i++) {
+      SQInt32 k;
+      memcpy(&k, bytes.data() + i, 4);
+      if (k == 1234567 && bytes[i + 6] == 1 && bytes[i + 7] == order) at.push_back(i);
+    }
+    ASSERT_EQ(at.size(), 2u) << op;
+    const size_t plain = at[0], fused = at[1];
+    const char plainop = bytes[plain + 4], fusedop = bytes[fused + 4];
+    ASSERT_NE(plainop, fusedop) << op;
+    ASSERT_EQ(bytes[fused + 13], bytes[fused + 5]) << op; // the jump after it tests its register
+    struct Damage {
+      size_t offset;
+      char value;
+      const char *expected;
+    };
+    const Damage damages[] = {
+        {fused + 4, plainop, expected.c_str()},                // the plain pair runs the same
+        {plain + 4, fusedop, "refused"},                       // no jump after it
+        {fused + 13, (char)(bytes[fused + 5] + 1), "refused"}, // a jump on another register
+        {fused + 12, bytes[fused + 4], "refused"},             // something else after it
+        {fused + 7, 9, "refused"},                             // no such order
+    };
+    for (const Damage &d : damages) {
+      std::string damaged = bytes;
+      damaged[d.offset] = d.value;
+      EXPECT_EQ(ReadAndRun(v, damaged), d.expected) << op << " " << d.offset << " " << int(d.value);
+    }
   }
 }
