@@ -224,6 +224,17 @@ bool Compiler::FuseRootCall(const Exp &callee, SQInteger f) {
   return true;
 }
 
+// name( of a name read through the environment: the GETENV into the
+// function's register is the last instruction; one PREPCALLENV takes its
+// place and sets 'this' above it too.
+bool Compiler::FuseEnvCall(const Exp &callee, SQInteger f) {
+  if (callee.k != E_ENV || !CanFuseWithLast()) return false;
+  SQInstruction &read = _fs->_instructions.back();
+  if (read.op != _OP_GETENV || read._arg0 != f) return false;
+  read.op = _OP_PREPCALLENV;
+  return true;
+}
+
 // A read of a constant integer key (a[3]) whose key load is the last
 // instruction becomes one GETI in the load's place (the key's temporary dies
 // with the expression).

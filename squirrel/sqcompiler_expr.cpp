@@ -515,7 +515,7 @@ Exp Compiler::Call(const Exp &callee) {
   } else {
     f = ToTemp(callee);
     SQInteger th = NewTemp();
-    Emit(_OP_MOVE, th, 0);
+    if (!FuseEnvCall(callee, f)) Emit(_OP_MOVE, th, 0);
   }
 args:
   Lex();

@@ -87,6 +87,7 @@ private:
   bool FuseIntKeyRead(const Exp &e, SQInteger target);
   bool FuseRootRead(const Exp &e, SQInteger target);
   bool FuseRootCall(const Exp &callee, SQInteger f);
+  bool FuseEnvCall(const Exp &callee, SQInteger f);
 
   // The value in any register (a local's own register needs no copy).
   SQInteger ToAnyReg(const Exp &e);

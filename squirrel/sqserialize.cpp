@@ -252,6 +252,7 @@ struct Reader {
       case _OP_GETROOT: ok = reg(a0) && lit(a1); break;
       case _OP_PREPCALLROOT: ok = reg(a0) && reg(a0 + 1) && lit(a1) && lit(a2 | (a3 << 8)); break;
       case _OP_GETENV: ok = reg(a0) && lit(a1); break;
+      case _OP_PREPCALLENV: ok = reg(a0) && reg(a0 + 1) && lit(a1); break;
       case _OP_SET: case _OP_NEWSLOT: ok = opt(a0) && reg(a1) && reg(a2) && reg(a3); break;
       case _OP_NEWSLOTA: ok = a0 <= 3 && reg(a1) && reg(a2) && reg(a3) && (!(a0 & 2) || a2 >= 1); break;
       case _OP_SETENV: ok = opt(a0) && lit(a1) && reg(a2); break;

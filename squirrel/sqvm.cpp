@@ -745,6 +745,23 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
+      case _OP_PREPCALLENV: SQ_OPLABEL(PREPCALLENV) {
+        // name( : GETENV into the function's register, then 'this' above it
+        {
+          const SQObjectPtr &self = STK(0);
+          if ((sqtype(self) == OT_INSTANCE && _instance(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) ||
+              (sqtype(self) == OT_TABLE && _table(self)->Get(LIT(_i_._arg1), STK(_i_._arg0)))) {
+            STK(_i_._arg0 + 1) = STK(0);
+            SQ_NEXT;
+          }
+        }
+        const SQInteger target = _i_._arg0;
+        SQObjectPtr o = STK(0), k = LIT(_i_._arg1), tmp;
+        if (!Get(o, k, tmp, false, true)) goto exception_trap;
+        STKF(target) = std::move(tmp);
+        STKF(target + 1) = STKF(0);
+        continue;
+      }
       case _OP_SET: SQ_OPLABEL(SET) {
         {
           // an existing slot stores in place (a release hook waits for the

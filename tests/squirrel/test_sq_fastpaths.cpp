@@ -475,6 +475,43 @@ TEST(SqFastPaths, LineEventsAndCompiledStreams) {
   EXPECT_EQ(ReadAndRun(v, CompiledStream(v, src)), "9");
 }
 
+// A call of a bare name reads the name and sets 'this' in one instruction;
+// each script also runs with the name read into a local first (a plain read,
+// then a call of the local), and both must print expected.
+TEST(SqFastPaths, NameCallsAsReadThenCall) {
+  SqTestVm t;
+  struct Case {
+    const char *fused, *general, *expected;
+  };
+  const Case cases[] = {
+      {"return g(1)", "local f = g; return f(1)", "2"},
+      {"class C { v = 5; function m() { return g(v) + h(); } function h() { return \"h\" + v; } } return C().m()",
+       "class C { v = 5; function m() { local a = g, b = h; return a(v) + b(); } function h() { return \"h\" + v; } }"
+       " return C().m()",
+       "6h5"},
+      {"local t = delegate {f = function() { return \"d\" + this.n; }} : {n = 1}; t.m <- function() { return f(); };"
+       " return t.m()",
+       "local t = delegate {f = function() { return \"d\" + this.n; }} : {n = 1};"
+       " t.m <- function() { local a = f; return a(); }; return t.m()",
+       "d1"},
+      {"local t = {g = function(x) { return \"own\" + x; }}; t.m <- function() { return g(3); }; return t.m()",
+       "local t = {g = function(x) { return \"own\" + x; }}; t.m <- function() { local a = g; return a(3); };"
+       " return t.m()",
+       "own3"},
+      {"return nothere(1)", "local f = nothere; return f(1)", "E:the index 'nothere' does not exist"},
+      {"::x <- 5; return x()", "::x <- 5; local f = x; return f()", "E:attempt to call 'integer'"},
+      {"return g(g(g(0)))", "local f = g; return f(f(f(0)))", "3"},
+  };
+  const std::string setup = "function g(x) { return x + 1; }\n"
+                            "function out(f) { try { return f(); } catch (e) { return \"E:\" + e; } }\n";
+  for (const Case &c : cases) {
+    for (const char *src : {c.fused, c.general}) {
+      const std::string script = setup + "print(out(function() { " + src + "; }))";
+      EXPECT_EQ(t.Run(script), c.expected) << script;
+    }
+  }
+}
+
 // A comparison that a conditional jump tests at once runs as one
 // compare-and-jump: each script also runs with every such condition written
 // "!!(...)" (a NOT between them, so no pair), and both must print expected.
