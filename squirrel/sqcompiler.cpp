@@ -352,12 +352,11 @@ SQInteger Compiler::CondExpToReg() {
   return r;
 }
 
-// When the comparison that made r (a temporary, dead after the jump) is the
-// last instruction, it becomes the compare-and-jump form of itself (JCMP,
-// JCMPK, JEQ, JEQK), which does the jump after it at once. The jump stays in
-// the code after it, so a jump that lands on the jump (the end of an && or
-// ||) still finds it, and a comparison that cannot finish in place stores r
-// and runs on into it.
+// When the comparison that made r (a temporary) is the last instruction, it
+// becomes the compare-and-jump form of itself (JCMP, JCMPK, JEQ, JEQK), which
+// stores r and does the jump after it at once. The jump stays in the code
+// after it, so a jump that lands on the jump (the end of an && or ||) still
+// finds it, and a comparison that cannot finish in place runs on into it.
 SQInteger Compiler::EmitJumpIfFalse(SQInteger r) {
   SQInteger fused = -1, a3 = 0;
   if (!_fs->_instructions.empty() && IsTemp(r) && _fs->_instructions.back()._arg0 == r) {

@@ -1088,12 +1088,15 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
       }
       }
       case _OP_JCMP: SQ_OPLABEL(JCMP) {
-        // CMP and the JZ on its register after it: two integers compare and
-        // jump (or skip the JZ) here; anything else is CMP's general path,
-        // which stores the register and runs on into the JZ
+        // CMP and the JZ on its register after it: two integers compare,
+        // the register is left as the pair leaves it (so what it held goes
+        // when it would), and the JZ's jump is taken or skipped here;
+        // anything else is CMP's general path, which runs on into the JZ
         const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
         if (sqtype(a) != OT_INTEGER || sqtype(b) != OT_INTEGER) goto cmp_general;
-        if (!IntCompare(_i_._arg3, _integer(a), _integer(b))) ip += ip[1]._arg1;
+        const bool r = IntCompare(_i_._arg3, _integer(a), _integer(b));
+        STK(_i_._arg0) = r;
+        if (!r) ip += ip[1]._arg1;
         ++ip;
         SQ_NEXT;
       }
@@ -1103,11 +1106,14 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
         STK(_i_._arg0) = _i_.op == _OP_EQ ? r : !r;
         SQ_NEXT;
       }
-      case _OP_JEQ: SQ_OPLABEL(JEQ)
-        // EQ (a3 0) or NE (a3 1) and the JZ on its register after it, at once
-        if (ValuesEqual(STK(_i_._arg1), STK(_i_._arg2)) == (_i_._arg3 != 0)) ip += ip[1]._arg1;
+      case _OP_JEQ: SQ_OPLABEL(JEQ) {
+        // EQ (a3 0) or NE (a3 1) and the JZ on its register after it, as JCMP
+        const bool r = ValuesEqual(STK(_i_._arg1), STK(_i_._arg2)) != (_i_._arg3 != 0);
+        STK(_i_._arg0) = r;
+        if (!r) ip += ip[1]._arg1;
         ++ip;
         SQ_NEXT;
+      }
       case _OP_AND: SQ_OPLABEL(AND)
         if (IsFalse(STK(_i_._arg2))) ip += _i_._arg1;
         SQ_NEXT;
@@ -1466,7 +1472,9 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
         // CMPK and the JZ after it, as JCMP
         const SQObjectPtr &a = STK(_i_._arg2);
         if (sqtype(a) != OT_INTEGER) goto cmpk_general;
-        if (!IntCompare(_i_._arg3, _integer(a), _i_._arg1)) ip += ip[1]._arg1;
+        const bool r = IntCompare(_i_._arg3, _integer(a), _i_._arg1);
+        STK(_i_._arg0) = r;
+        if (!r) ip += ip[1]._arg1;
         ++ip;
         SQ_NEXT;
       }
@@ -1476,11 +1484,14 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
         STK(_i_._arg0) = _i_.op == _OP_EQK ? r : !r;
         SQ_NEXT;
       }
-      case _OP_JEQK: SQ_OPLABEL(JEQK)
-        // EQK (a3 0) or NEK (a3 1) and the JZ after it, at once
-        if (EqualsInteger(STK(_i_._arg2), _i_._arg1) == (_i_._arg3 != 0)) ip += ip[1]._arg1;
+      case _OP_JEQK: SQ_OPLABEL(JEQK) {
+        // EQK (a3 0) or NEK (a3 1) and the JZ after it, as JCMP
+        const bool r = EqualsInteger(STK(_i_._arg2), _i_._arg1) != (_i_._arg3 != 0);
+        STK(_i_._arg0) = r;
+        if (!r) ip += ip[1]._arg1;
         ++ip;
         SQ_NEXT;
+      }
       case _OP_NOP: SQ_OPLABEL(NOP) SQ_NEXT;
       case _OP_LINE: SQ_OPLABEL(LINE)
         if (_debughook) CallDebugHook('l', _i_._arg1);

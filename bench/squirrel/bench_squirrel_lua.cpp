@@ -136,6 +136,8 @@ void RunWorkload(benchmark::State &state, const char *name) {
     state.counters["lua_ms"] = luaBest * 1e3;
     state.counters["lua_spread"] = luaWorst / luaBest - 1;
     state.counters["ratio"] = sqBest / luaBest;
+  } else {
+    state.SetLabel(haveLua ? "lua5.4 failed: no ratio" : "no lua5.4 (scripts/setup installs it): no ratio");
   }
 }
 
