@@ -266,6 +266,11 @@ public:
 
     // ---- Playing
     void RewindTimeline(bool full);
+    // The depth the tree is drawn at with stereo 3D: 0 without a camera or
+    // with stereo off; else the distance from the camera's convergence
+    // point to the first level geometry or creature along the view, up to
+    // 10 from the camera (10 when nothing is hit).
+    void UpdateStereoDistanceFromCrosshair();
     // Drops the canvas the tree was last updated under from every object
     // (children and external animations too): the tree is then drawn as it
     // stands, with no link to a canvas that may be gone.

@@ -852,6 +852,10 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     animatixLinks.view = &animatixView;
     animatixLinks.postProcessTarget = resourceSystem.textures.GetByName(String("#rtAnimatixTarget"));
     animatixLinks.lightCube = resourceSystem.textures.GetByName(String("animatix_lightcube"));
+    // The same closest-hit query on the physics world that sound occlusion casts.
+    animatixLinks.castRay = [&soundRays](const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit) {
+        return soundRays.Trace(from, to, filter, hit);
+    };
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
                               [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;

@@ -251,6 +251,25 @@ TEST(MenuLoadingTest, ALoadWithoutTheScreenOrThePromptStillReachesTheKey)
     }
 }
 
+TEST(MenuLoadingTest, APromptShownAlreadyStillGetsOneCompletionAndTheKey)
+{
+    CLoadRun run;
+    run.h.manager->RequestLoadMap();
+    for (int32_t i = 0; i < 40 && run.h.manager->GetLoadingState() != 6; ++i)
+        run.Frame();
+    ASSERT_EQ(run.h.manager->GetLoadingState(), 6);
+    run.h.loadHost.visible["press_any_key_to_skip"] = true;
+    run.h.loadHost.TakeLog();
+    for (int32_t i = 0; i < 3; ++i)
+        run.Frame();
+    EXPECT_EQ(run.h.manager->GetLoadingState(), 7);
+    EXPECT_EQ(run.Calls(), "LoadMapInternal Cont Cont2 Cont3 InitTime LoadingIsCompleted") << "completed once";
+    const Log log = run.h.loadHost.TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "start press_any_key_to_skip"), 0) << "shown already";
+    run.h.manager->OnLoadingKey();
+    EXPECT_TRUE(run.h.manager->IsLoadIdle());
+}
+
 struct SEndingRow
 {
     const char* name;

@@ -473,12 +473,22 @@ TEST_F(SaveGameTest, NamesLettersAndTheQuickSaveForms)
     for (const SLetter row : {SLetter{"unknown", "z"}, SLetter{"two", "b"}, SLetter{"unknown", "c"},
                               SLetter{"unknown", ""}})
         EXPECT_STREQ(saves->LetterToLevel(String(row.letter)).GetText(), row.level) << row.letter;
+    // Past "y" the letters go on above "z", which stays the unknown level's,
+    // while they are printable; each reads back as its level.
     TDynArray<String> many;
-    for (int i = 0; i < 27; ++i)
+    for (int i = 0; i < 31; ++i)
         many.PushBack(String::Format("level%d", i));
     saves->SetLevels(many);
-    EXPECT_STREQ(saves->LevelToLetter(String("level24")).GetText(), "y");
-    EXPECT_STREQ(saves->LevelToLetter(String("level25")).GetText(), "z");
+    for (const SLetter row : {SLetter{"level0", "a"}, SLetter{"level24", "y"}, SLetter{"level25", "{"},
+                              SLetter{"level26", "|"}, SLetter{"level28", "~"}, SLetter{"level29", "z"},
+                              SLetter{"level30", "z"}})
+    {
+        EXPECT_STREQ(saves->LevelToLetter(String(row.level)).GetText(), row.letter) << row.level;
+        if (std::string(row.letter) != "z")
+            EXPECT_STREQ(saves->LetterToLevel(String(row.letter)).GetText(), row.level) << row.letter;
+    }
+    EXPECT_STREQ(saves->LetterToLevel(String("z")).GetText(), "unknown");
+    EXPECT_STREQ(saves->LetterToLevel(String("\x7f")).GetText(), "unknown");
 
     // The quick save keeps its suffix; both quick-load forms load it.
     TDynArray<String> levels;
