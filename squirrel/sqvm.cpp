@@ -81,18 +81,9 @@ SQ_HOT_INLINE static bool IntCompare(SQInteger cmp, SQInteger x, SQInteger y) {
   }
 }
 
-// Nulls a left frame's slots: numbers (most of them) only lose their type;
-// references are dropped.
+// Nulls a left frame's slots (whole: a null compares by its bits).
 SQ_HOT_INLINE static void ClearSlots(SQObjectPtr *p, SQObjectPtr *end) {
-  for (; p < end; ++p) {
-    const SQObjectType t = p->_type;
-    p->_type = OT_NULL;
-    if (ISREFCOUNTED(t)) {
-      const SQObjectValue v = p->_unVal;
-      p->_unVal.raw = 0;
-      __Release(t, v);
-    }
-  }
+  for (; p < end; ++p) p->Null();
 }
 
 SQ_HOT_INLINE void SQVM::LeaveFrameInline() {

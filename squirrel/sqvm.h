@@ -143,21 +143,11 @@ struct SQVM : public SQCollectable {
     _stack[_top++] = o;
   }
   void Pop() { _stack[--_top].Null(); }
-  // Top first; numbers (most of what is popped) only lose their type.
-  // Releasing touches no stack slot, so the top moves down at once.
+  // Top first. Releasing touches no stack slot, so the top moves down at once.
   void Pop(SQInteger n) {
     SQObjectPtr *o = _stack.data() + _top;
     _top -= n;
-    for (SQObjectPtr *const end = o - n; o > end;) {
-      --o;
-      const SQObjectType t = o->_type;
-      o->_type = OT_NULL;
-      if (ISREFCOUNTED(t)) {
-        const SQObjectValue v = o->_unVal;
-        o->_unVal.raw = 0;
-        __Release(t, v);
-      }
-    }
+    for (SQObjectPtr *const end = o - n; o > end;) (--o)->Null();
   }
   void Remove(SQInteger n);
   SQObjectPtr &Top() { return _stack[_top - 1]; }
