@@ -35,6 +35,7 @@ class CAnimSkinnedMeshRes;
 class CCurvesManager;
 class CFlamethrower;
 class CDecalManager;
+class CVisualDebugStore;
 class IScriptAnimatix;
 class IScriptAnimNodes;
 class CAgentsManager;
@@ -288,6 +289,11 @@ public:
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
 
+    // The scripts' named debug shapes (QVisualDebug); null: none (Clear
+    // does nothing). Not owned.
+    CVisualDebugStore* GetVisualDebug() const { return m_visualDebug; }
+    void SetVisualDebug(CVisualDebugStore* store) { m_visualDebug = store; }
+
     // The physics world of the physics natives; null when none runs.
     CPhysicsWorld* GetPhysics() const { return m_physics ? m_physics() : nullptr; }
     void SetPhysics(std::function<CPhysicsWorld*()> physics) { m_physics = std::move(physics); }
@@ -436,6 +442,7 @@ private:
     IScriptAnimation* m_animation;
     IScriptPlayerInput* m_playerInput;
     CDecalManager* m_decals = nullptr;
+    CVisualDebugStore* m_visualDebug = nullptr;
     CCrtRandom m_ownRandom;
     CSystem* m_system = nullptr;
     CFileSystem* m_files = nullptr;

@@ -140,6 +140,7 @@ public:
                 m.stringParams.Insert(String("Material"))->value = String(set == 0 ? "stone" : "ice");
                 // As the draw records: chunk 1 has no local-shadow pass.
                 m.renderLists[3] = c == 1 ? 0 : 9;
+                m.material = setMaterials[set];
             }
         m_drawRecords.assign(6, SChunkDrawRecord());
         for (size_t i = 0; i < 6; ++i)
@@ -182,6 +183,9 @@ public:
     }
     void ReleaseGPU() override { ++releases; }
     int releases = 0;
+    // The material resource of every chunk of set 0 and 1 (null: none; not
+    // owned), as set before the geometry is bound.
+    CMaterialRes* setMaterials[2] = {nullptr, nullptr};
 };
 
 struct CEntityRig

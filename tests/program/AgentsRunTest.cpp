@@ -32,9 +32,10 @@ TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
                           &zones[3], &events, &triggers, &controllers, &gridObjects),
               13)
         << run.output;
-    // The four crates, the level's physics script's breakable box and
-    // floating crate, and the proxy's crate, are filed as controllers.
-    EXPECT_EQ(controllers, 7u) << run.output;
+    // The four crates, the level's physics script's breakable box, floating
+    // crate and belt's crate, and the proxy's crate, are filed as
+    // controllers.
+    EXPECT_EQ(controllers, 8u) << run.output;
     // The level's physics trigger over the basin.
     EXPECT_EQ(triggers, 1u);
     // The level's zone script made one DEFAULT zone around the probe's goal.

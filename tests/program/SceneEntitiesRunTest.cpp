@@ -35,9 +35,9 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
                             "water mask";
     // The breakable box broke a second after the load, during the warm-up
     // behind the loading screen: its pieces stand in its place.
-    EXPECT_EQ(meshes, 23u) << "the four areas, the seven props, the four crates, the box's five pieces, the barrel, "
-                              "the proxy's crate and the lift's deck";
-    EXPECT_EQ(parts, 23u) << "one chunk each";
+    EXPECT_EQ(meshes, 25u) << "the four areas, the seven props, the four crates, the box's five pieces, the barrel, "
+                              "the proxy's crate, the lift's deck, and the belt below the yard with its crate";
+    EXPECT_EQ(parts, 25u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
     // The rain box over the floor is seen from the start camera: its record

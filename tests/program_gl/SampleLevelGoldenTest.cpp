@@ -144,6 +144,14 @@ TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreatureAndDuskDarkensIt)
                                       kSampleLevelTolerance));
 }
 
+// Without culling ("r_vis" 1) the world draws every attached entity itself,
+// into the frame's own list: the start view is the same picture.
+TEST(SampleLevelGolden, WithoutCullingTheStartViewIsTheSame)
+{
+    const SPicture day = Shoot("start-unculled", "r_vis 1\n", kDayFrame);
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_start", day.rgba, day.width, day.height, kSampleLevelTolerance));
+}
+
 TEST(SampleLevelGolden, TheSunLightsTheFloorWhereTheShadowFalls)
 {
     // The start view with the sun's pass switched off (the console keeps

@@ -204,6 +204,12 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
+    // A conveyor belt below the yard (out of the player's sight, where the
+    // animated kinds stand too) with a crate dropped onto its west end: the
+    // belt's material moves what lies on it east.
+    text += "    Belt = { Mesh = \"" + LevelFolder(level) + "/belt\", Position = [16.0, -16.0, -30.0],\n";
+    text += "        Crate = { Asset = \"" + SampleKitAssetPath("crate") + "\", Mesh = \"" + LevelFolder(level) +
+            "/crate\", Position = [14.6, -16.0, -29.9] } }\n";
     // A premade barrel beside the crates: a static mesh carrying the kit
     // asset's one body, fixed, beside its own.
     text += "    PremadeObjects = [{ Name = \"barrel\", Asset = \"" + SampleKitAssetPath("barrel") +
@@ -411,6 +417,9 @@ struct SMaterialLook
     // Shows the level's mirror: the scene the mirror pass draws, over the
     // colour (the material's mirror mode 2).
     bool mirror = false;
+    // The velocity (world units a second) at which the surface moves what
+    // lies on it, as a conveyor belt's does; zero for a still surface.
+    Vec3 surfaceVelocity{0.0f, 0.0f, 0.0f};
 };
 
 // A material of colour, named by the path the material resource looks up.
@@ -429,6 +438,9 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
     // the local lights (0x08).
     settings.Flags = 0x10 | 0x08 | 0x04 | 0x01 | 0x02;
     settings.ExtraValue = uint32_t(physicsType);
+    settings.ExtraVector[0] = look.surfaceVelocity.x;
+    settings.ExtraVector[1] = look.surfaceVelocity.y;
+    settings.ExtraVector[2] = look.surfaceVelocity.z;
     if (look.translucentLit)
         properties[String("Name")] = String("translucent");
     if (look.firstPerson)
@@ -547,6 +559,16 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     // carries the mesh alone.
     if (!writeMesh("lift", "sample_lift", Vec4(0.85f, 0.7f, 0.2f, 1.0f), {SampleLiftDeck()}, 0))
         return false;
+    // A conveyor belt's plate, 4 x 1, its top at its origin, its surface
+    // moving east at 1.5 m/s, with a stop at its east end (the surface
+    // pushes along itself only, so the stop holds what arrives).
+    {
+        SMaterialLook belt;
+        belt.surfaceVelocity = Vec3(1.5f, 0.0f, 0.0f);
+        if (!writeMesh("belt", "sample_belt", Vec4(0.25f, 0.25f, 0.28f, 1.0f),
+                       {Box(-2, -0.5f, -0.2f, 2, 0.5f, 0), Box(2, -0.5f, -0.2f, 2.3f, 0.5f, 0.6f)}, 1, belt))
+            return false;
+    }
     // A glass pane under the lights, drawn translucent and lit forward.
     if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, {true, ""}))
         return false;
