@@ -493,7 +493,10 @@ void CGameMenuManager::UpdateLoadingFinish(float dt)
         SetLoadingStateLocked(3);
         ClearMenuStack(false, true);
         if (HasCurrentArea())
+        {
             host.BeginLoadingWarmup();
+            host.SetWarmupPhysics(true);
+        }
         else
         {
             m_loadKind = 0;

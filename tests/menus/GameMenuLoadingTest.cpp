@@ -194,7 +194,7 @@ TEST(MenuLoadingTest, TheMapLoadRunsTheWorldHooksAroundTheStepsAndWaitsForStream
     EXPECT_EQ(run.Calls(), "Cont Cont2 Cont3 InitTime LoadingIsCompleted");
     const Log log = run.h.loadHost.TakeLog();
     const Log expected = {"open screen", "play data\\cs\\loading_1 loop missing", "sound 1",
-                          "map state unload", "map state load", "sound 2", "warmup", "warmup ended",
+                          "map state unload", "map state load", "sound 2", "warmup", "warmup physics", "warmup ended",
                           "start press_any_key_to_skip"};
     Log seen;
     for (const std::string& line : log)
