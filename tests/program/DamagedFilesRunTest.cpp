@@ -162,20 +162,6 @@ double UndamagedSeconds()
     return undamaged.seconds;
 }
 
-// The lines of standard error that an undamaged run does not print either:
-// the report's lines, the start-up's list of stand-ins and the null
-// device's note are left out.
-std::vector<std::string> MessageLines(const std::string& errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line.rfind("report: ", 0) != 0 && line.rfind("Stand-ins: ", 0) != 0 &&
-            line.rfind("renderer: OpenGL is not usable", 0) != 0)
-            lines.push_back(line);
-    return lines;
-}
-
 class DamagedFileRun : public testing::TestWithParam<std::tuple<SDamagedFile, EDamage>>
 {
 };

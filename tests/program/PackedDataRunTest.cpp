@@ -43,7 +43,7 @@ std::vector<std::string> RegisteredArchives()
     return names;
 }
 
-uint32_t EntryCount(const fs::path& archive)
+uint32_t ArchiveEntryCount(const fs::path& archive)
 {
     std::unique_ptr<CPackedArchive> opened = CPackedArchive::Open(String(archive.c_str()), nullptr, nullptr);
     return opened ? opened->GetEntryCount() : 0;
@@ -59,18 +59,6 @@ std::pair<uint32_t, uint32_t> ArchiveUse(const SCorvRun& run, const std::string&
     return {opened, inflated};
 }
 
-// Lines of standard error that an undamaged run does not print either.
-std::vector<std::string> MessageLines(const std::string& errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line.rfind("report: ", 0) != 0 && line.rfind("Stand-ins: ", 0) != 0 &&
-            line.rfind("renderer: OpenGL is not usable", 0) != 0)
-            lines.push_back(line);
-    return lines;
-}
-
 bool Has(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -83,7 +71,7 @@ bool ShipsArchives()
     return std::string(build_paths::kDataRoot) != build_paths::kProgramFolder;
 }
 
-const std::map<std::string, std::string> kLevelRun = {
+const std::map<std::string, std::string> kPackedLevelRun = {
     {"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.05"}, {"CORV_AUTO_QUIT_FRAMES", "20"}};
 
 TEST(ProgramPackedData, ANormalRunReadsThroughTheArchivesAndTheFileListCache)
@@ -93,14 +81,14 @@ TEST(ProgramPackedData, ANormalRunReadsThroughTheArchivesAndTheFileListCache)
     const std::vector<std::string> archives = RegisteredArchives();
     ASSERT_EQ(archives.size(), 4u) << "the base archives and the two levels'";
     const SCorvRun menu = RunCorv({{"CORV_REPORT", "1"}});
-    const SCorvRun level = RunCorvCommands(kLevelRun, "map sample\n");
+    const SCorvRun level = RunCorvCommands(kPackedLevelRun, "map sample\n");
     for (const SCorvRun* run : {&menu, &level})
     {
         ASSERT_EQ(run->status, 0) << run->output;
         EXPECT_TRUE(run->Has("report: filesystem: archives 4\n")) << run->output;
         for (const std::string& name : archives)
             EXPECT_TRUE(run->Has("report: filesystem: archive " + name + ": entries " +
-                                 std::to_string(EntryCount(BuiltFolder() / name)) + ","))
+                                 std::to_string(ArchiveEntryCount(BuiltFolder() / name)) + ","))
                 << name << "\n"
                 << run->output;
         EXPECT_TRUE(run->Has("report: filesystem: archive reader: requests served ")) << run->output;
@@ -198,7 +186,7 @@ TEST_P(DamagedArchiveRun, IsRefusedOnceAndTheGameRunsOnWithoutIt)
     const SArchiveDamage& row = GetParam();
     const fs::path folder = MakeProgramFolder(std::string("packed-damaged-") + row.name, {"pc_arch_sample.bin"});
     DamageArchive(folder / "pc_arch_sample.bin", row.damage);
-    const SCorvRun run = RunCorvCommands(kLevelRun, "map sample\n", (folder / "corv").string(), true);
+    const SCorvRun run = RunCorvCommands(kPackedLevelRun, "map sample\n", (folder / "corv").string(), true);
     fs::remove_all(folder);
     EXPECT_EQ(run.status, 0) << run.errors << run.output;
     const std::vector<std::string> lines = MessageLines(run.errors);
