@@ -24,8 +24,8 @@
 //   cold: start to the main menu packed 811 ms, loose 861 ms (0.94);
 //         "map sample" to its first frame packed 2307 ms, loose 2301 ms
 //         (1.00).
-// Over four runs of this program (15 to 21 iterations each) the ratios
-// spread: warm start 0.99-1.02, warm map 1.01-1.03, cold start 0.94-1.00,
+// Over five runs of this program (15 to 21 iterations each) the ratios
+// spread: warm start 0.96-1.02, warm map 1.01-1.03, cold start 0.94-1.00,
 // cold map 0.96-1.01. So the goal holds cold and for the start, within the
 // runs' spread; the warm map stays 1-3% behind: with every file in the page
 // cache a loose read is a copy, while the packed side inflates what the
@@ -69,9 +69,15 @@ fs::path LooseFolder()
     return fs::temp_directory_path() / ("corv-bench-loose-" + std::to_string(getpid()));
 }
 
+// The runs' home folder (their user data).
+fs::path HomeFolder()
+{
+    return fs::temp_directory_path() / ("corv-bench-layout-" + std::to_string(getpid()));
+}
+
 // The loose side's program folder, made once per process and removed at
-// exit: the loose data copied whole (links followed) with the program's
-// caches, and the program beside it.
+// exit with the runs' home folder: the loose data copied whole (links
+// followed) with the program's caches, and the program beside it.
 const std::string& LooseProgram()
 {
     static const std::string program = [] {
@@ -84,6 +90,7 @@ const std::string& LooseProgram()
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(LooseFolder(), ignored);
+            fs::remove_all(HomeFolder(), ignored);
         });
         return (folder / "corv").string();
     }();
@@ -114,7 +121,7 @@ struct SSide
 // the level's first frame; else closed at the first main-menu frame.
 SRun Run(const std::string& program, bool level)
 {
-    const std::string home = "/tmp/corv-bench-layout-" + std::to_string(getpid());
+    const std::string home = HomeFolder().string();
     const std::string commands = home + "/level.cfg";
     fs::create_directories(home);
     std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
