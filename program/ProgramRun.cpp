@@ -421,6 +421,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // The scene natives' parameters, rain map and water generator.
     scriptApi.GetState().GetRender().scene = &render.GetSceneParams();
     scriptApi.GetState().GetRender().rain = &effects.GetRainMap();
+    scriptApi.GetState().GetRender().loadRain = [&effects, &fileSystem] { effects.LoadRainMap(fileSystem); };
     scriptApi.GetState().GetRender().water = &effects.GetWaterGenerator();
     // What the kinds' creation natives build with: the scene entities'
     // context (lights, probes), the effects' (lightnings, flares) and the

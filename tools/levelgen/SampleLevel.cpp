@@ -1,4 +1,5 @@
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleRain.h"
 #include "tools/levelgen/SampleWater.h"
 
 #include "filesystem/Path.h"
@@ -208,6 +209,16 @@ std::string SampleDescriptionScript(const std::string& level)
                   " Scale1 = [0.5, 0.5, 0.0] }\n",
                   double(kSampleWaterLevel));
     text += surface;
+    // Rain over the basin: the rain map's box, whose ".rainmap" levelgen
+    // makes with it (SampleRain.h), and the drops the level's rain script
+    // lets fall in it.
+    const AABB rain = SampleRainBox();
+    char rainLine[200];
+    std::snprintf(rainLine, sizeof(rainLine),
+                  "    Rain = { Box = [%.2f, %.2f, %.2f, %.2f, %.2f, %.2f], Drops = 256, FallSpeed = 12.0 }\n",
+                  double(rain.min.x), double(rain.max.x), double(rain.min.y), double(rain.max.y), double(rain.min.z),
+                  double(rain.max.z));
+    text += rainLine;
     text += "    Waters = [\n";
     text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
             " LinearDrag = 2.0, AngularDrag = 1.0, Surface = true,\n";
@@ -374,11 +385,12 @@ std::string SampleDescriptionScript(const std::string& level)
             "<node position='(1,0.7,0.85,1)'/></curve></curve_color>\", BeamColorTime = 1.0 } }\n";
     text += "    ]\n";
     // A warm glow hanging over the floor beside the posts, flickering a
-    // little, its beam shining down to the floor (its y axis turned to -z).
+    // little, fading with how much of the 8-pixel square around it is in
+    // view, its beam shining down to the floor (its y axis turned to -z).
     text += "    Flares = [\n";
     text += "        { Position = [20.0, 13.0, 3.5], Orientation = [0.7071068, 0.0, 0.0, 0.7071068],"
             " Texture = \"textures/fx/flare_glow\", Size = [0.8, 0.8], Color = [1.0, 0.85, 0.6], Intensity = 1.0,"
-            " Distance = [0.5, 1.5, 60.0, 80.0], Flicker = [1, 6.0, 0.15],\n";
+            " Distance = [0.5, 1.5, 60.0, 80.0], Flicker = [1, 6.0, 0.15], QuerySize = 8,\n";
     text += "          Beam = { Texture = \"textures/fx/flare_beam\", Size = [0.6, 1.75], Offset = 0.0,"
             " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 } }\n";
     text += "    ]\n";

@@ -23,6 +23,7 @@
 //   LevelNpc.nut        MakeLevelNpc        the NPCs' senses and voices and
 //                                           the combat music
 //   LevelCable.nut      MakeLevelCable      the cable between the posts
+//   LevelRain.nut       MakeLevelRain       the rain map and its drops
 //   LevelMirror.nut     MakeLevelMirror     the mirror on the wall
 //   LevelProxy.nut      MakeLevelProxy      a proxy of the prop's skeleton
 //   LevelNotices.nut    MakeLevelNotices    notices over the view
@@ -64,6 +65,7 @@ q_LevelParts <- {
         ["LevelCreatures.nut", "MakeLevelCreatures"],
         ["LevelNpc.nut", "MakeLevelNpc"],
         ["LevelCable.nut", "MakeLevelCable"],
+        ["LevelRain.nut", "MakeLevelRain"],
         ["LevelMirror.nut", "MakeLevelMirror"],
         ["LevelProxy.nut", "MakeLevelProxy"],
         ["LevelNotices.nut", "MakeLevelNotices"],
