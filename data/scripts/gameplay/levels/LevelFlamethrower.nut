@@ -48,7 +48,11 @@ q_LevelFlamethrower <- {
         if (mesh == null)
             return
         if (Emitter == null)
+        {
             Emitter = ::CEntityParticleEmitter.CreateEmptyEmitter(0)
+            // Puffs of flame (tools/levelgen's picture).
+            Emitter.SetTextureDiffuse("sample_flame")
+        }
         ::CFlamethrower.Initialize(mesh, Emitter, Settings.Points, Settings.Length.tofloat(), 0.5, 1.0)
         Firing = true
         Fired++
