@@ -12,11 +12,13 @@ q_LevelDecals <- {
     Made = 0
     Skinned = 0
 
-    // A square decal info of that size (m) showing the picture name.
+    // A square decal info of that size (m) showing the picture name (null:
+    // the default plain one).
     Info = function(size, name)
     {
         local info = ::CDecalInfo()
-        info.SetName(name)
+        if (name != null)
+            info.SetName(name)
         info.m_sizeX = size
         info.m_sizeY = size
         info.m_imageSizeX = size

@@ -278,9 +278,11 @@ q_LevelPhysics <- {
     }
 
     // The explosion's mark on what lies under the position: its size (m)
-    // and picture.
+    // and picture (null: the plain default). It has none yet: a picture
+    // first loaded when the box blows up would be streamed in while the
+    // level is played.
     ScorchSize = 1.5
-    ScorchName = "sample_scorch"
+    ScorchName = null
     Scorch = function(position)
     {
         local hit = ::QPhysic.Trace(position.X, position.Y, position.Z + 3.0, position.X, position.Y, position.Z - 1.0,
