@@ -50,6 +50,7 @@
 // "corv -benchmark" on the same core and driver: average 4.73, minimum
 // 2.33, maximum 7.03 frames a second.
 #include "bench/program/ProgramChild.h"
+#include "bench/render_scene/FullScreenQuad.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,15 +91,14 @@ constexpr SPassCase kCases[] = {
     // plain tone mapping, the HUD-less 2D and the present.
     {"every pass above off",
      "r_draw_opaques 0\nr_shadows 0\nr_draw_lights 0\nr_ssao 0\npp_enable 0\nr_draw_particles 0\nr_draw_hud 0\n"},
+    // Not a pass: the graphics page's lowest quality preset, the values
+    // its preset row sets.
+    {"lowest quality preset",
+     "r_particle_quality 0\nr_shadows_quality 0\npp_quality 0\nr_texture_quality 2\nr_anisotropy 0\n"
+     "g_remains_quality 0\ng_physics_quality 0\nr_ssao 0\n"},
 };
 
-struct SRunCost
-{
-    double cpuSeconds = -1.0;
-    double wallSeconds = 0.0;
-};
-
-SRunCost RunLevel(const SPassCase& pass, long frames)
+SProgramRunCost RunLevel(const SPassCase& pass, long frames)
 {
     const std::string home = "/tmp/corv-bench-passes-" + std::to_string(getpid());
     const std::string commands = home + "/level.cfg";
@@ -112,17 +112,7 @@ SRunCost RunLevel(const SPassCase& pass, long frames)
     run.lock = lock.c_str();
     run.home = home.c_str();
     run.argument = autoexec.c_str();
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = StartProgramChild(run);
-    int status = 0;
-    rusage usage{};
-    SRunCost cost;
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return cost;
-    cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return cost;
+    return RunProgramChild(run);
 }
 
 // range(0): the case; range(1): the frames the long run adds to the short
@@ -138,8 +128,8 @@ void LevelPass(benchmark::State& state)
     int64_t runs = 0;
     for (auto _ : state)
     {
-        const SRunCost shortRun = RunLevel(pass, 40);
-        const SRunCost longRun = RunLevel(pass, 40 + extra);
+        const SProgramRunCost shortRun = RunLevel(pass, 40);
+        const SProgramRunCost longRun = RunLevel(pass, 40 + extra);
         if (shortRun.cpuSeconds < 0.0 || longRun.cpuSeconds < 0.0)
         {
             state.SkipWithError("the program failed");
@@ -151,6 +141,19 @@ void LevelPass(benchmark::State& state)
     }
     state.counters["cpu_ms_per_frame"] = runs > 0 ? cpu / double(runs) : 0.0;
     state.counters["wall_ms_per_frame"] = runs > 0 ? wall / double(runs) : 0.0;
+    // The frame in units of F, the full-screen quad.
+    const SQuadCost& f = FullScreenQuadCost();
+    state.counters["cpu_F"] = runs > 0 && f.cpuMs > 0.0 ? cpu / double(runs) / f.cpuMs : 0.0;
+    state.counters["wall_F"] = runs > 0 && f.wallMs > 0.0 ? wall / double(runs) / f.wallMs : 0.0;
+}
+
+// F itself.
+void FullScreenQuad(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FullScreenQuadCost());
+    state.counters["F_wall_ms"] = FullScreenQuadCost().wallMs;
+    state.counters["F_cpu_ms"] = FullScreenQuadCost().cpuMs;
 }
 
 void PassCases(benchmark::internal::Benchmark* bench)
@@ -161,4 +164,5 @@ void PassCases(benchmark::internal::Benchmark* bench)
 
 } // namespace
 
+BENCHMARK(FullScreenQuad)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelPass)->Apply(PassCases)->Iterations(1)->Unit(benchmark::kSecond);
