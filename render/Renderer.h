@@ -755,6 +755,9 @@ private:
     bool BindBuiltinShader(uint32_t shader);
     // The record an entry of a bucket refers to, in the render block.
     const SDrawRecord& BucketRecord(uint32_t entry);
+    // True when a record of the bucket draws in an offscreen run (half size,
+    // over the half-size depth).
+    bool HasOffscreenRecord(uint32_t bucket);
     // Copies rect of source into the same rectangle of target 14 when copy
     // is set, then sets the refraction rectangle one texel inside rect.
     void SetRefractionRect(uint32_t source, const SPixelRect& rect, bool copy);

@@ -37,6 +37,16 @@ bool IsOffscreen(const SDrawRecord& record)
 }
 } // namespace
 
+bool CRenderer::HasOffscreenRecord(uint32_t bucket)
+{
+    if (bucket >= kDrawBucketCount)
+        return false;
+    for (uint32_t entry : m_buckets[bucket])
+        if (IsOffscreen(BucketRecord(entry)))
+            return true;
+    return false;
+}
+
 const SDrawRecord& CRenderer::BucketRecord(uint32_t entry)
 {
     return GetRenderFrame().lists[EntryList(entry)].GetRecord(EntryRecord(entry));
