@@ -84,13 +84,16 @@ constexpr SPassCase kCases[] = {
     {"post-processing", "pp_enable 0\n"},
     {"particles", "r_draw_particles 0\n"},
     {"2D (HUD)", "r_draw_hud 0\n"},
+    {"lens flares", "r_draw_lens_flares 0\n"},
+    {"translucents", "r_draw_translucents 0\n"},
     // Not a pass: the texture filtering quality setting at its lowest, as
     // llvmpipe filters anisotropically in its shaders.
     {"anisotropic filtering (r_anisotropy 0)", "r_anisotropy 0\n"},
     // What stays with every switchable pass off: clears, target copies, the
     // plain tone mapping, the HUD-less 2D and the present.
     {"every pass above off",
-     "r_draw_opaques 0\nr_shadows 0\nr_draw_lights 0\nr_ssao 0\npp_enable 0\nr_draw_particles 0\nr_draw_hud 0\n"},
+     "r_draw_opaques 0\nr_shadows 0\nr_draw_lights 0\nr_ssao 0\npp_enable 0\nr_draw_particles 0\nr_draw_hud 0\n"
+     "r_draw_lens_flares 0\nr_draw_translucents 0\n"},
     // Not a pass: the graphics page's lowest quality preset, the values
     // its preset row sets.
     {"lowest quality preset",
@@ -103,7 +106,8 @@ SProgramRunCost RunLevel(const SPassCase& pass, long frames)
     const std::string home = "/tmp/corv-bench-passes-" + std::to_string(getpid());
     const std::string commands = home + "/level.cfg";
     std::system(("mkdir -p '" + home + "'").c_str());
-    std::ofstream(commands) << pass.lines << "map sample\n";
+    // The level as a player meets it: past the loading screen's key.
+    std::ofstream(commands) << "d_auto_start_level 1\n" << pass.lines << "map sample\n";
     const std::string lock = "corv-bench-passes-" + std::to_string(getpid());
     const std::string autoexec = "-autoexec:" + commands;
     SProgramChild run;
