@@ -83,6 +83,25 @@
 // (null GPU back-end), Arg 1 the offscreen driver (OpenGL on llvmpipe,
 // 1024 x 768). Goal on the dummy driver: below 400 microseconds of processor
 // a menu frame (5% of a core at 120 frames a second).
+// Then a text line keeps its glyph shapes and is only placed again, glyph
+// look-ups are constant-time, the UI's skin and the frame's variable reads
+// take no handle lock, a button keeps its fitted caption while caption,
+// room and font stay, and a script call formats its name only for an
+// error. Dummy driver, cores 11-14, load average 24-29 elsewhere, the
+// program before all of it and after by turns (CORV_BENCH_PROGRAM):
+// 640, 689, 673 -> 651, 584, 595 microseconds of processor a menu frame (earlier
+// rounds 588 -> 537 and 723-739 -> 642). Not met (goal 400). A profile of
+// the menu (perf, 8 s at the menu) gives the main thread 74% of the
+// process's samples: drawing the menu's windows 30% of it (the buttons'
+// text and bevels, the Animatix-hosted windows), the world's tick 23% (the
+// scripts' per-frame calls, the job hand-offs, the views), the menu
+// scripts' stack queries (each "Top" and "Size" a script call, several a
+// frame) 7%, the render hand-off 6%, input and its script calls 9%; the
+// three job threads 19% (the render job and the sound update, real work
+// each frame) and the mixer 7%. What is left is spread over the whole
+// frame with no single cause above a tenth of it; the next cuts are the
+// menu stack kept on the native side and a menu frame whose windows did not
+// change drawn from its last records.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

@@ -49,6 +49,60 @@
 // shaders, 9% in the rest of its driver, under 1% in the program itself.
 // "corv -benchmark" on the same core and driver: average 4.73, minimum
 // 2.33, maximum 7.03 frames a second.
+//
+// Goals, in units of F (one full-screen textured quad at 1024 x 768 on the
+// same llvmpipe context with 4 threads; 0.40-0.72 ms wall on the shared
+// machine, 1.3-2.1 ms of processor): every pass off at most 3 F, the
+// default-quality frame at most 15 F, and "corv -benchmark" at the lowest
+// preset at least 30 frames a second with 4 llvmpipe threads.
+// Figures on cores 11-14 (LP_NUM_THREADS=4) under a load average of 24-29
+// on the other cores, old program (CORV_BENCH_PROGRAM) and new by turns.
+// The level now runs past its loading screen (d_auto_start_level 1); the
+// case table's differences of 40- and 100-frame runs moved by 2-3x between
+// runs of the same program (the full frame 20-105 ms wall), so the per-pass
+// table below is timed inside the frame instead: a glFinish before and
+// after each marked pass (a measuring build, not committed), ms of wall a
+// level frame; before under a heavier load (F = 0.72 ms) than after (F =
+// 0.47 ms), so the passes nothing changed also moved (mirror, tone map):
+//
+//   every switchable pass off               before          after
+//   mirror (forced by the level, 512^2)      6.8 (9.4 F)     4.4 (9.3 F)
+//   compose: the screen-space water, 1 draw  9.2 (13 F)      1.8 (3.8 F)
+//   translucents (half-size depth 2.5)       4.3 (6.0 F)     1.1 (2.4 F)
+//   post-processing: plain tone mapping      4.6 (6.4 F)     3.0 (6.4 F)
+//   G-buffer (sky) and deferred lighting     1.9 (2.6 F)     1.2 (2.6 F)
+//   clears and the depth copy                2.0 (2.8 F)     1.3 (2.8 F)
+//   scene -> back buffer blit, present       4.5 (6.3 F)     3.2 (6.8 F)
+//   the frame                               33   (46 F)     16   (34 F)
+//
+//   lowest preset                            before          after
+//   G-buffer (water normals 10.9 before)    26.2            7.0
+//   compose (water 12.9 before)             31.8           10.7
+//   deferred lighting (sun cascades)        28.9           11.2
+//   the frame                               ~99             ~31
+//   (the same build with and without the water clip, one load: G-buffer
+//   14.8 -> 8.8, compose 20.3 -> 13.4)
+//
+// Where the cost was: with every pass off 87% of the samples are in the 4
+// llvmpipe threads (their compiled fragment code), so the frame is raster-
+// bound. The screen-space water draws its whole 100,008-index patch twice
+// (normals, compose) although its stencil keeps only the pixels its masks
+// marked; its draws are now clipped to the masks' screen rectangle. The
+// half-size depth was drawn every frame for the offscreen runs; it is drawn
+// only when one exists.
+// "corv -benchmark" (6 s flight, LP_NUM_THREADS=4, cores 11-14), old and
+// new by turns, two rounds: lowest preset 18.8 / 27.0 -> 29.0 / 32.1
+// frames a second; default quality 13.4 / 13.3 -> 13.1 / 13.4.
+// Not met: every pass off stays near 34 F and the default frame near
+// 100-190 F. What is left with every pass off is what the renderer must
+// draw: the mirror the level forces (a 512 x 512 scene with its sky),
+// the tone mapping's full-screen pass (a 10-bit source), the clears, the
+// scene-to-back-buffer blit and the present's copy; each full-screen pass
+// costs 3-7 F here (its target formats and llvmpipe's tiling threads
+// sharing the 4 cores with the game's own threads), so four of them
+// exceed 3 F whatever they draw. The default frame is the opaque meshes
+// twice (G-buffer and compose), lighting with the sun's cascades, ambient
+// occlusion and post-processing, each a full-screen pass or more.
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 
