@@ -278,9 +278,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     RegisterValueReaders(fileSystem);
     CFileSystemService files(fileSystem, &packageReader);
     CLevelArchiveService levelArchives(fileSystem);
-    report.AddSection("filesystem", [&fileSystem](CReportWriter& out) {
-        out.Line("archives %u", fileSystem.GetArchiveCount());
-    });
+    report.AddSection("filesystem", [&files](CReportWriter& out) { files.Report(out); });
 
     // Resources: caches, textures, meshes, fonts and the resource set, their
     // GPU records made through the renderer; the material-parameter updaters
@@ -421,6 +419,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // The scene natives' parameters, rain map and water generator.
     scriptApi.GetState().GetRender().scene = &render.GetSceneParams();
     scriptApi.GetState().GetRender().rain = &effects.GetRainMap();
+    scriptApi.GetState().GetRender().loadRain = [&effects, &fileSystem] { effects.LoadRainMap(fileSystem); };
     scriptApi.GetState().GetRender().water = &effects.GetWaterGenerator();
     // What the kinds' creation natives build with: the scene entities'
     // context (lights, probes), the effects' (lightnings, flares) and the

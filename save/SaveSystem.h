@@ -275,6 +275,9 @@ public:
     bool WriteBinaryMarker() { return AppendData("BIN", 3); }
     void SetMetaValue(const String& key, const String& value);
     String GetMetaValue(const String& key) const;
+    // Whether a save's flag attribute ("area_initial", "final_save") is set:
+    // the scripts write "1", saves of earlier builds "true".
+    static bool IsMetaFlagSet(const String& value);
     uint32_t GetMetaCount() const { return m_current.meta.Count(); }
     // The current set's store for creatures' states, made on first call
     // (null when the game makes none); the loaded save's store (null when

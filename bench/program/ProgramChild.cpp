@@ -13,6 +13,12 @@ pid_t StartProgramChild(const SProgramChild& run)
 {
     // Formatted before the fork: the child only calls what is safe there.
     const std::string frames = std::to_string(run.autoQuitFrames);
+    // CORV_BENCH_PROGRAM runs another build's program (an older one, for
+    // old-and-new measurements by turns) with the same settings, where the
+    // run names none of its own.
+    const char* program = run.program != nullptr ? run.program : getenv("CORV_BENCH_PROGRAM");
+    if (program == nullptr || *program == '\0')
+        program = build_paths::kCorvProgram;
     const pid_t child = fork();
     if (child != 0)
         return child;
@@ -25,11 +31,6 @@ pid_t StartProgramChild(const SProgramChild& run)
     setenv("CORV_AUTO_QUIT_FRAMES", frames.c_str(), 1);
     setenv("CORV_INSTANCE_LOCK", run.lock, 1);
     setenv("HOME", run.home, 1);
-    // CORV_BENCH_PROGRAM runs another build's program (an older one, for
-    // old-and-new measurements by turns) with the same settings.
-    const char* program = getenv("CORV_BENCH_PROGRAM");
-    if (program == nullptr || *program == '\0')
-        program = build_paths::kCorvProgram;
     execl(program, program, run.argument, nullptr);
     _exit(127);
 }

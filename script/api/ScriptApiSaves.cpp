@@ -148,7 +148,7 @@ bool SavesCreateSaveWriter(const char* level)
     if (!saves || !saves->BeginData(0))
         return false;
     const SScriptSaveRequest request = saves->GetCurrentRequest();
-    saves->SetMetaValue(String("area_initial"), String(request.initial ? "true" : "false"));
+    saves->SetMetaValue(String("area_initial"), String(request.initial ? "1" : "0"));
     std::string lowered = level ? level : "";
     for (char& c : lowered)
         if (c >= 'A' && c <= 'Z')
@@ -157,7 +157,7 @@ bool SavesCreateSaveWriter(const char* level)
     saves->SetMetaValue(String("checkpoint"), request.checkpoint);
     saves->SetMetaValue(String("difficulty"), String::Format("%lld", static_cast<long long>(ScriptDifficulty())));
     if (request.finalSave)
-        saves->SetMetaValue(String("final_save"), String("true"));
+        saves->SetMetaValue(String("final_save"), String("1"));
     return true;
 }
 

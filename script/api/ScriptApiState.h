@@ -148,8 +148,8 @@ public:
     virtual void AddBlocker(int32_t id, const Vec3& position, const Quaternion& rotation, float width, float length)
     {
     }
-    // Nothing for an unknown id.
-    virtual void RemoveBlocker(int32_t id) {}
+    // False (nothing removed) for an unknown id.
+    virtual bool RemoveBlocker(int32_t id) { return false; }
     // The current camera controller's shake from an event at position (world)
     // and its roll of this frame; nothing without a current camera.
     virtual void ShakeCamera(float strength, float radius, const Vec3& position, uint32_t index) {}

@@ -162,6 +162,14 @@ public:
             // environment map and is lit.
             if (i % 3 == 1)
                 r.shaders[1][0][0] = 1200;
+            // Chunk 2 is drawn instanced in its two opaque passes, dissolving
+            // only in the first.
+            if (i % 3 == 2)
+            {
+                r.shaders[2][0][0] = 1300;
+                r.shaders[2][1][0] = 1301;
+                r.shaders[3][0][0] = 1400;
+            }
             if (i % 3 == 0)
             {
                 r.passes[0].drawFlags = 0x400 | 0x200;

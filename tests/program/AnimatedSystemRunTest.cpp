@@ -24,5 +24,5 @@ TEST(ProgramAnimatedSystemRun, TheBoxLiftsItsLidOnceThroughItsBlendTree)
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton plays lift: yes, running yes")) << run.output;
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton later: running yes, playing lift yes")) << run.output;
     EXPECT_GT(run.NumberAfter("report: world: warm-up: running ticks with the physics warm-up "), 0u) << run.output;
-    EXPECT_TRUE(run.Has("CSimplifiedBlendTreeController 1, CAnimatedSystemBlendTreeController 1,")) << run.output;
+    EXPECT_TRUE(run.Has("CSimplifiedBlendTreeController 2, CAnimatedSystemBlendTreeController 1,")) << run.output;
 }

@@ -66,8 +66,10 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
     // Half a second later the script's range query is called back for the
     // four pieces.
     EXPECT_TRUE(run.Has("level physics: 4 objects within 5 m of the broken box")) << run.output;
-    // With the four crates' and the floating crate's queries: six.
-    EXPECT_NE(run.After("report: script: script queries: ").find("6, callbacks "), std::string::npos) << run.output;
+    // With the four crates' and the floating crate's queries and the chest's
+    // sweep: seven; the level's crate plate and debris ring.
+    EXPECT_NE(run.After("report: script: script queries: ").find("7, callbacks "), std::string::npos) << run.output;
+    EXPECT_TRUE(run.Has("collision phantoms 2, left 2")) << run.output;
     unsigned pieces = 0, restingPieces = 0;
     float lowestPiece = 0.0f;
     char state[16] = {};
@@ -92,10 +94,10 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
     // The four areas' bodies beside the stand-in boxes, every crate and
     // piece (the whole box left), the crate floating in the basin, the
     // crate on the belt, the sample ragdoll's three bodies and the stump its
-    // cut leaves, and the proxy's crate (the characters are not counted
-    // here).
+    // cut leaves, the proxy's crate, and the cracked box's four pieces and
+    // its ruin's (the characters are not counted here).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 15u);
+    EXPECT_EQ(dynamic, 23u);
     EXPECT_GE(resting, 12u) << run.output;
     // The lowest is the crate on the belt below the yard (30 m down), held
     // by the belt's stop: its centre 0.4 above the belt. Anything that fell

@@ -758,8 +758,8 @@ TEST_F(ScriptSavesMenusTest, SaveWriterMetadataAndRefusal)
     Run("q_World <- { GetDifficulty = function() { return 3 } }");
     EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"Level_A\")").ToBool());
     EXPECT_EQ(saves.beganKind, 0);
-    EXPECT_EQ(saves.meta, (std::vector<std::string>{"area_initial=true", "level=level_a", "checkpoint=gate",
-                                                     "difficulty=3", "final_save=true"}));
+    EXPECT_EQ(saves.meta, (std::vector<std::string>{"area_initial=1", "level=level_a", "checkpoint=gate",
+                                                     "difficulty=3", "final_save=1"}));
     // A buffer exists: refused, metadata left alone.
     EXPECT_FALSE(Eval("QSaveGameSystem.CreateSaveWriter(\"other\")").ToBool());
     EXPECT_FALSE(Eval("QSaveGameSystem.CreateProfileWriter()").ToBool());
@@ -770,6 +770,7 @@ TEST_F(ScriptSavesMenusTest, SaveWriterMetadataAndRefusal)
     saves.current = SScriptSaveRequest();
     Run("q_World.GetDifficulty = function() { throw \"no\" }");
     EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"b\")").ToBool());
+    EXPECT_EQ(saves.meta[0], "area_initial=0");
     EXPECT_EQ(saves.meta[3], "difficulty=0");
     EXPECT_EQ(saves.meta.size(), 4u) << "no final_save";
     for (const char* missing : {"delete q_World.GetDifficulty", "delete ::q_World"})
