@@ -33,7 +33,7 @@ SQuadCost Measure()
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_InitSubSystem(SDL_INIT_VIDEO);
     }
-    gl_test::CShaderRig rig(kQuadWidth, kQuadHeight, build_paths::kProgramFolder, true);
+    gl_test::CShaderRig rig(kQuadWidth, kQuadHeight, build_paths::kDataRoot, true);
     if (!rig.ok || !rig.UseShader("blit"))
     {
         std::fprintf(stderr, "no OpenGL or shader cache: %s\n", rig.failure.c_str());
