@@ -1,10 +1,11 @@
 // The README and the pages of docs/ against the program they describe, so
-// that they cannot go stale unnoticed: the scripts they name exist and run,
+// that they cannot go stale unnoticed: the scripts they name exist and may be run,
 // every CORV_* switch they name is read and every switch read is listed,
 // every console command and variable of their tables is registered (a
-// probe's script exists), every key of a key table is bound in the shipped
-// bindings, and one run of the game as a new user carries out the README's
-// console commands and writes the user files its table names.
+// probe's script exists), every source and data file they name exists,
+// every key of a key table is bound in the shipped bindings, and one run
+// of the game as a new user carries out the README's console commands and
+// writes the user files its table names.
 //
 // The pages mark what they name by tables: a table whose header's first
 // cell is "command", "variable", "key", "file" or "switch" lists such
@@ -205,6 +206,11 @@ TEST(Docs, EverySwitchNamedIsReadAndEverySwitchReadIsListed)
     for (const char* folder : {"program", "launcher", "tests/support"})
         for (const std::string& name : Literals(SourceRoot() / folder, literal))
             read.insert(name);
+    // The build's own options (CORV_LOOSE_DATA ...) are named too.
+    const std::regex option(R"(option\((CORV_[A-Z_]+))");
+    const std::string cmake = ReadText(SourceRoot() / "CMakeLists.txt");
+    for (std::sregex_iterator it(cmake.begin(), cmake.end(), option), end; it != end; ++it)
+        read.insert((*it)[1].str());
     const std::regex token(R"(CORV_[A-Z_]+)");
     for (const SPage& page : Pages())
         for (std::sregex_iterator it(page.text.begin(), page.text.end(), token), end; it != end; ++it)
@@ -255,8 +261,9 @@ TEST(Docs, EveryCommandAndVariableOfTheTablesIsRegistered)
 
 TEST(Docs, EveryKeyOfTheKeyTablesIsBoundInTheShippedBindings)
 {
-    const std::string binds = ReadText(fs::path(build_paths::kProgramFolder) / "data" / "binds.cfg");
-    ASSERT_FALSE(binds.empty()) << "the build writes data/binds.cfg";
+    // The generated data before packing: the archives carry the same file.
+    const std::string binds = ReadText(fs::path(build_paths::kDataRoot) / "data" / "binds.cfg");
+    ASSERT_FALSE(binds.empty()) << "the build generates data/binds.cfg";
     std::set<std::string> bound;
     std::istringstream lines(binds);
     for (std::string line; std::getline(lines, line);)
@@ -272,6 +279,49 @@ TEST(Docs, EveryKeyOfTheKeyTablesIsBoundInTheShippedBindings)
     for (const STableRow& row : rows)
         for (const std::string& key : CodeSpans(row.cells[0]))
             EXPECT_TRUE(bound.count(key)) << row.page << ": " << key << " is not bound in data/binds.cfg";
+}
+
+// Every source, script or data file a page names in backticks exists: at
+// that path from the source root, the generated data or the program folder,
+// or (a page names a level script by its folder, "levels/LevelMirror.nut")
+// as the end of a path in the source tree. Checked are paths and files of
+// source kinds; a bare ".txt" or ".cfg" name is what a run writes, and names
+// with a placeholder ("NAME", "*") and the README's user files (checked
+// below) are left out.
+TEST(Docs, EverySourceAndDataFileNamedExists)
+{
+    const std::regex path(R"(^[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)+\.[a-z]+$)");
+    const std::regex sourceFile(R"(^[A-Za-z0-9_.-]+\.(nut|cpp|h|inc|glsl|tsv|py|cmake)$)");
+    std::set<std::string> written;
+    for (const STableRow& row : RowsOfKind("file"))
+        written.insert(row.Named());
+    std::vector<std::string> sources; // every file below the source root, '/'-separated
+    for (auto it = fs::recursive_directory_iterator(SourceRoot()); it != fs::recursive_directory_iterator(); ++it)
+    {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name == "build" || name[0] == '.'))
+            it.disable_recursion_pending();
+        else if (it->is_regular_file())
+            sources.push_back("/" + fs::relative(it->path(), SourceRoot()).generic_string());
+    }
+    size_t checked = 0;
+    for (const SPage& page : Pages())
+        for (const std::string& span : CodeSpans(page.text))
+        {
+            if (!(std::regex_match(span, path) || std::regex_match(span, sourceFile)) ||
+                span.find("NAME") != std::string::npos || written.count(span))
+                continue;
+            ++checked;
+            const bool found = fs::exists(SourceRoot() / span) || fs::exists(fs::path(build_paths::kDataRoot) / span) ||
+                               fs::exists(fs::path(build_paths::kProgramFolder) / span) ||
+                               std::any_of(sources.begin(), sources.end(), [&span](const std::string& path) {
+                                   return path.size() > span.size() &&
+                                          path.compare(path.size() - span.size(), span.size(), span) == 0 &&
+                                          path[path.size() - span.size() - 1] == '/';
+                               });
+            EXPECT_TRUE(found) << page.name << " names " << span << ", which is nowhere";
+        }
+    EXPECT_GT(checked, 20u) << "the pages name their scripts and tools";
 }
 
 TEST(Docs, TheCrashFilesNamedAreTheOnesTheProgramWrites)
