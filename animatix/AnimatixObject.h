@@ -65,7 +65,13 @@ struct SAnimatixWords
     String mouse_hover_in{AnimatixEventNames.GetText(EAnimatixEventName::MouseHoverIn)};
     String mouse_hover_out{AnimatixEventNames.GetText(EAnimatixEventName::MouseHoverOut)};
 };
-const SAnimatixWords& AnimatixWords();
+// Inline: an update asks for the words several times per object, and a
+// call to reach an initialised local would cost more than the check.
+inline const SAnimatixWords& AnimatixWords()
+{
+    static const SAnimatixWords words;
+    return words;
+}
 
 // The name without any ".aix", then "_k.aix"; k 0 gives the name itself
 // (the variants of a random pool).
