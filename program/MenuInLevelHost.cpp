@@ -77,7 +77,7 @@ void CMenuInLevelHost::SetSize(int32_t playId, float width, float height)
 float CMenuInLevelHost::GetVideoCanvasHeight()
 {
     IRendererService* renderer = m_system.GetServices().renderer;
-    return renderer != nullptr ? float(renderer->GetRenderHeight()) : 0.0f;
+    return renderer != nullptr ? float(renderer->GetOutputHeight()) : 0.0f;
 }
 
 bool CMenuInLevelHost::SetObjectColours(int32_t playId, uint32_t startColour, bool colourFromParent)
