@@ -767,6 +767,10 @@ private:
     bool BindBuiltinShader(uint32_t shader);
     // The record an entry of a bucket refers to, in the render block.
     const SDrawRecord& BucketRecord(uint32_t entry);
+    // Whether the texture shows an image of its own (its main or reduced
+    // one) rather than the default of a picture not yet loaded; texture 0
+    // counts as showing. On the drawing thread, which delivers the loads.
+    bool ShowsOwnPicture(uint16_t handle);
     // Copies rect of source into the same rectangle of target 14 when copy
     // is set, then sets the refraction rectangle one texel inside rect.
     void SetRefractionRect(uint32_t source, const SPixelRect& rect, bool copy);
