@@ -20,7 +20,7 @@ bool CMenuInLevelHost::RequestPendingInitialSave()
     if (state == nullptr || m_saves == nullptr || !state->pendingInitialSave.pending)
         return false;
     // The stored request as the scripts' immediate initial save passes it.
-    const SPendingInitialSave& pending = state->pendingInitialSave;
+    const CDelayedInitialSave& pending = state->pendingInitialSave;
     SScriptSaveRequest request;
     request.kind = 2;
     request.initial = true;
