@@ -193,18 +193,8 @@ CGlSceneRig::CGlSceneRig()
         }
     // The flare's disc, white, soft at its rim (the decal's is the same
     // disc in red).
-    std::vector<uint8_t> disc(32 * 32 * 4);
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x)
-        {
-            const float dx = (float(x) + 0.5f) / 16.0f - 1.0f, dy = (float(y) + 0.5f) / 16.0f - 1.0f;
-            const float r = std::sqrt(dx * dx + dy * dy);
-            const uint8_t a = uint8_t(255.0f * std::clamp((1.0f - r) * 4.0f, 0.0f, 1.0f));
-            const uint8_t white[4] = {255, 255, 255, a};
-            std::memcpy(&disc[(y * 32 + x) * 4], white, 4);
-        }
-    m_discTexture = MakeTexture(32, 32, disc);
-    m_decalTexture = MakeTexture(32, 32, DecalTexels());
+    m_discTexture = MakeTexture(32, 32, DiscTexels(false));
+    m_decalTexture = MakeTexture(32, 32, DiscTexels(true));
     m_decals = std::make_unique<CDecalRenderer>(*m_renderer);
     m_decals->Init(4096);
     const uint16_t floorTexture = MakeTexture(64, 64, checker);
@@ -472,10 +462,10 @@ SRenderLight& CGlSceneRig::AddLight(int32_t kind, const Vec3& position, const Ve
     return light;
 }
 
-std::vector<uint8_t> CGlSceneRig::DecalTexels()
+std::vector<uint8_t> CGlSceneRig::DiscTexels(bool red)
 {
-    // The flare's disc in red with a white ring, soft at its rim.
-    std::vector<uint8_t> decal(32 * 32 * 4);
+    // Soft at its rim; the red one with a white ring.
+    std::vector<uint8_t> disc(32 * 32 * 4);
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 32; ++x)
         {
@@ -483,10 +473,10 @@ std::vector<uint8_t> CGlSceneRig::DecalTexels()
             const float r = std::sqrt(dx * dx + dy * dy);
             const uint8_t a = uint8_t(255.0f * std::clamp((1.0f - r) * 4.0f, 0.0f, 1.0f));
             const uint8_t ring = r > 0.6f && r < 0.75f ? 255 : 30;
-            const uint8_t red[4] = {230, ring, ring, a};
-            std::memcpy(&decal[(y * 32 + x) * 4], red, 4);
+            const uint8_t texel[4] = {uint8_t(red ? 230 : 255), uint8_t(red ? ring : 255), uint8_t(red ? ring : 255), a};
+            std::memcpy(&disc[(y * 32 + x) * 4], texel, 4);
         }
-    return decal;
+    return disc;
 }
 
 void CGlSceneRig::AddDecal(const Vec3& centre, float radius, uint16_t texture)

@@ -180,7 +180,7 @@ TEST_F(ScenePropertiesTest, ADecalWaitsForItsPicture)
             return rig.Render();
         };
         const std::vector<uint8_t> floor = render(0);
-        const uint16_t texture = rig.MakeTexture(32, 32, CGlSceneRig::DecalTexels());
+        const uint16_t texture = rig.MakeTexture(32, 32, CGlSceneRig::DiscTexels(true));
         ASSERT_NE(texture, 0);
         const std::vector<uint8_t> loading = render(texture);
         rig.WaitForTextures();
