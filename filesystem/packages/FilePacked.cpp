@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/MessageSink.h"
 #include "filesystem/Path.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/PackedArchive.h"
@@ -35,8 +36,18 @@ bool CFilePacked::OpenIndex(int32_t index, const String& path)
         const uint32_t size = m_archive->GetEntrySize(uint32_t(index));
         m_whole.reset(new uint8_t[size != 0 ? size : 1]);
         m_wholeSound = m_archive->InflateEntry(uint32_t(index), m_whole.get());
+        if (!m_wholeSound)
+            ReportDamage();
     }
     return true;
+}
+
+void CFilePacked::ReportDamage() const
+{
+    // Under the entry's own path, once in a run: the reader of its content,
+    // which gets no bytes, adds no second line of its own for the same file.
+    ReportRefusedFile("Archive entry", m_archive->GetEntry(uint32_t(m_entry)).name.GetText(),
+                      "it does not inflate in the archive \"%s\"", ShownFilePath(m_archive->GetPath().GetText()).c_str());
 }
 
 bool CFilePacked::OpenWrite(String path, bool keepExisting)
@@ -60,7 +71,12 @@ uint32_t CFilePacked::Read(void* buffer, uint32_t count)
     if (!IsPackedEntry())
         got = m_archive->ReadEntry(uint32_t(m_entry), buffer, count, m_position);
     else if (m_slot >= 0)
-        got = m_archive->GetReader()->Read(m_slot, buffer, count, m_position);
+    {
+        Packages::CAsyncReader* reader = m_archive->GetReader();
+        got = reader->Read(m_slot, buffer, count, m_position);
+        if (got == 0 && count != 0 && m_position < GetSize() && reader->IsFailed(m_slot))
+            ReportDamage();
+    }
     else
     {
         const uint32_t size = GetSize();

@@ -13,7 +13,8 @@ class CPackedArchive;
 // only for the bytes it asks for; when the reader has no free slot or does
 // not run, the entry is inflated whole at the open instead. A packed entry
 // that cannot be read or inflated stays open with its size but gives no
-// bytes. Archives are read-only: OpenWrite fails. Positions past the end
+// bytes, and is named once per run with its archive through the core message
+// sink. Archives are read-only: OpenWrite fails. Positions past the end
 // are allowed; reads there give 0 bytes.
 //
 // Made by the archive (CPackedArchive::OpenEntry), owned by the stream that
@@ -57,6 +58,8 @@ public:
 
 private:
     bool IsPackedEntry() const;
+    // Names the entry and its archive once in a run: it does not inflate.
+    void ReportDamage() const;
 
     CPackedArchive* m_archive;
     int32_t m_entry = -1;

@@ -48,6 +48,9 @@ class CPackedArchive : public IPackedArchive
 public:
     struct SPackedEntry
     {
+        // The name as stored (the messages show it), and the path it is
+        // found by.
+        String name;
         CPath path;
         uint32_t hash;
         uint32_t size;
@@ -107,6 +110,8 @@ public:
     int32_t StartAsyncRead(uint32_t index);
 
     Packages::CAsyncReader* GetReader() const { return m_reader; }
+    // The path the archive was opened with (for the messages).
+    const String& GetPath() const { return m_path; }
 
     // For the reader thread and ReadEntry: the lock that guards the file and
     // the tracked position. The two calls below need it held.
@@ -125,6 +130,7 @@ private:
     CPackedArchive(QNSys::Handle file, Packages::CAsyncReader* reader);
 
     QNSys::Handle m_file;
+    String m_path;
     uint64_t m_position = 0;
     uint32_t m_seekCount = 0;
     mutable CMutex m_lock;

@@ -92,6 +92,7 @@ std::unique_ptr<CPackedArchive> CPackedArchive::Open(const String& path, Package
         return nullptr;
     // Owns the file from here on, also when the archive is refused.
     std::unique_ptr<CPackedArchive> archive(new CPackedArchive(file, reader));
+    archive->m_path = path;
 
     const int64_t fileSize = QNSys::FileSeek(file, 0, 2);
     if (fileSize < 0 || QNSys::FileSeek(file, 0, 0) != 0)
@@ -139,7 +140,8 @@ std::unique_ptr<CPackedArchive> CPackedArchive::Open(const String& path, Package
             return nullptr;
         }
         name[nameLength] = '\0';
-        entry.path = CPath(String(name));
+        entry.name = String(name);
+        entry.path = CPath(entry.name);
         entry.hash = HashPath(entry.path);
         archive->m_entries.push_back(std::move(entry));
     }

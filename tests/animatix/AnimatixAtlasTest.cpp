@@ -2,6 +2,7 @@
 #include <string>
 
 #include "AnimatixFixtures.h"
+#include "support/RecordingMessageSink.h"
 
 namespace
 {
@@ -101,6 +102,35 @@ TEST(AnimatixAtlas, DescriptionCases)
             EXPECT_EQ(Vec2(rect.width, rect.height), Vec2(128 * c.uvSize.x, 64 * c.uvSize.y)) << c.name;
         }
     }
+}
+
+// A damaged description loads what it can and says once what it left out.
+TEST(AnimatixAtlas, LinesLeftOutAndAnEarlyStopAreSaidOncePerFile)
+{
+    CAnimatixRig rig;
+    CRecordingMessageSink sink;
+    const Ptr<CAnimatixAtlas> cut = Load(rig, "ui\\cut.hat",
+                                         "ui 0 Texture 0 0 128 64 none\n"
+                                         "a 1 Sprite 10 20 5 7 ui\n"
+                                         "b 2 Sprite 0 0 \n"
+                                         "# a comment\n"
+                                         "\x01\x9c 3 Sprite zz 0 1 1 ui\n"
+                                         "c 4 Sprite 0 0 1 1 ui\n");
+    EXPECT_EQ(cut->m_entries.Count(), 3u) << "the texture line, a and c";
+    const Ptr<CAnimatixAtlas> stopped = Load(rig, "two.tai",
+                                             "e1 t.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n"
+                                             "e2 u.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n");
+    EXPECT_EQ(stopped->m_entries.Count(), 1u);
+    ASSERT_EQ(sink.lines.size(), 2u) << sink.lines[0];
+    EXPECT_EQ(sink.Count("Atlas \""), 2u);
+    EXPECT_EQ(sink.Count("textures/ui/cut.hat\": lines that are no entry of its format are left out (2, the first "
+                         "line 3)"),
+              1u);
+    EXPECT_EQ(sink.Count("textures/two.tai\": the load stops at line 2: it names another texture than the first line"),
+              1u);
+    // The manager reads an atlas once, so it is said once.
+    rig.manager->GetAtlas(String("ui\\cut.hat"));
+    EXPECT_EQ(sink.lines.size(), 2u);
 }
 
 TEST(AnimatixAtlas, TokensOfAtMost255Characters)

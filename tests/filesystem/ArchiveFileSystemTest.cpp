@@ -12,8 +12,11 @@
 #include "app/ThreadConfigTable.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/packages/AsyncReader.h"
+#include "filesystem/packages/FilePacked.h"
 #include "filesystem/packages/PackedArchive.h"
 #include "PrintString.h"
+#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 
 namespace
 {
@@ -89,6 +92,30 @@ TEST_F(ArchiveFileSystemTest, PackedEntriesOpenBehindInMemoryAndLooseFiles)
 
     // An absolute path inside the root finds the entry too.
     EXPECT_EQ(fs.GetFileSize(Str(root.Text() + "/data/big.txt")), int32_t(big.size()));
+}
+
+// Read through the reader thread, an entry that does not inflate gives no
+// bytes past its damage, and the one line names it and its archive: its reader's own line
+// about the same file (here "empty") is not added.
+TEST_F(ArchiveFileSystemTest, AnEntryThatDoesNotInflateIsNamedOnceWithItsArchive)
+{
+    std::vector<std::string> blobs;
+    std::string bytes = BuildArchive({{"data\\Fonts\\cut.fnt", Pattern(300000, 3), true}}, &blobs);
+    for (size_t i = bytes.size() - blobs[0].size() / 2; i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+    root.Write("pc_arch_base.bin", bytes);
+    ASSERT_TRUE(fs.AddPackage(Str("pc_arch_base.bin")));
+    CRecordingMessageSink sink;
+    FileReaderPtr file = fs.OpenRead(Str("data/fonts/cut.fnt"));
+    ASSERT_TRUE(file->IsOpen());
+    EXPECT_GE(static_cast<CFilePacked*>(file->GetFile())->GetRequestSlot(), 0) << "read on the reader thread";
+    EXPECT_LT(ReadAll(file).size(), 300000u) << "the bytes before the damage at most";
+    file.Reset();
+    TDynArray<uint8_t> array;
+    EXPECT_FALSE(fs.ReadFileToArray(Str("data\\fonts\\cut.fnt"), array) && array.Count() > 1);
+    ReportRefusedFile("Font", "data/fonts/cut.fnt", "the file is empty");
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"Archive entry \"data/Fonts/cut.fnt\" is not used: it does not "
+                                                     "inflate in the archive \"" + root.Text() + "/pc_arch_base.bin\""}));
 }
 
 TEST_F(ArchiveFileSystemTest, OnlyALeadingRootFolderIsStripped)

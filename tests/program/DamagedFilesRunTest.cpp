@@ -1,25 +1,34 @@
 // corv on a damaged file: each row damages one file of the sample level or
 // of the data around it (cut to half its size, overwritten with garbage of
-// the same size, or emptied), loads the level and checks that the program
-// ends normally, that the reader that refused the file said so in exactly
-// one line on standard error naming the file and why, that the damage cost
-// no unbounded work, and that the report shows what is missing.
+// the same size, emptied, or with bytes flipped past its start), loads the
+// level and checks that the program ends normally, that the reader that
+// refused the file said so in exactly one line on standard error naming the
+// file and why, that the damage cost no unbounded work, and that the report
+// shows what is missing. A row may name an archive: the file is then a
+// packed entry of it (packed into it when the built folder has no such
+// archive) whose packed bytes are damaged.
 //
 // Each run has a program folder of its own: a copy of corv and links to the
-// built program folder's entries, except along the path to the damaged
-// file, whose folders are real, so the damaged file never touches the
-// built one.
+// built program folder's entries, except along the paths to the damaged
+// file (and its archive), whose folders are real, so the damage never
+// touches the built folder.
 #include "CorvRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include <sys/resource.h>
+#include "filesystem/ArchiveBuilder.h"
 #include "support/BuildPaths.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +40,10 @@ enum class EDamage
     TruncatedHalf,
     Garbage,
     Empty,
+    // From an eighth of the file on, one byte in 97 with bits flipped: the
+    // size and the start (headers, tables) stay, so it reads as sound at a
+    // glance.
+    Flipped,
 };
 
 const char* DamageName(EDamage damage)
@@ -40,9 +53,13 @@ const char* DamageName(EDamage damage)
     case EDamage::TruncatedHalf: return "Truncated";
     case EDamage::Garbage: return "Garbage";
     case EDamage::Empty: return "Empty";
+    case EDamage::Flipped: return "Flipped";
     }
     return "";
 }
+
+using EDamages = std::vector<EDamage>;
+const EDamages kCutGarbledEmptied = {EDamage::TruncatedHalf, EDamage::Garbage, EDamage::Empty};
 
 struct SDamagedFile
 {
@@ -52,10 +69,20 @@ struct SDamagedFile
     // first run writes (a cache) is made by an undamaged run first.
     const char* file;
     // A report line's text that says what is missing while the file is
-    // refused.
+    // refused (null: no report line shows it).
     const char* missing;
     // The start of a second line the refusal brings (a summary), if any.
     const char* summary = nullptr;
+    // Text of one more line the loss brings (what fails for want of the
+    // file), if any.
+    const char* consequence = nullptr;
+    // The damages the row runs with: only those its reader can tell from
+    // sound data (an empty script is a script that does nothing; a flipped
+    // byte in most formats is a different value, not damage).
+    EDamages damages = kCutGarbledEmptied;
+    // The archive in the program folder that holds the file as a packed
+    // entry, if any (its packed bytes are damaged: garbled or flipped).
+    const char* archive = nullptr;
 };
 
 const SDamagedFile kFiles[] = {
@@ -74,9 +101,38 @@ const SDamagedFile kFiles[] = {
      "report: navigation: level \"data/levels/sample/sample\": loaded yes, triangles 306,"},
     {"LevelScript", "data/levels/sample/sample.nut", "report: world: levels loaded by the scripts 0, failed 1"},
     {"ShaderCache", "local/cache/cache.bin", "report: resources: shader cache entries 0,", "shader programs missing from the shader cache"},
+    // Programs flipped on disk fail their hash: left out by name, the rest
+    // used.
+    {.name = "ShaderCachePrograms", .file = "local/cache/cache.bin", .missing = "report: resources: shader cache entries",
+     .summary = "shader programs missing from the shader cache", .damages = {EDamage::Flipped}},
     {"SoundBank", "data/sound/level.fsb", "projects loaded: data/sound/global.fev, data/sound/gui.fev, data/sound/movies.fev"},
     {"SoundProject", "data/sound/level.fev", "projects loaded: data/sound/global.fev, data/sound/gui.fev, data/sound/movies.fev"},
     {"Movie", "data/cs/intro.avi", "report: media: video: movie \"data/cs/intro.lst\", segments opened 0, failed 1"},
+    // Flipped pictures do not decode: skipped, and said once.
+    {.name = "MoviePictures", .file = "data/cs/intro.avi",
+     .missing = "report: media: video: movie \"data/cs/intro.lst\", segments opened 1, failed 0",
+     .damages = {EDamage::Flipped}},
+    // The start script: the game has no scripts, which the user is told.
+    {.name = "StartScript", .file = "data/scriptsbin64/init.nut", .missing = "report: world: level: none",
+     .summary = "[message box] Corvane: The game's scripts could not be started",
+     .consequence = "\"map sample\" failed: The scripts have no function LoadMap",
+     .damages = {EDamage::TruncatedHalf, EDamage::Garbage}},
+    // A level part: the level loads without what it makes.
+    {.name = "LevelPart", .file = "data/scriptsbin64/gameplay/levels/LevelEntities.nut",
+     .missing = "report: entities: lights 0", .damages = {EDamage::TruncatedHalf, EDamage::Garbage}},
+    // The same part as a packed entry of the compiled scripts' archive.
+    {.name = "PackedLevelPart", .file = "data/scriptsbin64/gameplay/levels/LevelEntities.nut",
+     .missing = "report: entities: lights 0", .damages = {EDamage::Garbage, EDamage::Flipped},
+     .archive = "pc_arch_scripts.bin"},
+    {"Font", "data/fonts_unicode/tobrin_22.fnt", "fonts 53 (without glyphs 1)"},
+    {"UiAtlas", "data/textures/ui/atlas/ui.hat", "report: animatix: atlases 1 with "},
+    {"Animatix", "data/animatix/hud/loading_menu.aix", ", files not loadable 1"},
+    // Reported once, not at each of the level's loads of it.
+    {"RagdollKitAsset", "data/physics/sample/ragdoll.hkt", "report: physics: ragdoll instances 0"},
+    // Named as the user finds it, not by the program folder's system path
+    // (no report line counts what they lost).
+    {"MaterialCache", "data/matCache.matbin", nullptr},
+    {"WindowIcon", "data/ui/icon.bmp", nullptr},
     // The language table has no report line of its own; the console's
     // lines are in the report.
     {"LanguageTable", "data/localisation_unicode/Database_EN.uni", "report: console: output: Language table"},
@@ -88,36 +144,45 @@ const fs::path& BuiltProgramFolder()
     return folder;
 }
 
-// Links every entry of source into target, except the one named keep, which
-// becomes a real folder (or is left out when it is the damaged file).
-void MirrorAlong(const fs::path& source, const fs::path& target, fs::path::iterator at, fs::path::iterator end)
+// Links every entry of source into target, except those on the way to the
+// kept paths (relative to source): their folders become real ones, and a
+// kept file is copied (left out when the built folder has none).
+void MirrorAlong(const fs::path& source, const fs::path& target, const std::vector<fs::path>& kept)
 {
     fs::create_directories(target);
-    const fs::path keep = at != end ? *at : fs::path();
+    std::map<fs::path, std::vector<fs::path>> inside;
+    std::set<fs::path> files;
+    for (const fs::path& path : kept)
+    {
+        const fs::path first = *path.begin();
+        const fs::path rest = path.lexically_relative(first);
+        if (rest.empty() || rest == ".")
+            files.insert(first);
+        else
+            inside[first].push_back(rest);
+    }
     for (const fs::directory_entry& entry : fs::directory_iterator(source))
     {
         const fs::path name = entry.path().filename();
-        if (name == keep)
-            continue;
-        fs::create_symlink(entry.path(), target / name);
+        if (inside.count(name) != 0)
+            MirrorAlong(entry.path(), target / name, inside[name]);
+        else if (files.count(name) != 0)
+            fs::copy_file(entry.path(), target / name);
+        else
+            fs::create_symlink(entry.path(), target / name);
     }
-    if (at == end)
-        return;
-    const fs::path next = source / keep;
-    if (std::next(at) != end)
-        MirrorAlong(next, target / keep, std::next(at), end);
-    else if (fs::exists(next))
-        fs::copy_file(next, target / keep);
 }
 
-// A program folder whose damaged file (relative path) is a real file of its
-// own, its original bytes copied, ready to be damaged.
-fs::path MakeProgramFolder(const std::string& tag, const fs::path& damaged)
+// A program folder whose kept files (relative paths) are real files of its
+// own, their original bytes copied, ready to be damaged.
+fs::path MakeProgramFolder(const std::string& tag, const std::vector<fs::path>& kept)
 {
     const fs::path folder = fs::temp_directory_path() / ("corv-damaged-" + tag + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    MirrorAlong(BuiltProgramFolder(), folder, damaged.begin(), damaged.end());
+    std::vector<fs::path> paths = kept;
+    paths.push_back("corv");
+    MirrorAlong(BuiltProgramFolder(), folder, paths);
     fs::remove(folder / "corv");
     fs::copy_file(build_paths::kCorvProgram, folder / "corv");
     return folder;
@@ -129,11 +194,8 @@ std::vector<char> ReadAll(const fs::path& path)
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Replaces the file (never writing through a link) with its damaged bytes.
-void Damage(const fs::path& path, EDamage damage)
+void Damage(std::string& bytes, EDamage damage)
 {
-    std::vector<char> bytes = ReadAll(path);
-    fs::remove(path);
     switch (damage)
     {
     case EDamage::TruncatedHalf: bytes.resize(bytes.size() / 2); break;
@@ -145,8 +207,101 @@ void Damage(const fs::path& path, EDamage damage)
         break;
     }
     case EDamage::Empty: bytes.clear(); break;
+    case EDamage::Flipped:
+        for (size_t i = bytes.size() / 8; i < bytes.size(); i += 97)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        break;
     }
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes)
+{
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Replaces the file (never writing through a link) with its damaged bytes.
+void Damage(const fs::path& path, EDamage damage)
+{
+    const std::vector<char> read = ReadAll(path);
+    std::string bytes(read.begin(), read.end());
+    fs::remove(path);
+    Damage(bytes, damage);
+    WriteAll(path, bytes);
+}
+
+// The packed archive layout (filesystem/packages/PackedArchive.h): u32
+// count, records {u32 name length, name, u32 size, u32 packed size, u64
+// offset, u64 time}, u32 data start, blobs. Where the entry's blob lies,
+// matching its name without case and separator kind; false when the
+// archive has no such packed entry.
+bool FindPackedBlob(const std::string& archive, const std::string& name, size_t& start, size_t& length)
+{
+    auto u32 = [&archive](size_t at) {
+        uint32_t value = 0;
+        std::memcpy(&value, archive.data() + at, 4);
+        return value;
+    };
+    auto key = [](std::string text) {
+        for (char& c : text)
+            c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    if (archive.size() < 8)
+        return false;
+    size_t at = 4;
+    uint64_t offset = 0;
+    uint32_t packed = 0;
+    bool found = false;
+    for (uint32_t i = 0, count = u32(0); i < count && at + 4 <= archive.size(); ++i)
+    {
+        const uint32_t nameLength = u32(at);
+        if (at + 4 + nameLength + 24 > archive.size())
+            return false;
+        if (key(archive.substr(at + 4, nameLength)) == key(name) && u32(at + 8 + nameLength) != 0)
+        {
+            found = true;
+            packed = u32(at + 8 + nameLength);
+            std::memcpy(&offset, archive.data() + at + 12 + nameLength, 8);
+        }
+        at += 4 + nameLength + 24;
+    }
+    if (!found || at + 4 > archive.size())
+        return false;
+    start = size_t(u32(at) + offset);
+    length = packed;
+    return start + length <= archive.size();
+}
+
+// Damages the file's packed entry in the program folder's archive: the
+// built one, which must hold the file, or when the built folder has none a
+// new one of that entry alone, packed from the built loose file. The folder
+// then lacks the loose file.
+void DamagePackedEntry(const fs::path& folder, const SDamagedFile& file, EDamage damage)
+{
+    const fs::path archivePath = folder / file.archive;
+    std::string archive;
+    size_t start = 0;
+    size_t length = 0;
+    if (fs::exists(archivePath))
+    {
+        const std::vector<char> read = ReadAll(archivePath);
+        archive.assign(read.begin(), read.end());
+        ASSERT_TRUE(FindPackedBlob(archive, file.file, start, length))
+            << file.archive << " holds no packed entry " << file.file;
+    }
+    else
+    {
+        const std::vector<char> loose = ReadAll(BuiltProgramFolder() / file.file);
+        ASSERT_FALSE(loose.empty()) << file.file << " is neither in " << file.archive << " nor loose";
+        archive = BuildArchive({{file.file, std::string(loose.begin(), loose.end()), true}});
+        ASSERT_TRUE(FindPackedBlob(archive, file.file, start, length));
+    }
+    fs::remove(folder / file.file);
+    std::string blob = archive.substr(start, length);
+    Damage(blob, damage);
+    archive.replace(start, length, blob);
+    fs::remove(archivePath);
+    WriteAll(archivePath, archive);
 }
 
 const std::map<std::string, std::string> kLevelRun = {
@@ -192,7 +347,7 @@ double UndamagedSeconds()
         if (std::getline(in, keptKey) && keptKey == key && in >> seconds)
             return seconds;
     }
-    const fs::path folder = MakeProgramFolder("undamaged", fs::path());
+    const fs::path folder = MakeProgramFolder("undamaged", {});
     const SMeasuredRun undamaged = RunLevel(folder);
     fs::remove_all(folder);
     EXPECT_EQ(undamaged.run.status, 0) << undamaged.run.errors << undamaged.run.output;
@@ -216,6 +371,12 @@ std::vector<std::string> MessageLines(const std::string& errors)
     return lines;
 }
 
+// The row's name in the test's failure messages.
+void PrintTo(const SDamagedFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
 class DamagedFileRun : public testing::TestWithParam<std::tuple<SDamagedFile, EDamage>>
 {
 };
@@ -224,25 +385,52 @@ TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
 {
     const auto& [file, damage] = GetParam();
     const double undamagedSeconds = UndamagedSeconds();
-    const fs::path folder = MakeProgramFolder(std::string(file.name) + DamageName(damage), file.file);
-    if (!fs::exists(folder / file.file))
+    std::vector<fs::path> kept = {file.file};
+    if (file.archive != nullptr)
+        kept.push_back(file.archive);
+    const fs::path folder = MakeProgramFolder(std::string(file.name) + DamageName(damage), kept);
+    if (file.archive != nullptr)
     {
-        const SMeasuredRun first = RunLevel(folder);
-        ASSERT_EQ(first.run.status, 0) << first.run.errors << first.run.output;
-        ASSERT_TRUE(fs::exists(folder / file.file)) << file.file << " is written by the first run";
+        DamagePackedEntry(folder, file, damage);
+        if (HasFatalFailure())
+            return;
     }
-
-    Damage(folder / file.file, damage);
+    else
+    {
+        if (!fs::exists(folder / file.file))
+        {
+            const SMeasuredRun first = RunLevel(folder);
+            ASSERT_EQ(first.run.status, 0) << first.run.errors << first.run.output;
+            ASSERT_TRUE(fs::exists(folder / file.file)) << file.file << " is written by the first run";
+        }
+        Damage(folder / file.file, damage);
+    }
     const SMeasuredRun damaged = RunLevel(folder);
     EXPECT_EQ(damaged.run.status, 0) << damaged.run.errors << damaged.run.output;
     EXPECT_FALSE(fs::exists(folder / "crash.txt"));
     std::vector<std::string> lines = MessageLines(damaged.run.errors);
-    if (file.summary != nullptr && lines.size() == 2 && lines[1].find(file.summary) != std::string::npos)
-        lines.pop_back();
+    // The lines the loss brings after the refusal's own, each once.
+    for (const char* follows : {file.summary, file.consequence})
+    {
+        if (follows == nullptr)
+            continue;
+        const auto at = std::find_if(lines.begin() + std::min<size_t>(1, lines.size()), lines.end(),
+                                     [follows](const std::string& line) { return line.find(follows) != std::string::npos; });
+        if (at != lines.end())
+            lines.erase(at);
+    }
     ASSERT_EQ(lines.size(), 1u) << damaged.run.errors;
     EXPECT_NE(lines[0].find(file.file), std::string::npos) << "names the file as the user wrote it: " << lines[0];
     EXPECT_NE(lines[0].find(": ", lines[0].find(file.file)), std::string::npos) << "says why: " << lines[0];
-    EXPECT_NE(damaged.run.errors.find(file.missing), std::string::npos) << damaged.run.errors;
+    if (file.archive != nullptr)
+    {
+        EXPECT_NE(lines[0].find(std::string("\"") + file.archive + "\""), std::string::npos)
+            << "names the archive: " << lines[0];
+    }
+    if (file.missing != nullptr)
+    {
+        EXPECT_NE(damaged.run.errors.find(file.missing), std::string::npos) << damaged.run.errors;
+    }
     // Refusing costs no more than reading: at most twice the undamaged
     // level's work (and a second of slack for a short run).
     EXPECT_LE(damaged.seconds, 2.0 * undamagedSeconds + 1.0);
@@ -254,8 +442,15 @@ std::string RowName(const testing::TestParamInfo<std::tuple<SDamagedFile, EDamag
     return std::string(std::get<0>(info.param).name) + DamageName(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DamagedFileRun,
-                         testing::Combine(testing::ValuesIn(kFiles),
-                                          testing::Values(EDamage::TruncatedHalf, EDamage::Garbage, EDamage::Empty)),
-                         RowName);
+// Every row with each of its damages.
+std::vector<std::tuple<SDamagedFile, EDamage>> Runs()
+{
+    std::vector<std::tuple<SDamagedFile, EDamage>> runs;
+    for (const SDamagedFile& file : kFiles)
+        for (EDamage damage : file.damages)
+            runs.emplace_back(file, damage);
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedFileRun, testing::ValuesIn(Runs()), RowName);
 } // namespace
