@@ -151,5 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(*area, !planted);
     }
     owner->Clear();
+    // The back-end logs every clipboard call: an input that leaves memory
+    // behind has the fuzzer scan the whole heap for leaks after it.
+    rig.clipboard.ClearLog();
     return 0;
 }
