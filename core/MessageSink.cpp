@@ -73,34 +73,36 @@ bool FirstTime(const char* kind, const std::string& shown)
     return g_refused.insert(key).second;
 }
 
-void ReportFileLine(const char* what, const char* file, const char* joint, const char* format, va_list args)
+// The one line of a file's report, when the file is new to the kind's set.
+bool ReportFileOnce(const char* kind, const char* what, const char* file, const char* joint, const char* format,
+                    va_list args)
 {
+    const std::string shown = ShownFilePath(file);
+    if (!FirstTime(kind, shown))
+        return false;
     char text[1024];
     std::vsnprintf(text, sizeof(text), format, args);
-    ReportMessage("%s \"%s\"%s%s", what, ShownFilePath(file).c_str(), joint, text);
+    ReportMessage("%s \"%s\"%s%s", what, shown.c_str(), joint, text);
+    return true;
 }
 } // namespace
 
 bool ReportRefusedFile(const char* what, const char* file, const char* whyFormat, ...)
 {
-    if (!FirstTime("refused:", ShownFilePath(file)))
-        return false;
     va_list args;
     va_start(args, whyFormat);
-    ReportFileLine(what, file, " is not used: ", whyFormat, args);
+    const bool said = ReportFileOnce("refused:", what, file, " is not used: ", whyFormat, args);
     va_end(args);
-    return true;
+    return said;
 }
 
 bool ReportDamagedFile(const char* what, const char* file, const char* textFormat, ...)
 {
-    if (!FirstTime("damaged:", ShownFilePath(file)))
-        return false;
     va_list args;
     va_start(args, textFormat);
-    ReportFileLine(what, file, ": ", textFormat, args);
+    const bool said = ReportFileOnce("damaged:", what, file, ": ", textFormat, args);
     va_end(args);
-    return true;
+    return said;
 }
 
 uint64_t GetReportedMessageCount()
