@@ -223,7 +223,7 @@ void CAnimatixObject::CopyFrom(const CAnimatixObject& other)
             target = nullptr;
             continue;
         }
-        CCurve2D& curve = EnsureTrack(target);
+        CCurve2D& curve = *EnsureCurve2D(*this, target);
         curve.ReplaceNodes(source->GetNodes(), source->GetUseXAsTime());
         curve.SetValueRange(source->GetValueYMin(), source->GetValueYMax());
     }

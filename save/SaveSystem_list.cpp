@@ -68,8 +68,8 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
         if (!meta)
             continue;
         const auto attribute = [&meta](const char* name) { return meta->GetAttribute(String(name)); };
-        const bool finalSave = std::strcmp(attribute("final_save").GetText(), "true") == 0;
-        const bool areaInitial = !finalSave && std::strcmp(attribute("area_initial").GetText(), "true") == 0;
+        const bool finalSave = IsMetaFlagSet(attribute("final_save"));
+        const bool areaInitial = !finalSave && IsMetaFlagSet(attribute("area_initial"));
         if (!finalSave && !areaInitial && std::strcmp(attribute("version").GetText(), "2.0") != 0)
             continue;
         ++m_cachedSaveCounts[finalSave ? 1 : 0];

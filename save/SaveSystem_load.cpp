@@ -159,7 +159,7 @@ bool CSaveSystem::LoadContainer(const String& name, bool applyDifficulty)
         areaInitial = meta->GetAttribute(String("area_initial"), String("false")).ToBool();
         const String version = meta->GetAttribute(String("version"));
         const bool accepted = areaInitial ||
-                              std::strcmp(meta->GetAttribute(String("final_save")).GetText(), "true") == 0 ||
+                              IsMetaFlagSet(meta->GetAttribute(String("final_save"))) ||
                               VersionAccepted(version);
         if (!accepted)
             return ReportRefusedFile(kSave, path.GetText(), "version \"%s\" is not read", version.GetText()) && false;

@@ -88,6 +88,11 @@ TEST(ProgramAnimatixService, ScriptsApplicationAndUIReachThePlays)
     ASSERT_GE(scripted, 0);
     EXPECT_NE(service.GetScriptAdapter().GetById(scripted), nullptr);
     EXPECT_TRUE(service.GetScriptAdapter().IsLive(service.GetScriptAdapter().GetById(scripted)));
+    // The crosshair's stereo depth reaches the play: without a stereo camera
+    // the tree is drawn at depth 0.
+    service.GetScriptAdapter().SetStereoDist(scripted, 5.0f);
+    service.GetScriptAdapter().SetStereoDepthCrosshair(scripted);
+    EXPECT_EQ(service.GetManager().GetStereoDist(scripted), 0.0f);
     const int application = service.StartAnimation("ui\\frame", 0.0f, 1, false, false);
     EXPECT_EQ(application, scripted + 1);
     service.SetChildVisible(application, "title", true);

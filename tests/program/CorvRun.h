@@ -35,6 +35,9 @@ struct SCorvRun
         const size_t start = at + prefix.size();
         return output.substr(start, output.find('\n', start) - start);
     }
+    // The text of the report's "level" line of that kind ("report: level:
+    // KIND: TEXT"); empty when the run has none.
+    std::string LevelLine(const std::string& kind) const { return After("report: level: " + kind + ": "); }
     // The number after "prefix"; 0 when the prefix is missing.
     uint32_t NumberAfter(const std::string& prefix) const
     {

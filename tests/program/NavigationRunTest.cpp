@@ -140,11 +140,12 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
     EXPECT_EQ(made, held + 1u);
 
     // The report counts the natives' calls: the probe's (the lift's meta
-    // connection besides its own), and the level sound script's (the hum held by the scripts, the room's air handed to
+    // connection besides its own; the two walks through the screen wall the
+    // level's occluder script tries), and the level sound script's (the hum held by the scripts, the room's air handed to
     // its audio volume).
     EXPECT_TRUE(run.Has("nav_probe: meta connection with no node set -1")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: meta connection made true")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: navigation natives: line tests 5, location tests 4, safe positions 1 "
+    EXPECT_TRUE(run.Has("report: script: navigation natives: line tests 7, location tests 4, safe positions 1 "
                         "(failed 0), meta connections 2, positions not finite 0"))
         << run.output;
     EXPECT_TRUE(run.Has("report: script: sound natives: instances made 2, deleted 0, held 1; audio volumes made 1, "

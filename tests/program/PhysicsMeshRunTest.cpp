@@ -34,12 +34,12 @@ TEST(ProgramPhysicsMeshes, TheSecondRunReadsTheTreesTheFirstBuilt)
         const SCorvRun ran = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "5"}},
                                      "-autoexec:" + commands.string(), (folder / "corv").string());
         ASSERT_EQ(ran.status, 0) << ran.output;
-        // The four areas, the crates' mesh, the breakable box's and the
-        // premade barrel's.
-        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 7: built 7, read from the cache "
-                                       "0, caches written 7, not written 0"
-                                     : "report: physics/mesh: physics mesh resources 7: built 0, read from the cache "
-                                       "7, caches written 0, not written 0"))
+        // The four areas, the crates' mesh, the breakable box's, the
+        // premade barrel's and the belt's.
+        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 8: built 8, read from the cache "
+                                       "0, caches written 8, not written 0"
+                                     : "report: physics/mesh: physics mesh resources 8: built 0, read from the cache "
+                                       "8, caches written 0, not written 0"))
             << ran.output;
         for (const char* area : areas)
         {
