@@ -95,16 +95,21 @@ bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixT
     uint32_t lineNumber = 0;
     uint32_t leftOut = 0;
     uint32_t firstLeftOut = 0;
-    // What a damaged description costs is said once: the lines that are no
-    // entry of the format, or the line the load stops at.
+    // What a damaged description costs is said in one line: the lines that
+    // are no entry of the format, the line the load stops at, or both.
     auto sayLeftOut = [&]() {
         if (leftOut > 0)
             ReportDamagedFile("Atlas", shown, "lines that are no entry of its format are left out (%u, the first line %u)",
                               leftOut, firstLeftOut);
     };
     auto stop = [&](const char* why) {
-        sayLeftOut();
-        ReportDamagedFile("Atlas", shown, "the load stops at line %u: %s", lineNumber, why);
+        if (leftOut > 0)
+            ReportDamagedFile("Atlas", shown,
+                              "the load stops at line %u: %s (lines before it that are no entry of its format: %u, "
+                              "the first line %u)",
+                              lineNumber, why, leftOut, firstLeftOut);
+        else
+            ReportDamagedFile("Atlas", shown, "the load stops at line %u: %s", lineNumber, why);
         return false;
     };
     m_name = name;

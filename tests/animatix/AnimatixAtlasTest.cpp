@@ -121,8 +121,16 @@ TEST(AnimatixAtlas, LinesLeftOutAndAnEarlyStopAreSaidOncePerFile)
                                              "e1 t.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n"
                                              "e2 u.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n");
     EXPECT_EQ(stopped->m_entries.Count(), 1u);
-    ASSERT_EQ(sink.lines.size(), 2u) << sink.lines[0];
-    EXPECT_EQ(sink.Count("Atlas \""), 2u);
+    const Ptr<CAnimatixAtlas> both = Load(rig, "both.tai",
+                                          "e1 t.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n"
+                                          "e2 t.dds, zero\n"
+                                          "e3 u.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n");
+    EXPECT_EQ(both->m_entries.Count(), 1u);
+    ASSERT_EQ(sink.lines.size(), 3u) << sink.lines[0];
+    EXPECT_EQ(sink.Count("Atlas \""), 3u);
+    EXPECT_EQ(sink.Count("textures/both.tai\": the load stops at line 3: it names another texture than the first line "
+                         "(lines before it that are no entry of its format: 1, the first line 2)"),
+              1u);
     EXPECT_EQ(sink.Count("textures/ui/cut.hat\": lines that are no entry of its format are left out (2, the first "
                          "line 3)"),
               1u);
@@ -130,7 +138,7 @@ TEST(AnimatixAtlas, LinesLeftOutAndAnEarlyStopAreSaidOncePerFile)
               1u);
     // The manager reads an atlas once, so it is said once.
     rig.manager->GetAtlas(String("ui\\cut.hat"));
-    EXPECT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines.size(), 3u);
 }
 
 TEST(AnimatixAtlas, TokensOfAtMost255Characters)
