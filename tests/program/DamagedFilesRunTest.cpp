@@ -130,9 +130,10 @@ const SDamagedFile kFiles[] = {
     // Reported once, not at each of the level's loads of it.
     {"RagdollKitAsset", "data/physics/sample/ragdoll.hkt", "report: physics: ragdoll instances 0"},
     // Named as the user finds it, not by the program folder's system path
-    // (no report line counts what they lost).
-    {"MaterialCache", "data/matCache.matbin", nullptr},
-    {"WindowIcon", "data/ui/icon.bmp", nullptr},
+    // (no report line counts what they lost); one damage each shows it.
+    {.name = "MaterialCache", .file = "data/matCache.matbin", .missing = nullptr,
+     .damages = {EDamage::TruncatedHalf}},
+    {.name = "WindowIcon", .file = "data/ui/icon.bmp", .missing = nullptr, .damages = {EDamage::Empty}},
     // The language table has no report line of its own; the console's
     // lines are in the report.
     {"LanguageTable", "data/localisation_unicode/Database_EN.uni", "report: console: output: Language table"},
