@@ -279,9 +279,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     RegisterValueReaders(fileSystem);
     CFileSystemService files(fileSystem, &packageReader);
     CLevelArchiveService levelArchives(fileSystem);
-    report.AddSection("filesystem", [&fileSystem](CReportWriter& out) {
-        out.Line("archives %u", fileSystem.GetArchiveCount());
-    });
+    report.AddSection("filesystem", [&files](CReportWriter& out) { files.Report(out); });
 
     // Resources: caches, textures, meshes, fonts and the resource set, their
     // GPU records made through the renderer; the material-parameter updaters

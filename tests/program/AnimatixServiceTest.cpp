@@ -120,7 +120,7 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     // its description (the texture line is the empty key), nothing is
     // refused, and the start-up held the atlas texture its screen draws
     // from. The fonts the start-up and the UI loaded are counted.
-    std::ifstream description(std::string(build_paths::kProgramFolder) + "/data/textures/ui/atlas/ui.hat");
+    std::ifstream description(std::string(build_paths::kDataRoot) + "/data/textures/ui/atlas/ui.hat");
     int entries = 0;
     for (std::string line; std::getline(description, line);)
         entries += !line.empty() && line[0] != '#';

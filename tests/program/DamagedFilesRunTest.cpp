@@ -5,14 +5,14 @@
 // refused the file said so in exactly one line on standard error naming the
 // file and why, that the damage cost no unbounded work, and that the report
 // shows what is missing. A row may name an archive: the file is then a
-// packed entry of it (packed into it when the built folder has no such
-// archive) whose packed bytes are damaged.
+// packed entry of it whose packed bytes are damaged.
 //
-// Each run has a program folder of its own: a copy of corv and links to the
-// built program folder's entries, except along the paths to the damaged
-// file (and its archive), whose folders are real, so the damage never
-// touches the built folder.
+// Each run has a program folder of its own (ProgramFolderCopy.h) whose
+// damaged file is its own copy: a loose file beside the archives, which
+// overrides the packed one, or its archive's own copy, so the damage never
+// touches the built data.
 #include "CorvRun.h"
+#include "ProgramFolderCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,10 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <set>
 #include <sstream>
 #include <vector>
 
 #include <sys/resource.h>
-#include "filesystem/ArchiveBuilder.h"
 #include "support/BuildPaths.h"
 
 namespace fs = std::filesystem;
@@ -139,56 +137,6 @@ const SDamagedFile kFiles[] = {
     {"LanguageTable", "data/localisation_unicode/Database_EN.uni", "report: console: output: Language table"},
 };
 
-const fs::path& BuiltProgramFolder()
-{
-    static const fs::path folder = fs::path(build_paths::kCorvProgram).parent_path();
-    return folder;
-}
-
-// Links every entry of source into target, except those on the way to the
-// kept paths (relative to source): their folders become real ones, and a
-// kept file is copied (left out when the built folder has none).
-void MirrorAlong(const fs::path& source, const fs::path& target, const std::vector<fs::path>& kept)
-{
-    fs::create_directories(target);
-    std::map<fs::path, std::vector<fs::path>> inside;
-    std::set<fs::path> files;
-    for (const fs::path& path : kept)
-    {
-        const fs::path first = *path.begin();
-        const fs::path rest = path.lexically_relative(first);
-        if (rest.empty() || rest == ".")
-            files.insert(first);
-        else
-            inside[first].push_back(rest);
-    }
-    for (const fs::directory_entry& entry : fs::directory_iterator(source))
-    {
-        const fs::path name = entry.path().filename();
-        if (inside.count(name) != 0)
-            MirrorAlong(entry.path(), target / name, inside[name]);
-        else if (files.count(name) != 0)
-            fs::copy_file(entry.path(), target / name);
-        else
-            fs::create_symlink(entry.path(), target / name);
-    }
-}
-
-// A program folder whose kept files (relative paths) are real files of its
-// own, their original bytes copied, ready to be damaged.
-fs::path MakeProgramFolder(const std::string& tag, const std::vector<fs::path>& kept)
-{
-    const fs::path folder = fs::temp_directory_path() / ("corv-damaged-" + tag + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::vector<fs::path> paths = kept;
-    paths.push_back("corv");
-    MirrorAlong(BuiltProgramFolder(), folder, paths);
-    fs::remove(folder / "corv");
-    fs::copy_file(build_paths::kCorvProgram, folder / "corv");
-    return folder;
-}
-
 std::vector<char> ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -273,30 +221,18 @@ bool FindPackedBlob(const std::string& archive, const std::string& name, size_t&
     return start + length <= archive.size();
 }
 
-// Damages the file's packed entry in the program folder's archive: the
-// built one, which must hold the file, or when the built folder has none a
-// new one of that entry alone, packed from the built loose file. The folder
-// then lacks the loose file.
+// Damages the file's packed entry in the program folder's own copy of the
+// archive, which must hold it; the folder then lacks the loose file, so the
+// packed entry is what the program reads.
 void DamagePackedEntry(const fs::path& folder, const SDamagedFile& file, EDamage damage)
 {
     const fs::path archivePath = folder / file.archive;
-    std::string archive;
+    const std::vector<char> read = ReadAll(archivePath);
+    std::string archive(read.begin(), read.end());
     size_t start = 0;
     size_t length = 0;
-    if (fs::exists(archivePath))
-    {
-        const std::vector<char> read = ReadAll(archivePath);
-        archive.assign(read.begin(), read.end());
-        ASSERT_TRUE(FindPackedBlob(archive, file.file, start, length))
-            << file.archive << " holds no packed entry " << file.file;
-    }
-    else
-    {
-        const std::vector<char> loose = ReadAll(BuiltProgramFolder() / file.file);
-        ASSERT_FALSE(loose.empty()) << file.file << " is neither in " << file.archive << " nor loose";
-        archive = BuildArchive({{file.file, std::string(loose.begin(), loose.end()), true}});
-        ASSERT_TRUE(FindPackedBlob(archive, file.file, start, length));
-    }
+    ASSERT_TRUE(FindPackedBlob(archive, file.file, start, length))
+        << file.archive << " holds no packed entry " << file.file;
     fs::remove(folder / file.file);
     std::string blob = archive.substr(start, length);
     Damage(blob, damage);
@@ -348,7 +284,7 @@ double UndamagedSeconds()
         if (std::getline(in, keptKey) && keptKey == key && in >> seconds)
             return seconds;
     }
-    const fs::path folder = MakeProgramFolder("undamaged", {});
+    const fs::path folder = MakeProgramFolder("damaged-undamaged");
     const SMeasuredRun undamaged = RunLevel(folder);
     fs::remove_all(folder);
     EXPECT_EQ(undamaged.run.status, 0) << undamaged.run.errors << undamaged.run.output;
@@ -356,20 +292,6 @@ double UndamagedSeconds()
     std::ofstream(written) << key << "\n" << undamaged.seconds << "\n";
     fs::rename(written, kept);
     return undamaged.seconds;
-}
-
-// The lines of standard error that an undamaged run does not print either:
-// the report's lines, the start-up's list of stand-ins and the null
-// device's note are left out.
-std::vector<std::string> MessageLines(const std::string& errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line.rfind("report: ", 0) != 0 && line.rfind("Stand-ins: ", 0) != 0 &&
-            line.rfind("renderer: OpenGL is not usable", 0) != 0)
-            lines.push_back(line);
-    return lines;
 }
 
 // The row's name in the test's failure messages.
@@ -389,7 +311,7 @@ TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
     std::vector<fs::path> kept = {file.file};
     if (file.archive != nullptr)
         kept.push_back(file.archive);
-    const fs::path folder = MakeProgramFolder(std::string(file.name) + DamageName(damage), kept);
+    const fs::path folder = MakeProgramFolder("damaged-" + std::string(file.name) + DamageName(damage), kept);
     if (file.archive != nullptr)
     {
         DamagePackedEntry(folder, file, damage);

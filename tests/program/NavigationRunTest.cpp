@@ -153,8 +153,7 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
         << run.output;
 
     // Checked again on the level's mesh as the build made it.
-    const std::filesystem::path folder = std::filesystem::path(build_paths::kCorvProgram).parent_path();
-    CFileSystem files(folder.string().c_str());
+    CFileSystem files(build_paths::kDataRoot);
     PathLib::CNavmesh mesh(&files);
     ASSERT_TRUE(mesh.Read("data/levels/sample/sample.navmesh"));
     EXPECT_FALSE(mesh.TestLine(Vec3(2, 1, 0), Vec3(2, 11, 0), 0.5f, 0));
