@@ -12,6 +12,7 @@
 // overrides the packed one, or its archive's own copy, so the damage never
 // touches the built data.
 #include "CorvRun.h"
+#include "ProfileFolder.h"
 #include "ProgramFolderCopy.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,16 @@ struct SDamagedFile
     // The archive in the program folder that holds the file as a packed
     // entry, if any (its packed bytes are damaged: garbled or flipped).
     const char* archive = nullptr;
+    // A file of the per-user folder: file is then relative to the runs'
+    // home (one for the row's runs, with a profile "tester" active), and
+    // the first run, which writes it, runs these commands.
+    const char* userFileWriter = nullptr;
+    // The damaged run's commands, when not the level's.
+    const char* commands = nullptr;
+    // The reader tells an emptied file from a malformed one: its line says
+    // "empty" (other readers name what an empty file lacks, a header or a
+    // table).
+    bool saysEmpty = false;
 };
 
 const SDamagedFile kFiles[] = {
@@ -123,8 +134,11 @@ const SDamagedFile kFiles[] = {
      .missing = "report: entities: lights 0", .damages = {EDamage::Garbage, EDamage::Flipped},
      .archive = "pc_arch_scripts.bin"},
     {"Font", "data/fonts_unicode/tobrin_22.fnt", "fonts 53 (without glyphs 1)"},
-    {"UiAtlas", "data/textures/ui/atlas/ui.hat", "report: animatix: atlases 1 with "},
-    {"Animatix", "data/animatix/hud/loading_menu.aix", ", files not loadable 1"},
+    {.name = "UiAtlas", .file = "data/textures/ui/atlas/ui.hat", .missing = "report: animatix: atlases 1 with ",
+     .saysEmpty = true},
+    // An emptied 2D animation is empty, not malformed XML.
+    {.name = "Animatix", .file = "data/animatix/hud/loading_menu.aix", .missing = ", files not loadable 1",
+     .saysEmpty = true},
     // Reported once, not at each of the level's loads of it.
     {"RagdollKitAsset", "data/physics/sample/ragdoll.hkt", "report: physics: ragdoll instances 0"},
     // Named as the user finds it, not by the program folder's system path
@@ -132,9 +146,16 @@ const SDamagedFile kFiles[] = {
     {.name = "MaterialCache", .file = "data/matCache.matbin", .missing = nullptr,
      .damages = {EDamage::TruncatedHalf}},
     {.name = "WindowIcon", .file = "data/ui/icon.bmp", .missing = nullptr, .damages = {EDamage::Empty}},
+    // A quick save the first run wrote, loaded from the main menu: named
+    // with why, and the load says it was not made.
+    {.name = "GameSave", .file = "Documents/Corvane/profiles/tester/save_quicksavex1xax0x1.bin",
+     .missing = "report: save: game saves: listed 0,", .consequence = "Save \"save_quicksave\" was not loaded",
+     .userFileWriter = "map sample\nsqrun command_when_saved 0.3 quicksave\n", .commands = "load save_quicksave\n",
+     .saysEmpty = true},
     // The language table has no report line of its own; the console's
     // lines are in the report.
-    {"LanguageTable", "data/localisation_unicode/Database_EN.uni", "report: console: output: Language table"},
+    {.name = "LanguageTable", .file = "data/localisation_unicode/Database_EN.uni",
+     .missing = "report: console: output: Language table", .saysEmpty = true},
 };
 
 std::vector<char> ReadAll(const fs::path& path)
@@ -260,11 +281,20 @@ double ChildProcessorSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-SMeasuredRun RunLevel(const fs::path& folder)
+// The program folder's run of commands (the level's by default), with a
+// home of the caller's when home is not empty.
+SMeasuredRun RunLevel(const fs::path& folder, const fs::path& home = {}, const char* commands = nullptr)
 {
+    std::map<std::string, std::string> environment = kLevelRun;
+    if (!home.empty())
+    {
+        environment["HOME"] = home.string();
+        environment["XDG_CONFIG_HOME"] = (home / ".config").string();
+    }
     const double before = ChildProcessorSeconds();
     SMeasuredRun measured;
-    measured.run = RunCorvCommands(kLevelRun, "map sample\n", (folder / "corv").string(), true);
+    measured.run = RunCorvCommands(environment, commands != nullptr ? commands : "map sample\n",
+                                   (folder / "corv").string(), true);
     measured.seconds = ChildProcessorSeconds() - before;
     return measured;
 }
@@ -311,12 +341,30 @@ TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
     std::vector<fs::path> kept = {file.file};
     if (file.archive != nullptr)
         kept.push_back(file.archive);
-    const fs::path folder = MakeProgramFolder("damaged-" + std::string(file.name) + DamageName(damage), kept);
+    const std::string tag = std::string(file.name) + DamageName(damage);
+    const fs::path folder = MakeProgramFolder("damaged-" + tag, file.userFileWriter != nullptr ? std::vector<fs::path>{} : kept);
+    const fs::path home =
+        file.userFileWriter != nullptr ? fs::temp_directory_path() / ("corv-damaged-home-" + tag + "-" + std::to_string(getpid()))
+                                       : fs::path();
+    if (!home.empty())
+    {
+        fs::remove_all(home);
+        fs::create_directories(home / "Documents");
+    }
     if (file.archive != nullptr)
     {
         DamagePackedEntry(folder, file, damage);
         if (HasFatalFailure())
             return;
+    }
+    else if (file.userFileWriter != nullptr)
+    {
+        WriteText(home / "Documents/Corvane/profiles.cfg", "active_profile = tester\n");
+        WriteText(home / "Documents/Corvane/profiles/tester/profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+        const SMeasuredRun first = RunLevel(folder, home, file.userFileWriter);
+        ASSERT_EQ(first.run.status, 0) << first.run.errors << first.run.output;
+        ASSERT_TRUE(fs::exists(home / file.file)) << file.file << " is written by the first run: " << first.run.output;
+        Damage(home / file.file, damage);
     }
     else
     {
@@ -328,7 +376,7 @@ TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
         }
         Damage(folder / file.file, damage);
     }
-    const SMeasuredRun damaged = RunLevel(folder);
+    const SMeasuredRun damaged = RunLevel(folder, home, file.commands);
     EXPECT_EQ(damaged.run.status, 0) << damaged.run.errors << damaged.run.output;
     EXPECT_FALSE(fs::exists(folder / "crash.txt"));
     std::vector<std::string> lines = MessageLines(damaged.run.errors);
@@ -345,6 +393,11 @@ TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
     ASSERT_EQ(lines.size(), 1u) << damaged.run.errors;
     EXPECT_NE(lines[0].find(file.file), std::string::npos) << "names the file as the user wrote it: " << lines[0];
     EXPECT_NE(lines[0].find(": ", lines[0].find(file.file)), std::string::npos) << "says why: " << lines[0];
+    if (damage == EDamage::Empty && file.saysEmpty)
+    {
+        EXPECT_NE(lines[0].find("empty", lines[0].find(file.file)), std::string::npos)
+            << "an emptied file is said to be empty, not malformed: " << lines[0];
+    }
     if (file.archive != nullptr)
     {
         EXPECT_NE(lines[0].find(std::string("\"") + file.archive + "\""), std::string::npos)
@@ -358,6 +411,8 @@ TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
     // level's work (and a second of slack for a short run).
     EXPECT_LE(damaged.seconds, 2.0 * undamagedSeconds + 1.0);
     fs::remove_all(folder);
+    if (!home.empty())
+        fs::remove_all(home);
 }
 
 std::string RowName(const testing::TestParamInfo<std::tuple<SDamagedFile, EDamage>>& info)
