@@ -37,12 +37,6 @@ bool SameCurve(const CCurve2D& a, const CCurve2D& b)
 }
 } // namespace
 
-const SAnimatixWords& AnimatixWords()
-{
-    static const SAnimatixWords words;
-    return words;
-}
-
 String AnimatixFileTitle(const String& text)
 {
     const char* begin = text.GetText();

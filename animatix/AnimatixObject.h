@@ -65,7 +65,13 @@ struct SAnimatixWords
     String mouse_hover_in{AnimatixEventNames.GetText(EAnimatixEventName::MouseHoverIn)};
     String mouse_hover_out{AnimatixEventNames.GetText(EAnimatixEventName::MouseHoverOut)};
 };
-const SAnimatixWords& AnimatixWords();
+// Inline: an update asks for the words several times per object, and a
+// call to reach an initialised local would cost more than the check.
+inline const SAnimatixWords& AnimatixWords()
+{
+    static const SAnimatixWords words;
+    return words;
+}
 
 // The name without any ".aix", then "_k.aix"; k 0 gives the name itself
 // (the variants of a random pool).
@@ -300,6 +306,11 @@ public:
                             const CAnimatixAtlas::CAtlasEntry*& uvTransform);
     // The object without parent above this one (this object itself for a root).
     CAnimatixObject* GetRoot();
+    // The texture of atlasObject; null without an atlas.
+    CTextureRes* GetAtlasTexture() const;
+    // The base-mask slot of playContext when it names a mask; null without a
+    // play context or with an empty slot name.
+    const CTextureSlot* GetBaseMask() const;
     // A delay of a sound: a negative one is a fraction of the object's own
     // length (0 for a root).
     float ResolveSoundDelay(float delta) const;

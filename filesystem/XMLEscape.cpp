@@ -12,14 +12,14 @@ struct SEntity
 };
 
 // Order matters: escaping walks it forwards, unescaping backwards.
-constexpr SEntity kEntities[] = {
+constexpr SEntity xmlEntities[] = {
     {'&', "&amp;"}, {'"', "&quot;"}, {'\'', "&apos;"}, {'<', "&lt;"}, {'>', "&gt;"},
 };
-static_assert(sizeof(kEntities) / sizeof(kEntities[0]) == 5, "the dialect has five entities");
+static_assert(sizeof(xmlEntities) / sizeof(xmlEntities[0]) == 5, "the dialect has five entities");
 
 const char* EntityOf(char c)
 {
-    for (const SEntity& e : kEntities)
+    for (const SEntity& e : xmlEntities)
         if (e.character == c)
             return e.entity;
     return nullptr;
@@ -29,7 +29,7 @@ const char* EntityOf(char c)
 String EscapeXML(const String& text)
 {
     String result = text;
-    for (const SEntity& e : kEntities)
+    for (const SEntity& e : xmlEntities)
         result.ReplaceAll(String(e.character), String(e.entity));
     return result;
 }
@@ -50,7 +50,7 @@ String UnescapeXML(const String& text)
     {
         const SEntity* match = nullptr;
         if (*at == '&')
-            for (const SEntity& e : kEntities)
+            for (const SEntity& e : xmlEntities)
                 if (std::strncmp(at, e.entity, std::strlen(e.entity)) == 0)
                     match = &e;
         if (match != nullptr)

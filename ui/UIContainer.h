@@ -125,7 +125,7 @@ public:
     bool OnChildEvent(int32_t key, bool down) override;
     // The pre-destroy hook: detaches the container, then every child's
     // subtree, then empties the maps and the remembered children.
-    void Clear() override;
+    void Detach() override;
 
     // Keys that scroll a container with a vertical bar by 90 pixels.
     static constexpr int32_t kKeyPageDown = 142;

@@ -61,8 +61,6 @@ public:
     CUIItem& operator=(const CUIItem&) = delete;
 
     // ---- CRefCountedObject
-    // The pre-destroy hook is Detach.
-    void Clear() override { Detach(); }
     const char* GetClassName() const override { return "CUIItem"; }
 
     // ---- The element protocol (defaults of the element side)
@@ -125,6 +123,9 @@ public:
     virtual bool IsActive();
     // The element's window (asks the parent); empty without one.
     virtual Ptr<CUIWindow> GetWindow();
+    // The same without taking a handle (no handle lock): for the drawing's
+    // look-ups, which hold the window only for the call.
+    virtual CUIWindow* FindWindow();
     // The colour unchanged in an active window; otherwise its alpha becomes
     // int(transparency * alpha + 0.5) clamped to 0..255.
     virtual uint32_t ApplyTransparency(uint32_t colour);
@@ -148,9 +149,12 @@ public:
     void SetParent(const Ptr<CUIItem>& parent);
     const Ptr<CUIItem>& GetParent() const { return m_parent; }
     const TSet<Ptr<CUIItem>>& GetChildren() const { return m_children; }
-    // Once only: leaves the parent, drops the parent reference and the
-    // children and forgets the observers. Later calls do nothing.
-    void Detach();
+    // The pre-destroy hook. This base step runs once only: it leaves the
+    // parent, drops the parent reference and the children and forgets the
+    // observers; later calls do nothing. Containers, composites, windows and
+    // pages override it to break their own links too, running this step
+    // (qualified) themselves.
+    virtual void Detach();
     bool IsDetached() const { return m_detached; }
     // Queues the element for the current forms manager's deferred-destroy
     // drain (once, however often it is queued). Without a forms manager the
@@ -215,9 +219,13 @@ public:
 
     // The skin of the element's window, or the forms manager's default skin.
     Ptr<CUIWindowSkin> GetSkin();
+    // The same without a handle; valid while the window keeps its skin. The
+    // skin reads below use it: drawing asks for colours and fonts of every
+    // element every frame, and each handle would take the handle lock twice.
+    CUIWindowSkin* FindSkin();
     // 0 for a name the skin lacks (and the name is remembered with 0).
     uint32_t GetSkinColor(const String& name);
-    String GetSkinFontName();
+    const String& GetSkinFontName();
     float GetSkinTransparency();
     // Draws the skin's named style (or the override) into the rectangle;
     // false, drawing nothing, when styles are off for the element, there is
@@ -276,4 +284,10 @@ protected:
     String m_styleOverride;
     // The index of the innermost notification pass running, or null.
     uint32_t* m_passIndex = nullptr;
+
+private:
+    // An element's clear hook is its pre-destroy hook: owners that hold it as
+    // a counted object reach Detach through it, code that knows it is an
+    // element calls Detach by name.
+    void Clear() final { Detach(); }
 };

@@ -339,12 +339,12 @@ void CGameMenuAchievements::UpdateHeldDirection()
     }
 }
 
-void CGameMenuAchievements::Clear()
+void CGameMenuAchievements::Detach()
 {
     m_dialogs.CloseAll();
     m_wait.Close();
     m_current.Reset();
-    CGameMenu::Clear();
+    CGameMenu::Detach();
 }
 
 Ptr<CUIWindow> BuildAchievementsMenu(CGameMenuManager& manager, const String& name, int32_t argument)

@@ -60,7 +60,7 @@ public:
     bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
     void OnDialogAnswer(int32_t dialogId, int32_t button) override;
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIControlLabel>& GetTitleLabel() const { return m_title; }
     const Ptr<CUIControlLabel>& GetDescriptionLabel() const { return m_description; }

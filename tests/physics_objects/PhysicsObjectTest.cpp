@@ -339,7 +339,9 @@ TEST_F(PhysicsObjectTest, AnAreaBodyTakesItsMeshsMaterialSurfaceVelocity)
         EXPECT_EQ(body->info.category, uint32_t(PRC_AREA_GEOMETRY));
         EXPECT_EQ(body->HasSurfaceVelocity(), c.moving);
         if (c.moving)
+        {
             EXPECT_EQ(body->GetSurfaceVelocity(), kit::Vector4(0, -1.5f, 0));
+        }
     }
 }
 

@@ -405,7 +405,7 @@ TEST_F(SaveGameTest, LoadChecksMetaAndHandsTheDataToLoadWorld)
         for (const std::string& call : TakeCalls())
             calls += (calls.empty() ? "" : "|") + call;
         EXPECT_EQ(calls, row.calls) << row.name;
-        saves->DropLoadReader();
+        saves->ReleaseLoadReader();
     }
     EXPECT_FALSE(CodeRan());
 
@@ -510,7 +510,7 @@ TEST_F(SaveGameTest, NamesLettersAndTheQuickSaveForms)
         TakeCalls();
         EXPECT_TRUE(saves->Load(String(name), true)) << name;
         EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetDifficulty 3", "LoadWorld gate false"})) << name;
-        saves->DropLoadReader();
+        saves->ReleaseLoadReader();
     }
     EXPECT_FALSE(saves->Load(String("save_quick"), true)) << "a prefix must end at the suffix";
 }
@@ -595,7 +595,7 @@ TEST_F(SaveGameTest, ContinueLoadsTheNewestSaveThatLoads)
     EXPECT_TRUE(saves->LoadNewestSave());
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetDifficulty 0", "LoadWorld newest false", "SetDifficulty 0",
                                                      "LoadWorld older false"}));
-    saves->DropLoadReader();
+    saves->ReleaseLoadReader();
     fs::remove(Profile() / "save_a.bin");
     EXPECT_FALSE(saves->LoadNewestSave());
 }

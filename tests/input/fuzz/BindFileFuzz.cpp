@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The bound lines as the settings writer collects them; the names of
     // the unbound ones do not depend on the input.
-    TMap<String, SCommandBind> bound;
+    TMap<String, CCommandBind> bound;
     fuzz->bindings.CollectBindings(bound, nullptr);
     fuzz->fileSystem.CreateVirtualFile(String("bind.cfg"), nullptr, 4096);
     FileWriterPtr writer = fuzz->fileSystem.OpenWrite(String("bind.cfg"));

@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             area->GetSelectionStart() == plantedStart && area->GetSelectionEnd() == plantedEnd;
         Check(*area, !planted);
     }
-    owner->Clear();
+    owner->Detach();
     // The back-end logs every clipboard call: an input that leaves memory
     // behind has the fuzzer scan the whole heap for leaks after it.
     rig.clipboard.ClearLog();
