@@ -181,7 +181,8 @@ bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixT
             {
                 entryName = String(entryToken);
                 uvMin = Vec2((float(x) + 0.5f) / m_textureSize.x, (float(y) + 0.5f) / m_textureSize.y);
-                uvSize = Vec2(float(w - 1) / m_textureSize.x, float(h - 1) / m_textureSize.y);
+                // In floating point: a damaged line can hold any int, INT_MIN too.
+                uvSize = Vec2((float(w) - 1.0f) / m_textureSize.x, (float(h) - 1.0f) / m_textureSize.y);
                 texel = true;
             }
         }

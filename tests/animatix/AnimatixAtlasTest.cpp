@@ -84,6 +84,10 @@ TEST(AnimatixAtlas, DescriptionCases)
         {"h.tai", "e t.dds, zero, 2D, 0, 0, 0, 0.5, 0.5", "e", false, Vec2(), Vec2()},
         // Look-ups are case-sensitive.
         {"i.tai", "Big t.dds, 0, 2D, 0, 0, 0, 0.5, 0.5", "big", false, Vec2(), Vec2()},
+        // Sizes at the ends of int give what they state, less the half texel
+        // at each side, with no overflow on the way.
+        {"j.hat", "t 0 Texture 0 0 128 64 x\nw 1 Sprite 0 0 -2147483648 2147483647 t", "w", true,
+         Vec2(0.5f / 128, 0.5f / 64), Vec2((-2147483648.0f - 1.0f) / 128, (2147483647.0f - 1.0f) / 64)},
     };
     CAnimatixRig rig;
     for (const SCase& c : cases)
