@@ -148,5 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     scene.physics->Physics().FlushDeferred();
     world.DeletePendingObjects();
+    // A frame's tick trims the auto-delete candidates to their limit; the
+    // ids of the broken parts of every earlier input would otherwise pile up
+    // in them and make each later break search a longer list.
+    world.AutoDeleteTick();
     return 0;
 }
