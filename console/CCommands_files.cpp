@@ -53,7 +53,8 @@ void CCommands::RunFileLines(const std::vector<String>& lines, const String& fil
         if (fileName.IsEmpty())
             ReportMessage("Command \"%s\" failed: %s", line.GetText(), answer);
         else
-            ReportMessage("Command file \"%s\": \"%s\" failed: %s", fileName.GetText(), line.GetText(), answer);
+            ReportMessage("Command file \"%s\": \"%s\" failed: %s", ShownFilePath(fileName.GetText()).c_str(),
+                          line.GetText(), answer);
     }
 }
 
@@ -82,8 +83,8 @@ bool CCommands::ExecFile(const String& fileName, CFileSystem& fileSystem)
 {
     if (m_fileDepth >= kMaxFileDepth)
     {
-        ReportMessage("Command file \"%s\" not run: command files nest at most %d deep", fileName.GetText(),
-                      int(kMaxFileDepth));
+        ReportMessage("Command file \"%s\" not run: command files nest at most %d deep",
+                      ShownFilePath(fileName.GetText()).c_str(), int(kMaxFileDepth));
         return false;
     }
     ++m_fileDepth;

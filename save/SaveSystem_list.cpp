@@ -1,8 +1,10 @@
 // The active profile's game saves: listed and counted from their "meta",
 // newest first; resumed, deleted, their screenshots made in-memory files.
-// A file that is not a readable save is left out without a word.
+// A file that is not a readable save is left out, said once in a run with
+// the file and why (the listing runs at every visit of the load page).
 #include "save/SaveSystem.h"
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/SimpleXMLParser.h"
 #include "save/ZipReader.h"
@@ -58,20 +60,42 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
     std::vector<uint8_t> entry;
     for (const String& path : paths)
     {
+        const auto refuse = [&path](const char* why) { ReportRefusedFile("Save game", path.GetText(), "%s", why); };
         TDynArray<uint8_t> bytes;
         CZipReader zip;
-        if (!ReadContainerBytes(path, bytes, false) || !zip.Open(bytes.Data(), bytes.Count() - 1) ||
-            !SmallEntry(zip, "meta", kMetaCap, entry) || std::memchr(entry.data(), 0, entry.size()) != nullptr)
+        // An empty or oversized file is said by the read itself.
+        if (!ReadContainerBytes(path, bytes, true))
             continue;
+        if (!zip.Open(bytes.Data(), bytes.Count() - 1))
+        {
+            refuse(zip.GetError());
+            continue;
+        }
+        if (!SmallEntry(zip, "meta", kMetaCap, entry))
+        {
+            refuse("entry \"meta\" is missing, damaged or too large");
+            continue;
+        }
+        if (std::memchr(entry.data(), 0, entry.size()) != nullptr)
+        {
+            refuse("entry \"meta\" holds a zero byte");
+            continue;
+        }
         const CFileDataSimpleXMLNode::Handle meta =
             CSimpleXMLParser().Parse(String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
         if (!meta)
+        {
+            refuse("entry \"meta\" is not valid simple XML");
             continue;
+        }
         const auto attribute = [&meta](const char* name) { return meta->GetAttribute(String(name)); };
         const bool finalSave = IsMetaFlagSet(attribute("final_save"));
         const bool areaInitial = !finalSave && IsMetaFlagSet(attribute("area_initial"));
         if (!finalSave && !areaInitial && std::strcmp(attribute("version").GetText(), "2.0") != 0)
+        {
+            ReportRefusedFile("Save game", path.GetText(), "version \"%s\" is not read", attribute("version").GetText());
             continue;
+        }
         ++m_cachedSaveCounts[finalSave ? 1 : 0];
         if (mode == 0 || finalSave != finalList)
             continue;

@@ -83,7 +83,7 @@ void CRenderer::FillDrawBuckets()
     for (TDrawBucket& bucket : m_buckets)
         bucket.Clear();
     SRenderFrameData& frame = GetRenderFrame();
-    const int32_t vis = r_vis.GetInt();
+    const int32_t vis = frame.vis;
     const bool cull = vis == 1;
     // Texture distances are measured from the main camera for every record
     // the fill walks, the culled ones included.

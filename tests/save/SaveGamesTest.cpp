@@ -3,6 +3,7 @@
 // listing, resume and deletion.
 #include "SaveGameFixture.h"
 #include "save/ZipReader.h"
+#include "support/RecordingMessageSink.h"
 
 #include <fstream>
 
@@ -528,6 +529,8 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     WriteText(Profile() / "save_junk.bin", "not a zip");
     WriteText(Profile() / "save_old.bin.part", "a temporary");
     WriteText(Profile() / "other.bin", "not a save name");
+    WriteText(Profile() / "save_empty.bin", "");
+    CRecordingMessageSink messages;
 
     TDynArray<CSaveSystem::CSave> list;
     saves->ListSaves(list, false, 0);
@@ -536,6 +539,12 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     EXPECT_EQ(saves->GetSaveCount(true), 2);
 
     saves->ListSaves(list, false, 2);
+    // What is left out is said once with its file and why, however often
+    // the saves are listed.
+    EXPECT_EQ(messages.lines.size(), 3u) << ::testing::PrintToString(messages.lines);
+    for (const char* said : {"save_junk.bin\" is not used: ", "save_v2.bin\" is not used: version \"2\" is not read",
+                             "save_empty.bin\" is not used: the file is empty"})
+        EXPECT_EQ(messages.Count(said), 1u) << said << " in " << ::testing::PrintToString(messages.lines);
     ASSERT_EQ(list.Count(), 3u);
     // 4102444800 is in 2100: a 64-bit time stamp sorts it newest.
     EXPECT_STREQ(list[0].fileName.GetText(), "save_new");
