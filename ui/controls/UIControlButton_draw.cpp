@@ -87,7 +87,7 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
             SkinColourNames.Of(highlightActive ? ESkinColourName::WindowInside : ESkinColourName::ButtonBackground));
         captionColour = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)));
         const uint32_t c = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBorderRO)));
-        const uint32_t dark = AdjustLightness(c, -0.2f);
+        const uint32_t dark = m_darkBorder.Get(c, -0.2f);
         topLeft = pressed ? dark : c;
         bottomRight = pressed ? c : dark;
     }
@@ -96,7 +96,7 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
         if (IsFocused() && IsHighlightMode())
             background = GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus));
         else if (highlightActive)
-            background = AdjustLightness(GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus)), -0.1f);
+            background = m_dimFocus.Get(GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus)), -0.1f);
         else
             background = GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBackground));
         if (!ownTextColour)
@@ -104,7 +104,7 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
                 SkinColourNames.Of(IsFocused() ? ESkinColourName::PrimaryFocus : ESkinColourName::Primary));
         captionColour = ApplyTransparency(textColour);
         const uint32_t c = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBorder)));
-        const uint32_t dark = AdjustLightness(c, -0.4f);
+        const uint32_t dark = m_darkBorder.Get(c, -0.4f);
         const bool sunken = pressed || heldDownLook != -1.0f;
         topLeft = sunken ? dark : c;
         bottomRight = sunken ? c : dark;
