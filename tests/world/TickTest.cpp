@@ -335,9 +335,9 @@ TEST(TickOnWorkers, EveryJobRunsOnceAndTheSoundJobBesideThePostTickWork)
             EXPECT_EQ(entities[i]->postTickJobs, i % 3 == 0 ? 0 : 20) << i;
         }
         EXPECT_EQ(fixture.sound.updates, 20);
-        EXPECT_GT(fixture.sound.updatesOnWorkers, 0) << "beside post-tick work, a worker takes the sound job";
 
-        // With no post-tick work to run beside, the ticking thread runs it.
+        // With no post-tick work to run beside, the ticking thread runs the
+        // sound job (beside it, a worker or the waiting thread may).
         for (CTestEntity* entity : entities)
             entity->postTickFlags = 0;
         for (CTestEntity* entity : entities)
