@@ -119,6 +119,12 @@ void CGameMenuManager::Shutdown()
     page->Clear();
 }
 
+void CGameMenuManager::RevertUnkeptChanges()
+{
+    if (IMenuWindow* page = GetOpenPage())
+        page->RevertUnkeptChanges();
+}
+
 void CGameMenuManager::ReleaseHeldObjects()
 {
     Shutdown();

@@ -94,6 +94,9 @@ public:
     void Shutdown();
     // Drops the open page, the skin and the loading tree.
     void ReleaseHeldObjects();
+    // Before the quit writes the settings: the open page undoes a change
+    // the player has not kept (IMenuWindow::RevertUnkeptChanges).
+    void RevertUnkeptChanges();
 
     // ---- Page flow
     // Asks for a page; false when refused (a dialog open, the open page

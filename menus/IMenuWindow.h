@@ -25,6 +25,10 @@ public:
     // The page is closed by the manager: a page with pending changes keeps
     // them when apply is set and reverts them otherwise (the options pages).
     virtual void ApplyOnClose(bool apply) {}
+    // The program quits: a change shown to the player for confirmation and
+    // not kept yet is undone now (the options pages' keep-changes
+    // question); anything else stays.
+    virtual void RevertUnkeptChanges() {}
     // No page overrides it and nothing calls it; kept for the page
     // protocol's shape.
     virtual void SparePageHook() {}

@@ -149,6 +149,7 @@ public:
     void FetchScriptMenuManager() override { m_manager.FetchScriptMenuManager(); }
     void Shutdown() override { m_manager.Shutdown(); }
     void ReleaseHeldObjects() override { m_manager.ReleaseHeldObjects(); }
+    void RevertUnkeptChanges() override { m_manager.RevertUnkeptChanges(); }
     bool TakeSwallowNextKey() override { return m_manager.TakeSwallowNextKey(); }
 
     // The key placeholders of a text for the present input: the pad's
