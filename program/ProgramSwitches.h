@@ -29,7 +29,7 @@
 //                           are still streaming in; a list that does not
 //                           read gives one line on standard error and no
 //                           screenshot)
-//   CORV_PLAY_INPUT=EVENTS  keys and mouse motion played at their frames
+//   CORV_PLAY_INPUT=EVENTS  keys, motion, the pointer and text played at their frames
 //                           after the main menu (InputPlayback.h)
 
 #include <functional>
