@@ -109,6 +109,10 @@ CGameMenuMain::CGameMenuMain(CGameMenuManager& manager)
     AddItem(manager.Translate("UI_menu_exit"), String("exit"), -1, false, -1, String());
     m_optionsButton->AddObserver(this);
     m_extrasButton->AddObserver(this);
+    // Back from either page focuses the button that led there (they are no
+    // rows of their own, so the rows' targets cannot name them).
+    AddNamedControl(String("options"), Ptr<CUIControl>(m_optionsButton.Get()));
+    AddNamedControl(String("extras"), Ptr<CUIControl>(m_extrasButton.Get()));
     Open();
 
     IUsers& users = *services.userService;

@@ -256,3 +256,20 @@ TEST_F(MainMenuPageTest, APageReleasedWhileItsJobIsQueuedFreesNothingInUse)
 }
 
 } // namespace
+
+TEST_F(MainMenuPageTest, BackFromTheOptionsOrExtrasPageFocusesItsButton)
+{
+    h.userService.userName = UniString("Player");
+    for (const char* page : {"options", "extras"})
+    {
+        h.manager->SetFocusHint(String(page));
+        CGameMenuMain* main = Open();
+        ASSERT_NE(main, nullptr);
+        const Ptr<CUIControlButton>& button =
+            std::string(page) == "options" ? main->GetOptionsButton() : main->GetExtrasButton();
+        EXPECT_TRUE(button->IsFocused()) << page;
+        EXPECT_EQ(main->GetFocusedItem().Get(), button.Get()) << page;
+        h.manager->PopMenu();
+        h.Settle();
+    }
+}

@@ -285,6 +285,61 @@ TEST_F(UITest, FocusMovesThroughNestedContainersInOrder)
     root->Clear();
 }
 
+TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
+{
+    // A page's list: new (0, 0), a disabled row, the pair {options, extras}
+    // side by side at (0, 60), their container scrolled by 10 to show them,
+    // and exit at (0, 90); everything 100 wide but the pair's halves.
+    Ptr<CSpyItem> window(new CSpyItem(false));
+    Ptr<CCells> page = Cells(), pair = Cells();
+    page->SetParent(window);
+    Ptr<CSpyItem> fresh = page->Add(0, Vec2(0, 0), Vec2(100, 20));
+    Ptr<CSpyItem> disabled = page->Add(1, Vec2(0, 30), Vec2(100, 20));
+    disabled->takesFocus = false;
+    ASSERT_TRUE(page->AddChild(pair, 2));
+    page->Place(pair, Vec2(0, 60), Vec2(200, 20));
+    Ptr<CSpyItem> options = pair->Add(0, Vec2(0, 10), Vec2(45, 20));
+    Ptr<CSpyItem> extras = pair->Add(1, Vec2(55, 10), Vec2(45, 20));
+    pair->Lay(Vec2(100, 40), Vec2(200, 20));
+    pair->SetScrollPosition(Vec2(0, 0.5f));
+    ASSERT_EQ(pair->GetScrollOffset(), Vec2(0, 10));
+    Ptr<CSpyItem> exit = page->Add(3, Vec2(0, 90), Vec2(100, 20));
+    const Ptr<CSpyItem> all[] = {fresh, disabled, options, extras, exit};
+
+    struct SMove
+    {
+        const char* what;
+        CSpyItem* from;
+        bool forward;
+        int32_t mode;
+        CSpyItem* focused;
+    };
+    const SMove moves[] = {
+        {"down past the disabled row, to the left of two", fresh.Get(), true, UI_FOCUS_VERTICAL, options.Get()},
+        {"down from the left button: the row below", options.Get(), true, UI_FOCUS_VERTICAL, exit.Get()},
+        {"up from a wide row: the first of two as near", exit.Get(), false, UI_FOCUS_VERTICAL, options.Get()},
+        {"right: beside it", options.Get(), true, UI_FOCUS_HORIZONTAL, extras.Get()},
+        {"up from the right button", extras.Get(), false, UI_FOCUS_VERTICAL, fresh.Get()},
+        {"", fresh.Get(), true, UI_FOCUS_VERTICAL, options.Get()},
+        {"", options.Get(), true, UI_FOCUS_HORIZONTAL, extras.Get()},
+        // Nothing further right: the order walk moves on, as Tab does.
+        {"right at the edge walks the order", extras.Get(), true, UI_FOCUS_HORIZONTAL, exit.Get()},
+    };
+    ASSERT_TRUE(fresh->GrabFocus());
+    for (const SMove& m : moves)
+    {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(m.from->IsFocused());
+        EXPECT_TRUE(m.from->GetParent()->MoveFocus(Ptr<CUIItem>(m.from), m.forward, m.mode));
+        for (const Ptr<CSpyItem>& item : all)
+            EXPECT_EQ(item->IsFocused(), item.Get() == m.focused) << (&item - all);
+        EXPECT_EQ(pair->GetScrollOffset(), Vec2(0, 10));
+        EXPECT_EQ(page->GetFocusedItem().Get(), m.focused);
+        EXPECT_EQ(pair->IsFocused(), m.focused == options.Get() || m.focused == extras.Get());
+    }
+    page->Clear();
+}
+
 TEST_F(UITest, GrabbingTheFocusMarksTheChainAndUnfocusesThePreviousChild)
 {
     Ptr<CCells> root = Cells(), left = Cells(), right = Cells();

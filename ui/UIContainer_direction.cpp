@@ -1,0 +1,126 @@
+// Arrow-key focus moves on a menu page: the focus goes to the nearest item
+// that lies in the direction of the arrow, wherever it sits in the window's
+// tree of containers, so Down from the left of two buttons side by side
+// goes to the row below them and not to the button beside it. Items are
+// compared by their places in the outermost container's content, as the
+// last layout left them (scrolled-out items included: focusing one scrolls
+// it into view).
+#include "ui/UIContainer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+struct SRect
+{
+    Vec2 position;
+    Vec2 size;
+    float Left() const { return position.x; }
+    float Right() const { return position.x + size.x; }
+    float Top() const { return position.y; }
+    float Bottom() const { return position.y + size.y; }
+};
+
+// The gap between two intervals; 0 when they overlap.
+float Gap(float a0, float a1, float b0, float b1)
+{
+    return std::max(0.0f, std::max(b0 - a1, a0 - b1));
+}
+
+// How far a candidate lies from the origin in the direction (along plus
+// twice the sideways gap, so a candidate straight ahead wins over a nearer
+// one off to the side); negative when it does not lie in the direction: its
+// near edge must be past the origin's middle.
+float Distance(const SRect& origin, const SRect& candidate, bool forward, bool vertical)
+{
+    const float o0 = vertical ? origin.Top() : origin.Left();
+    const float o1 = vertical ? origin.Bottom() : origin.Right();
+    const float c0 = vertical ? candidate.Top() : candidate.Left();
+    const float c1 = vertical ? candidate.Bottom() : candidate.Right();
+    const float middle = (o0 + o1) * 0.5f;
+    float along = 0.0f;
+    if (forward)
+    {
+        if (c0 < middle || c1 <= o1)
+            return -1.0f;
+        along = std::max(0.0f, c0 - o1);
+    }
+    else
+    {
+        if (c1 > middle || c0 >= o0)
+            return -1.0f;
+        along = std::max(0.0f, o0 - c1);
+    }
+    const float across = vertical ? Gap(origin.Left(), origin.Right(), candidate.Left(), candidate.Right())
+                                  : Gap(origin.Top(), origin.Bottom(), candidate.Top(), candidate.Bottom());
+    return along + 2.0f * across;
+}
+} // namespace
+
+Vec2 CUIContainer::ContentToParentContent(const CChildInfo& self, const Vec2& point) const
+{
+    return self.cellPosition + self.itemOffset + point - GetScrollOffset();
+}
+
+bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool vertical)
+{
+    const CChildInfo* fromInfo = FindChildInfo(from);
+    if (fromInfo == nullptr || !from->IsFocusable())
+        return false;
+    // The origin in the outermost container's content.
+    SRect origin{fromInfo->cellPosition + fromInfo->itemOffset, fromInfo->itemSize};
+    CUIContainer* top = this;
+    while (CUIContainer* parent = dynamic_cast<CUIContainer*>(top->m_parent.Get()))
+    {
+        const CChildInfo* info = parent->FindChildInfo(Ptr<CUIItem>(top));
+        if (info == nullptr || !parent->PlacesEveryChild())
+            break;
+        origin.position = top->ContentToParentContent(*info, origin.position);
+        top = parent;
+    }
+
+    Ptr<CUIItem> best;
+    float bestDistance = std::numeric_limits<float>::max();
+    float bestCentre = std::numeric_limits<float>::max();
+    const Vec2 originCentre = origin.position + origin.size * 0.5f;
+    // Every focusable item below container, its content placed at offset in
+    // the outermost content.
+    const auto visit = [&](auto& self, CUIContainer& container, const Vec2& offset) -> void {
+        for (TMap<int32_t, CUIItem*>::Iterator it(container.m_order); !it.AtEnd(); it.Next())
+        {
+            CUIItem* item = it->value;
+            const CChildInfo* info = container.FindChildInfo(Ptr<CUIItem>(item));
+            if (info == nullptr || item == from.Get())
+                continue;
+            const SRect place{offset + info->cellPosition + info->itemOffset, info->itemSize};
+            if (!item->IsFocusable())
+            {
+                CUIContainer* inner = dynamic_cast<CUIContainer*>(item);
+                if (inner != nullptr && inner->PlacesEveryChild())
+                    self(self, *inner, place.position - inner->GetScrollOffset());
+                continue;
+            }
+            if (!item->CanTakeFocus(true, true))
+                continue;
+            const float distance = Distance(origin, place, forward, vertical);
+            if (distance < 0.0f)
+                continue;
+            const Vec2 centre = place.position + place.size * 0.5f;
+            const float centreGap = std::fabs(vertical ? centre.x - originCentre.x : centre.y - originCentre.y);
+            // Equal distances go to the item nearer the origin's middle, then
+            // to the first in order.
+            if (distance < bestDistance - 0.5f || (distance <= bestDistance + 0.5f && centreGap < bestCentre - 0.5f))
+            {
+                best = Ptr<CUIItem>(item);
+                bestDistance = distance;
+                bestCentre = centreGap;
+            }
+        }
+    };
+    visit(visit, *top, Vec2());
+    if (!best)
+        return false;
+    return best->GrabFocus();
+}
