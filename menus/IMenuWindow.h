@@ -10,6 +10,8 @@
 #include "core/UniString.h"
 #include "ui/UIWindow.h"
 
+class CEventManager;
+
 class IMenuWindow : public CUIWindow, public IEventListener
 {
 public:
@@ -41,6 +43,22 @@ public:
     // The events a page answers; the base consumes none.
     bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
 
+protected:
+    // The page's focus restoring ("eventNameFocusPrevious") is posted one
+    // frame after the page is built. A key that reaches the page before it
+    // is delivered restores the focus first (RestoreFocusBeforeKey), so the
+    // key acts on the restored focus and the late event no longer moves
+    // the focus away from where the key put it.
+    void PostFocusRestore(CEventManager* events);
+    void RestoreFocusBeforeKey();
+    // For a delivered "eventNameFocusPrevious": false when a key already
+    // restored the focus this event was posted for.
+    bool TakeFocusRestoreEvent();
+    // The page's own restoring from the manager's focus hint.
+    virtual void RestoreFocus() {}
+
 private:
     String m_background;
+    bool m_focusRestorePending = false;
+    bool m_focusRestoredEarly = false;
 };

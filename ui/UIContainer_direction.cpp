@@ -4,8 +4,11 @@
 // goes to the row below them and not to the button beside it. Items are
 // compared by their places in the outermost container's content, as the
 // last layout left them (scrolled-out items included: focusing one scrolls
-// it into view).
+// it into view). Past the last item that way the move goes round to the far
+// side, as the page's focus goes round from its last item to its first.
 #include "ui/UIContainer.h"
+
+#include "core/DynArray.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,18 +84,19 @@ bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool
         top = parent;
     }
 
-    Ptr<CUIItem> best;
-    float bestDistance = std::numeric_limits<float>::max();
-    float bestCentre = std::numeric_limits<float>::max();
-    const Vec2 originCentre = origin.position + origin.size * 0.5f;
-    // Every focusable item below container, its content placed at offset in
-    // the outermost content.
+    // Every focusable item of the window's containers with its place.
+    struct SCandidate
+    {
+        CUIItem* item;
+        SRect place;
+    };
+    TDynArray<SCandidate> candidates;
     const auto visit = [&](auto& self, CUIContainer& container, const Vec2& offset) -> void {
         for (TMap<int32_t, CUIItem*>::Iterator it(container.m_order); !it.AtEnd(); it.Next())
         {
             CUIItem* item = it->value;
             const CChildInfo* info = container.FindChildInfo(Ptr<CUIItem>(item));
-            if (info == nullptr || item == from.Get())
+            if (info == nullptr)
                 continue;
             const SRect place{offset + info->cellPosition + info->itemOffset, info->itemSize};
             if (!item->IsFocusable())
@@ -102,25 +106,68 @@ bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool
                     self(self, *inner, place.position - inner->GetScrollOffset());
                 continue;
             }
-            if (!item->CanTakeFocus(true, true))
+            if (item == from.Get() || item->CanTakeFocus(true, true))
+                candidates.PushBack(SCandidate{item, item == from.Get() ? origin : place});
+        }
+    };
+    visit(visit, *top, Vec2());
+
+    // The nearest candidate from origin; ties go to the one nearer the
+    // origin's middle across the move, then to the first in order.
+    const Vec2 originCentre = origin.position + origin.size * 0.5f;
+    const auto nearest = [&](const SRect& from, const auto& accepts) {
+        CUIItem* best = nullptr;
+        float bestDistance = std::numeric_limits<float>::max();
+        float bestCentre = std::numeric_limits<float>::max();
+        for (const SCandidate& c : candidates)
+        {
+            if (!accepts(c))
                 continue;
-            const float distance = Distance(origin, place, forward, vertical);
+            const float distance = Distance(from, c.place, forward, vertical);
             if (distance < 0.0f)
                 continue;
-            const Vec2 centre = place.position + place.size * 0.5f;
+            const Vec2 centre = c.place.position + c.place.size * 0.5f;
             const float centreGap = std::fabs(vertical ? centre.x - originCentre.x : centre.y - originCentre.y);
-            // Equal distances go to the item nearer the origin's middle, then
-            // to the first in order.
             if (distance < bestDistance - 0.5f || (distance <= bestDistance + 0.5f && centreGap < bestCentre - 0.5f))
             {
-                best = Ptr<CUIItem>(item);
+                best = c.item;
                 bestDistance = distance;
                 bestCentre = centreGap;
             }
         }
+        return best;
     };
-    visit(visit, *top, Vec2());
-    if (!best)
+    CUIItem* best = nearest(origin, [&](const SCandidate& c) { return c.item != from.Get(); });
+    // Items laid over each other (no layout yet) have no directions to go
+    // round by: the order walk decides.
+    for (const SCandidate& c : candidates)
+        if (best == nullptr && c.item != from.Get() &&
+            Gap(origin.Left(), origin.Right(), c.place.Left(), c.place.Right()) == 0.0f &&
+            Gap(origin.Top(), origin.Bottom(), c.place.Top(), c.place.Bottom()) == 0.0f &&
+            std::min(origin.Right(), c.place.Right()) > std::max(origin.Left(), c.place.Left()) &&
+            std::min(origin.Bottom(), c.place.Bottom()) > std::max(origin.Top(), c.place.Top()))
+            return false;
+    if (best == nullptr)
+    {
+        // Nothing lies that way: the move goes round to the far side, as
+        // the page's focus goes round from its last item to its first; a
+        // sideways move only within its own line (the origin itself when
+        // nothing else shares it).
+        float low = std::numeric_limits<float>::max(), high = -std::numeric_limits<float>::max();
+        for (const SCandidate& c : candidates)
+        {
+            low = std::min(low, vertical ? c.place.Top() : c.place.Left());
+            high = std::max(high, vertical ? c.place.Bottom() : c.place.Right());
+        }
+        SRect beyond = origin;
+        const float span = vertical ? origin.size.y : origin.size.x;
+        const float start = forward ? low - span - 1.0f : high + 1.0f;
+        (vertical ? beyond.position.y : beyond.position.x) = start;
+        best = nearest(beyond, [&](const SCandidate& c) {
+            return vertical || Gap(origin.Top(), origin.Bottom(), c.place.Top(), c.place.Bottom()) == 0.0f;
+        });
+    }
+    if (best == nullptr)
         return false;
-    return best->GrabFocus();
+    return Ptr<CUIItem>(best)->GrabFocus();
 }

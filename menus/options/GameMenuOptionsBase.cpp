@@ -240,8 +240,7 @@ void CGameMenuOptionsBase::Build()
 
     SyncPresetSelection();
     UpdateButtons();
-    if (CEventManager* events = m_manager.GetServices().events)
-        events->PostAfterFrames(1, menu_events::FocusPrevious(), nullptr, this);
+    PostFocusRestore(m_manager.GetServices().events);
 }
 
 void CGameMenuOptionsBase::Open()
@@ -431,6 +430,8 @@ bool CGameMenuOptionsBase::WantsKey(int32_t key)
 
 bool CGameMenuOptionsBase::OnKey(int32_t key, bool down)
 {
+    if (down)
+        RestoreFocusBeforeKey();
     if (!down || IsDisabled() || (key != ui_keys::kKeyEscape && key != ui_keys::kKeyPadBack))
         return CUIWindow::OnKey(key, down);
     if (!m_hasChanges)
@@ -444,17 +445,23 @@ bool CGameMenuOptionsBase::OnKey(int32_t key, bool down)
     return true;
 }
 
+void CGameMenuOptionsBase::RestoreFocus()
+{
+    const String hint = m_manager.GetFocusHint();
+    if (!hint.IsEmpty())
+        if (const auto* named = m_namedItems.Find(hint); named && named->value)
+            named->value->GrabFocus();
+    m_manager.SetFocusHint(String());
+}
+
 bool CGameMenuOptionsBase::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
 {
     if (m_detached)
         return name != menu_events::UserChanged();
     if (name == menu_events::FocusPrevious())
     {
-        const String hint = m_manager.GetFocusHint();
-        if (!hint.IsEmpty())
-            if (const auto* named = m_namedItems.Find(hint); named && named->value)
-                named->value->GrabFocus();
-        m_manager.SetFocusHint(String());
+        if (TakeFocusRestoreEvent())
+            RestoreFocus();
         return true;
     }
     if (name == menu_events::NoPadConnected())

@@ -156,6 +156,9 @@ public:
     // An open keep-changes question is answered "UI_label_undo", as its
     // countdown's end answers it.
     void RevertUnkeptChanges() override;
+    // The focus from the manager's hint (a named row), the hint then
+    // cleared.
+    void RestoreFocus() override;
     // Re-reads every variable.
     void ReloadValues();
 

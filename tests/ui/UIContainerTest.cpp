@@ -322,8 +322,13 @@ TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
         {"up from the right button", extras.Get(), false, UI_FOCUS_VERTICAL, fresh.Get()},
         {"", fresh.Get(), true, UI_FOCUS_VERTICAL, options.Get()},
         {"", options.Get(), true, UI_FOCUS_HORIZONTAL, extras.Get()},
-        // Nothing further right: the order walk moves on, as Tab does.
-        {"right at the edge walks the order", extras.Get(), true, UI_FOCUS_HORIZONTAL, exit.Get()},
+        // Nothing further that way: round to the far side; sideways only
+        // within the line, a line of one keeping its item.
+        {"right at the edge: round to the line's start", extras.Get(), true, UI_FOCUS_HORIZONTAL, options.Get()},
+        {"down past the last row: the first", options.Get(), true, UI_FOCUS_VERTICAL, exit.Get()},
+        {"", exit.Get(), true, UI_FOCUS_VERTICAL, fresh.Get()},
+        {"up past the first row: the last", fresh.Get(), false, UI_FOCUS_VERTICAL, exit.Get()},
+        {"sideways in a line of one", exit.Get(), false, UI_FOCUS_HORIZONTAL, exit.Get()},
     };
     ASSERT_TRUE(fresh->GrabFocus());
     for (const SMove& m : moves)

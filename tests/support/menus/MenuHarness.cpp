@@ -211,12 +211,19 @@ void CMenuHarness::BuildManager(CSaveSystem* saveSystem)
     manager = std::make_unique<CGameMenuManager>(services);
 }
 
-void CMenuHarness::BuildForms(const SUIServices& services)
+void CMenuHarness::BuildForms(const SUIServices& given)
 {
     m_formsInput.reset();
+    SUIServices services = given;
+    m_formsMenus.harness = this;
+    if (services.menus == nullptr)
+        services.menus = &m_formsMenus;
     forms = std::make_unique<CUIFormsManager>(services, m_drawing);
     forms->MakeCurrent();
     forms->SetEnabled(true);
+    // As after the player's first navigation key (which only turns the
+    // highlight on; the UI's own tests show that).
+    forms->SetKeyboardHighlight(true);
     m_formsInput = std::make_unique<CUIFormsInput>(*forms);
     SInputServices inputServices;
     inputServices.forms = m_formsInput.get();
