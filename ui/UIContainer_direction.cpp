@@ -26,10 +26,17 @@ struct SRect
     float Bottom() const { return position.y + size.y; }
 };
 
-// The gap between two intervals; 0 when they overlap.
+// The gap between two intervals; 0 when they overlap or touch.
 float Gap(float a0, float a1, float b0, float b1)
 {
     return std::max(0.0f, std::max(b0 - a1, a0 - b1));
+}
+
+// Whether two intervals share more than half a pixel (touching ones do
+// not: rows one under the other are no line).
+bool Overlap(float a0, float a1, float b0, float b1)
+{
+    return std::min(a1, b1) - std::max(a0, b0) > 0.5f;
 }
 
 // How far a candidate lies from the origin in the direction (along plus
@@ -70,7 +77,9 @@ Vec2 CUIContainer::ContentToParentContent(const CChildInfo& self, const Vec2& po
 bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool vertical)
 {
     const CChildInfo* fromInfo = FindChildInfo(from);
-    if (fromInfo == nullptr || !from->IsFocusable())
+    // An item with no place yet (not laid out) leaves the move to the order
+    // walk.
+    if (fromInfo == nullptr || !from->IsFocusable() || fromInfo->itemSize.x <= 0.0f || fromInfo->itemSize.y <= 0.0f)
         return false;
     // The origin in the outermost container's content.
     SRect origin{fromInfo->cellPosition + fromInfo->itemOffset, fromInfo->itemSize};
@@ -142,17 +151,16 @@ bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool
     // round by: the order walk decides.
     for (const SCandidate& c : candidates)
         if (best == nullptr && c.item != from.Get() &&
-            Gap(origin.Left(), origin.Right(), c.place.Left(), c.place.Right()) == 0.0f &&
-            Gap(origin.Top(), origin.Bottom(), c.place.Top(), c.place.Bottom()) == 0.0f &&
-            std::min(origin.Right(), c.place.Right()) > std::max(origin.Left(), c.place.Left()) &&
-            std::min(origin.Bottom(), c.place.Bottom()) > std::max(origin.Top(), c.place.Top()))
+            Overlap(origin.Left(), origin.Right(), c.place.Left(), c.place.Right()) &&
+            Overlap(origin.Top(), origin.Bottom(), c.place.Top(), c.place.Bottom()))
             return false;
     if (best == nullptr)
     {
         // Nothing lies that way: the move goes round to the far side, as
-        // the page's focus goes round from its last item to its first; a
-        // sideways move only within its own line (the origin itself when
-        // nothing else shares it).
+        // the page's focus goes round from its last item to its first (a
+        // line of one keeps its item); a sideways move only within its own
+        // line, and not at all in a line of one (the order walk then moves
+        // it, as in a list).
         float low = std::numeric_limits<float>::max(), high = -std::numeric_limits<float>::max();
         for (const SCandidate& c : candidates)
         {
@@ -164,7 +172,8 @@ bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool
         const float start = forward ? low - span - 1.0f : high + 1.0f;
         (vertical ? beyond.position.y : beyond.position.x) = start;
         best = nearest(beyond, [&](const SCandidate& c) {
-            return vertical || Gap(origin.Top(), origin.Bottom(), c.place.Top(), c.place.Bottom()) == 0.0f;
+            return vertical ||
+                   (c.item != from.Get() && Overlap(origin.Top(), origin.Bottom(), c.place.Top(), c.place.Bottom()));
         });
     }
     if (best == nullptr)

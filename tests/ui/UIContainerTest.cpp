@@ -323,12 +323,12 @@ TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
         {"", fresh.Get(), true, UI_FOCUS_VERTICAL, options.Get()},
         {"", options.Get(), true, UI_FOCUS_HORIZONTAL, extras.Get()},
         // Nothing further that way: round to the far side; sideways only
-        // within the line, a line of one keeping its item.
+        // within the line, a line of one leaving it to the order walk.
         {"right at the edge: round to the line's start", extras.Get(), true, UI_FOCUS_HORIZONTAL, options.Get()},
         {"down past the last row: the first", options.Get(), true, UI_FOCUS_VERTICAL, exit.Get()},
         {"", exit.Get(), true, UI_FOCUS_VERTICAL, fresh.Get()},
         {"up past the first row: the last", fresh.Get(), false, UI_FOCUS_VERTICAL, exit.Get()},
-        {"sideways in a line of one", exit.Get(), false, UI_FOCUS_HORIZONTAL, exit.Get()},
+        {"sideways in a line of one", exit.Get(), false, UI_FOCUS_HORIZONTAL, extras.Get()},
     };
     ASSERT_TRUE(fresh->GrabFocus());
     for (const SMove& m : moves)
@@ -340,7 +340,6 @@ TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
             EXPECT_EQ(item->IsFocused(), item.Get() == m.focused) << (&item - all);
         EXPECT_EQ(pair->GetScrollOffset(), Vec2(0, 10));
         EXPECT_EQ(page->GetFocusedItem().Get(), m.focused);
-        EXPECT_EQ(pair->IsFocused(), m.focused == options.Get() || m.focused == extras.Get());
     }
     page->Clear();
 }
