@@ -92,7 +92,7 @@ TEST_F(SaveGameTest, AThreadedSaveRunsThroughItsStatesAndWritesBothContainers)
 
     const fs::path file = Profile() / "save_quicksavex3xbx0x1.bin";
     ASSERT_TRUE(fs::exists(file)) << ::testing::PrintToString(FilesBelow(Profile()));
-    const SCommandRun python = RunCommand(Oracle("check '" + file.string() + "' meta bindata bin screenshot"));
+    const SCommandRun python = RunCommand(Oracle("check '" + file.string() + "' file meta bindata bin screenshot"));
     EXPECT_EQ(python.status, 0) << python.output;
     auto entries = Entries(file);
     EXPECT_EQ(entries["bin"], gameData);
