@@ -144,6 +144,13 @@ public:
     void SetFocusHint(const String& name) { m_focusHint = name; }
     const String& GetFocusHint() const { return m_focusHint; }
     void SetPendingMessage(const UniString& text) { m_pendingMessage = text; }
+    // Tells the player something that went wrong where they look: a
+    // message box over the open page, or a HUD message line over the game
+    // when no page is open.
+    void TellPlayer(const UniString& text);
+    // TellPlayer of why the last load refused a save (its file and the
+    // reason), when it did.
+    void TellLoadProblem();
     const UniString& GetPendingMessage() const { return m_pendingMessage; }
     // QMenu.Start's page, waiting to be built.
     const String& GetPendingPage() const { return m_pendingPage; }

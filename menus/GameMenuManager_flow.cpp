@@ -1,5 +1,6 @@
 // The page flow: requests, the script stack's answers and the page opening.
 
+#include "core/CheckedFormat.h"
 #include "menus/GameMenuManager.h"
 
 #include "app/EventManager.h"
@@ -174,8 +175,12 @@ bool CGameMenuManager::OpenPendingMenuAfter(const CUIWindow* closed)
             SetLoadingVideo(String());
             if (m_services.saves->LoadNewestSave())
                 ClearMenuStack(true, false);
-            else if (m_services.events != nullptr)
-                m_services.events->Post(String("refresh_resume_load"), nullptr);
+            else
+            {
+                TellLoadProblem();
+                if (m_services.events != nullptr)
+                    m_services.events->Post(String("refresh_resume_load"), nullptr);
+            }
         }
         return false;
     case EGameMenuPage::Exit:
@@ -225,6 +230,25 @@ void CGameMenuManager::ShowPendingMessage()
     m_pendingMessage = UniString();
     ShowMessageDialog(Ptr<CUIItem>(m_openPage.Get()), UniString(), text, Translate("UI_label_ok"), nullptr,
                       GetSkin(), Ptr<CUIItem>());
+}
+
+void CGameMenuManager::TellPlayer(const UniString& text)
+{
+    const Ptr<CUIWindow> page = m_openPage;
+    if (page && page->IsShown() && !page->IsClosing())
+        ShowMessageDialog(Ptr<CUIItem>(page.Get()), UniString(), text, Translate("UI_label_ok"), nullptr, GetSkin(),
+                          Ptr<CUIItem>());
+    else
+        QueueMessage(text, 0, -1);
+}
+
+void CGameMenuManager::TellLoadProblem()
+{
+    const String problem = m_services.saves->GetLoadProblem();
+    if (problem.IsEmpty())
+        return;
+    const String file = m_services.saves->GetLoadProblemFile();
+    TellPlayer(FormatChecked(Translate("UI_info_save_load_error"), {file, problem}));
 }
 
 void CGameMenuManager::CloseMenu(bool instant, bool apply)

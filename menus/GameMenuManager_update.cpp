@@ -23,6 +23,8 @@ void CGameMenuManager::Update()
         UpdateCutscene();
     if (!m_services.saves->IsSaving())
         CallStack("Tick");
+    if (const int32_t failed = m_services.saves->TakeWriteFailure())
+        TellPlayer(Translate(failed == 2 ? "UI_info_settings_save_error" : "UI_info_save_error"));
     m_menuSkin.UpdateEffects(m_services.application->GetRealDelta(), m_services.application->GetEngineTime(),
                              GetPadHighlight() || GetPadConnected());
     const uint32_t pause = m_services.application->GetPauseFlags();

@@ -104,6 +104,13 @@ public:
     virtual void RequestProfileSave() {}
     // Writes the active profile's configuration and key bindings.
     virtual void SaveConfig() {}
+    // What a write that failed since the last call belonged to, then
+    // forgotten: 0 nothing, 1 a game or profile save, 2 the settings.
+    virtual int32_t TakeWriteFailure() { return 0; }
+    // Why the last load refused a save, and the save's file name (empty
+    // when the last load did not fail).
+    virtual String GetLoadProblem() { return String(); }
+    virtual String GetLoadProblemFile() { return String(); }
 
     // ---- The save pages (load, new game plus, the pause menu's rows)
     // The saves in the list (normal or final): the cached count, counted

@@ -130,6 +130,9 @@ public:
     bool LoadNewestSave() override { return m_saves.GetSaveSystem().LoadNewestSave(); }
     void RequestProfileSave() override { m_saves.RequestSave(1, false); }
     void SaveConfig() override { m_saves.GetSaveSystem().SaveConfigAndBinds(String()); }
+    int32_t TakeWriteFailure() override { return m_saves.GetSaveSystem().TakeWriteFailure(); }
+    String GetLoadProblem() override { return m_saves.GetSaveSystem().GetLoadProblem(); }
+    String GetLoadProblemFile() override { return m_saves.GetSaveSystem().GetLoadProblemFile(); }
     int32_t GetSaveCount(bool finalList) override { return m_saves.GetSaveSystem().GetSaveCount(finalList); }
     void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) override
     {

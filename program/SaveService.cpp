@@ -253,8 +253,8 @@ void CSaveService::Shutdown()
 
 void CSaveService::Load(const String& saveName, bool applyDifficulty)
 {
-    if (!m_saves.Load(saveName, applyDifficulty))
-        ReportMessage("Save \"%s\" was not loaded", saveName.GetText());
+    // A refused save says once itself which file and why.
+    m_saves.Load(saveName, applyDifficulty);
 }
 
 void CSaveService::LoadNewestSave()
