@@ -2,6 +2,7 @@
 
 #include "app/System.h"
 #include "console/CCommands.h"
+#include "core/CheckedFormat.h"
 #include "filesystem/localisation/Localization.h"
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
@@ -308,10 +309,11 @@ UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text)
     return m_manager.ReplaceKeyPlaceholders(text);
 }
 
-void CMenuService::SetPendingNotice(const String& key)
+void CMenuService::SetPendingNotice(const String& key, const String& argument)
 {
     CLocalization* localisation = GetLocalization();
-    m_manager.SetPendingMessage(localisation ? localisation->Translate(key) : UniString(key));
+    const UniString text = localisation ? localisation->Translate(key) : UniString(key);
+    m_manager.SetPendingMessage(argument.IsEmpty() ? text : FormatChecked(text, {argument}));
 }
 
 void CMenuService::Report(CReportWriter& out)

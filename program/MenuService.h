@@ -157,7 +157,7 @@ public:
     UniString ReplaceKeyPlaceholders(const UniString& text);
     // A notice the next page opening shows once (a profile's settings asked
     // for a restart): the translated key.
-    void SetPendingNotice(const String& key);
+    void SetPendingNotice(const String& key, const String& argument = String());
     // Whether the menus' font draws the character (every one before the
     // skin is built).
     bool HasMenuGlyph(char16_t character) { return m_manager.GetMenuSkin().HasGlyph(character); }

@@ -67,11 +67,11 @@ void CSaveService::CApplicationSide::UpdateTextureQualityDefault()
         renderer->ChooseTextureQuality();
 }
 
-void CSaveService::CApplicationSide::SetPendingInformation(const String& key)
+void CSaveService::CApplicationSide::SetPendingInformation(const String& key, const String& argument)
 {
     pendingInformation = key;
     if (pendingNotice)
-        pendingNotice(key);
+        pendingNotice(key, argument);
 }
 
 bool CSaveService::CApplicationSide::IsBenchmark()
