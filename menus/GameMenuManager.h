@@ -144,6 +144,15 @@ public:
     void SetFocusHint(const String& name) { m_focusHint = name; }
     const String& GetFocusHint() const { return m_focusHint; }
     void SetPendingMessage(const UniString& text) { m_pendingMessage = text; }
+    // The same from a text key (its one text placeholder filled with
+    // argument), translated when it is shown: a notice given before the
+    // language tables are read (at start-up) shows translated.
+    void SetPendingNotice(const String& key, const String& argument)
+    {
+        m_pendingNoticeKey = key;
+        m_pendingNoticeArgument = argument;
+    }
+    const String& GetPendingNoticeKey() const { return m_pendingNoticeKey; }
     // Tells the player something that went wrong where they look: a
     // message box over the open page, or a HUD message line over the game
     // when no page is open.
@@ -525,6 +534,8 @@ private:
     int32_t m_openPageArgument = 0;
     String m_focusHint;
     UniString m_pendingMessage;
+    String m_pendingNoticeKey;
+    String m_pendingNoticeArgument;
     bool m_menusBlocked = false;
     bool m_waitingForAnyKey = false;
     Ptr<CUIDialogQuestion> m_restartQuestion;

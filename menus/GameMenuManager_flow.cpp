@@ -224,6 +224,13 @@ bool CGameMenuManager::OpenPendingMenuAfter(const CUIWindow* closed)
 
 void CGameMenuManager::ShowPendingMessage()
 {
+    if (!m_pendingNoticeKey.IsEmpty())
+    {
+        const UniString text = Translate(m_pendingNoticeKey.GetText());
+        m_pendingMessage = m_pendingNoticeArgument.IsEmpty() ? text : FormatChecked(text, {m_pendingNoticeArgument});
+        m_pendingNoticeKey = String();
+        m_pendingNoticeArgument = String();
+    }
     if (m_pendingMessage.IsEmpty())
         return;
     const UniString text = m_pendingMessage;

@@ -311,9 +311,7 @@ UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text)
 
 void CMenuService::SetPendingNotice(const String& key, const String& argument)
 {
-    CLocalization* localisation = GetLocalization();
-    const UniString text = localisation ? localisation->Translate(key) : UniString(key);
-    m_manager.SetPendingMessage(argument.IsEmpty() ? text : FormatChecked(text, {argument}));
+    m_manager.SetPendingNotice(key, argument);
 }
 
 void CMenuService::Report(CReportWriter& out)

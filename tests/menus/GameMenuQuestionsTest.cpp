@@ -3,6 +3,8 @@
 
 #include "support/menus/MenuHarness.h"
 
+#include "filesystem/localisation/Localization.h"
+
 #include "menus/GameMenu.h"
 #include "ui/controls/UIDialogContainer.h"
 
@@ -217,6 +219,21 @@ TEST(MenuQuestionsTest, APendingMessageIsShownOnceOverTheNextPageOrQuestion)
     ASSERT_NE(top, nullptr);
     EXPECT_NE(CMenuHarness::Narrow(top->GetDisplayedText()).find("again"), std::string::npos);
     EXPECT_EQ(h.forms->GetOpenDialogCount(), 2);
+}
+
+TEST(MenuQuestionsTest, ANoticeFromAKeyIsTranslatedWhenShown)
+{
+    CLocalization texts;
+    CMenuHarness h{CMenuHarness::EAnswer::OnTick, nullptr, &texts};
+    h.Start();
+    // Given before the tables are read (at start-up), read when shown.
+    h.manager->SetPendingNotice(String("UI_info_profile_damaged"), String("mara"));
+    texts.SetString(String("UI_info_profile_damaged"), UniString(u"Lost %s."));
+    ASSERT_TRUE(h.manager->ShowMenu(String("main"), 0));
+    h.Settle();
+    ASSERT_NE(h.TopQuestion(), nullptr);
+    EXPECT_EQ(CMenuHarness::Narrow(h.TopQuestion()->GetDisplayedText()), "Lost mara.");
+    EXPECT_TRUE(h.manager->GetPendingNoticeKey().IsEmpty());
 }
 
 } // namespace

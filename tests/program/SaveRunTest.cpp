@@ -76,8 +76,8 @@ TEST(ProgramSaveRun, AFreshFolderStartsWithoutAProfileAndWritesNothingForOne)
     const size_t bound = input.find("bound keys ");
     ASSERT_NE(bound, std::string::npos) << run.output;
     EXPECT_GE(std::stoul(input.substr(bound + 11)), 29u) << "the keys of data\\binds.cfg";
-    EXPECT_FALSE(run.Has("Command file \"data\\default.cfg\"")) << "every shipped line runs";
-    EXPECT_FALSE(run.Has("Command file \"data\\binds.cfg\"")) << "every shipped line runs";
+    EXPECT_FALSE(run.Has("Command file \"data/default.cfg\"")) << "every shipped line runs";
+    EXPECT_FALSE(run.Has("Command file \"data/binds.cfg\"")) << "every shipped line runs";
     // No profile is made and no settings file written (other parts keep
     // their screenshots and logs there).
     EXPECT_FALSE(written.empty()) << "the per-user folder was " << folder;
