@@ -185,6 +185,11 @@ void CGameMenuLoad::OnBuildGrid()
     if (shown.Count() == 0)
         m_grid->AddItemAt(Ptr<CUIItem>(new CUIControlLabel(UniString())), 0, 0, UniString(), -1);
 
+    if (m_focusFirstBuild && m_loadButtons.Count() != 0)
+    {
+        m_focusFirstBuild = false;
+        m_loadButtons[0]->GrabFocus();
+    }
     if (m_refocusAfterDelete)
     {
         if (m_loadButtons.Count() != 0)

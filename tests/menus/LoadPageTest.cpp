@@ -151,6 +151,7 @@ TEST_F(LoadPageTest, TheRefreshRunsItsThreeStepsWithTheWaitingMessageAndThePageD
     EXPECT_FALSE(page->GetWaitingMessage());
     EXPECT_FALSE(page->GetDifficultyBox()->IsDisabled());
     EXPECT_EQ(page->GetLoadButtons().Count(), 1u);
+    EXPECT_TRUE(page->GetLoadButtons()[0]->IsFocused()) << "the first build focuses the newest save's load";
     h.Frame();
     EXPECT_EQ(h.TopQuestion(), nullptr);
     // The request made while refreshing was dropped: no second listing.
