@@ -100,7 +100,9 @@ TEST(ProgramFrontEndPagesScenario, KeysWalkTheProfileExtrasAndModsPagesAndCancel
                     page.GetDisableAllButton()->IsDisabled() && page.GetPendingActive().IsEmpty();
          }),
          down},
-        {"OK has the focus", FocusAfterFrames("OK"), down},
+        // The buttons stand in one row: the arrow that leads to Cancel is
+        // Right.
+        {"OK has the focus", FocusAfterFrames("OK"), KeyStroke(win::VK_RIGHT, win::SCAN_RIGHT)},
         {"Cancel has the focus", FocusAfterFrames("Cancel"), enter},
         {"Cancel goes back to the extras page", PageShows("extras", "  Mods  "),
          [&afterCancel](SProgramFrame&, win::ScriptedBackend&) {
