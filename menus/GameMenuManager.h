@@ -535,6 +535,8 @@ private:
     String m_focusHint;
     UniString m_pendingMessage;
     String m_pendingNoticeKey;
+    // A save ran at the last frame's Update.
+    bool m_wasSaving = false;
     String m_pendingNoticeArgument;
     bool m_menusBlocked = false;
     bool m_waitingForAnyKey = false;

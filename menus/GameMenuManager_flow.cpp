@@ -6,6 +6,7 @@
 #include "app/EventManager.h"
 #include "menus/GameMenuPages.h"
 #include "menus/IMenuWindow.h"
+#include "menus/MenuEvents.h"
 #include "menus/MenuDialogs.h"
 #include "ui/UIFormsManager.h"
 #include "ui/controls/UIDialogContainer.h"
@@ -179,7 +180,7 @@ bool CGameMenuManager::OpenPendingMenuAfter(const CUIWindow* closed)
             {
                 TellLoadProblem();
                 if (m_services.events != nullptr)
-                    m_services.events->Post(String("refresh_resume_load"), nullptr);
+                    m_services.events->Post(menu_events::RefreshResumeLoad(), nullptr);
             }
         }
         return false;

@@ -3,14 +3,22 @@
 
 #include "menus/GameMenuManager.h"
 
+#include "app/EventManager.h"
 #include "console/definitions/GameVars.h"
 #include "menus/GameMenuPages.h"
 #include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
+#include "menus/MenuEvents.h"
 #include "ui/UIFormsManager.h"
 
 void CGameMenuManager::Update()
 {
+    // A save that has ended (its file written or not) changes what there is
+    // to resume and load: the pages that offer them list again.
+    const bool saving = m_services.saves->IsSaving();
+    if (m_wasSaving && !saving && m_services.events != nullptr)
+        m_services.events->Post(menu_events::RefreshResumeLoad(), nullptr);
+    m_wasSaving = saving;
     // While a load runs the frame belongs to the loading screen.
     if (!m_loadIdle)
     {

@@ -273,3 +273,22 @@ TEST_F(MainMenuPageTest, BackFromTheOptionsOrExtrasPageFocusesItsButton)
         h.Settle();
     }
 }
+
+TEST_F(MainMenuPageTest, ASaveThatEndsBehindThePageEnablesResumeAndLoad)
+{
+    // The level end's save still runs when the main page is built, and its
+    // count job finds nothing yet.
+    CGameMenuMain* page = Open();
+    ASSERT_NE(page, nullptr);
+    h.saves.saving = true;
+    h.Frame();
+    h.jobs.RunOneJob();
+    h.Frame();
+    EXPECT_TRUE(Disabled(*page, page->GetResumeRow()));
+    h.saves.normalSaves = 1;
+    h.saves.saving = false;
+    h.Frame();
+    h.Frame();
+    EXPECT_FALSE(Disabled(*page, page->GetResumeRow()));
+    EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
+}
