@@ -94,6 +94,13 @@ TEST(ProgramSaveLoadScenario, APauseMenuSaveLoadedFromTheLoadPageRestoresThePlay
          }},
         {"the pause menu stands with the focus on its save button",
          [](SProgramFrame& f) { return TopMenu(f) == "ingame" && FocusedButton() == "Save game"; }, nullptr},
+        // The level waits under the page, its HUD lines with it: the ticker's
+        // objective line is not drawn over the page.
+        {"the level is paused under the page without its HUD lines",
+         [](SProgramFrame& f) {
+             return f.system.GetPauseFlags() != 0 && !DrewText(f, "Clear the way through the crates");
+         },
+         nullptr},
         {"the pause menu has stood a while", AfterFrames(30), enter},
         {"the first Enter showed the focus", AfterFrames(20), enter},
         {"the save is written", [&](SProgramFrame&) { return SaveWritten(profile); }, nullptr},
