@@ -122,8 +122,10 @@ public:
     // other line runs in Execute mode; failures do not stop the text, and
     // each failed line is said once through the core message sink with the
     // command's answer (naming fileName and the line's number when given),
-    // unless the command said through the sink itself why it failed. A line
-    // that ends inside a quote was cut (a truncated file): it is said and
+    // unless the command said through the sink itself why it failed. A file
+    // whose last line has no line end and ends inside a quote was cut (the
+    // settings writer ends every line, and leaves a quote open only before
+    // a line end, after a value's last backslash): that line is said and
     // not run. Lines are shown with their bytes outside printable ASCII as
     // \xHH. False only for an empty text.
     bool ExecFileLines(const String& text, const String& fileName = String());
@@ -157,6 +159,8 @@ private:
     {
         String text;
         int32_t number = 0;
+        // The file's last line, with no line end after it.
+        bool unended = false;
     };
     struct SHeldLines
     {

@@ -23,7 +23,7 @@ bool CCommands::ExecFileLines(const String& text, const String& fileName)
         ++number;
         String line = piece.Trim();
         if (!line.IsEmpty() && line.GetText()[0] != '#')
-            lines.push_back({line, number});
+            lines.push_back({line, number, number == int32_t(pieces.Count())});
     }
     RunFileLines(lines, fileName);
     return true;
@@ -79,7 +79,7 @@ void CCommands::RunFileLines(const std::vector<SFileLine>& lines, const String& 
         const String& line = lines[i].text;
         CParsedLine parsed;
         Tokenise(line, parsed);
-        if (parsed.openQuote && !fileName.IsEmpty())
+        if (parsed.openQuote && lines[i].unended && !fileName.IsEmpty())
         {
             ReportMessage("Command file \"%s\" line %d: \"%s\" not run: it ends inside a quote (the file is cut?)",
                           ShownFile(fileName).c_str(), int(lines[i].number), Shown(line).c_str());

@@ -60,6 +60,15 @@ TEST_F(CommandFile, ADamagedFileIsSaidByLineWithItsBytesEscapedAndACutLineNotRun
     for (const std::string& line : messages.lines)
         for (const char c : line)
             EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "printable only: " << line;
+
+    // A quote left open before a line end is the writer's form of a value
+    // ending in a backslash: it runs.
+    messages.lines.clear();
+    EXPECT_TRUE(CCommands::Global().ExecFileLines(String("test_file_text \"ends in\\\r\ntest_file_b 4\r\n"),
+                                                  String("config.cfg")));
+    EXPECT_STREQ(text.GetPChar(), "ends in\\");
+    EXPECT_EQ(b.GetInt(), 4);
+    EXPECT_TRUE(messages.lines.empty()) << ::testing::PrintToString(messages.lines);
 }
 
 TEST_F(CommandFile, LinesNamingANotSavedVariableAreSkipped)

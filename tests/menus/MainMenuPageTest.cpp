@@ -40,6 +40,7 @@ protected:
             {"UI_info_continue", u"Continue"},
             {"UI_label_steam_retriving_data", u"Reading"},
             {"UI_label_steam_error", u"Service failed"},
+            {"UI_label_profile_create", u"New profile"},
         };
         for (const auto& [key, text] : table)
             texts.SetString(String(key), UniString(text));
@@ -160,6 +161,7 @@ TEST_F(MainMenuPageTest, ThePromptTakesOnlyAName)
     ASSERT_NE(page, nullptr);
     CUIDialogValue* prompt = Prompt();
     ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(AsU16(prompt->GetCaption()), u"New profile") << "its caption bar names what it makes";
     EXPECT_TRUE(prompt->GetOkButton()->IsDisabled()) << "OK only with text";
     EXPECT_TRUE(prompt->GetCancelButton()->IsDisabled());
     prompt->OnKey(ui_keys::kKeyEscape, true);
@@ -291,4 +293,17 @@ TEST_F(MainMenuPageTest, ASaveThatEndsBehindThePageEnablesResumeAndLoad)
     h.Frame();
     EXPECT_FALSE(Disabled(*page, page->GetResumeRow()));
     EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
+}
+
+TEST_F(MainMenuPageTest, ThePromptWaitsForAMessageShownOverThePage)
+{
+    h.saves.activeProfile = String();
+    h.manager->SetPendingMessage(UniString("The profile was lost."));
+    CGameMenuMain* page = Open();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(h.TopQuestion(), nullptr);
+    EXPECT_EQ(Prompt(), nullptr) << "the message first";
+    h.Answer(0);
+    h.Settle();
+    EXPECT_NE(Prompt(), nullptr) << "then the name";
 }
