@@ -1,4 +1,6 @@
 #include "menus/options/GameMenuOptionsBase.h"
+
+#include <algorithm>
 #include "menus/MenuEvents.h"
 #include "ui/UIKeys.h"
 
@@ -254,6 +256,13 @@ void CGameMenuOptionsBase::FitCombo(CUIControlComboBox& combo) const
 {
     combo.SetMinWidth(kCaptionWidthShare * m_manager.GetServices().application->GetViewportHeight());
     combo.SetKeepPreferredAsMaximum(true);
+    // The box is as wide as its longest option (a monitor's name), not as
+    // its first characters: no option is cut.
+    int32_t longest = 0;
+    for (const TPair<UniString, UniString>& option : combo.GetOptions())
+        longest = std::max(longest, option.second.Length());
+    if (longest > 16)
+        combo.SetMeasureChars(longest);
 }
 
 Ptr<CUIControlButton> CGameMenuOptionsBase::MakeButton(const char* key, bool disabled)

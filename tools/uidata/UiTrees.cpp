@@ -169,7 +169,7 @@ Handle WindowFrame(const Vec2& size, bool dialog = false)
 // window at half its height.
 Handle AchievementsFrame()
 {
-    Handle root = WindowFrame(Vec2(0.75f, 0.7f));
+    Handle root = WindowFrame(Vec2(0.75f, 0.82f));
     KeepFinal(Add(root, Sprite("button_left", "arrow_left", 0.3f, Vec2(-1.0f, 0.06f), Vec2(0.1f, 0.5f))));
     KeepFinal(Add(root, Sprite("button_right", "arrow_right", 0.3f, Vec2(-1.0f, 0.06f), Vec2(0.9f, 0.5f))));
     return root;
@@ -210,7 +210,9 @@ std::vector<SUiTree> BuildUiTrees()
         {"hud/floating_message.aix", FloatingMessage()},
         {"hud/hud.aix", Hud()},
         {"hud/menu_window_1x1_big.aix", WindowFrame(Vec2(0.5f, 0.7f))},
-        {"hud/menu_window_3x2_big.aix", WindowFrame(Vec2(0.75f, 0.7f))},
+        // The big pages' frame: the statistics pages' rows and their button
+        // rows fit it at every height the menu skin is made for.
+        {"hud/menu_window_3x2_big.aix", WindowFrame(Vec2(0.75f, 0.82f))},
         // The dialogs' frame: their questions wrap at 0.65 of the screen's
         // width, which the frame's window holds with its margins.
         {"hud/menu_window_3x1_medium.aix", WindowFrame(Vec2(0.74f, 0.32f), true)},
