@@ -160,6 +160,8 @@ public:
     virtual int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) { return 0; }
     // The instance plays a video.
     virtual bool IsPlaying(int32_t instance) { return false; }
+    // Whether the movie of that data path is there to play.
+    virtual bool MovieExists(const String& path) { return false; }
 };
 
 // The loading that the restart answer starts (the loading screen's own

@@ -34,6 +34,9 @@ public:
     // No page overrides it and nothing calls it; kept for the page
     // protocol's shape.
     virtual void SparePageHook() {}
+    // The menus' own video has ended (or never started): a page that hid
+    // itself for it shows itself again.
+    virtual void OnMenuVideoEnded() {}
 
     // The frame drawn as the page's background; stored only when it
     // differs.

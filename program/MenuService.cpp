@@ -183,6 +183,11 @@ public:
         IVideoService* video = m_system.GetServices().video;
         return video != nullptr && video->IsPlaying(instance);
     }
+    bool MovieExists(const String& path) override
+    {
+        IVideoService* video = m_system.GetServices().video;
+        return video != nullptr && video->MovieExists(path.GetText());
+    }
 
 private:
     CSystem& m_system;

@@ -6,6 +6,9 @@
 // last layout left them (scrolled-out items included: focusing one scrolls
 // it into view). Past the last item that way the move goes round to the far
 // side, as the page's focus goes round from its last item to its first.
+// A container that scrolls that way keeps the move inside it while it
+// holds an item in the direction: its scrolled-out items lie farther than
+// what follows the container, yet come first to a player going down a list.
 #include "ui/UIContainer.h"
 
 #include "core/DynArray.h"
@@ -83,7 +86,16 @@ bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool
         return false;
     // The origin in the outermost container's content.
     SRect origin{fromInfo->cellPosition + fromInfo->itemOffset, fromInfo->itemSize};
+    // The containers round the origin that scroll the move's way, innermost
+    // first (a bit each).
+    TDynArray<const CUIContainer*> scrollers;
+    const auto scrolls = [vertical](const CUIContainer& c) {
+        return vertical ? c.GetContentSize().y > c.GetViewSize().y + 0.5f
+                        : c.GetContentSize().x > c.GetViewSize().x + 0.5f;
+    };
     CUIContainer* top = this;
+    if (scrolls(*top))
+        scrollers.PushBack(top);
     while (CUIContainer* parent = dynamic_cast<CUIContainer*>(top->m_parent.Get()))
     {
         const CChildInfo* info = parent->FindChildInfo(Ptr<CUIItem>(top));
@@ -91,16 +103,25 @@ bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool
             break;
         origin.position = top->ContentToParentContent(*info, origin.position);
         top = parent;
+        if (scrolls(*top) && scrollers.Count() < 31)
+            scrollers.PushBack(top);
     }
+    const auto scrollerBit = [&](const CUIContainer* c) -> uint32_t {
+        for (uint32_t i = 0; i < scrollers.Count(); ++i)
+            if (scrollers[i] == c)
+                return 1u << i;
+        return 0u;
+    };
 
     // Every focusable item of the window's containers with its place.
     struct SCandidate
     {
         CUIItem* item;
         SRect place;
+        uint32_t inside; // the scrollers holding it
     };
     TDynArray<SCandidate> candidates;
-    const auto visit = [&](auto& self, CUIContainer& container, const Vec2& offset) -> void {
+    const auto visit = [&](auto& self, CUIContainer& container, const Vec2& offset, uint32_t inside) -> void {
         for (TMap<int32_t, CUIItem*>::Iterator it(container.m_order); !it.AtEnd(); it.Next())
         {
             CUIItem* item = it->value;
@@ -112,14 +133,14 @@ bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool
             {
                 CUIContainer* inner = dynamic_cast<CUIContainer*>(item);
                 if (inner != nullptr && inner->PlacesEveryChild())
-                    self(self, *inner, place.position - inner->GetScrollOffset());
+                    self(self, *inner, place.position - inner->GetScrollOffset(), inside | scrollerBit(inner));
                 continue;
             }
             if (item == from.Get() || item->CanTakeFocus(true, true))
-                candidates.PushBack(SCandidate{item, item == from.Get() ? origin : place});
+                candidates.PushBack(SCandidate{item, item == from.Get() ? origin : place, inside});
         }
     };
-    visit(visit, *top, Vec2());
+    visit(visit, *top, Vec2(), scrollerBit(top));
 
     // The nearest candidate from origin; ties go to the one nearer the
     // origin's middle across the move, then to the first in order.
@@ -146,7 +167,11 @@ bool CUIContainer::MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool
         }
         return best;
     };
-    CUIItem* best = nearest(origin, [&](const SCandidate& c) { return c.item != from.Get(); });
+    CUIItem* best = nullptr;
+    for (uint32_t i = 0; i < scrollers.Count() && best == nullptr; ++i)
+        best = nearest(origin, [&](const SCandidate& c) { return c.item != from.Get() && (c.inside & (1u << i)) != 0; });
+    if (best == nullptr)
+        best = nearest(origin, [&](const SCandidate& c) { return c.item != from.Get(); });
     // Items laid over each other (no layout yet) have no directions to go
     // round by: the order walk decides.
     for (const SCandidate& c : candidates)

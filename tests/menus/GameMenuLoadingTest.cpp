@@ -538,8 +538,6 @@ TEST(MenuLoadingTest, TheFocusPulsesWithTheUIHighlightUntilALoadOrACutsceneEnds)
         const auto primaryFocus = [&h] { return h.manager->GetSkin()->GetColor(String("PrimaryFocus")); };
         // At this engine time the pulse is at its brightest (white).
         h.application.engineTime = 3.14159265f / 20.0f;
-        // The harness starts as after the first key; a fresh game does not.
-        h.forms->SetKeyboardHighlight(false);
         h.Frame();
         const uint32_t still = primaryFocus();
         h.forms->SetKeyboardHighlight(true);

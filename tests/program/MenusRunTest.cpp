@@ -82,8 +82,8 @@ TEST(MenusRun, TheCheatsPageReachedByKeysLoadsTheSampleLevel)
     std::ofstream(commands) << "sqrun set_later d_enable_cheats_menu 1 0\n";
     std::string keys = "70 text cheater";
     long frame = 75;
-    for (const char* key : {"enter", "arrow_up", "arrow_up", "arrow_up", "arrow_right", "enter", "escape", "arrow_down",
-                            "enter", "arrow_down", "arrow_down", "arrow_down", "enter"})
+    for (const char* key : {"enter", "arrow_up", "arrow_up", "arrow_right", "enter", "escape", "arrow_down", "enter",
+                            "arrow_down", "arrow_down", "arrow_down", "enter"})
     {
         keys += "; " + std::to_string(frame) + " key " + key + " down; " + std::to_string(frame + 1) + " key " + key +
                 " up";

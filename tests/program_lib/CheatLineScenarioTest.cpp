@@ -39,12 +39,11 @@ TEST(ProgramCheatLineScenario, TheSampleLevelsEntryLoadsTheLevel)
          KeyStroke(win::VK_SPACE, win::SCAN_SPACE)},
         // The command file runs once the main menu stands; the page built
         // again on the way back from the extras page has the cheats row. The
-        // first arrow key only shows the focus, on "New game"; the next skips
-        // the disabled resume and load rows.
+        // focus starts on "New game"; the first arrow key skips the disabled
+        // resume and load rows.
         {"the main menu stands", [](SProgramFrame& f) { return TopMenu(f) == "main" && DrewText(f, "  Exit  "); },
          nullptr},
-        {"the main menu has stood a while", AfterFrames(30), down},
-        {"the focus shows on new game", FocusAfterFrames("New game"), down},
+        {"the main menu stands with the focus on new game", FocusAfterFrames("New game", 30), down},
         {"profile has the focus", FocusAfterFrames("Profile"), down},
         {"options has the focus", FocusAfterFrames("Options"), KeyStroke(win::VK_RIGHT, win::SCAN_RIGHT)},
         {"extras has the focus", FocusAfterFrames("Extras"), enter},

@@ -4,9 +4,9 @@
 // question's Yes lead to the main menu, whose load row opens the load page;
 // the newest save's load button and the question the running level asks
 // first load the save, and the level runs again with the player where the
-// save left them and looking where they looked. Every page is reached by keys. No navigation key reached a
-// page since the level loaded, so the pause menu's first Enter only turns
-// the focus highlight on.
+// save left them and looking where they looked. Every page is reached by
+// keys; the pause menu's first Enter, the first navigation key since the
+// level loaded, saves at once.
 #include "ProgramScenario.h"
 
 #include "agents/CreatureMoveBehavior.h"
@@ -102,7 +102,6 @@ TEST(ProgramSaveLoadScenario, APauseMenuSaveLoadedFromTheLoadPageRestoresThePlay
          },
          nullptr},
         {"the pause menu has stood a while", AfterFrames(30), enter},
-        {"the first Enter showed the focus", AfterFrames(20), enter},
         {"the save is written", [&](SProgramFrame&) { return SaveWritten(profile); }, nullptr},
         {"the save has settled", AfterFrames(30), up},
         {"back to game has the focus", FocusAfterFrames("Back to game"), up},

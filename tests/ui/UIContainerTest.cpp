@@ -342,6 +342,35 @@ TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
         EXPECT_EQ(page->GetFocusedItem().Get(), m.focused);
     }
     page->Clear();
+
+    // A list that scrolls keeps Down inside it while it has a row below,
+    // though the button under the list is nearer than the row scrolled out
+    // under a heading: rows at 0 and 30 in a 50 high view, the next at 90;
+    // Cancel under the list at 60.
+    Ptr<CCells> dialog = Cells(), list = Cells();
+    dialog->SetParent(window);
+    ASSERT_TRUE(dialog->AddChild(list, 0));
+    dialog->Place(list, Vec2(0, 0), Vec2(100, 50));
+    Ptr<CSpyItem> first = list->Add(0, Vec2(0, 0), Vec2(100, 20));
+    Ptr<CSpyItem> second = list->Add(1, Vec2(0, 30), Vec2(100, 20));
+    Ptr<CSpyItem> below = list->Add(2, Vec2(0, 90), Vec2(100, 20));
+    list->Lay(Vec2(100, 110), Vec2(100, 50));
+    Ptr<CSpyItem> cancel = dialog->Add(1, Vec2(0, 60), Vec2(100, 20));
+    const SMove listMoves[] = {
+        {"down in the list: its next row, scrolled out", second.Get(), true, UI_FOCUS_VERTICAL, below.Get()},
+        {"down from its last row: out of it", below.Get(), true, UI_FOCUS_VERTICAL, cancel.Get()},
+        {"up from under it: the row it scrolled to", cancel.Get(), false, UI_FOCUS_VERTICAL, below.Get()},
+    };
+    ASSERT_TRUE(second->GrabFocus());
+    for (const SMove& m : listMoves)
+    {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(m.from->IsFocused());
+        EXPECT_TRUE(m.from->GetParent()->MoveFocus(Ptr<CUIItem>(m.from), m.forward, m.mode));
+        for (CSpyItem* item : {first.Get(), second.Get(), below.Get(), cancel.Get()})
+            EXPECT_EQ(item->IsFocused(), item == m.focused);
+    }
+    dialog->Clear();
 }
 
 TEST_F(UITest, GrabbingTheFocusMarksTheChainAndUnfocusesThePreviousChild)

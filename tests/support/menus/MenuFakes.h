@@ -245,7 +245,10 @@ class CFakeMenuVideo : public IGameMenuVideo
 public:
     int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) override { return ++instances; }
     bool IsPlaying(int32_t instance) override { return instance != 0 && instance == playing; }
+    bool MovieExists(const String& path) override { return missing.count(path.GetText()) == 0; }
     int32_t instances = 0;
+    // Data paths of the movies that are not there ("data\\cs\\intro_corv.avi").
+    std::set<std::string> missing;
     // The instance that plays (0: none).
     int32_t playing = 0;
 };

@@ -59,7 +59,7 @@ q_menuManager <- {
     // page has gone.
     FollowPause = function()
     {
-        local pause = qm_Stack.len() > 0 && ::q_World.GetArea() != null
+        local pause = qm_Stack.len() > 0 && ("q_World" in getroottable()) && ::q_World.GetArea() != null
         if (pause == qm_PausedLevel)
             return
         qm_PausedLevel = pause
