@@ -43,16 +43,21 @@ void ReportMessage(const char* format, ...)
         std::fprintf(stderr, "%s\n", text);
 }
 
-bool ReportRefusedFile(const char* what, const char* file, const char* whyFormat, ...)
+std::string ShownPath(const char* path)
 {
-    std::string shown = file != nullptr ? file : "";
-    std::string key;
+    std::string shown = path != nullptr ? path : "";
     for (char& c : shown)
-    {
         if (c == '\\')
             c = '/';
+    return shown;
+}
+
+bool ReportRefusedFile(const char* what, const char* file, const char* whyFormat, ...)
+{
+    const std::string shown = ShownPath(file);
+    std::string key;
+    for (const char c : shown)
         key.push_back(char(std::tolower(static_cast<unsigned char>(c))));
-    }
     {
         std::lock_guard<std::mutex> hold(g_refusedLock);
         if (!g_refused.insert(key).second)

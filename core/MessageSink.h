@@ -12,6 +12,8 @@
 // take that. Installing happens on the main thread, before the threads that
 // report start and after they stopped.
 
+#include <string>
+
 class IMessageSink
 {
 public:
@@ -25,6 +27,10 @@ public:
 // Installing starts a new run for ReportRefusedFile: files refused before
 // are reported again.
 IMessageSink* SetMessageSink(IMessageSink* sink);
+
+// A path as a message shows it to its reader: an engine path ("\\" or
+// "/" between its parts) with the operating system's separators.
+std::string ShownPath(const char* path);
 
 // Formats a message (printf rules, cut at 2047 characters) and hands it to
 // the installed sink.
