@@ -33,6 +33,9 @@ constexpr float kBlockReportInterval = 0.5f;
 constexpr float kBlockEndDistance = 0.5f;
 constexpr float kOffNavmeshBlockTime = 2.0f;
 constexpr float kUnblockedSettle = 0.11f;
+// An NPC moved past a block while nobody sees it is put only where its shape
+// comes no nearer than this to anything.
+constexpr float kMovePastBlockClearance = 0.25f;
 
 Quaternion AboutZ(float yaw) { return Quaternion(std::cos(yaw * 0.5f), 0.0f, 0.0f, std::sin(yaw * 0.5f)); }
 
@@ -349,8 +352,7 @@ bool CNPCMoveBehavior::MovePastBlock()
     {
         Vec3 p;
         const bool end = m_steering.GetPathPointAhead(x, p);
-        Vec3 fit = p;
-        if (m_character->FindFreePosition(fit, 0.0f))
+        if (m_character->FitsAt(p, kMovePastBlockClearance))
         {
             m_agent->SetPosition(p);
             return true;

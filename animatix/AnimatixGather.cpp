@@ -22,14 +22,14 @@ CAnimatixDrawItems::CAnimatixDrawItems()
 {
 }
 
-SAnimatixTriangle* CAnimatixDrawItems::Next()
+SAnimatixTriangle* CAnimatixDrawItems::Next(const SAnimatixTriangle& prototype)
 {
     if (m_layer >= kLayerCount || m_counts[m_layer] >= kItemsPerLayer)
     {
         ++m_dropped;
         return nullptr;
     }
-    return new (&m_items[m_layer * kItemsPerLayer + m_counts[m_layer]++]) SAnimatixTriangle();
+    return new (&m_items[m_layer * kItemsPerLayer + m_counts[m_layer]++]) SAnimatixTriangle(prototype);
 }
 
 uint32_t CAnimatixDrawItems::GatherTriangles(CAnimatixObject& root, uint32_t counts[kLayerCount],
@@ -93,10 +93,9 @@ void CAnimatixDrawItems::GatherItems(CAnimatixObject& object)
         m_layer < kLayerCount ? &m_items[m_layer * kItemsPerLayer + m_counts[m_layer]] : nullptr;
     uint32_t gathered = 0;
     auto emit = [&](SCorner a, SCorner b, SCorner c) {
-        SAnimatixTriangle* item = Next();
+        SAnimatixTriangle* item = Next(common);
         if (item == nullptr)
             return;
-        *item = common;
         const SCorner corners[3] = {a, b, c};
         for (int i = 0; i < 3; ++i)
         {
@@ -107,22 +106,34 @@ void CAnimatixDrawItems::GatherItems(CAnimatixObject& object)
     };
     const float half = state.depth * 0.5f;
     const size_t k = outline.size();
-    for (size_t i = 2; i < k; ++i)
+    if (state.depth == 0.0f)
     {
-        const auto* c0 = &outline[0];
-        const auto* c1 = &outline[i - 1];
-        const auto* c2 = &outline[i];
-        if (state.depth == 0.0f)
+        // The flat fan, nearly every object: the prototype's depths are 0.
+        for (size_t i = 2; i < k; ++i)
         {
-            emit({c0, 0.0f}, {c1, 0.0f}, {c2, 0.0f});
-            continue;
+            SAnimatixTriangle* item = Next(common);
+            if (item == nullptr)
+                continue;
+            item->vertices[0] = outline[0];
+            item->vertices[1] = outline[i - 1];
+            item->vertices[2] = outline[i];
+            ++gathered;
         }
-        emit({c0, half}, {c1, half}, {c2, half});
-        emit({c0, -half}, {c1, -half}, {c2, -half});
-        if (state.depthBorder)
+    }
+    else
+    {
+        for (size_t i = 2; i < k; ++i)
         {
-            emit({c1, half}, {c1, -half}, {c2, -half});
-            emit({c1, half}, {c2, half}, {c2, -half});
+            const auto* c0 = &outline[0];
+            const auto* c1 = &outline[i - 1];
+            const auto* c2 = &outline[i];
+            emit({c0, half}, {c1, half}, {c2, half});
+            emit({c0, -half}, {c1, -half}, {c2, -half});
+            if (state.depthBorder)
+            {
+                emit({c1, half}, {c1, -half}, {c2, -half});
+                emit({c1, half}, {c2, half}, {c2, -half});
+            }
         }
     }
     if (state.depth != 0.0f && state.depthBorder)
@@ -183,13 +194,22 @@ void CAnimatixDrawItems::Walk(CAnimatixObject& object)
         if (m_layer < kLayerCount)
             m_counts[m_layer] = 0;
     }
+    // The drawing order is most often the children's own (by uid): the
+    // child at the same place is taken without a search when its uid is the
+    // one asked.
+    const auto childAt = [&object](size_t i) {
+        const int32_t uid = object.childOrder[i];
+        if (i < object.children.size() && object.children[i].first == uid)
+            return object.children[i].second.Get();
+        return object.GetChild(uid);
+    };
     if (object.childOrder.size() == 1)
     {
-        if (CAnimatixObject* child = object.GetChild(object.childOrder[0]))
+        if (CAnimatixObject* child = childAt(0))
             Walk(*child);
         return;
     }
     for (size_t i = object.childOrder.size(); i-- > 0;)
-        if (CAnimatixObject* child = object.GetChild(object.childOrder[i]))
+        if (CAnimatixObject* child = childAt(i))
             Walk(*child);
 }

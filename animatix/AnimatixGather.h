@@ -73,9 +73,10 @@ public:
 private:
     void Walk(CAnimatixObject& object);
     void GatherItems(CAnimatixObject& object);
-    // The next free item of the current layer; null (counted as dropped)
-    // when it is full or the layer lies beyond the buffer.
-    SAnimatixTriangle* Next();
+    // The next free item of the current layer, made as a copy of prototype;
+    // null (counted as dropped) when it is full or the layer lies beyond the
+    // buffer.
+    SAnimatixTriangle* Next(const SAnimatixTriangle& prototype);
 
     struct SStorageDelete
     {

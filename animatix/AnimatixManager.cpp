@@ -180,7 +180,7 @@ int32_t CAnimatixManager::CountUsedTexturesOfPath(const String& path)
         LeaveWalk();
     }
     tree->Clear();
-    std::sort(set.begin(), set.end());
+    // In the walk's order: the loading screen holds them in that order.
     m_usedTextures = std::move(set);
     return int32_t(m_usedTextures.size());
 }

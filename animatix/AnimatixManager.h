@@ -119,6 +119,10 @@ struct SAnimatixServices
     std::function<void(int32_t scriptId, CAnimatixObject& object, const String& name, int32_t param)> agentEvent;
     // The key (engine code) is held down now.
     std::function<bool(int32_t key)> keyHeld;
+    // The closest hit of a ray through the physics world that the filter
+    // word lets through (hit: its position); false for none, and always
+    // without it.
+    std::function<bool(const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit)> castRay;
 };
 
 class CAnimatixManager
@@ -218,7 +222,8 @@ public:
     // The prototype is shared: copy it (LoadFromFile), never change it.
     CAnimatixObject::Handle PreLoad(const String& path);
     // Loads the tree of data folder + "\animatix\" + name, lists the names
-    // of its textures (distinct, in set order) and loads its sounds and
+    // of its textures (distinct, in the order the walk meets them: the
+    // object, its children, its external files) and loads its sounds and
     // external files early; their number, 0 when the file does not load.
     int32_t CountUsedTextures(const String& name);
     // The same for a path below the data folder ("\animatix\NAME.aix").
@@ -257,6 +262,16 @@ public:
     // may drop that canvas at once).
     void FadeOut(const CAnimatixObject::Handle& object, float duration, float delay, float order);
     bool SetPaused(int32_t id, bool paused);
+    // The play's time back to 0 (the tree's objects keep their own times
+    // until the next update evaluates them). False without such a play.
+    bool Rewind(int32_t id);
+    bool RewindObject(CAnimatixObject* object);
+    // As RewindObject, and the tree's timelines start over (its state and
+    // external animations kept, RewindTimeline(false)).
+    bool RestartObject(CAnimatixObject* object);
+    // Pauses a running play or resumes a paused one, with its videos;
+    // false for an object without an active play.
+    bool TogglePause(CAnimatixObject* object);
     // The root of an active play; null for an id without play.
     CAnimatixObject* GetById(int32_t id);
     bool IsLive(int32_t id) { return GetById(id) != nullptr; }
@@ -305,6 +320,9 @@ public:
     // Moves the play to the end of the new value's bucket.
     bool SetOrder(int32_t id, float order);
     bool SetStereoDist(int32_t id, float distance);
+    // The root's stereo depth from what the crosshair points at
+    // (CAnimatixObject::UpdateStereoDistanceFromCrosshair).
+    bool SetStereoDepthCrosshair(int32_t id);
     // blend factor x alpha; 0 for an id without play.
     float GetDrawAlpha(int32_t id);
     float GetStereoDist(int32_t id);
@@ -335,6 +353,10 @@ public:
     // The script id the play's events carry (-1: no events, no mouse);
     // the hover is brought up to date at once.
     bool SetSquirrelId(int32_t id, int32_t scriptId);
+    // The play's hovered set brought up to date at the cursor where it
+    // stands (a panel play: its panel's cursor), posting the hover-in and
+    // hover-out events but no "mouse_moved"; true when over an object.
+    bool RefreshHover(CAnimatixObject* object);
     // Hands the queued events to the scripts; events posted meanwhile wait
     // for the next call (the world tick's start).
     void DeliverEvents();
@@ -372,7 +394,7 @@ public:
     // of its world panel, else the active camera, else the origin.
     Vec3 GetSoundPosition(CAnimatixObject& root);
     // Reports an object event ("child_finished") to the script of the play
-    // of root; nothing when there is none.
+    // of root; nothing when there is none or the play has no script id.
     void RaiseObjectEvent(CAnimatixObject& root, CAnimatixObject& object, const String& name);
     SAnimatixScreen GetScreen() const;
     // The viewport's height / width: the sampling scale of "position".
@@ -413,6 +435,9 @@ public:
 private:
     CPlaying* FindById(int32_t id);
     CPlaying* FindByObject(const CAnimatixObject* object);
+    // The play's time to 0 and, with timelines, its tree's timelines too;
+    // false for no play.
+    bool RewindPlay(CPlaying* play, bool timelines);
     CPlaying& Register(const CAnimatixObject::Handle& object);
     void RemoveFromBucket(float order, int32_t id);
     // Canvas size and centre of the viewport or the safe region.
@@ -431,6 +456,9 @@ private:
     void ShutdownPlays();
     SAnimatixClocks GetClocks() const;
     Vec2 GetCursor() const;
+    // The cursor a play is hovered by: the mouse, or its panel's (the
+    // largest floats when the panel has none).
+    Vec2 GetCursorOf(const CPlaying& play) const;
     bool UpdateHover(CPlaying& play, const Vec2& point, bool sendEvents);
     bool OnMouseButton(CPlaying& play, Vec2 point, int32_t key, bool down);
     void SendKeyEvent(CPlaying& play, int32_t key, bool down);

@@ -179,6 +179,14 @@ bool CAnimatixManager::HoverPanel(int32_t id, const Vec2& panelCursor)
     return play != nullptr && UpdateHover(*play, panelCursor, true);
 }
 
+Vec2 CAnimatixManager::GetCursorOf(const CPlaying& play) const
+{
+    Vec2 cursor = GetCursor();
+    if (play.m_entity != nullptr && !play.m_entity->GetCursor(cursor))
+        cursor = Vec2(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    return cursor;
+}
+
 bool CAnimatixManager::SetSquirrelId(int32_t id, int32_t scriptId)
 {
     CMutexLock lock(m_playLock);
@@ -186,11 +194,15 @@ bool CAnimatixManager::SetSquirrelId(int32_t id, int32_t scriptId)
     if (play == nullptr)
         return false;
     play->m_scriptId = scriptId;
-    Vec2 cursor = GetCursor();
-    if (play->m_entity != nullptr && !play->m_entity->GetCursor(cursor))
-        cursor = Vec2(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
-    UpdateHover(*play, cursor, true);
+    UpdateHover(*play, GetCursorOf(*play), true);
     return true;
+}
+
+bool CAnimatixManager::RefreshHover(CAnimatixObject* object)
+{
+    CMutexLock lock(m_playLock);
+    CPlaying* play = FindByObject(object);
+    return play != nullptr && UpdateHover(*play, GetCursorOf(*play), false);
 }
 
 void CAnimatixManager::PostObjectEvent(CPlaying& play, const CAnimatixObject::Handle& object, const String& name,
@@ -236,7 +248,8 @@ void CAnimatixManager::RaiseObjectEvent(CAnimatixObject& root, CAnimatixObject& 
         return;
     }
     CMutexLock lock(m_playLock);
-    if (CPlaying* play = FindByObject(&root))
+    // Only a play with a script receiver hears its objects finish.
+    if (CPlaying* play = FindByObject(&root); play != nullptr && play->m_scriptId != -1)
         PostObjectEvent(*play, CAnimatixObject::Handle(&object), name, 0);
 }
 

@@ -213,6 +213,45 @@ bool CAnimatixManager::SetPaused(int32_t id, bool paused)
     return true;
 }
 
+bool CAnimatixManager::RewindPlay(CPlaying* play, bool timelines)
+{
+    if (play == nullptr)
+        return false;
+    play->m_time = 0.0f;
+    if (timelines)
+        play->m_object->RewindTimeline(false);
+    return true;
+}
+
+bool CAnimatixManager::Rewind(int32_t id)
+{
+    CMutexLock lock(m_playLock);
+    return RewindPlay(FindById(id), false);
+}
+
+bool CAnimatixManager::RewindObject(CAnimatixObject* object)
+{
+    CMutexLock lock(m_playLock);
+    return RewindPlay(FindByObject(object), false);
+}
+
+bool CAnimatixManager::RestartObject(CAnimatixObject* object)
+{
+    CMutexLock lock(m_playLock);
+    return RewindPlay(FindByObject(object), true);
+}
+
+bool CAnimatixManager::TogglePause(CAnimatixObject* object)
+{
+    CMutexLock lock(m_playLock);
+    CPlaying* play = FindByObject(object);
+    if (play == nullptr || !play->m_active)
+        return false;
+    play->m_paused = !play->m_paused;
+    play->m_object->PauseVideo(play->m_paused, true);
+    return true;
+}
+
 CAnimatixObject* CAnimatixManager::GetById(int32_t id)
 {
     CMutexLock lock(m_playLock);

@@ -89,6 +89,16 @@ bool CAnimatixManager::SetStereoDist(int32_t id, float distance)
     return true;
 }
 
+bool CAnimatixManager::SetStereoDepthCrosshair(int32_t id)
+{
+    CMutexLock lock(m_playLock);
+    CPlaying* play = FindById(id);
+    if (play == nullptr)
+        return false;
+    play->m_object->UpdateStereoDistanceFromCrosshair();
+    return true;
+}
+
 float CAnimatixManager::GetDrawAlpha(int32_t id)
 {
     CMutexLock lock(m_playLock);

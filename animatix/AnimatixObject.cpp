@@ -37,12 +37,6 @@ bool SameCurve(const CCurve2D& a, const CCurve2D& b)
 }
 } // namespace
 
-const SAnimatixWords& AnimatixWords()
-{
-    static const SAnimatixWords words;
-    return words;
-}
-
 String AnimatixFileTitle(const String& text)
 {
     const char* begin = text.GetText();
@@ -223,7 +217,7 @@ void CAnimatixObject::CopyFrom(const CAnimatixObject& other)
             target = nullptr;
             continue;
         }
-        CCurve2D& curve = EnsureTrack(target);
+        CCurve2D& curve = *EnsureCurve2D(*this, target);
         curve.ReplaceNodes(source->GetNodes(), source->GetUseXAsTime());
         curve.SetValueRange(source->GetValueYMin(), source->GetValueYMax());
     }

@@ -65,7 +65,13 @@ struct SAnimatixWords
     String mouse_hover_in{AnimatixEventNames.GetText(EAnimatixEventName::MouseHoverIn)};
     String mouse_hover_out{AnimatixEventNames.GetText(EAnimatixEventName::MouseHoverOut)};
 };
-const SAnimatixWords& AnimatixWords();
+// Inline: an update asks for the words several times per object, and a
+// call to reach an initialised local would cost more than the check.
+inline const SAnimatixWords& AnimatixWords()
+{
+    static const SAnimatixWords words;
+    return words;
+}
 
 // The name without any ".aix", then "_k.aix"; k 0 gives the name itself
 // (the variants of a random pool).
@@ -266,6 +272,11 @@ public:
 
     // ---- Playing
     void RewindTimeline(bool full);
+    // The depth the tree is drawn at with stereo 3D: 0 without a camera or
+    // with stereo off; else the distance from the camera's convergence
+    // point to the first level geometry or creature along the view, up to
+    // 10 from the camera (10 when nothing is hit).
+    void UpdateStereoDistanceFromCrosshair();
     // Drops the canvas the tree was last updated under from every object
     // (children and external animations too): the tree is then drawn as it
     // stands, with no link to a canvas that may be gone.
@@ -391,11 +402,11 @@ public:
     using CRefCountedObject::GetText;
     void SetHorizontalAnchor(const char* name) override { anchor_horizontal = String(name ? name : ""); }
     void SetVerticalAnchor(const char* name) override { anchor_vertical = String(name ? name : ""); }
-    CCurve2D* GetAlphaCurve() override { return &EnsureTrack(alpha); }
-    CCurve2D* GetColorCurve() override { return &EnsureTrack(color); }
-    CCurve2D* GetPositionCurve() override { return &EnsureTrack(position); }
-    CCurve2D* GetRotationCurve() override { return &EnsureTrack(rotation); }
-    CCurve2D* GetSpeedCurve() override { return &EnsureTrack(speed); }
+    CCurve2D* GetAlphaCurve() override;
+    CCurve2D* GetColorCurve() override;
+    CCurve2D* GetPositionCurve() override;
+    CCurve2D* GetRotationCurve() override;
+    CCurve2D* GetSpeedCurve() override;
 
     // ---- Members
     float stereoDistance = 0.0f;
@@ -471,10 +482,16 @@ private:
 
     bool ReadXmlAt(const CFileDataSimpleXMLNode::Handle& node, const String& fileName, std::string* why,
                    uint32_t depth);
-    static CCurve2D& EnsureTrack(Track& track);
     // The track holds exactly these keys (x, y).
-    static void SetKeys(Track& track, std::initializer_list<Vec2> keys);
+    void SetKeys(Track& track, std::initializer_list<Vec2> keys);
     void ReleaseChildren();
     CAnimatixObject* Find(const char* name, bool onlyActive);
     bool InRectangle(const Vec2& point) const;
 };
+
+// Gives owner's empty track handle a new curve (value range 0 to 1); a
+// handle that holds one is left as it is. A new curve is a function of time
+// along x, except on the four point tracks ("position", "clipping",
+// "uv_left_top", "uv_right_bottom", told by handle identity), which are
+// measured by arc length. Returns the handle's curve.
+CCurve2D* EnsureCurve2D(CAnimatixObject& owner, CAnimatixObject::Track& handle);

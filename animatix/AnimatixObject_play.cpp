@@ -44,6 +44,28 @@ bool CAnimatixObject::LoadFromFile(const String& path)
     return true;
 }
 
+void CAnimatixObject::UpdateStereoDistanceFromCrosshair()
+{
+    // The level's geometry and the creatures stop the crosshair's ray.
+    constexpr uint32_t kCrosshairFilter = 0x44052A1Eu;
+    constexpr float kFarthest = 10.0f;
+    CAnimatixManager* manager = CAnimatixManager::GetCurrent();
+    const SAnimatixServices* services = manager != nullptr ? &manager->GetServices() : nullptr;
+    const SAnimatixCamera camera =
+        services != nullptr && services->camera ? services->camera() : SAnimatixCamera();
+    if (!camera.active || !camera.stereo)
+    {
+        stereoDistance = 0.0f;
+        return;
+    }
+    stereoDistance = kFarthest;
+    const Vec3 from = camera.position + camera.direction * camera.stereoConvergence;
+    const Vec3 to = camera.position + camera.direction * kFarthest;
+    Vec3 hit;
+    if (services->castRay && services->castRay(from, to, kCrosshairFilter, hit))
+        stereoDistance = (hit - from).Length();
+}
+
 void CAnimatixObject::RewindTimeline(bool full)
 {
     localTime = 0.0f;
@@ -182,7 +204,9 @@ void CAnimatixObject::CollectUsedTextures(std::vector<String>& set)
     {
         if (manager != nullptr)
         {
-            atlasObject = manager->GetAtlas(atlas);
+            // The atlas the object draws from: a localised one in the
+            // language's own file.
+            atlasObject = manager->GetAtlas(GetLocalisedAtlasName());
             AddOnce(set, atlasObject->m_textureName);
         }
         return;

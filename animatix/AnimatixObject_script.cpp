@@ -8,16 +8,27 @@
 
 #include "animatix/AnimatixManager.h"
 
-CCurve2D& CAnimatixObject::EnsureTrack(Track& track)
+CCurve2D* EnsureCurve2D(CAnimatixObject& owner, CAnimatixObject::Track& handle)
 {
-    if (!track)
-        track = new CCurve2D();
-    return *track;
+    if (handle)
+        return handle.Get();
+    handle = new CCurve2D();
+    const bool pointTrack = &handle == &owner.position || &handle == &owner.clipping ||
+                            &handle == &owner.uv_left_top || &handle == &owner.uv_right_bottom;
+    if (!pointTrack)
+        handle->SetUseXAsTime(true);
+    return handle.Get();
 }
+
+CCurve2D* CAnimatixObject::GetAlphaCurve() { return EnsureCurve2D(*this, alpha); }
+CCurve2D* CAnimatixObject::GetColorCurve() { return EnsureCurve2D(*this, color); }
+CCurve2D* CAnimatixObject::GetPositionCurve() { return EnsureCurve2D(*this, position); }
+CCurve2D* CAnimatixObject::GetRotationCurve() { return EnsureCurve2D(*this, rotation); }
+CCurve2D* CAnimatixObject::GetSpeedCurve() { return EnsureCurve2D(*this, speed); }
 
 void CAnimatixObject::SetKeys(Track& track, std::initializer_list<Vec2> keys)
 {
-    CCurve2D& curve = EnsureTrack(track);
+    CCurve2D& curve = *EnsureCurve2D(*this, track);
     curve.ClearNodes();
     for (const Vec2& key : keys)
         curve.AddPlainKey(key, false, -1.0f);

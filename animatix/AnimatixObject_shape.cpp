@@ -115,8 +115,17 @@ void CAnimatixObject::EvaluateSize(CState& parentState, const Ptr<CAnimatixAtlas
 {
     const SAnimatixWords& words = AnimatixWords();
     CAnimatixManager* manager = CAnimatixManager::GetCurrent();
-    const SAnimatixScreen screen = manager != nullptr ? manager->GetScreen() : SAnimatixScreen();
-    const float W = screen.safeWidth, H = screen.safeHeight;
+    // The screen is asked for only by the sizes and margins relative to its
+    // safe area (a call through the manager's services).
+    const bool marginOfScreen = (size_margin_type == 3 || size_margin_type == 4) &&
+        (std::fabs(size_margin.x) > 1e-7f || std::fabs(size_margin.y) > 1e-7f);
+    float W = 0.0f, H = 0.0f;
+    if ((base_size_type >= 4 && base_size_type <= 6) || marginOfScreen)
+    {
+        const SAnimatixScreen screen = manager != nullptr ? manager->GetScreen() : SAnimatixScreen();
+        W = screen.safeWidth;
+        H = screen.safeHeight;
+    }
     const CState& P = parentState;
     const Vec2 b = base_size;
     const Vec2 s = state.scale;

@@ -61,6 +61,13 @@ void CAnimatixObject::CTextureSlot::ReleaseTexture()
 
 void CAnimatixObject::CTextureSlot::Empty()
 {
+    // An unnamed slot stays empty frame after frame: nothing to let go of.
+    if (texture == nullptr && entry == nullptr && resolvedName.IsEmpty())
+    {
+        holdsReference = false;
+        size = Vec2(0.0f, 0.0f);
+        return;
+    }
     ReleaseTexture();
     if (!resolvedName.IsEmpty())
         resolvedName = String();

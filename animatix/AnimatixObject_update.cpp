@@ -112,6 +112,8 @@ float CAnimatixObject::RandomStartOffset()
 
 void CAnimatixObject::PlayDueSounds(float t)
 {
+    if (sound0.IsEmpty() && sound1.IsEmpty())
+        return;
     CAnimatixManager* manager = CAnimatixManager::GetCurrent();
     const float elapsed = t - GetTimelineStart();
     const struct
@@ -260,7 +262,6 @@ void CAnimatixObject::EvaluateTracks(CState& parentState, float p)
 {
     const SAnimatixWords& words = AnimatixWords();
     CAnimatixManager* manager = CAnimatixManager::GetCurrent();
-    const SAnimatixScreen screen = manager != nullptr ? manager->GetScreen() : SAnimatixScreen();
     const CState& P = parentState;
     const float hx = AnchorFraction(base_position_horizontal, words.left, words.right);
     const float vy = AnchorFraction(base_position_vertical, words.top, words.bottom);
@@ -277,8 +278,13 @@ void CAnimatixObject::EvaluateTracks(CState& parentState, float p)
     {
     case 1: reference = Vec2(P.size.y, P.size.y); break;
     case 2: reference = Vec2(P.size.x, P.size.x); break;
-    case 3: reference = Vec2(screen.safeHeight, screen.safeHeight); break;
-    case 4: reference = Vec2(screen.safeWidth, screen.safeWidth); break;
+    case 3:
+    case 4: {
+        const SAnimatixScreen screen = manager != nullptr ? manager->GetScreen() : SAnimatixScreen();
+        const float side = base_position_type == 3 ? screen.safeHeight : screen.safeWidth;
+        reference = Vec2(side, side);
+        break;
+    }
     default: break;
     }
     const float x = offset.x * reference.x;
@@ -445,9 +451,17 @@ bool CAnimatixObject::Update(bool holdVideo, float time, CState& parentState, co
     const CAnimatixAtlas::CAtlasEntry* ignored = nullptr;
     if (!copied && !IsAutoSized())
         ResolveTextureSlot(state.spriteSlot, handedAtlas, false, true, spriteTransform);
-    ResolveTextureSlot(state.maskSlot, handedAtlas, false, false, maskTransform);
-    ResolveTextureSlot(state.refractionSlot, handedAtlas, true, false, ignored);
-    ResolveTextureSlot(state.normalSlot, handedAtlas, false, false, ignored);
+    // Most objects name no mask, refraction or normal picture: a slot that
+    // is unnamed and holds nothing stays so without a call.
+    const auto resolveOther = [&](CTextureSlot& slot, bool takeUv, const CAnimatixAtlas::CAtlasEntry*& transform) {
+        if (slot.name.IsEmpty() && slot.texture == nullptr && slot.entry == nullptr && slot.resolvedName.IsEmpty())
+            slot.size = Vec2(0.0f, 0.0f);
+        else
+            ResolveTextureSlot(slot, handedAtlas, takeUv, false, transform);
+    };
+    resolveOther(state.maskSlot, false, maskTransform);
+    resolveOther(state.refractionSlot, true, ignored);
+    resolveOther(state.normalSlot, false, ignored);
     EvaluateSize(parentState, handedAtlas, !copied && IsAutoSized(), spriteTransform);
     ApplyUvLinks(spriteTransform, maskTransform, handedAtlas);
     UpdateExternalAnimatix();

@@ -232,7 +232,7 @@ bool CAnimatixObject::ReadXmlAt(const CFileDataSimpleXMLNode::Handle& node, cons
             if (track < 0)
                 return Refuse(why, std::string("a curve names no track (\"") + trackName.GetText() + "\")");
             Track& slot = TrackAt(uint32_t(track));
-            CCurve2D& curve = EnsureTrack(slot);
+            CCurve2D& curve = *EnsureCurve2D(*this, slot);
             if (!CCurveXML::ReadXML(curve, element))
             {
                 slot = nullptr;

@@ -53,6 +53,11 @@ struct SAnimatixCamera
     Vec3 position;
     Matrix44 viewProjection = Matrix44::Identity();
     float nearLimit = 0.0f;
+    // Stereo 3D drawing is on for the camera; the view direction (unit, in
+    // world space) and the convergence distance place the crosshair's depth.
+    bool stereo = false;
+    Vec3 direction{0.0f, 0.0f, -1.0f};
+    float stereoConvergence = 0.0f;
 };
 
 // The application's clocks of the frame (seconds): the game delta is 0

@@ -96,6 +96,10 @@ struct SAnimatixViewCamera
     Vec3 axes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
     // The near plane's distance.
     float nearLimit = 0.0f;
+    // Stereo 3D drawing is on for the camera, converging at that distance
+    // (the crosshair's depth starts there).
+    bool stereo = false;
+    float stereoConvergence = 0.0f;
 };
 
 // What the renderer reads of the world: the camera and the game clock.

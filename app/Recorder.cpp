@@ -64,6 +64,7 @@ void CRecorder::Update()
 
 void CRecorder::WriteLine(float time, const String& data, const String* mapState)
 {
+    ++m_recordsWritten;
     if (mapState != nullptr)
         m_writer->Printf("t=%.3f;%s;map_state=%s\n", double(time), data.GetText(), mapState->GetText());
     else
@@ -88,6 +89,8 @@ void CRecorder::WriteRecord()
         if (writer->IsOpen())
         {
             m_writer = writer;
+            ++m_filesOpened;
+            m_lastFileName = m_fileName;
             m_writer->Printf("%s\n%s\n", start, level.GetText());
             String data;
             if (m_services.GetRecordingData(data))

@@ -97,6 +97,11 @@ public:
     const String& GetFileName() const { return m_fileName; }
     const String& GetLevelName() const { return m_levelName; }
     bool IsFileOpen() const { return !m_writer.IsNull(); }
+    // Since construction: the recording files opened, the record lines
+    // written, and the name of the last file opened (empty before one).
+    uint32_t GetFilesOpened() const { return m_filesOpened; }
+    uint32_t GetRecordsWritten() const { return m_recordsWritten; }
+    const String& GetLastFileName() const { return m_lastFileName; }
 
     // The file name's level part: characters outside [A-Za-z0-9_.-] become
     // '_'; an empty name becomes "_".
@@ -116,4 +121,7 @@ private:
     SCameraPlacement m_savedCamera;
     int32_t m_savedSecond = -1;
     float m_parkTime = 0.0f;
+    uint32_t m_filesOpened = 0;
+    uint32_t m_recordsWritten = 0;
+    String m_lastFileName;
 };

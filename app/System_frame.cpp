@@ -3,14 +3,25 @@
 // renderer's frame and the frames-per-second count.
 #include "app/EventManager.h"
 #include "app/System.h"
+#include "core/Memory.h"
 #include "core/QNSys.h"
 
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+// The frame's hook for the per-tag allocation statistics. The tags choose
+// no heap and count nothing, so the table holds only its names and zeros
+// and there is nothing to report; the frame still hands it over so that
+// the table exists from the first frame on.
+void ReportMemoryStats(const CMemoryStats&) {}
+} // namespace
+
 void CSystem::Tick()
 {
     m_frameCounter.fetch_add(1, std::memory_order_relaxed);
+    ReportMemoryStats(CMemoryStats::Get());
     const int frameDelay = m_services.console->GetVarInt("d_frame_delay");
     if (frameDelay > 0)
         QNSys::Sleep(uint32_t(frameDelay));

@@ -219,15 +219,16 @@ function(corv_bench name)
   target_precompile_headers(${name} REUSE_FROM corv_bench_headers)
 endfunction()
 
-# corv_fuzz(NAME SOURCES file... LIBS target...)
+# corv_fuzz(NAME SOURCES file... LIBS target... [BUILT_SEEDS glob])
 # A fuzz target: SOURCES define LLVMFuzzerTestOneInput. Its seed corpus is
 # the folder corpus/NAME beside the calling CMakeLists.txt. In the fuzzing
 # build (CORV_FUZZ) the program fuzz_NAME is a libFuzzer program that
 # scripts/fuzz runs; in every other build it is linked to a replay driver and
 # the test fuzz_replay_NAME runs every seed once, so an input that once
-# failed stays a test.
+# failed stays a test. BUILT_SEEDS (a shell pattern of files this build
+# makes, such as the shipped archives) are replayed with the seeds.
 function(corv_fuzz name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BUILT_SEEDS" "SOURCES;LIBS" ${ARGN})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   if(NOT IS_DIRECTORY ${corpus})
     message(FATAL_ERROR "fuzz target ${name} has no seed corpus at ${corpus}")
@@ -245,7 +246,12 @@ function(corv_fuzz name)
     target_link_libraries(${target} PRIVATE corv_fuzz_replay_main)
     set(workdir ${CMAKE_BINARY_DIR}/tests/work/${target})
     file(MAKE_DIRECTORY ${workdir})
-    add_test(NAME fuzz_replay_${name} COMMAND ${target} ${corpus} WORKING_DIRECTORY ${workdir})
+    if(ARG_BUILT_SEEDS)
+      add_test(NAME fuzz_replay_${name} COMMAND sh -c "exec \"$0\" \"$1\" ${ARG_BUILT_SEEDS}"
+               $<TARGET_FILE:${target}> ${corpus} WORKING_DIRECTORY ${workdir})
+    else()
+      add_test(NAME fuzz_replay_${name} COMMAND ${target} ${corpus} WORKING_DIRECTORY ${workdir})
+    endif()
     set_tests_properties(fuzz_replay_${name} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   endif()
 endfunction()

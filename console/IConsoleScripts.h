@@ -95,6 +95,12 @@ public:
     // Calls a function of the root member "q_World" (StopGame, Release,
     // Initialize).
     virtual void CallWorld(const char* function) {}
+    // The gameplay recorder's questions: the root member q_Templates's
+    // GetCurrentLevelName() as text (empty when it cannot be asked), and
+    // the world object's qm_User.GetRecordingData() as text, false when it
+    // answers null or cannot be asked.
+    virtual String GetCurrentLevelName() { return String(); }
+    virtual bool GetRecordingData(String& data) { return false; }
     virtual void Shutdown() {}
 
     // ---- Input routing

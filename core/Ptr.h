@@ -194,6 +194,22 @@ private:
 
 static_assert(sizeof(Ptr<CRefCountedObject>) == 16, "a handle is its table pointer and the object pointer");
 
+namespace ptr_detail
+{
+// Negative, zero or positive as a sorts before, with or after b, the
+// letters A-Z taken as a-z and other bytes by unsigned value.
+inline int CompareNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        const unsigned char x = (unsigned char)(*a >= 'A' && *a <= 'Z' ? *a + 32 : *a);
+        const unsigned char y = (unsigned char)(*b >= 'A' && *b <= 'Z' ? *b + 32 : *b);
+        if (x != y || x == 0)
+            return int(x) - int(y);
+    }
+}
+} // namespace ptr_detail
+
 // Two values; copied in field order, destroyed in reverse order.
 template <class A, class B>
 struct TPair
@@ -206,6 +222,15 @@ struct TPair
     }
 
     bool operator==(const TPair& other) const { return first == other.first && second == other.second; }
+
+    // The order of name lists: the firsts compared without regard to ASCII
+    // letter case, then the seconds the same way. For pairs of 8-bit texts
+    // (both halves answer GetText()).
+    static bool LessNoCase(const TPair& a, const TPair& b)
+    {
+        const int order = ptr_detail::CompareNoCase(a.first.GetText(), b.first.GetText());
+        return order != 0 ? order < 0 : ptr_detail::CompareNoCase(a.second.GetText(), b.second.GetText()) < 0;
+    }
 
     A first{};
     B second{};

@@ -92,6 +92,8 @@ bool CEntityParticleEmitter::GetMeshGeometry(SMeshParticleGeometry& out) const
         return false;
     out.vertexBuffer = m_geometry->GetRenderHandle();
     out.chunk = nullptr;
+    out.constants = nullptr;
+    out.constantCount = 0;
     const std::vector<SGeometryMesh>& meshes = m_geometry->GetMeshes();
     const std::vector<SChunkDrawRecord>& records = m_geometry->GetDrawRecords();
     // The first mesh and its first chunk in the first material set.
@@ -99,6 +101,13 @@ bool CEntityParticleEmitter::GetMeshGeometry(SMeshParticleGeometry& out) const
     {
         out.meshBox = meshes[0].bounds;
         out.chunk = &records[meshes[0].firstChunk];
+        const std::vector<SChunkMaterial>& materials = m_geometry->GetDescription().chunkMaterials;
+        if (meshes[0].firstChunk < materials.size())
+        {
+            const std::vector<SMaterialParamOverride>& params = materials[meshes[0].firstChunk].inputs.params;
+            out.constants = params.data();
+            out.constantCount = uint32_t(params.size());
+        }
     }
     return true;
 }

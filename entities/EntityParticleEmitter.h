@@ -65,8 +65,8 @@ public:
     static void SeedRandom(uint32_t seed);
     // This emitter's generator (its update thread only; tests reseed it).
     CCrtRandom& Random() { return m_random; }
-    // The rain map spawn type 3 places drops with (null: none; such spawns
-    // make nothing). Not owned, main thread reads only.
+    // The rain map spawn type 3 places drops with, before the events' one
+    // (without either such spawns make nothing). Not owned; only read.
     void SetRainMap(const CRainMap* rain) { m_rainMap = rain; }
 
     // ---- Creation and control

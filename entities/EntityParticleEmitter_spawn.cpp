@@ -251,9 +251,9 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
     float fallLimit = 0.0f;
     if (m_spawnType == 3)
     {
-        if (m_rainMap == nullptr ||
-            !m_rainMap->GetRandomDrop(rainOffset, rainDirection, fallLimit, spawn.GetTranslation(), m_outer.x,
-                                      m_outer.y, m_RainIsSplash, m_RainMapZOffset, r))
+        const CRainMap* rain = m_rainMap != nullptr ? m_rainMap : m_events.GetRainMap();
+        if (rain == nullptr || !rain->GetRandomDrop(rainOffset, rainDirection, fallLimit, spawn.GetTranslation(),
+                                                    m_outer.x, m_outer.y, m_RainIsSplash, m_RainMapZOffset, r))
             return false;
     }
     SParticle& p = Particle(m_count++);

@@ -539,6 +539,30 @@ uint32_t CEntitySkinnedMesh::GetUpdatedAttachmentNode(const String& attachment)
     return GetAttachmentNode(attachment);
 }
 
+String CEntitySkinnedMesh::GetAttachmentName(int32_t index) const
+{
+    return m_skeleton && index >= 0 ? m_skeleton->GetAttachmentName(uint32_t(index)) : String();
+}
+
+bool CEntitySkinnedMesh::DetachAttachment(const String& name, Vec3& position, Quaternion& rotation)
+{
+    const uint32_t node = GetAttachmentNode(name);
+    if (node == NO_NODE || !IsAttached())
+        return false;
+    CWorld& world = GetWorld();
+    CTransformManager& transforms = world.GetTransformManager();
+    transforms.GetWorldPositionRotation(node, position, rotation);
+    for (uint32_t child = transforms.GetFirstChild(node); child != NO_NODE;)
+    {
+        // Read first: the owner's detach unlinks its node.
+        const uint32_t next = transforms.GetNextSibling(child);
+        if (CEntity* owner = transforms.GetOwner(child))
+            owner->DetachFromWorld(world);
+        child = next;
+    }
+    return true;
+}
+
 // ---- Agent and mass
 
 void CEntitySkinnedMesh::SetAgent(int32_t agent)

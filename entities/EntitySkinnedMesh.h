@@ -272,6 +272,18 @@ public:
     bool SerializeRagdollState(CScriptObject& table);
     bool UnserializeRagdollState(const CScriptObject& table);
 
+    // ---- Attachments as physics system controllers take them over
+
+    // The name of the skeleton's attachment at index; empty out of range or
+    // without a skeleton.
+    String GetAttachmentName(int32_t index) const;
+    // The named attachment's world position and rotation (its node brought
+    // up to date), then every entity hung on its node leaves the world: a
+    // physics piece takes the attachment's place. False, outputs untouched,
+    // when there is no such attachment or it has no node (the mesh is not
+    // in a world).
+    bool DetachAttachment(const String& name, Vec3& position, Quaternion& rotation);
+
     // ---- CEntity
     uint32_t GetBoneTransformNode(uint32_t bone) override;
     uint32_t GetAttachmentNode(const String& attachment) override;

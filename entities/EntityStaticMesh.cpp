@@ -6,6 +6,7 @@
 #include "entities/EntityContext.h"
 #include "entities/ScriptNumber.h"
 #include "resources/GeometryRes.h"
+#include "resources/MaterialRes.h"
 #include "resources/ResourceManager.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptTableIterator.h"
@@ -396,6 +397,13 @@ bool CEntityStaticMesh::GetChunkSurfaceNames(uint32_t chunk, String& material, S
     lookUp("Material", material);
     lookUp("Diffuse", diffuse);
     return true;
+}
+
+Vec3 CEntityStaticMesh::GetMaterialSurfaceVelocity()
+{
+    const SChunkMaterial* record = m_parts.empty() ? nullptr : GetChunkMaterialRecord(m_parts[0].chunk, GetMaterialSet());
+    return record != nullptr && record->material != nullptr ? record->material->GetSurfaceVelocity()
+                                                            : Vec3(0.0f, 0.0f, 0.0f);
 }
 
 // ---- Attach, detach, transform updates

@@ -211,6 +211,9 @@ public:
     void ScheduleAutoDelete(bool now) override;
     float GetAutoDeleteCountdown() override { return m_remainingTime; }
     void ManualDissolve(float amount) override;
+    // The surface velocity the material of the first drawn part gives, in
+    // the current material set (zero without parts or material).
+    Vec3 GetMaterialSurfaceVelocity() override;
     void SetMapObject(CEntityMapObject* object) override { m_mapObject = object; }
     CEntityMapObject* GetMapObject() override { return m_mapObject; }
 

@@ -19,7 +19,6 @@ using namespace MeshDraw;
 // Draw flags of area geometry and of every other mesh.
 constexpr uint32_t kAreaDraw = 0x10;
 constexpr uint32_t kMeshDraw = 0x20;
-constexpr uint8_t kInstancedVariant = 2;
 
 // The first three rows of the transpose: the columns of m.
 void ObjectToWorldRows(const Matrix44& m, float out[12])
@@ -132,14 +131,14 @@ bool CEntityStaticMesh::SubmitInstancedChunk(CRenderList& list, uint32_t pass, u
                                              uint32_t instanceCount, uint16_t instanceBuffer, uint32_t chunk,
                                              uint8_t variant, const AABB& box)
 {
+    // Only the variant asked for: a dissolving batch's instances carry their
+    // dissolve where the plain instanced program reads a colour.
     const SChunkDrawRecord* source = FindDrawRecord(chunk, pass);
-    if (source == nullptr || source->passes[pass].renderList == 0)
+    if (source == nullptr || source->passes[pass].renderList == 0 || source->shaders[variant & 3][pass][0] == 0)
         return false;
     SChunkDraw draw;
     draw.technique = source->passes[pass].renderList;
     draw.variant = variant;
-    if (variant != kInstancedVariant && source->shaders[variant & 3][pass][0] == 0)
-        draw.variant = kInstancedVariant;
     draw.firstInstance = firstInstance;
     draw.instanceCount = instanceCount;
     draw.instanceBuffer = instanceBuffer;

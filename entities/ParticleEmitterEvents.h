@@ -30,6 +30,7 @@ struct SParticleDeathEvent
     Vec3 position;
 };
 
+class CRainMap;
 class IParticleRays;
 
 class CParticleEmitterEvents
@@ -69,6 +70,11 @@ public:
     // emitters; set before they update (main thread).
     void SetRays(IParticleRays* rays) { m_rays = rays; }
     IParticleRays* GetRays() const { return m_rays; }
+    // The world's rain map, with which emitters of spawn type 3 place their
+    // drops (an emitter's own map comes first): not owned, must outlive the
+    // emitters; set before they update (main thread). Null: none.
+    void SetRainMap(const CRainMap* rain) { m_rainMap = rain; }
+    const CRainMap* GetRainMap() const { return m_rainMap; }
     // Collision cache entries of every emitter of the world (any thread).
     std::atomic<uint32_t>& CacheEntries() { return m_cacheEntries; }
     // The scene's horizontal wind (x, y): set on the main thread before the
@@ -83,6 +89,7 @@ public:
 
 private:
     IParticleRays* m_rays = nullptr;
+    const CRainMap* m_rainMap = nullptr;
     std::atomic<uint32_t> m_cacheEntries{0};
     float m_wind[2] = {0.0f, 0.0f};
     mutable std::mutex m_deathMutex;

@@ -3,6 +3,8 @@
 #include "entities/EntityProxy.h"
 #include "entities/EntitySkinnedMesh.h"
 #include "entities/EntityStaticMesh.h"
+#include "physics/PhysicsKit.h"
+#include "physics/objects/PhysicsObject.h"
 #include "world/World.h"
 
 CEntityMesh* CSceneEntityKinds::AsMesh(CEntity* entity)
@@ -15,6 +17,22 @@ CEntityMesh* CSceneEntityKinds::AsMesh(CEntity* entity)
 IWorldStaticMesh* CSceneEntityKinds::NewStaticMesh(CWorld& world) { return new CEntityStaticMesh(world, m_context); }
 
 IWorldSkinnedMesh* CSceneEntityKinds::NewSkinnedMesh(CWorld& world) { return new CEntitySkinnedMesh(world, m_context); }
+
+namespace
+{
+// p_debug_ragdoll's step for one skinned mesh. A free function: the command
+// keeps a plain pointer, valid whichever kinds object installed it.
+void EnableSkinnedMeshRagdoll(CEntity& entity)
+{
+    if (CEntitySkinnedMesh* mesh = CSceneEntityKinds::AsSkinnedMesh(&entity))
+        mesh->EnableRagdoll();
+}
+} // namespace
+
+CSceneEntityKinds::CSceneEntityKinds(IEntityDrawQueries* queries) : m_context(queries)
+{
+    SetRagdollEnabler(&EnableSkinnedMeshRagdoll);
+}
 
 CEntitySkinnedMesh* CSceneEntityKinds::AsSkinnedMesh(CEntity* entity)
 {
@@ -42,6 +60,27 @@ IWorldStaticMesh* CSceneEntityKinds::AsStaticMesh(CEntity& entity)
     if ((entity.GetTypeFlags() & (TYPE_MESH | TYPE_STATICMESH)) != (TYPE_MESH | TYPE_STATICMESH))
         return nullptr;
     return dynamic_cast<CEntityStaticMesh*>(&entity);
+}
+
+String CSceneEntityKinds::GetDynamicBodyName(CEntity& entity)
+{
+    IWorldStaticMesh* mesh = AsStaticMesh(entity);
+    auto* object = mesh != nullptr ? dynamic_cast<CPhysicsObject*>(mesh->GetPhysicsObject()) : nullptr;
+    CPhysicsObjectDynamic* dynamic = object != nullptr ? object->AsDynamic() : nullptr;
+    return dynamic != nullptr ? dynamic->GetBodyName() : String();
+}
+
+String CSceneEntityKinds::GetAttachmentName(CEntity& skinnedMesh, int32_t index)
+{
+    CEntitySkinnedMesh* mesh = AsSkinnedMesh(&skinnedMesh);
+    return mesh != nullptr ? mesh->GetAttachmentName(index) : String();
+}
+
+bool CSceneEntityKinds::DetachAttachment(CEntity& skinnedMesh, const String& name, Vec3& position,
+                                         Quaternion& rotation)
+{
+    CEntitySkinnedMesh* mesh = AsSkinnedMesh(&skinnedMesh);
+    return mesh != nullptr && mesh->DetachAttachment(name, position, rotation);
 }
 
 int32_t CSceneEntityKinds::FindMeshByName(CEntity& entity, const String& name)

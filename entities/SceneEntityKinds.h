@@ -28,8 +28,10 @@ class CSceneEntityKinds : public IWorldEntityKinds, public IMaterialParamMeshes
 {
 public:
     // queries: the drawing queries, not owned (null: the world's, without
-    // shader programs). The kinds must outlive the world they serve.
-    explicit CSceneEntityKinds(IEntityDrawQueries* queries = nullptr) : m_context(queries) {}
+    // shader programs). The kinds must outlive the world they serve. Makes
+    // p_debug_ragdoll enable skinned meshes' ragdolls as the scripts'
+    // EnableRagdoll does.
+    explicit CSceneEntityKinds(IEntityDrawQueries* queries = nullptr);
     // Where the updaters' ids are looked up (answering null while there is
     // no world).
     void SetWorldSource(std::function<CWorld*()> world) { m_world = std::move(world); }
@@ -67,6 +69,13 @@ public:
     bool IsMeshIndexVisible(CEntity& entity, int32_t mesh) override;
     bool IsShown(CEntity& entity) override;
     IWorldStaticMesh* AsStaticMesh(CEntity& entity) override;
+    // The body name of a static mesh's physics object when that is a part
+    // of a physics system.
+    String GetDynamicBodyName(CEntity& entity) override;
+    // A skinned mesh's attachments (CEntitySkinnedMesh::GetAttachmentName,
+    // DetachAttachment); nothing for any other entity.
+    String GetAttachmentName(CEntity& skinnedMesh, int32_t index) override;
+    bool DetachAttachment(CEntity& skinnedMesh, const String& name, Vec3& position, Quaternion& rotation) override;
     CEntity* NewProxy(CWorld& world, IPhysicsSystemController* controller) override;
     IPhysicsSystemController* GetProxyController(CEntity& proxy) override;
     IAgentVoicePlayer* GetProxyVoicePlayer(CEntity& entity) override;

@@ -35,11 +35,13 @@
 // file's bytes stay alive while a stream is open on them, even when the name
 // is deleted; nobody writes them while another stream reads them.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,14 @@ public:
 
     // Opens an archive file for AddPackage; null when it cannot be used.
     using ArchiveOpener = std::function<std::unique_ptr<IPackedArchive>(const String& path)>;
+
+    // Why a file-list cache that is present was not used: the file at fault
+    // and the reason. Both empty when there is no cache to use.
+    struct SFileListCacheRefusal
+    {
+        std::string file;
+        std::string reason;
+    };
 
     static constexpr uint32_t kFileListQueryCount = 20;
     // Longest folder, mask and path text in the file-list cache files.
@@ -164,8 +174,9 @@ public:
     // Registers the archives "data*.bin" directly in the data folder in the
     // order of their lower-cased names, so that the greatest name wins.
     void RegisterDataArchives();
-    // Archives registered so far.
+    // Archives registered so far, in registration order (index below the count).
     uint32_t GetArchiveCount() const { return uint32_t(m_archives.size()); }
+    const IPackedArchive& GetArchive(uint32_t index) const { return *m_archives[index]; }
     // The lower-cased path with "\" separators, without a leading root folder.
     String ToArchivePath(const String& path) const;
     // The record of an archive path, or null.
@@ -233,11 +244,20 @@ public:
     // File-list cache and file-name index (FileSystem_cache.cpp).
 
     // Sets the built-in queries and loads the cache; true when it is usable.
-    bool BuildFileList();
-    // Reads the two cache files. Any record that does not match the built-in
-    // table or lies outside the data read refuses the whole cache.
-    bool LoadFileListCache();
+    // Call after the archives are registered.
+    bool BuildFileList(SFileListCacheRefusal* refusal = nullptr);
+    // Reads the two cache files. A cache whose header does not hold the
+    // built-in folders in their order, or whose records lie outside the data
+    // read, is damaged; one that disagrees with the registered archives (a
+    // query for which they hold matches must list exactly those) is stale.
+    // Either is refused whole, with *refusal saying why; the searches then
+    // list archives and disk. Files that no archive holds are never compared
+    // with the disk.
+    bool LoadFileListCache(SFileListCacheRefusal* refusal = nullptr);
     bool IsFileListCacheLoaded() const { return !m_cachedQueries.empty(); }
+    // Paths the loaded cache lists, and searches it answered so far.
+    uint32_t GetFileListCachePathCount() const;
+    uint32_t GetFileListCacheAnswers() const { return m_cacheAnswers.load(); }
     // Rebuilds index n from the files under folder with the given extensions
     // (a null-terminated list such as ".dds"), skipping "fonts\" paths. An
     // index number past the built-in ones changes nothing.
@@ -259,6 +279,10 @@ private:
     IFile* OpenPackedFile(const String& path);
     void AppendPackedMatches(const CPath& folder, const String& extension,
                              TDynArray<String>& files, StringSet& listed);
+    // False with the first disagreement in stale when a query for which the
+    // archives hold matches does not list exactly those.
+    bool MatchesArchives(const std::vector<SFileListQuery>& queries, const std::vector<std::vector<String>>& paths,
+                         std::string& stale) const;
     const SFileListQuery* FindCachedQuery(const String& folder, const String& mask,
                                           bool recursive, uint32_t* index) const;
 
@@ -279,6 +303,7 @@ private:
     std::vector<SFileListQuery> m_cachedQueries;
     // The paths of each cached query, checked and split at load.
     std::vector<std::vector<String>> m_cachedPaths;
+    std::atomic<uint32_t> m_cacheAnswers{0};
 };
 
 // The program's file system, made by start-up; null until then.

@@ -178,6 +178,7 @@ uint32_t CFileSystem::FindFilesForMask(const String& folder, const String& mask,
     {
         for (const String& path : m_cachedPaths[cached])
             files.PushBack(path);
+        m_cacheAnswers.fetch_add(1);
         return files.Count();
     }
 

@@ -18,6 +18,19 @@ class IPackedArchive
 public:
     virtual ~IPackedArchive() = default;
 
+    // What an archive served so far, for the program's report. Counts are
+    // read while other threads open entries, so they are a moment's view.
+    struct SUse
+    {
+        // Entry files opened on it.
+        uint32_t opened = 0;
+        // Packed entries handed to the reader thread to inflate.
+        uint32_t readerRequests = 0;
+    };
+
+    // The archive's path as it was registered.
+    virtual String GetName() const = 0;
+    virtual SUse GetUse() const = 0;
     virtual uint32_t GetEntryCount() const = 0;
     // The entry's path as stored; the file system builds its CPath.
     virtual String GetEntryPath(uint32_t index) const = 0;

@@ -26,6 +26,7 @@
 #include "resources/ObjectShaderParams.h"
 #include "resources/RendererResourceNames.h"
 #include "save/InitialShotPaths.h"
+#include "save/UserTables.h"
 #include "script/ScriptSymbolRecords.h"
 #include "ui/UINames.h"
 

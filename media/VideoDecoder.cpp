@@ -91,8 +91,9 @@ bool CVideoDecoder::FeedNextChunk(bool wait)
 
 bool CVideoDecoder::DecodeTo(SVideoFrames& frames, IUploadTextures& target)
 {
-    // The wanted picture is on screen already, or behind: nothing to do.
-    if (m_decoder == nullptr || (frames.wanted != -1 && frames.wanted <= frames.lastDecoded))
+    // The decoder never goes back; wanting the last decoded picture again
+    // takes the next one.
+    if (m_decoder == nullptr || frames.wanted < frames.lastDecoded)
         return false;
     uint32_t taken = 0;
     // Refused feeds in a row: a decoder that takes nothing and gives nothing

@@ -93,8 +93,9 @@ public:
     void GetPlaneSizes(uint32_t sizes[4][2]) const;
 
     // Decodes up to frames.wanted (see the class note) and hands the picture
-    // to the target: true when one was handed over. A wanted frame at or
-    // before the last decoded one decodes nothing (false).
+    // to the target: true when one was handed over. A wanted frame before
+    // the last decoded one decodes nothing (false); the last decoded one
+    // itself takes the next picture.
     bool DecodeTo(SVideoFrames& frames, IUploadTextures& target);
 
     // The open (or last) segment's.

@@ -95,25 +95,25 @@ CGameMenu::CItem& CGameMenu::NewRow(int32_t kind, int32_t alignment, bool stretc
 }
 
 int32_t CGameMenu::AddItem(const UniString& caption, const String& target, int32_t alignment, bool stretch,
-                           int32_t minWidth, const String& style)
+                           int32_t textAlignment, const String& style)
 {
     int32_t key = 0;
     CItem& item = NewRow(kKindButton, alignment, stretch, key);
     item.m_text = caption;
     item.m_target = target;
-    item.m_minWidth = minWidth;
+    item.m_textAlignment = textAlignment;
     item.m_style = style;
     return key;
 }
 
 int32_t CGameMenu::AddCommandItem(const UniString& caption, const String& command, int32_t alignment, bool stretch,
-                                  int32_t minWidth)
+                                  int32_t textAlignment)
 {
     int32_t key = 0;
     CItem& item = NewRow(kKindButton, alignment, stretch, key);
     item.m_text = caption;
     item.m_command = command;
-    item.m_minWidth = minWidth;
+    item.m_textAlignment = textAlignment;
     return key;
 }
 
@@ -173,8 +173,8 @@ void CGameMenu::RebuildItems()
             Ptr<CUIControlButton> button(new CUIControlButton(UniString(u"  ") + item.m_text + u"  "));
             button->SetStyleOverride(item.m_style.IsEmpty() ? SkinStyleNames.Of(ESkinStyleName::ButtonMenu)
                                                             : item.m_style);
-            // In line heights; the measured minimum is the preferred width.
-            button->minWidth = item.m_minWidth == -1 ? kDefaultMinWidth : item.m_minWidth;
+            button->SetTextAlignment(item.m_textAlignment == -1 ? kDefaultTextAlignment : item.m_textAlignment);
+            // The measured minimum is the preferred width.
             button->minimumIsPreferred = true;
             button->AddObserver(this);
             item.m_item = Ptr<CUIItem>(button.Get());

@@ -45,8 +45,8 @@ public:
     // Row kinds.
     static constexpr int32_t kKindButton = 0;
     static constexpr int32_t kKindControl = 1;
-    // A text row's button width in line heights when the row names none.
-    static constexpr int32_t kDefaultMinWidth = 6;
+    // A text row's button text alignment when the row names none.
+    static constexpr int32_t kDefaultTextAlignment = 6;
 
     // One row.
     struct CItem
@@ -68,8 +68,9 @@ public:
         bool m_stretch = false;
         // -1: the container's default.
         int32_t m_alignment = -1;
-        // The button's minimum width in its line heights; -1: 6.
-        int32_t m_minWidth = -1;
+        // The button's text alignment (1 left, 4 right, else centred);
+        // -1: 6.
+        int32_t m_textAlignment = -1;
     };
 
     // caption: the window's caption (no caption bar when empty).
@@ -80,9 +81,9 @@ public:
     // ---- Rows: each takes the next key (the number of rows so far) and
     // returns it.
     int32_t AddItem(const UniString& caption, const String& target, int32_t alignment, bool stretch,
-                    int32_t minWidth, const String& style);
+                    int32_t textAlignment, const String& style);
     int32_t AddCommandItem(const UniString& caption, const String& command, int32_t alignment, bool stretch,
-                           int32_t minWidth);
+                           int32_t textAlignment);
     int32_t AddControlItem(const Ptr<CUIItem>& item, int32_t alignment, bool stretch, const UniString& label);
     // Sets the row's flag and mirrors it into its control when that differs.
     void SetItemDisabled(int32_t rowId, bool disabled);

@@ -67,6 +67,8 @@ public:
     static constexpr int32_t kQuestionReturnToMain = 2;
     static constexpr int32_t kQuestionReturnToMainSurvival = 201;
     static constexpr int32_t kQuestionRestartLevel = 3;
+    // The exit question's animated-frame order: drawn on top, kept there.
+    static constexpr float kExitQuestionFrameOrder = -100000.0f;
 
     // Subscribes to "eventViewportResized" on the services' bus; the skin
     // follows ui_font_vertical_shift (one manager at a time).

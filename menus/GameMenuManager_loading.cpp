@@ -493,7 +493,10 @@ void CGameMenuManager::UpdateLoadingFinish(float dt)
         SetLoadingStateLocked(3);
         ClearMenuStack(false, true);
         if (HasCurrentArea())
+        {
             host.BeginLoadingWarmup();
+            host.SetWarmupPhysics(true);
+        }
         else
         {
             m_loadKind = 0;
@@ -562,14 +565,12 @@ void CGameMenuManager::UpdateLoadingFinish(float dt)
         CallArea(m_completionCall == 0 ? "LoadingIsCompleted" : "LoadingIsCompletedNormalSave");
         m_services.application->Pause(1);
         host.SetBlockEvents(false);
-        // A missing prompt counts as not visible, so the state moves on.
-        const bool promptShown = m_loadingScreen && m_loadingScreen->IsVisible(kPrompt);
-        if (!promptShown)
-        {
-            if (m_loadingScreen)
-                m_loadingScreen->Start(kPrompt);
-            SetLoadingStateLocked(7);
-        }
+        // The completion is made once: the state moves on whether the
+        // prompt still has to be started or is shown already (a missing
+        // one counts as not shown).
+        if (m_loadingScreen && !m_loadingScreen->IsVisible(kPrompt))
+            m_loadingScreen->Start(kPrompt);
+        SetLoadingStateLocked(7);
         if (d_auto_start_level.GetInt() > 0)
         {
             m_services.input->MarkUserAction(m_services.application->GetEngineTime());

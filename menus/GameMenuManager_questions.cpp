@@ -37,6 +37,11 @@ void CGameMenuManager::AskQuestion(int32_t id)
                                                                first, Translate("UI_label_cancel"), this,
                                                                GetSkin(), Ptr<CUIItem>());
     question->dialogId = id;
+    // The exit question's frame draws above every other window's and HUD
+    // play (at the order's magnitude); a negative order is never
+    // renumbered by the stack.
+    if (id == kQuestionExit)
+        question->SetFrameOrder(kExitQuestionFrameOrder);
     if (id == kQuestionRestartLevel)
         m_restartQuestion = question;
 }

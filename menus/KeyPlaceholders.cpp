@@ -110,8 +110,15 @@ CKeyPlaceholders::CKeyPlaceholders() : m_keysMove(KeyPlaceholders.GetText(EKeyPl
 
 UniString CKeyPlaceholders::Replace(UniString text, bool padConnected, const SKeyPlaceholderSources& sources) const
 {
-    if (!HasDollar(text))
+    const uintptr_t body = reinterpret_cast<uintptr_t>(text.GetBody());
+    UniString& plain = m_plainTexts[((body >> 4) ^ (body >> 9)) % kPlainSlots];
+    if (plain.GetBody() == text.GetBody())
         return text;
+    if (!HasDollar(text))
+    {
+        plain = text;
+        return text;
+    }
     return padConnected ? ReplaceForPad(text) : ReplaceForKeyboard(text, sources);
 }
 

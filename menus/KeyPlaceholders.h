@@ -80,4 +80,11 @@ private:
 
     TMap<UniString, String> m_keyPlaceholders;
     UniString m_keysMove;
+    // Texts found without "$" lately, in a slot chosen by their body's
+    // address: the texts the HUD and the pages show every frame come back as
+    // the same bodies and pass on one compare, however long. Each slot holds
+    // its body, so an address found here is never one a freed body left.
+    // Replace is for one thread at a time (the menus' own).
+    static constexpr uint32_t kPlainSlots = 32;
+    mutable UniString m_plainTexts[kPlainSlots];
 };

@@ -81,6 +81,9 @@ public:
     // the area), its end (LoadingWarmupEnded, pause reason 1 lifted) and the
     // world's end-of-load clean-up.
     virtual void BeginLoadingWarmup() {}
+    // Main thread, right after BeginLoadingWarmup: the world's warm-up
+    // physics flag (animated physics systems advance slowly meanwhile).
+    virtual void SetWarmupPhysics(bool on) {}
     virtual void WarmupEnded() {}
     virtual void LoadingFinished() {}
 

@@ -357,6 +357,18 @@ bool CPhysicsCharacter::IsClearOfContacts(float depth, const kit::GroupFilter* f
     return clear;
 }
 
+bool CPhysicsCharacter::FitsAt(const Vec3& point, float tolerance) const
+{
+    // The points' normals face the character.
+    const float walkable = std::cos(maxSlope * kDegreesToRadians);
+    bool touches = false;
+    VisitClosestPoints(Vec3ToHk(point), nullptr, tolerance, [&](const kit::CdPoint& closest) {
+        if (closest.normal.w < tolerance && closest.normal.z < walkable)
+            touches = true;
+    });
+    return !touches;
+}
+
 bool CPhysicsCharacter::FindFreePosition(Vec3& position, float push) const
 {
     if (body == nullptr)

@@ -140,6 +140,10 @@ public:
     // Whether the shapes fit at position; with push, one try moved by push
     // along the contact's normal (position then takes the moved point).
     bool FindFreePosition(Vec3& position, float push) const;
+    // Whether the shapes placed at point come within tolerance of nothing
+    // (the world's own pair rule) but the ground they would stand on: a
+    // surface facing up no steeper than maxSlope. True outside a world.
+    bool FitsAt(const Vec3& point, float tolerance) const;
     void SetGhostMode(bool on);
     void SwitchShapeLayers(uint32_t layerBits, uint32_t layerMask);
     void ClearShapes();

@@ -127,8 +127,8 @@ private:
 // TYPE_SKINNEDMESH; else null.
 CEntity* AsSkinnedMesh(CEntity* entity);
 
-// How p_debug_ragdoll enables the ragdoll of one skinned mesh: the skinned
-// mesh entity sets it when it exists; until then the command finds the
+// How p_debug_ragdoll enables the ragdoll of one skinned mesh: the scene
+// entity kinds set it when they are made; until then the command finds the
 // skinned meshes and enables nothing. Main thread.
 using RagdollEnabler = void (*)(CEntity& skinnedMesh);
 void SetRagdollEnabler(RagdollEnabler enabler);

@@ -46,6 +46,7 @@ class RigidBody;
 class World;
 } // namespace kit
 
+class CEntity;
 class CFileSystem;
 class CJobManager;
 class CPhysicsBroadPhase;
@@ -243,6 +244,9 @@ private:
     // sound and loading screen going every 10 ms meanwhile.
     void StepInJob();
     void SyncBody(kit::RigidBody& body);
+    // The grid entry of the owner's map object (a physics system
+    // controller's piece) follows the body the step moved.
+    void RefreshMapObject(CEntity& owner);
     void DropQueuedConstraintWork(kit::RigidBody& body);
     // Removes the body from the pending array; false when it is not there.
     bool TakePending(kit::RigidBody& body);

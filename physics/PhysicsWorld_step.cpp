@@ -18,7 +18,10 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/World.h"
 #include "world/Entity.h"
+#include "world/MapObjectGrid.h"
 #include "world/World.h"
+#include "world/WorldAgent.h"
+#include "world/WorldEntityKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,8 +242,8 @@ void CPhysicsWorld::SyncBody(kit::RigidBody& body)
     switch (info->ownerKind)
     {
     case POK_ENTITY:
-        // The map-object grid's entries follow with the world's grid.
         owner.GetWorld().UpdatePostPhysicsTickList(owner);
+        RefreshMapObject(owner);
         break;
     case POK_RAGDOLL_BONE:
         owner.GetWorld().UpdatePreTickLists(owner);
@@ -250,6 +253,16 @@ void CPhysicsWorld::SyncBody(kit::RigidBody& body)
     default:
         break;
     }
+}
+
+void CPhysicsWorld::RefreshMapObject(CEntity& owner)
+{
+    const SWorldServices& services = owner.GetWorld().GetServices();
+    IWorldStaticMesh* mesh = services.entityKinds->AsStaticMesh(owner);
+    CEntityMapObject* object = mesh != nullptr ? mesh->GetMapObject() : nullptr;
+    CMapObjectGrid* grid = object != nullptr ? services.agents->GetMapObjectGrid() : nullptr;
+    if (grid != nullptr && grid->IsReady())
+        grid->RefreshGridPosition(*object);
 }
 
 void CPhysicsWorld::SyncEntities()

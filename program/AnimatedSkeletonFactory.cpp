@@ -5,6 +5,7 @@
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "animation/skeleton/AnimConstraintCache.h"
 #include "program/AnimatedSystemBlendTree.h"
+#include "program/SaveStateStore.h"
 #include "program/WorldAnimatedSkeleton.h"
 #include "world/Entity.h"
 #include "world/WorldAgent.h"
@@ -22,6 +23,22 @@ IWorldAnimatedSkeleton* CAnimatedSkeletonFactory::NewAnimatedSkeleton(const Stri
         return nullptr;
     ++m_animatedCreated;
     return new CWorldAnimatedSkeleton(std::move(skeleton));
+}
+
+void CAnimatedSkeletonFactory::SaveAnimState(int32_t id, IWorldAnimatedSkeleton& skeleton)
+{
+    CAnimAnimatedSkeleton* animated = AsAnimAnimatedSkeleton(skeleton.GetAnimatedSkeleton());
+    CAgentStateStore* store = animated != nullptr && m_stores ? m_stores(false) : nullptr;
+    if (store != nullptr && store->SaveSkeleton(id, *animated))
+        ++m_statesSaved;
+}
+
+void CAnimatedSkeletonFactory::LoadAnimState(int32_t id, IWorldAnimatedSkeleton& skeleton)
+{
+    CAnimAnimatedSkeleton* animated = AsAnimAnimatedSkeleton(skeleton.GetAnimatedSkeleton());
+    CAgentStateStore* store = animated != nullptr && m_stores ? m_stores(true) : nullptr;
+    if (store != nullptr && store->LoadSkeleton(id, *animated))
+        ++m_statesLoaded;
 }
 
 std::unique_ptr<IWorldAgentBlendTree> CAnimatedSkeletonFactory::CreateAgentBlendTree(int32_t agentId, CEntity& mesh,

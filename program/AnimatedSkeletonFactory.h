@@ -5,6 +5,9 @@
 
 #include "world/WorldAnimation.h"
 
+#include <functional>
+
+class CAgentStateStore;
 class CAnimationSystem;
 class CHavokResManager;
 
@@ -34,6 +37,18 @@ public:
     // program's, or when the factory makes nothing of the table.
     IWorldAnimatedSystemBlendTree* CreateAnimatedSystemController(IWorldAgent& agent, IWorldAnimatedSkeleton& skeleton,
                                                                   const CScriptObject& definition) override;
+    // Where SaveAnimState and LoadAnimState keep skeletons' blend-tree
+    // states: the pending save's store (loading false, made on first ask)
+    // or the loaded save's (loading true); null when there is none. Unset:
+    // nothing is kept.
+    using StateStores = std::function<CAgentStateStore*(bool loading)>;
+    void SetStateStores(StateStores stores) { m_stores = std::move(stores); }
+    // An animated physics system's skeleton state into the pending save,
+    // respectively out of the loaded save, under the controller's owner id.
+    void SaveAnimState(int32_t id, IWorldAnimatedSkeleton& skeleton) override;
+    void LoadAnimState(int32_t id, IWorldAnimatedSkeleton& skeleton) override;
+    uint32_t GetStatesSaved() const { return m_statesSaved; }
+    uint32_t GetStatesLoaded() const { return m_statesLoaded; }
     uint32_t GetCreatedCount() const { return m_created; }
     // The animated skeletons NewAnimatedSkeleton made (rigs that loaded).
     uint32_t GetAnimatedCreatedCount() const { return m_animatedCreated; }
@@ -41,6 +56,9 @@ public:
 private:
     CHavokResManager& m_assets;
     CAnimationSystem* m_system;
+    StateStores m_stores;
     uint32_t m_created = 0;
     uint32_t m_animatedCreated = 0;
+    uint32_t m_statesSaved = 0;
+    uint32_t m_statesLoaded = 0;
 };

@@ -59,8 +59,13 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
             camera.position = active.position;
             camera.viewProjection = active.viewProjection;
             camera.nearLimit = active.nearLimit;
+            camera.stereo = active.stereo;
+            // The camera looks down its view's negative z axis.
+            camera.direction = -active.axes[2];
+            camera.stereoConvergence = active.stereoConvergence;
             return camera;
         };
+    services.castRay = links.castRay;
     services.screen = links.screen;
     services.applicationPaused = links.applicationPaused;
     services.localization = links.localization;

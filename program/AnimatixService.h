@@ -62,6 +62,8 @@ struct SAnimatixProgramLinks
     IAnimatixView* view = nullptr;
     CTextureRes* postProcessTarget = nullptr;
     CTextureRes* lightCube = nullptr;
+    // The physics world's closest hit (the crosshair's stereo depth).
+    std::function<bool(const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit)> castRay;
 };
 
 class CAnimatixService : public IAnimatixService
@@ -133,6 +135,7 @@ private:
         void SetSoundRange(int32_t play, float range) override { m_manager.SetSoundRange(play, range); }
         void SetAllowOnlyOneSound(int32_t play, bool on) override { m_manager.SetAllowOnlyOneSound(play, on); }
         void SetStereoDist(int32_t play, float distance) override { m_manager.SetStereoDist(play, distance); }
+        void SetStereoDepthCrosshair(int32_t play) override { m_manager.SetStereoDepthCrosshair(play); }
         bool SetSquirrelId(int32_t play, int32_t scriptId, const Vec2&) override
         {
             return m_manager.SetSquirrelId(play, scriptId);

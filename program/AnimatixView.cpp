@@ -14,6 +14,8 @@ bool CAnimatixWorldView::GetCamera(SAnimatixViewCamera& camera)
     camera.viewProjection = active->GetViewProjection(0, 0);
     camera.alternativeViewProjection = active->GetViewProjection(1, 0);
     camera.nearLimit = active->GetNear();
+    camera.stereo = active->IsStereoEnabled();
+    camera.stereoConvergence = active->GetStereoConvergence();
     // World to view takes row vectors: the view's axes are its columns.
     const Matrix44& view = active->GetView();
     for (int axis = 0; axis < 3; ++axis)

@@ -1,5 +1,7 @@
 #include "program/DrawingWiring.h"
 
+#include "render/draw/LineOperations.h"
+
 #include "core/Geometry3D.h"
 #include "program/DebugViews.h"
 #include "program/ProgramReport.h"
@@ -9,6 +11,7 @@
 #include "resources/TextureRes.h"
 
 #include <cstddef>
+#include <string>
 
 namespace
 {
@@ -257,4 +260,23 @@ void CDrawingWiring::Report(CReportWriter& out)
     out.Line("line drawer initialised %s, vertex budget %u, text records %u, dropped %u",
              m_drawer.IsInitialised() ? "yes" : "no", pool != nullptr ? pool->vertexBytes / 24 : 0,
              m_text.GetAddedCount(), m_text.GetDroppedCount());
+    // Which of the drawer's operations the run reached, and how often; then
+    // those it did not.
+    std::string reached, unreached;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < kLineOperationCount; ++i)
+    {
+        const ELineOperation operation = ELineOperation(i);
+        const uint64_t calls = GetLineOperationCount(operation);
+        std::string& list = calls != 0 ? reached : unreached;
+        list += list.empty() ? "" : ", ";
+        list += GetLineOperationName(operation);
+        if (calls != 0)
+        {
+            list += " " + std::to_string(calls);
+            ++count;
+        }
+    }
+    out.Line("line operations reached %u of %u: %s", count, kLineOperationCount, reached.empty() ? "none" : reached.c_str());
+    out.Line("line operations not reached: %s", unreached.empty() ? "none" : unreached.c_str());
 }

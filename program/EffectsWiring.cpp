@@ -27,6 +27,20 @@ CEffectsWiring::CEffectsWiring(CRenderer& renderer, CShaderResManager& shaders, 
     m_water.SetGeometrySource(&m_waterGeometry);
 }
 
+void CEffectsWiring::SetEmitterEvents(CParticleEmitterEvents* events)
+{
+    m_emitterEvents = events;
+    if (events != nullptr)
+        events->SetRainMap(&m_rain);
+}
+
+void CEffectsWiring::LoadRainMap(CFileSystem& files)
+{
+    const CWorld* world = m_world.GetWorld();
+    if (world != nullptr)
+        m_rain.Load(files, world->GetLevelName(), m_hooks);
+}
+
 String CEffectsWiring::CWaterGeometry::GetLevelPath()
 {
     const CWorld* world = m_owner.m_world.GetWorld();
@@ -71,7 +85,6 @@ void CEffectsWiring::CService::ShutdownParticleLights()
 void CEffectsWiring::CWorldPart::ResetRainMap()
 {
     m_owner.m_rain.Clear();
-    m_owner.m_levelRain.Stop(m_owner.m_world.GetWorld());
 }
 
 void CEffectsWiring::CWorldPart::UpdateRainMap()
@@ -79,21 +92,25 @@ void CEffectsWiring::CWorldPart::UpdateRainMap()
     CEffectsWiring& o = m_owner;
     SDrawCamera camera;
     const bool haveCamera = o.GetCamera(camera);
-    // Rain over the level's first water volume while it has one.
     CWorld* world = o.m_world.GetWorld();
-    const auto& areas = o.m_water.GetAreas();
-    if (!o.m_levelRain.IsRaining() && areas.Count() > 0 && world != nullptr && o.m_emitterEvents != nullptr)
-        o.m_levelRain.Start(*world, *o.m_emitterEvents, o.m_rain, areas[0].box);
-    else if (o.m_levelRain.IsRaining() && areas.Count() == 0)
-        o.m_levelRain.Stop(world);
     const bool rainEnable = r_rain_enable.GetInt() != 0;
     o.m_rain.Tick(haveCamera ? camera.GetPosition() : Vec3(0.0f, 0.0f, 0.0f), rainEnable, r_rain_lock.GetInt() != 0,
                   o.m_hooks);
-    // The level's rain is not the map's rain effect (that one follows the
-    // camera); it pauses with the rain all the same.
-    if (world != nullptr)
-        if (CEntityParticleEmitter* rain = o.m_levelRain.GetEmitter(*world))
-            o.m_hooks.SetEmittersPaused(int32_t(rain->GetId()), !rainEnable || !o.m_rain.IsEnabled());
+    // Rain placed where a level put it (a rain-map emitter that is not the
+    // map's effect, which follows the camera) pauses with the rain all the
+    // same.
+    if (world != nullptr && o.m_rain.IsUsed())
+    {
+        const bool paused = !rainEnable || !o.m_rain.IsEnabled();
+        const CWorld::TEntityList& renderables = world->GetList(WL_RENDERABLES);
+        for (uint32_t i = 0; i < renderables.Count(); ++i)
+            if (renderables[i]->GetTypeFlags() & TYPE_PARTICLE_EMITTER)
+            {
+                auto* emitter = static_cast<CEntityParticleEmitter*>(renderables[i]);
+                if (emitter->GetSpawnType() == 3 && emitter->GetPaused() != paused)
+                    emitter->SetPaused(paused);
+            }
+    }
 }
 
 void CEffectsWiring::CWorldPart::AddRainMapFrameData()
@@ -256,12 +273,17 @@ void CEffectsWiring::Report(CReportWriter& out)
     out.Line("mesh particle records %u, mesh particle instances %u", m_meshRecords, m_meshInstances);
     out.Line("particle lights initialised %s, lights this frame %u", m_lights.GetBuffer() != 0 ? "yes" : "no",
              m_renderer.GetMainFrame().particleLightCount);
-    CWorld* rainWorld = m_world.GetWorld();
-    const CEntityParticleEmitter* rain = rainWorld != nullptr ? m_levelRain.GetEmitter(*rainWorld) : nullptr;
-    out.Line("rain map used %s, enabled %s, grid %ux%u, rain emitter %s, rain drops %u, rain paused %s",
+    const AABB& rainBox = m_rain.GetRainBounds();
+    const AABB& geometry = m_rain.GetGeometryBounds();
+    out.Line("rain map used %s, enabled %s, grid %ux%u from \"%s\", box (%.2f, %.2f, %.2f) to (%.2f, %.2f, %.2f) "
+             "in the geometry's (%.2f, %.2f, %.2f) to (%.2f, %.2f, %.2f)",
              m_rain.IsUsed() ? "yes" : "no", m_rain.IsEnabled() ? "yes" : "no", m_rain.GetWidth(), m_rain.GetHeight(),
-             rain != nullptr ? "yes" : "no", rain != nullptr ? rain->GetParticleCount() : 0u,
-             rain != nullptr && rain->GetPaused() ? "yes" : "no");
+             m_rain.GetPath().GetText(), double(rainBox.min.x), double(rainBox.min.y), double(rainBox.min.z),
+             double(rainBox.max.x), double(rainBox.max.y), double(rainBox.max.z), double(geometry.min.x),
+             double(geometry.min.y), double(geometry.min.z), double(geometry.max.x), double(geometry.max.y),
+             double(geometry.max.z));
+    const CRainMap::SQueries& queries = m_rain.GetQueries();
+    uint32_t rainEmitters = 0, drops = 0, pausedEmitters = 0;
     uint32_t emitters = 0, particles = 0;
     unsigned long long spawned = 0, died = 0, collisions = 0;
     if (const CWorld* world = m_world.GetWorld())
@@ -271,6 +293,12 @@ void CEffectsWiring::Report(CReportWriter& out)
             if (renderables[i]->GetTypeFlags() & TYPE_PARTICLE_EMITTER)
             {
                 const auto* emitter = static_cast<const CEntityParticleEmitter*>(renderables[i]);
+                if (emitter->GetSpawnType() == 3)
+                {
+                    ++rainEmitters;
+                    drops += emitter->GetParticleCount();
+                    pausedEmitters += emitter->GetPaused() ? 1 : 0;
+                }
                 ++emitters;
                 particles += emitter->GetParticleCount();
                 spawned += emitter->GetSpawnedTotal();
@@ -280,6 +308,12 @@ void CEffectsWiring::Report(CReportWriter& out)
     }
     out.Line("particle emitters %u, particles %u, spawned %llu, died %llu, emitter records %u, collisions %llu",
              emitters, particles, spawned, died, m_spriteRecords, collisions);
+    out.Line("rain emitters %u (paused %u), rain drops %u; rain map queries: drops asked %llu, placed %llu, "
+             "in the rain asked %llu, answered yes %llu",
+             rainEmitters, pausedEmitters, drops, static_cast<unsigned long long>(queries.dropsAsked.load()),
+             static_cast<unsigned long long>(queries.dropsPlaced.load()),
+             static_cast<unsigned long long>(queries.rainingAsked.load()),
+             static_cast<unsigned long long>(queries.rainingYes.load()));
     out.Line("water areas %u, water surface %s", m_water.GetAreas().Count(), m_water.IsEnabled() ? "on" : "off");
     out.Line("water surface mesh %s, surface records %u in %u frames",
              m_water.GetGeometry() != nullptr ? "loaded" : "none", m_surfaceRecords, m_surfaceFrames);

@@ -4,11 +4,11 @@
 // shutdown (its IDrawingService calls, through the drawing service), the
 // rain map and the water generator reached by the world through its drawing
 // part and the physics water volumes through the water-surface seam, the
-// level's rain (a rain-map emitter over its water) and the drawing of the
-// world's particle emitters. Main thread.
+// rain map's file loaded when the level's scripts ask for it, and the
+// drawing of the world's particle emitters. Main thread.
 
 #include "app/SystemServices.h"
-#include "program/LevelRain.h"
+#include "program/EffectsEntityHooks.h"
 #include "render/draw/ParticleData.h"
 #include "render/draw/ParticleLights.h"
 #include "render/draw/ParticleRenderer.h"
@@ -17,6 +17,7 @@
 #include "world/WorldServices.h"
 
 class CCrtRandom;
+class CFileSystem;
 class CFontManager;
 class CParticleEmitterEvents;
 class CSceneRenderParams;
@@ -40,9 +41,12 @@ public:
     // The rain map's and the water's part of the world's drawing.
     IWorldDrawing& GetWorldDrawing() { return m_worldDrawing; }
     IWaterSurfaceGenerator& GetWaterSurface() { return m_waterSurface; }
-    // The world's emitters' shared state, for the level's rain emitter (not
-    // owned; null: no rain).
-    void SetEmitterEvents(CParticleEmitterEvents* events) { m_emitterEvents = events; }
+    // The world's emitters' shared state (not owned; null: none): their wind,
+    // and the rain map their rain-map spawning places drops with.
+    void SetEmitterEvents(CParticleEmitterEvents* events);
+    // QAreaLoader.RainMapLoad: the current level's ".rainmap" (beside its
+    // sector and foliage files) for the rain map, when the level uses one.
+    void LoadRainMap(CFileSystem& files);
     // The font the water particles' debug view labels with (not owned;
     // null: no labels).
     void SetFonts(CFontManager* fonts) { m_fonts = fonts; }
@@ -141,7 +145,6 @@ private:
     CWaterGenerator m_water;
     CEffectsEntityHooks m_hooks;
     IWaterScripts m_waterScripts;
-    CLevelRain m_levelRain;
     CParticleEmitterEvents* m_emitterEvents = nullptr;
     const CSceneRenderParams* m_scene = nullptr;
     CService m_service{*this};

@@ -1,8 +1,10 @@
 #include "program/FileSystemService.h"
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "platform/win/DocumentsFolder.h"
+#include "program/ProgramReport.h"
 #include "resources/TextureRes.h"
 
 #include <string>
@@ -28,7 +30,9 @@ void CFileSystemService::AddPackage(const char* name)
 
 void CFileSystemService::BuildFileList()
 {
-    m_fileSystem.BuildFileList();
+    CFileSystem::SFileListCacheRefusal refusal;
+    if (!m_fileSystem.BuildFileList(&refusal) && !refusal.file.empty())
+        ReportRefusedFile("File-list cache", refusal.file.c_str(), "%s", refusal.reason.c_str());
 }
 
 void CFileSystemService::BuildFileIndex(uint32_t n, const char* const* extensions)
@@ -70,4 +74,25 @@ bool CFileSystemService::GetDocumentsFolder(String& folder)
         return false;
     folder = String(documents.c_str());
     return true;
+}
+
+void CFileSystemService::Report(CReportWriter& out) const
+{
+    const uint32_t count = m_fileSystem.GetArchiveCount();
+    out.Line("archives %u", count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const IPackedArchive& archive = m_fileSystem.GetArchive(i);
+        const IPackedArchive::SUse use = archive.GetUse();
+        out.Line("archive %s: entries %u, opened %u, inflated by the reader %u", archive.GetName().GetText(),
+                 archive.GetEntryCount(), use.opened, use.readerRequests);
+    }
+    if (m_reader != nullptr)
+        out.Line("archive reader: requests served %u, packed bytes read %llu", m_reader->GetServedCount(),
+                 static_cast<unsigned long long>(m_reader->GetServedPackedBytes()));
+    if (m_fileSystem.IsFileListCacheLoaded())
+        out.Line("file-list cache: used, %u paths, searches answered %u", m_fileSystem.GetFileListCachePathCount(),
+                 m_fileSystem.GetFileListCacheAnswers());
+    else
+        out.Line("file-list cache: not used");
 }

@@ -5,6 +5,7 @@
 #include "app/SystemServices.h"
 
 class CFileSystem;
+class CReportWriter;
 namespace Packages
 {
 class CAsyncReader;
@@ -29,6 +30,10 @@ public:
     bool CreateDirectories(const String& path) override;
     void FindDataFiles(const String& folder, const String& mask, TDynArray<String>& files) override;
     bool GetDocumentsFolder(String& folder) override;
+
+    // The report's lines: every registered archive with its entries and what
+    // it served, the reader thread's requests and the file-list cache.
+    void Report(CReportWriter& out) const;
 
 private:
     CFileSystem& m_fileSystem;

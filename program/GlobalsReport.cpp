@@ -17,6 +17,7 @@
 #include "resources/ObjectShaderParams.h"
 #include "resources/RendererResourceNames.h"
 #include "save/InitialShotPaths.h"
+#include "save/UserTables.h"
 #include "script/ScriptSymbolRecords.h"
 #include "ui/UINames.h"
 
@@ -51,6 +52,8 @@ void ReportGlobals(CReportWriter& out)
              LineRendererNames.Count(), AnimatixRendererNames.Count(), LightRendererNames.Count(),
              RenderTargetNames.Count(), ShaderCachePaths.Count() + InitialShotPaths.Count(), SoundGroupNames.Count(),
              MaterialKeywords.Count(), kObjectShaderParamCount, SingleValueParamNames.Count());
+    out.Line("save system names: leaderboards %u, statistics %u, %s", LeaderboardNames.Count(), StatisticNames.Count(),
+             LeaderboardNames.IsBuilt() && StatisticNames.IsBuilt() ? "built by the list" : "not built");
     uint32_t symbols = 0;
     for (const SScriptSymbolRecord* record = GetScriptSymbolListHead(); record; record = record->next)
         ++symbols;

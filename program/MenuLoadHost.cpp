@@ -86,6 +86,12 @@ void CMenuLoadHost::BeginLoadingWarmup()
         world->BeginLoadingWarmup();
 }
 
+void CMenuLoadHost::SetWarmupPhysics(bool on)
+{
+    if (CWorld* world = m_world ? m_world->GetWorld() : nullptr)
+        world->SetWarmupPhysics(on);
+}
+
 void CMenuLoadHost::WarmupEnded()
 {
     if (CWorld* world = m_world ? m_world->GetWorld() : nullptr)

@@ -39,6 +39,7 @@ public:
     bool LoadMapStateLayers() override;
     void CompactScriptMemory() override;
     void BeginLoadingWarmup() override;
+    void SetWarmupPhysics(bool on) override;
     void WarmupEnded() override;
     void LoadingFinished() override;
     bool PlayLoadingVideo(const String& name, bool loop, bool hold, bool markSeen) override;

@@ -12,6 +12,8 @@
 void ReportPhysicsSkeletons(const CAnimatedSkeletonFactory& factory, CScriptApi& api, CReportWriter& out)
 {
     out.Line("physics system skeletons made %u", factory.GetAnimatedCreatedCount());
+    out.Line("physics system skeleton states saved %u, restored %u", factory.GetStatesSaved(),
+             factory.GetStatesLoaded());
     for (CPhysicsSystemController* controller : api.GetState().scriptControllers)
     {
         IWorldAnimatedSkeleton* skeleton = controller->GetSkeleton();

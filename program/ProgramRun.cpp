@@ -278,9 +278,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     RegisterValueReaders(fileSystem);
     CFileSystemService files(fileSystem, &packageReader);
     CLevelArchiveService levelArchives(fileSystem);
-    report.AddSection("filesystem", [&fileSystem](CReportWriter& out) {
-        out.Line("archives %u", fileSystem.GetArchiveCount());
-    });
+    report.AddSection("filesystem", [&files](CReportWriter& out) { files.Report(out); });
 
     // Resources: caches, textures, meshes, fonts and the resource set, their
     // GPU records made through the renderer; the material-parameter updaters
@@ -410,6 +408,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // line-of-sight natives, and the navigation of QAreaLoader and QPhysic.
     scriptApi.GetState().SetPhysicsResources(objectResources);
     scriptApi.GetState().SetDecals(&world.GetDecals());
+    scriptApi.GetState().SetVisualDebug(&world.GetVisualDebug());
     scriptApi.GetState().SetRays(&scriptRays);
     scriptApi.GetState().SetNavigation(&navigation);
     // The physics natives' world (traces, water volumes) and the IK
@@ -420,6 +419,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // The scene natives' parameters, rain map and water generator.
     scriptApi.GetState().GetRender().scene = &render.GetSceneParams();
     scriptApi.GetState().GetRender().rain = &effects.GetRainMap();
+    scriptApi.GetState().GetRender().loadRain = [&effects, &fileSystem] { effects.LoadRainMap(fileSystem); };
     scriptApi.GetState().GetRender().water = &effects.GetWaterGenerator();
     // What the kinds' creation natives build with: the scene entities'
     // context (lights, probes), the effects' (lightnings, flares) and the
@@ -550,6 +550,10 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     CRecorderGame recorderGame(system, scripts, &recorderWorld);
     CRecorder recorder(fileSystem, recorderGame);
     CWorldShell worldShell(recorder);
+    report.AddSection("recorder", [&recorder](CReportWriter& out) {
+        out.Line("state %u, files %u, records %u, last file '%s'", recorder.GetState(), recorder.GetFilesOpened(),
+                 recorder.GetRecordsWritten(), recorder.GetLastFileName().GetText());
+    });
     world.GetServices().shell = &worldShell;
     CDebugCollisionWorld debugCollisionServices(system, world, &agents.GetManager());
     debugCollisionServices.SetDrawing(&drawing.GetDrawer(), &resourceService.GetFontManager());
@@ -561,7 +565,6 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     handlerTargets.debugCollisions = &debugCollisions;
     handlerTargets.debugServices = &debugCollisionServices;
     SetCVarHandlerTargets(handlerTargets);
-    standIns.Add("recorder's level name");
     // The debug views of triggers, sectors, foliage cells and characters, and
     // the collision display's frame, where the world draws its frame.
     CDebugViews debugViews(drawing.GetDrawer(), drawing.GetWorldDrawing());
@@ -642,6 +645,11 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // A save keeps the creatures' blend-tree states: the skeleton an agent
     // of the world controls.
     saves.SetSkeletons([&world](int32_t agentId) { return FindAgentSkeleton(world.GetWorld(), agentId); });
+    // So do animated physics systems' skeletons, under their controllers'
+    // owner ids; the world asks whether a save is loaded or written.
+    world.GetServices().saves = &saves.GetWorldSide();
+    skeletonFactory.SetStateStores(
+        [&saves](bool loading) { return loading ? saves.GetStateReader() : saves.GetStateWriter(); });
     saves.SetLoadingState([&services] { return services.menus != nullptr ? services.menus->GetLoadingState() : 0; });
     report.AddSection("save", [&saves, &inputTexts](CReportWriter& out) {
         saves.Report(out);
@@ -853,6 +861,10 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     animatixLinks.view = &animatixView;
     animatixLinks.postProcessTarget = resourceSystem.textures.GetByName(String("#rtAnimatixTarget"));
     animatixLinks.lightCube = resourceSystem.textures.GetByName(String("animatix_lightcube"));
+    // The same closest-hit query on the physics world that sound occlusion casts.
+    animatixLinks.castRay = [&soundRays](const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit) {
+        return soundRays.Trace(from, to, filter, hit);
+    };
     CAnimatixService animatix(fileSystem, resourceSystem.textures, video, sound,
                               [&system] { return system.GetFrameCounter(); }, animatixLinks);
     services.animatix = &animatix;

@@ -1,9 +1,8 @@
 #pragma once
 // What the gameplay recorder reads of the running game: the game time from
-// the application's frame clock, whether a level runs from the scripts, and
-// the camera and the map state from the world (when given). The level name
-// and the recording data come from script natives that do not exist yet:
-// they keep the recorder's neutral answers. Main thread.
+// the application's frame clock; whether a level runs, the level's name and
+// the record's text from the scripts; the camera and the map state from the
+// world (when given). Main thread.
 
 #include "app/Recorder.h"
 #include "app/System.h"
@@ -21,6 +20,8 @@ public:
 
     float GetGameTime() override { return m_system.GetClock().GetGameTime(); }
     bool HasArea() override { return m_scripts.HasArea(); }
+    String GetCurrentLevelName() override { return m_scripts.GetCurrentLevelName(); }
+    bool GetRecordingData(String& data) override { return m_scripts.GetRecordingData(data); }
     bool GetCameraPlacement(SCameraPlacement& placement) override
     {
         return m_world != nullptr && m_world->GetCameraPlacement(placement);

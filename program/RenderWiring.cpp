@@ -134,6 +134,8 @@ void CRenderWiring::Report(CReportWriter& out)
     out.Line("frames presented %llu", static_cast<unsigned long long>(m_backend.GetFramesPresented()));
     out.Line("restarts %u, full restarts %u, frames drawn since %llu", renderer.GetDisplayChanges(false),
              renderer.GetDisplayChanges(true), static_cast<unsigned long long>(renderer.GetFramesSinceDisplayChange()));
+    out.Line("stereo: supported %s, active %s", renderer.IsStereoSupported() ? "yes" : "no",
+             renderer.IsStereoActive() ? "yes" : "no");
     out.Line("records: geometry %u, shaders %u, textures %u, constant buffers %u", renderer.GetGeometryCount(),
              renderer.GetShaderCount(), renderer.GetTextureCount(), renderer.GetConstantBufferCount());
     out.Line("light-volume meshes: %u of 4 read from data/meshes, %u built", renderer.GetLightMeshesRead(),
@@ -171,6 +173,10 @@ void CRenderWiring::Report(CReportWriter& out)
         bucketed += renderer.GetDrawBucket(bucket).Count();
     out.Line("last frame: bucket entries %u, dropped records %llu, offscreen runs %u", bucketed,
              static_cast<unsigned long long>(renderer.GetDroppedRecordCount()), renderer.GetOffscreenRunCount());
+    const COcclusionQueryCache::SCounts& queries = renderer.GetOcclusionQueries().GetCounts();
+    out.Line("occlusion queries: lookups %llu, tests begun %llu, results read %llu, entries owned %u",
+             static_cast<unsigned long long>(queries.lookups), static_cast<unsigned long long>(queries.begun),
+             static_cast<unsigned long long>(queries.results), renderer.GetOcclusionQueries().CountOwnedEntries());
     out.Line("mirror pass: frames drawn %u, records %llu", renderer.GetMirrorFrameCount(),
              static_cast<unsigned long long>(renderer.GetMirrorRecordCount()));
     // What the scene parameters gave the shaders: fog colour (19), ambient

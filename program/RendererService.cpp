@@ -254,6 +254,12 @@ void CRenderFrameRecord::SetWorldData(const SWorldFrameData& world)
     frame.DeriveCameraCascades();
 }
 
+SFrameRenderData* CRenderFrameRecord::GetRenderData()
+{
+    m_renderData.emplace(SFrameRenderData{m_renderer.GetMainFrame().GetRenderList(0)});
+    return &*m_renderData;
+}
+
 void CRenderFrameRecord::SetClearSurroundMonitors()
 {
     m_renderer.GetMainFrame().camera.clearSurroundMonitors = true;

@@ -9,7 +9,10 @@
 #include "app/SystemServices.h"
 #include "console/IConsoleRenderer.h"
 #include "render/RendererHost.h"
+#include "world/FrameRenderData.h"
 #include "world/WorldServices.h"
+
+#include <optional>
 
 class CDecalRenderer;
 class CRenderer;
@@ -139,9 +142,13 @@ public:
     // The sun cascades' matrices and extents, the mirror's plane, colour
     // multiplier, mode and blend, the dissolve maxima and the hidden flag.
     void SetWorldData(const SWorldFrameData& world) override;
+    // The main frame's list 0, the main thread's.
+    SFrameRenderData* GetRenderData() override;
 
 private:
     CRenderer& m_renderer;
+    // Rebuilt on every call: the main frame block changes at each flip.
+    std::optional<SFrameRenderData> m_renderData;
 };
 
 // The application object as the renderer sees it.

@@ -3,6 +3,8 @@
 #include "app/ValueReaders.h"
 #include "program/ProgramReport.h"
 #include "console/definitions/UserInterfaceVars.h"
+#include "resources/AnimSkinnedMeshRes.h"
+#include "resources/GeometryRes.h"
 #include "resources/ResourceServices.h"
 #include "resources/ResourceSystem.h"
 
@@ -156,6 +158,24 @@ void CResourceSystemService::Report(CReportWriter& out) const
     out.Line("skin profiles %s, material updaters %u, UI font \"%s\"", m_skinProfilesCreated ? "created" : "none",
              m_resources.materialParamUpdaters.GetSlotCount(), m_fontManager.GetUIFontPrefix().GetText());
     out.Line("shader constant tables: uploads %u", m_resources.skinProfiles.GetUploadCount());
+    // What the referenced meshes' chunk materials draw with, each resource
+    // once, and how many meshes a last release has let go of.
+    TChunkResourceSet used;
+    uint32_t meshes = 0, records = 0;
+    auto collect = [&used, &meshes, &records](CGeometryBaseRes& mesh) {
+        if (mesh.GetRefCount() <= 0)
+            return;
+        ++meshes;
+        for (const SChunkMaterial& record : mesh.GetDescription().chunkMaterials)
+        {
+            ++records;
+            CollectChunkResources(record, used);
+        }
+    };
+    m_resources.geometries.ForEachResource(collect);
+    m_resources.skinnedMeshes.ForEachResource(collect);
+    out.Line("mesh chunk materials: %u records of %u referenced meshes, %u shaders and textures; meshes detached %u",
+             records, meshes, uint32_t(used.size()), CGeometryBaseRes::GetDetachedMeshCount());
 }
 
 int CResourceSystemService::GetCharHeight()

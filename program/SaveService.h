@@ -23,6 +23,7 @@
 #include "save/SaveServices.h"
 #include "save/SaveSystem.h"
 #include "script/api/ScriptSaveSystem.h"
+#include "world/WorldServices.h"
 
 class CFileSystem;
 class CInputBindings;
@@ -99,6 +100,13 @@ public:
 
     // The scripts' view: the active profile and its folder.
     IScriptSaveSystem& GetScriptSide() { return m_scriptSide; }
+    // The world's view: whether a save is loaded or written.
+    IWorldSaveSystem& GetWorldSide() { return m_worldSide; }
+    // The pending save's store of blend-tree states (made on first ask) and
+    // the loaded save's (null when none): always the program's kind, which
+    // the game side makes.
+    CAgentStateStore* GetStateWriter() { return static_cast<CAgentStateStore*>(m_saves.GetSaveWriter()); }
+    CAgentStateStore* GetStateReader() { return static_cast<CAgentStateStore*>(m_saves.GetLoadReader()); }
 
     // "save" section: the per-user folder, the shipped lines run, the
     // snapshot sizes, the profiles and the active one with its data source.
@@ -225,6 +233,19 @@ public:
 
 private:
 
+    // A save is loaded while its state store exists; one is written while
+    // its data set is open (the scripts' save function fills it).
+    class CWorldSide final : public IWorldSaveSystem
+    {
+    public:
+        explicit CWorldSide(CSaveSystem& saves) : m_saves(saves) {}
+        bool IsLoadingSave() override { return m_saves.GetLoadReader() != nullptr; }
+        bool IsWritingSave() override { return m_saves.IsDataOpen(); }
+
+    private:
+        CSaveSystem& m_saves;
+    };
+
     SSaveServices Services();
 
     CSystem& m_system;
@@ -236,6 +257,7 @@ private:
     CGameSide m_game;
     CSaveSystem m_saves;
     CScriptSide m_scriptSide{m_saves};
+    CWorldSide m_worldSide{m_saves};
     bool m_started = false;
     bool m_profilesLoaded = false;
 };

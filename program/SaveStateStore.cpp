@@ -16,14 +16,24 @@ CAnimAnimatedSkeleton* FindAgentSkeleton(CWorld* world, int32_t agentId)
 bool CAgentStateStore::SaveAgent(int32_t agentId)
 {
     CAnimAnimatedSkeleton* skeleton = agentId >= 0 && m_skeletons ? m_skeletons(agentId) : nullptr;
-    if (skeleton == nullptr)
-        return false;
-    m_store.Save(uint32_t(agentId), *skeleton);
-    return true;
+    return skeleton != nullptr && SaveSkeleton(agentId, *skeleton);
 }
 
 bool CAgentStateStore::LoadAgent(int32_t agentId)
 {
     CAnimAnimatedSkeleton* skeleton = agentId >= 0 && m_skeletons ? m_skeletons(agentId) : nullptr;
-    return skeleton != nullptr && m_store.Load(uint32_t(agentId), *skeleton);
+    return skeleton != nullptr && LoadSkeleton(agentId, *skeleton);
+}
+
+bool CAgentStateStore::SaveSkeleton(int32_t id, const CAnimAnimatedSkeleton& skeleton)
+{
+    if (id < 0)
+        return false;
+    m_store.Save(uint32_t(id), skeleton);
+    return true;
+}
+
+bool CAgentStateStore::LoadSkeleton(int32_t id, CAnimAnimatedSkeleton& skeleton)
+{
+    return id >= 0 && m_store.Load(uint32_t(id), skeleton);
 }

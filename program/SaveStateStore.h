@@ -1,7 +1,9 @@
 #pragma once
-// The save system's store of creatures' blend-tree states in the running
-// program: the animation's CAnimStateStore over the skeletons of the
-// world's agents, found by agent id when a state is saved or loaded.
+// The save system's store of blend-tree states in the running program: the
+// animation's CAnimStateStore over the skeletons of the world's agents,
+// found by agent id when a state is saved or loaded, and of animated
+// physics systems, given with their controllers' owner ids (one id space:
+// a system's owner id is its agent's).
 //
 // Threads: the thread that owns the save (the "Saving" thread while the
 // scripts' save function runs, the loading thread or the main thread for a
@@ -30,6 +32,10 @@ public:
 
     bool SaveAgent(int32_t agentId) override;
     bool LoadAgent(int32_t agentId) override;
+    // A skeleton's state under the id (negative: refused, false); Load
+    // false when the store has no good state of that id.
+    bool SaveSkeleton(int32_t id, const CAnimAnimatedSkeleton& skeleton);
+    bool LoadSkeleton(int32_t id, CAnimAnimatedSkeleton& skeleton);
     void WriteTo(BinarySerialization::IWriter& writer) override { m_store.WriteTo(writer); }
     bool ReadFrom(BinarySerialization::IReader& reader) override { return m_store.ReadFrom(reader); }
 

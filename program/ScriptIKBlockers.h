@@ -17,7 +17,7 @@ public:
     {
         SquirrelBind::CIKBlockersManager::AddBlocker(id, position, rotation, width, length);
     }
-    void RemoveBlocker(int32_t id) override { SquirrelBind::CIKBlockersManager::RemoveBlocker(id); }
+    bool RemoveBlocker(int32_t id) override { return SquirrelBind::CIKBlockersManager::RemoveBlocker(id); }
     void ShakeCamera(float strength, float radius, const Vec3& position, uint32_t index) override
     {
         SquirrelBind::ShakeCurrentCamera(strength, radius, position, index);

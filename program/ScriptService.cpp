@@ -31,6 +31,12 @@ CScriptObject CScriptService::World() const
     return CScriptObject::GetRootTable().GetValue("q_World");
 }
 
+CScriptObject CScriptService::User() const
+{
+    const CScriptObject world = World();
+    return world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+}
+
 bool CScriptService::CallFunction(const CScriptObject& object, const char* objectName, const char* function,
                                   const std::function<void(CScriptCall&)>& push, SCommandResult& result,
                                   CScriptObject* returned)
@@ -110,6 +116,34 @@ void CScriptService::CallWorld(const char* function)
     CallFunction(World(), "q_World", function, {}, ignored);
 }
 
+String CScriptService::GetCurrentLevelName()
+{
+    if (!m_scripts.IsStarted())
+        return String();
+    CScriptThreadCheck inside;
+    SCommandResult ignored;
+    CScriptObject name;
+    if (!CallFunction(CScriptObject::GetRootTable().GetValue("q_Templates"), "q_Templates", "GetCurrentLevelName", {},
+                      ignored, &name) ||
+        name.IsNull())
+        return String();
+    return name.ToStringConverted();
+}
+
+bool CScriptService::GetRecordingData(String& data)
+{
+    if (!m_scripts.IsStarted())
+        return false;
+    CScriptThreadCheck inside;
+    const CScriptObject user = User();
+    SCommandResult ignored;
+    CScriptObject answer;
+    if (!CallFunction(user, "qm_User", "GetRecordingData", {}, ignored, &answer) || answer.IsNull())
+        return false;
+    data = answer.ToStringConverted();
+    return true;
+}
+
 void CScriptService::CallMenuManager(const char* function)
 {
     if (!m_scripts.IsStarted() || function == nullptr)
@@ -124,8 +158,7 @@ bool CScriptService::CallUser(const char* function, std::initializer_list<SScrip
     if (!m_scripts.IsStarted() || function == nullptr)
         return false;
     CScriptThreadCheck inside;
-    const CScriptObject world = World();
-    const CScriptObject user = world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+    const CScriptObject user = User();
     SCommandResult ignored;
     CScriptObject answer;
     const auto push = [&args](CScriptCall& call) {
@@ -141,8 +174,7 @@ String CScriptService::GetWeaponSlot()
     if (!m_scripts.IsStarted())
         return String();
     CScriptThreadCheck inside;
-    const CScriptObject world = World();
-    const CScriptObject user = world.IsNull() ? CScriptObject() : world.GetValue("qm_User");
+    const CScriptObject user = User();
     SCommandResult ignored;
     CScriptObject answer;
     if (!CallFunction(user, "qm_User", "GetWeaponSlot", {}, ignored, &answer))

@@ -52,6 +52,10 @@ public:
     void SetPaused(bool paused) override;
     // Calls q_World.function() when both exist; nothing before Start.
     void CallWorld(const char* function) override;
+    // root.q_Templates.GetCurrentLevelName() and
+    // world.qm_User.GetRecordingData(), as texts.
+    String GetCurrentLevelName() override;
+    bool GetRecordingData(String& data) override;
     // Calls the menu's page stack (the root member "q_menuManager")
     // function() when both exist; nothing before Start.
     void CallMenuManager(const char* function);
@@ -86,6 +90,8 @@ private:
     // The world object: the one the natives registered, else the root
     // member "q_World"; null before Start or without one.
     CScriptObject World() const;
+    // Its user object qm_User; null without one.
+    CScriptObject User() const;
     // Calls object.function(arguments pushed by push) when the function
     // exists; false (result.message says why, naming what) when the object
     // or the function is missing or the call fails (objectName "": the root

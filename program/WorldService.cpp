@@ -187,8 +187,10 @@ void CWorldService::Report(CReportWriter& out) const
     }
     out.Line("frames: camera view %u, fade %u", m_viewUpdates, m_fadeSteps);
     out.Line("ticks: running %u, paused %u", world->GetTickCount(), world->GetPausedTickCount());
+    out.Line("warm-up: running ticks with the physics warm-up %u", world->GetWarmupPhysicsTickCount());
     out.Line("decals: updates %u, skinned %u on %u meshes, records in use %u", m_decalUpdates,
              m_decals.GetDecalCount(), m_decals.GetMeshCount(), m_decals.GetRecordsInUse());
+    out.Line("visual debug: items %u, cleared %u times", m_visualDebug.GetItemCount(), m_visualDebug.GetClearCount());
     const TDynArray<String>& areas = world->GetAreaNames();
     if (areas.Empty())
     {

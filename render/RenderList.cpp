@@ -13,7 +13,6 @@ SDrawRecord* CRenderList::AddItem()
     record.passMask = 1;
     record.blendState = 2;
     record.occlusionQuery = 0xFFFF;
-    record.constantBlock = kNoConstantBlock;
     return &m_records.PushBack(record);
 }
 
@@ -27,10 +26,8 @@ uint32_t CRenderList::BeginShaderConstants(const SShaderProgram* program)
     const uint32_t blockSize = program != nullptr ? program->reflection.constantSize : 0;
     if (blockSize == 0)
     {
-        // Nothing to write: the record must not point at the offset the next
-        // block will take.
         EndShaderConstants();
-        return kNoConstantBlock;
+        return m_constantSize;
     }
     const uint32_t offset = m_constantSize;
     m_openBlock = int32_t(offset);

@@ -24,10 +24,6 @@
 struct SShaderProgram;
 
 constexpr uint32_t kPixelTextureSlots = 11;
-// SDrawRecord::constantBlock of a record whose producer opened no block of
-// its own: the playback gives its program the parameters' defaults instead
-// of some other record's bytes.
-constexpr uint32_t kNoConstantBlock = 0xFFFFFFFFu;
 
 struct SDrawRecord
 {
@@ -74,17 +70,19 @@ public:
     void SetIndex(uint32_t index) { m_index = index; }
 
     // Appends a record with the defaults (topology 3, pass mask 1, blend
-    // preset 2, occlusion query 0xFFFF, constant block kNoConstantBlock,
-    // the rest 0; bounds, bucket, ranges, geometry and program left for the
-    // producer). Growth: capacity x 2 + 2.
+    // preset 2, occlusion query 0xFFFF, the rest 0, the constant block
+    // included; bounds, bucket, ranges, geometry and program left for the
+    // producer). Growth: capacity x 2 + 2. A producer whose program reads
+    // constants opens a block for it: offset 0 is the list's first block.
     SDrawRecord* AddItem();
     // Raises the capacity to exactly count + n when that is more.
     void Reserve(uint32_t n);
 
     // Opens the block of a program: the current used size, which grows by
     // the program's block size (capacity 2 x (capacity + block size) when
-    // it must grow). program null or size 0: kNoConstantBlock, nothing
-    // grows and no block is open.
+    // it must grow). program null or size 0: the used size all the same,
+    // nothing grows and no block is open (the playback uploads no block
+    // for such a program).
     uint32_t BeginShaderConstants(const SShaderProgram* program);
     // Copies the bytes to the open block at the constant's offset when the
     // open program reads that id; nothing otherwise (also without a block).

@@ -53,6 +53,8 @@ void CRenderer::Init()
     RebuildDisplayOptions();
     m_device.CreateDevice(m_outputs, uint32_t(m_output));
     ChooseTextureQuality();
+    m_stereoSupported = 0;
+    m_stereoActive = 0;
     ReadDisplaySettings(false);
     CreateWindow();
     ApplyDisplayMode(true);
@@ -89,10 +91,26 @@ void CRenderer::Shutdown()
         texture.currentView = gpu::ShaderResourceViewHandle();
     }
     ReleaseTargets();
+    m_stereoHandle = nullptr;
     m_queries.Release();
     m_queriesReady = false;
     m_device.Release(true);
     m_device.ClearDisplayModes(m_outputs, m_modes);
+}
+
+void CRenderer::SetStereoActive(bool active)
+{
+    if (active == (m_stereoActive != 0))
+        return;
+    bool enabled = false;
+    if (!m_device.QueryStereoEnabled(enabled) || !enabled)
+        return;
+    if (active && m_stereoSupported == 0)
+        return;
+    if (!m_device.SwitchStereo(m_stereoHandle, active))
+        return;
+    m_stereoActive = active ? 1 : 0;
+    r_stereo_enable.SetInt(active ? 1 : 0);
 }
 
 void CRenderer::GetStreamingCounters(int32_t counters[3]) const

@@ -674,6 +674,18 @@ public:
     uint32_t GetGpuCount() const { return m_afrGroups.load(std::memory_order_relaxed); }
     bool IsAmdGpu() const { return false; }
     bool IsMultiGpuActive() const { return m_multiGpu; }
+    // The lens flares' occlusion queries (render job; read once it waits).
+    const COcclusionQueryCache& GetOcclusionQueries() const { return m_queries; }
+    // Stereo through the driver library: both flags are cleared at every
+    // device creation. The driver's stereo handle is never made here, so
+    // the driver refuses every switch and both stay clear.
+    bool IsStereoSupported() const { return m_stereoSupported != 0; }
+    bool IsStereoActive() const { return m_stereoActive != 0; }
+    // When active differs from the current state and the driver reports
+    // stereo: switches it on (only when supported) or off through the
+    // driver library and sets r_stereo_enable to match; a driver error
+    // changes nothing. Main thread.
+    void SetStereoActive(bool active);
     uint64_t GetRenderedFrames() const { return m_renderedFrames.load(); }
     // The pass mask the last drawn frame gave the frame function.
     uint32_t GetLastPassMask() const { return m_lastPassMask; }
@@ -870,6 +882,10 @@ private:
     TDisplayOutputs m_outputs;
     TDisplayModes m_modes;
     bool m_multiGpu = false;
+    uint8_t m_stereoSupported = 0;
+    uint8_t m_stereoActive = 0;
+    // The driver's stereo handle for the device: never created.
+    void* m_stereoHandle = nullptr;
     uint32_t m_afrIndex = 0;
     std::atomic<uint32_t> m_afrGroups{1};
 

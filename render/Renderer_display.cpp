@@ -476,10 +476,13 @@ void CRenderer::ResetDevice()
     if (m_queriesReady)
         m_queries.Release();
     m_queriesReady = false;
+    m_stereoHandle = nullptr;
     m_device.Release(false);
     if (m_output >= 0)
         m_device.CreateDevice(m_outputs, uint32_t(m_output));
     ChooseTextureQuality();
+    m_stereoSupported = 0;
+    m_stereoActive = 0;
     ApplyDisplayMode(false);
     if (shaders != nullptr)
         shaders->RestoreAllGPU();

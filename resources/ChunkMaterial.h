@@ -8,7 +8,9 @@
 #include "core/Vec4.h"
 
 #include <cstdint>
+#include <set>
 
+class CEngineRes;
 class CMaterialRes;
 class CShaderRes;
 
@@ -54,3 +56,15 @@ struct SChunkMaterial
             f = value;
     }
 };
+
+// Back to what a new record holds: default inputs (no parameters, the
+// default skin profile, no textures, no diffuse slot) and no material. The
+// references the record pointed at stay with whoever holds them (the mesh's
+// dependency list).
+void ClearChunkInputs(SChunkMaterial& record);
+
+// A set of resources, each once.
+using TChunkResourceSet = std::set<CEngineRes*>;
+// Adds the record's shaders (every block, pass and variant), its extra
+// texture and its slot textures to set (null ones left out).
+void CollectChunkResources(const SChunkMaterial& record, TChunkResourceSet& set);

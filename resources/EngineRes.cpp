@@ -43,8 +43,7 @@ uint32_t CEngineRes::Release()
         // this list.
         TDynArray<CEngineRes*> dependencies;
         std::swap(dependencies, m_dependencies);
-        for (CEngineRes* dependency : dependencies)
-            dependency->Release();
+        ReleaseResourceList(dependencies);
     }
     return uint32_t(count);
 }
@@ -84,4 +83,11 @@ bool CEngineRes::RemoveScriptHandle()
         if (m_scriptHandles.compare_exchange_weak(held, held - 1))
             return true;
     return false;
+}
+
+void ReleaseResourceList(TDynArray<CEngineRes*>& list)
+{
+    for (CEngineRes* resource : list)
+        resource->Release();
+    list.Clear();
 }

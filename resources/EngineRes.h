@@ -113,3 +113,6 @@ protected:
     CPath m_path;
     CMutex* m_transitionLock = nullptr;
 };
+
+// Gives back one reference of every resource in list and empties it.
+void ReleaseResourceList(TDynArray<CEngineRes*>& list);

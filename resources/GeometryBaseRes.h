@@ -24,6 +24,8 @@
 #include <map>
 #include <vector>
 
+struct SShaderTextureBinding;
+
 class CGeometryBaseRes : public CRenderingRes
 {
 public:
@@ -40,6 +42,9 @@ public:
     }
     void BuildDrawRecords() override;
     void GetInfo(SResourceInfo& info) override;
+    // On the last reference: the chunk materials are detached, the GPU side
+    // released, then the detached references given back.
+    uint32_t Release() override;
 
     virtual bool IsSkinned() const = 0;
     virtual void EndGeometryUpdate() {}
@@ -48,6 +53,18 @@ public:
     // Resolves materials, shaders, parameters and textures of every record
     // and assigns state groups; see the design note.
     void LoadChunkMaterials();
+    // One record's shaders and inputs (BuildChunkShaders, then
+    // ApplyChunkParameters, whose resources become dependencies); a record
+    // drawn in the shadow pass makes the mesh cast shadows.
+    void PrepareChunk(SChunkMaterial& record);
+    // Moves the mesh's dependency list into list (the mesh's left empty,
+    // the references now list's), clears every record's inputs and
+    // material (ClearChunkInputs) and empties the parameter maps of the
+    // records of every set other than 0 (copies of set 0's or the file's,
+    // which a new load fills again).
+    void DetachChunkMaterials(TDynArray<CEngineRes*>& list);
+    // Meshes whose chunk materials a last release detached, in this run.
+    static uint32_t GetDetachedMeshCount();
     // Empties chunks, chunk materials and counts.
     void ClearMetadata();
     // The material-set list "<path>.matset" (an ini file): one set name per
@@ -71,6 +88,29 @@ public:
 
     // The path without its keyword and the flags the keyword sets.
     static CPath StripKeyword(const CPath& path, uint32_t& flags);
+
+    // The parameter maps a chunk's shaders read: the chunk's entries, then
+    // the material's, which replace a chunk entry of the same key.
+    using TMergedVectors = std::map<String, Vec4>;
+    using TMergedStrings = std::map<String, String>;
+    static TMergedVectors MergeVectorParams(const SChunkMaterial::VectorParamMap& first,
+                                            const std::map<String, Vec4>& second);
+    static TMergedStrings MergeStringParams(const SChunkMaterial::StringParamMap& first,
+                                            const std::map<String, String>& second);
+    // inputs' parameters: for each index of indexList (first-seen order) a
+    // material-settable one's value (mergedVectors' under its name, else
+    // its default); index 33 seen adds the skin profile's position from
+    // customParamsText; sorted by index.
+    static void BuildShaderParams(SChunkShaderInputs& inputs, const TMergedVectors& mergedVectors,
+                                  const std::vector<uint8_t>& indexList, const String& customParamsText);
+    // The texture of the extra binding and of each taken slot binding
+    // (null: not taken): mergedStrings' value under the binding's key, else
+    // its default; "EnvMap" falls back to "black_cube"; "Diffuse" sets the
+    // diffuse slot. Each texture comes with one new reference.
+    static void LoadExtraTexture(SChunkShaderInputs& inputs, const TMergedStrings& mergedStrings,
+                                 const SShaderTextureBinding* binding);
+    static void LoadSlotTextures(SChunkShaderInputs& inputs, const TMergedStrings& mergedStrings,
+                                 const SShaderTextureBinding* const (&bindings)[SChunkShaderInputs::kSlotCount]);
 
 protected:
     void BuildChunkShaders(SChunkMaterial& record);

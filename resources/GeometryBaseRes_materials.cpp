@@ -15,6 +15,7 @@
 #include "resources/TextureRes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace
 constexpr uint8_t kMaterialBufferIdParam = 33;
 constexpr uint8_t kCubeTextureKind = 3;
 CSkinTranslucencyProfiles* g_skinProfiles = nullptr;
+std::atomic<uint32_t> g_detachedMeshes{0};
 
 String MaterialName(const SChunkMaterial& record)
 {
@@ -131,15 +133,74 @@ void CGeometryBaseRes::LoadChunkMaterials()
                 AddDependency(material);
 
             if (!(m_flags & kDescriptionOnly))
-            {
-                BuildChunkShaders(r);
-                ApplyChunkParameters(r);
-                if (r.renderLists[3] != 0)
-                    m_castsShadow = true;
-            }
+                PrepareChunk(r);
         }
     if (!(m_flags & kDescriptionOnly))
         AssignStateGroups();
+}
+
+void CGeometryBaseRes::PrepareChunk(SChunkMaterial& record)
+{
+    BuildChunkShaders(record);
+    ApplyChunkParameters(record);
+    if (record.renderLists[3] != 0)
+        m_castsShadow = true;
+}
+
+void CGeometryBaseRes::DetachChunkMaterials(TDynArray<CEngineRes*>& list)
+{
+    for (CEngineRes* dependency : m_dependencies)
+        list.PushBack(dependency);
+    m_dependencies.Clear();
+    const uint32_t chunks = static_cast<uint32_t>(m_description.chunks.size());
+    for (size_t i = 0; i < m_description.chunkMaterials.size(); ++i)
+    {
+        SChunkMaterial& record = m_description.chunkMaterials[i];
+        ClearChunkInputs(record);
+        if (chunks != 0 && i >= chunks)
+        {
+            record.vectorParams.Clear();
+            record.stringParams.Clear();
+        }
+    }
+}
+
+uint32_t CGeometryBaseRes::Release()
+{
+    CTransitionScope scope(*this);
+    if (m_refCount.load() != 1)
+        return CRenderingRes::Release();
+    TDynArray<CEngineRes*> detached;
+    DetachChunkMaterials(detached);
+    const uint32_t count = CRenderingRes::Release();
+    ReleaseResourceList(detached);
+    g_detachedMeshes.fetch_add(1, std::memory_order_relaxed);
+    return count;
+}
+
+uint32_t CGeometryBaseRes::GetDetachedMeshCount()
+{
+    return g_detachedMeshes.load(std::memory_order_relaxed);
+}
+
+void ClearChunkInputs(SChunkMaterial& record)
+{
+    record.inputs = SChunkShaderInputs{};
+    record.material = nullptr;
+}
+
+void CollectChunkResources(const SChunkMaterial& record, TChunkResourceSet& set)
+{
+    for (const auto& block : record.shaders)
+        for (const auto& pass : block)
+            for (CShaderRes* shader : pass)
+                if (shader != nullptr)
+                    set.insert(shader);
+    if (record.inputs.extraTexture != nullptr)
+        set.insert(record.inputs.extraTexture);
+    for (CTextureRes* texture : record.inputs.textures)
+        if (texture != nullptr)
+            set.insert(texture);
 }
 
 void CGeometryBaseRes::BuildChunkShaders(SChunkMaterial& r)
@@ -169,24 +230,115 @@ void CGeometryBaseRes::BuildChunkShaders(SChunkMaterial& r)
             }
 }
 
+namespace
+{
+// Every entry of the chunk's map, then every entry of the material's, which
+// replaces a chunk entry of the same key.
+template <class Merged, class First, class Second>
+Merged MergeParams(const First& first, const Second& second)
+{
+    Merged merged;
+    for (auto it = first.begin(); it != first.end(); ++it)
+        merged[it->key] = it->value;
+    for (const auto& [key, value] : second)
+        merged[key] = value;
+    return merged;
+}
+} // namespace
+
+CGeometryBaseRes::TMergedVectors CGeometryBaseRes::MergeVectorParams(const SChunkMaterial::VectorParamMap& first,
+                                                                     const CMaterialRes::ParameterMap& second)
+{
+    return MergeParams<TMergedVectors>(first, second);
+}
+
+CGeometryBaseRes::TMergedStrings CGeometryBaseRes::MergeStringParams(const SChunkMaterial::StringParamMap& first,
+                                                                     const CMaterialRes::PropertyMap& second)
+{
+    return MergeParams<TMergedStrings>(first, second);
+}
+
+void CGeometryBaseRes::BuildShaderParams(SChunkShaderInputs& inputs, const TMergedVectors& mergedVectors,
+                                         const std::vector<uint8_t>& indexList, const String& customParamsText)
+{
+    bool sawBufferId = false;
+    for (uint8_t k : indexList)
+    {
+        if (k >= kObjectShaderParamCount)
+            continue;
+        const SObjectShaderParamDef& def = GetObjectShaderParam(k);
+        if (def.materialSettable)
+        {
+            Vec4 value(def.defaultValue[0], def.defaultValue[1], def.defaultValue[2], def.defaultValue[3]);
+            auto found = mergedVectors.find(String(def.name));
+            if (found != mergedVectors.end())
+                value = found->second;
+            inputs.params.push_back({value, k});
+        }
+        else if (k == kMaterialBufferIdParam)
+            sawBufferId = true;
+    }
+    if (sawBufferId)
+    {
+        CSkinTranslucencyProfiles::FillFromMaterial(inputs.skinProfile, mergedVectors, customParamsText);
+        float position = g_skinProfiles ? g_skinProfiles->FindOrAdd(inputs.skinProfile) : 0.0f;
+        inputs.params.push_back({Vec4(position, 0, 0, 0), kMaterialBufferIdParam});
+    }
+    std::stable_sort(inputs.params.begin(), inputs.params.end(),
+                     [](const SMaterialParamOverride& a, const SMaterialParamOverride& b) { return a.index < b.index; });
+}
+
+namespace
+{
+// The texture a binding names: the merged strings' value under its key,
+// else its default.
+String BindingTextureName(const CGeometryBaseRes::TMergedStrings& mergedStrings, const SShaderTextureBinding& binding)
+{
+    auto found = mergedStrings.find(binding.key);
+    return found != mergedStrings.end() ? found->second : binding.defaultTexture;
+}
+} // namespace
+
+void CGeometryBaseRes::LoadExtraTexture(SChunkShaderInputs& inputs, const TMergedStrings& mergedStrings,
+                                        const SShaderTextureBinding* binding)
+{
+    CResourceManager<CTextureRes>* textures = GetResourceServices().textures;
+    if (binding && textures)
+        inputs.extraTexture = textures->GetByName(BindingTextureName(mergedStrings, *binding));
+}
+
+void CGeometryBaseRes::LoadSlotTextures(SChunkShaderInputs& inputs, const TMergedStrings& mergedStrings,
+                                        const SShaderTextureBinding* const (&bindings)[SChunkShaderInputs::kSlotCount])
+{
+    CResourceManager<CTextureRes>* textures = GetResourceServices().textures;
+    for (uint32_t s = 0; s < SChunkShaderInputs::kSlotCount; ++s)
+    {
+        if (!bindings[s] || !textures)
+            continue;
+        CTextureRes* texture = textures->GetByName(BindingTextureName(mergedStrings, *bindings[s]));
+        if (bindings[s]->key == String("EnvMap") &&
+            (!texture || texture == textures->GetDefault() || texture->GetTextureKind() != kCubeTextureKind))
+        {
+            if (texture)
+                texture->Release();
+            texture = BlackCube();
+            if (texture)
+                texture->AddRef(true);
+        }
+        if (bindings[s]->key == String("Diffuse"))
+            inputs.diffuseSlot = static_cast<uint8_t>(s);
+        inputs.textures[s] = texture;
+    }
+}
+
 void CGeometryBaseRes::ApplyChunkParameters(SChunkMaterial& r)
 {
     IRenderServices* renderer = GetResourceServices().renderer;
-    CResourceManager<CTextureRes>* textures = GetResourceServices().textures;
-
-    std::map<String, Vec4> vectors;
-    for (auto it = r.vectorParams.begin(); it != r.vectorParams.end(); ++it)
-        vectors[it->key] = it->value;
-    std::map<String, String> strings;
-    for (auto it = r.stringParams.begin(); it != r.stringParams.end(); ++it)
-        strings[it->key] = it->value;
-    if (r.material)
-    {
-        for (const auto& [key, value] : r.material->GetParameters())
-            vectors[key] = value;
-        for (const auto& [key, value] : r.material->GetProperties())
-            strings[key] = value;
-    }
+    static const CMaterialRes::ParameterMap kNoParameters;
+    static const CMaterialRes::PropertyMap kNoProperties;
+    // The material's entries win over the chunk's.
+    const TMergedVectors vectors = MergeVectorParams(r.vectorParams, r.material ? r.material->GetParameters() : kNoParameters);
+    TMergedStrings strings = MergeStringParams(r.stringParams, r.material ? r.material->GetProperties() : kNoProperties);
 
     std::vector<uint8_t> indices;
     const SShaderTextureBinding* extraBinding = nullptr;
@@ -216,58 +368,10 @@ void CGeometryBaseRes::ApplyChunkParameters(SChunkMaterial& r)
 
     SChunkShaderInputs& in = r.inputs;
     in = SChunkShaderInputs{};
-    String custom = strings[String("CustomParams")];
-
-    bool sawBufferId = false;
-    for (uint8_t k : indices)
-    {
-        if (k >= kObjectShaderParamCount)
-            continue;
-        const SObjectShaderParamDef& def = GetObjectShaderParam(k);
-        if (def.materialSettable)
-        {
-            Vec4 value(def.defaultValue[0], def.defaultValue[1], def.defaultValue[2], def.defaultValue[3]);
-            auto found = vectors.find(String(def.name));
-            if (found != vectors.end())
-                value = found->second;
-            in.params.push_back({value, k});
-        }
-        else if (k == kMaterialBufferIdParam)
-            sawBufferId = true;
-    }
-    if (sawBufferId)
-    {
-        CSkinTranslucencyProfiles::FillFromMaterial(in.skinProfile, vectors, custom);
-        float position = g_skinProfiles ? g_skinProfiles->FindOrAdd(in.skinProfile) : 0.0f;
-        in.params.push_back({Vec4(position, 0, 0, 0), kMaterialBufferIdParam});
-    }
-    std::stable_sort(in.params.begin(), in.params.end(),
-                     [](const SMaterialParamOverride& a, const SMaterialParamOverride& b) { return a.index < b.index; });
-
-    auto textureName = [&](const SShaderTextureBinding& binding) {
-        auto found = strings.find(binding.key);
-        return found != strings.end() ? found->second : binding.defaultTexture;
-    };
-    if (extraBinding && textures)
-        in.extraTexture = textures->GetByName(textureName(*extraBinding));
-    for (uint32_t s = 0; s < SChunkShaderInputs::kSlotCount; ++s)
-    {
-        if (!slotBindings[s] || !textures)
-            continue;
-        CTextureRes* texture = textures->GetByName(textureName(*slotBindings[s]));
-        if (slotBindings[s]->key == String("EnvMap") &&
-            (!texture || texture == textures->GetDefault() || texture->GetTextureKind() != kCubeTextureKind))
-        {
-            if (texture)
-                texture->Release();
-            texture = BlackCube();
-            if (texture)
-                texture->AddRef(true);
-        }
-        if (slotBindings[s]->key == String("Diffuse"))
-            in.diffuseSlot = static_cast<uint8_t>(s);
-        in.textures[s] = texture;
-    }
+    const String custom = strings[String("CustomParams")];
+    BuildShaderParams(in, vectors, indices, custom);
+    LoadExtraTexture(in, strings, extraBinding);
+    LoadSlotTextures(in, strings, slotBindings);
     if (in.extraTexture)
         AddDependency(in.extraTexture);
     for (CTextureRes* texture : in.textures)

@@ -283,6 +283,9 @@ public:
     bool WriteBinaryMarker() { return AppendData("BIN", 3); }
     void SetMetaValue(const String& key, const String& value);
     String GetMetaValue(const String& key) const;
+    // Whether a save's flag attribute ("area_initial", "final_save") is set:
+    // the scripts write "1", saves of earlier builds "true".
+    static bool IsMetaFlagSet(const String& value);
     uint32_t GetMetaCount() const { return m_current.meta.Count(); }
     // The current set's store for creatures' states, made on first call
     // (null when the game makes none); the loaded save's store (null when
@@ -313,8 +316,11 @@ public:
     // The first 16 hex digits of the MD5 of level\checkpoint\difficulty
     // from the current "meta"; empty when one of them is.
     String MakeSaveName() const;
-    // "a" + the level's index in the level list ("z" past 25 or absent);
-    // the way back ("unknown" for "z" or an index outside the list).
+    // "a" + the level's index in the level list, "z" standing for a level
+    // the list lacks: the first 25 levels are "a" to "y", the next four
+    // "{", "|", "}" and "~" (the letters stay printable file-name
+    // characters), any later one "z". The way back: "unknown" for "z", a
+    // character outside that run or an index outside the list.
     String LevelToLetter(const String& level) const;
     String LetterToLevel(const String& letter) const;
     // The level list the letters index; the program sets it from q_levels.

@@ -33,21 +33,36 @@ String CSaveSystem::MakeSaveName() const
     return String(hex);
 }
 
+namespace
+{
+// The level letters: "a" + the level's index, with "z" kept for a level the
+// list lacks, so the 26th level on take "{", "|", "}" and "~". The letter
+// is part of a save's file name, so the run stops at the last printable
+// ASCII character; later levels read as unknown.
+constexpr char kUnknownLetter = 'z';
+constexpr char kLastLetter = '~';
+
+char LetterOfIndex(uint32_t index)
+{
+    const uint32_t letter = uint32_t('a') + index + (index >= uint32_t(kUnknownLetter - 'a') ? 1u : 0u);
+    return letter <= uint32_t(kLastLetter) ? char(letter) : kUnknownLetter;
+}
+} // namespace
+
 String CSaveSystem::LevelToLetter(const String& level) const
 {
-    // 25 letters name levels; "z" is every other one.
-    for (uint32_t i = 0; i < m_levels.Count() && i < 25; ++i)
+    for (uint32_t i = 0; i < m_levels.Count(); ++i)
         if (m_levels[i] == level)
-            return String::Format("%c", char('a' + i));
-    return String("z");
+            return String::Format("%c", LetterOfIndex(i));
+    return String::Format("%c", kUnknownLetter);
 }
 
 String CSaveSystem::LetterToLevel(const String& letter) const
 {
     const char* text = letter.GetText();
-    if (letter.Length() != 1 || text[0] < 'a' || text[0] >= 'z')
+    if (letter.Length() != 1 || text[0] < 'a' || text[0] > kLastLetter || text[0] == kUnknownLetter)
         return String("unknown");
-    const uint32_t index = uint32_t(text[0] - 'a');
+    const uint32_t index = uint32_t(text[0] - 'a') - (text[0] > kUnknownLetter ? 1u : 0u);
     return index < m_levels.Count() ? m_levels[index] : String("unknown");
 }
 

@@ -118,8 +118,8 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
         if (why == nullptr)
         {
             const auto attribute = [&meta](const char* name) { return meta->GetAttribute(String(name)); };
-            const bool finalSave = std::strcmp(attribute("final_save").GetText(), "true") == 0;
-            const bool areaInitial = !finalSave && std::strcmp(attribute("area_initial").GetText(), "true") == 0;
+            const bool finalSave = IsMetaFlagSet(attribute("final_save"));
+            const bool areaInitial = !finalSave && IsMetaFlagSet(attribute("area_initial"));
             if (!finalSave && !areaInitial && std::strcmp(attribute("version").GetText(), "2.0") != 0)
             {
                 if (IsLoadableVersion(attribute("version")))
@@ -137,7 +137,7 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
             continue;
         }
         const auto attribute = [&meta](const char* name) { return meta->GetAttribute(String(name)); };
-        const bool finalSave = std::strcmp(attribute("final_save").GetText(), "true") == 0;
+        const bool finalSave = IsMetaFlagSet(attribute("final_save"));
         ++m_cachedSaveCounts[finalSave ? 1 : 0];
         if (mode == 0 || finalSave != finalList)
             continue;

@@ -174,7 +174,7 @@ bool CSaveSystem::LoadContainer(const String& name, bool applyDifficulty)
         areaInitial = meta->GetAttribute(String("area_initial"), String("false")).ToBool();
         const String version = meta->GetAttribute(String("version"));
         const bool accepted = areaInitial ||
-                              std::strcmp(meta->GetAttribute(String("final_save")).GetText(), "true") == 0 ||
+                              IsMetaFlagSet(meta->GetAttribute(String("final_save"))) ||
                               IsLoadableVersion(version);
         if (!accepted)
             return RefuseLoad(path, "version \"%s\" is not read", version.GetText());

@@ -86,6 +86,11 @@ String CSaveSystem::GetMetaValue(const String& key) const
     return found != nullptr ? found->value : String();
 }
 
+bool CSaveSystem::IsMetaFlagSet(const String& value)
+{
+    return std::strcmp(value.GetText(), "1") == 0 || std::strcmp(value.GetText(), "true") == 0;
+}
+
 ISaveStateStore* CSaveSystem::GetSaveWriter()
 {
     if (m_current.saving == nullptr)

@@ -115,7 +115,7 @@ void CSaveSystem::SyncProfileStatistics()
     for (int32_t i = 0; i < levels; ++i)
     {
         SProfileStatValue value;
-        const String name = String::Format("%s%d", GetStatisticConstant(EStatisticName::LevelPoints).GetText(), i);
+        const String name = String::Format("%s%d", StatisticNames.GetText(EStatisticName::LevelPoints), i);
         if (users.GetStatIntByName(name.GetText(), value.intValue, -1))
             WriteProfileStatistic(scripts, STAT_LevelPoints0 + i, value);
     }

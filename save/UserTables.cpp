@@ -23,8 +23,6 @@ static_assert(kLeaderboardCount == 13, "the leaderboard table has 13 names");
 
 #define CORV_NAME_TEXT(id, text) text,
 constexpr const char* kEventNames[] = {CORV_USER_EVENT_NAMES(CORV_NAME_TEXT)};
-constexpr const char* kLeaderboardNames[] = {CORV_LEADERBOARD_NAMES(CORV_NAME_TEXT)};
-constexpr const char* kStatisticNames[] = {CORV_STATISTIC_NAMES(CORV_NAME_TEXT)};
 #undef CORV_NAME_TEXT
 
 // The interned texts of a list, built together on first use.
@@ -76,5 +74,6 @@ int32_t GetLeaderboardIndex(const char* name)
 int32_t GetLeaderboardCount() { return kLeaderboardCount; }
 
 const String& GetUserEventName(EUserEventName name) { return Interned(kEventNames, int32_t(name)); }
-const String& GetLeaderboardConstant(ELeaderboardName name) { return Interned(kLeaderboardNames, int32_t(name)); }
-const String& GetStatisticConstant(EStatisticName name) { return Interned(kStatisticNames, int32_t(name)); }
+
+CORV_DEFINE_CONSTANT_GROUP(LeaderboardNames, ELeaderboardName, String, char, CORV_LEADERBOARD_NAMES)
+CORV_DEFINE_CONSTANT_GROUP(StatisticNames, EStatisticName, String, char, CORV_STATISTIC_NAMES)

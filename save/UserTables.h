@@ -4,6 +4,7 @@
 // system key their maps and events with. Each is one X-macro list; the
 // counts are checked at compile time.
 
+#include "core/ConstantGroupList.h"
 #include "core/String.h"
 
 #include <cstdint>
@@ -123,14 +124,16 @@ int32_t GetLeaderboardCount();
 
 #define CORV_NAME_ENUM(id, text) id,
 enum class EUserEventName : int32_t { CORV_USER_EVENT_NAMES(CORV_NAME_ENUM) Count };
-enum class ELeaderboardName : int32_t { CORV_LEADERBOARD_NAMES(CORV_NAME_ENUM) Count };
-enum class EStatisticName : int32_t { CORV_STATISTIC_NAMES(CORV_NAME_ENUM) Count };
 #undef CORV_NAME_ENUM
 static_assert(int32_t(EUserEventName::Count) == 5, "five user event names");
-static_assert(int32_t(ELeaderboardName::Count) == 13, "thirteen leaderboard names");
-static_assert(int32_t(EStatisticName::Count) == 16, "sixteen statistic names");
 
-// The interned constants, built on first use and kept for the run.
+// The user event names, interned on first use and kept for the run.
 const String& GetUserEventName(EUserEventName name);
-const String& GetLeaderboardConstant(ELeaderboardName name);
-const String& GetStatisticConstant(EStatisticName name);
+
+// The leaderboard and statistic names are constant groups that the
+// program's start-up list (globals/) builds right after the save system and
+// releases at exit; readers running without the list intern their own (Of).
+CORV_DECLARE_CONSTANT_GROUP(LeaderboardNames, ELeaderboardName, String, char, CORV_LEADERBOARD_NAMES)
+CORV_DECLARE_CONSTANT_GROUP(StatisticNames, EStatisticName, String, char, CORV_STATISTIC_NAMES)
+static_assert(LeaderboardNames.Count() == 13, "thirteen leaderboard names");
+static_assert(StatisticNames.Count() == 16, "sixteen statistic names");

@@ -121,7 +121,12 @@ public:
     // Nothing calls it.
     virtual bool IsServiceBusy() = 0;
     virtual bool SetLeaderboardScore(int32_t board, int32_t score, int32_t user) = 0;
-    virtual bool RequestLeaderboard(const char* boardName) = 0;
+    // Starts filling the board's record with the entries of one view:
+    // kind 0 the global ranks, 1 those around the user, 2 the user's
+    // friends, from rangeStart to rangeEnd (relative to the user for kind
+    // 1); the record's state shows the progress.
+    virtual bool RequestLeaderboard(const char* boardName, int32_t rangeStart, int32_t rangeEnd, int32_t kind,
+                                    int32_t user) = 0;
     // Nothing calls it.
     virtual bool CancelLeaderboardRequest() = 0;
     virtual CLeaderboardEntry GetLocalUserEntry() { return CLeaderboardEntry(); }

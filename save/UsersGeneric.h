@@ -42,7 +42,7 @@ public:
     bool GetStatFloat(int32_t, float&, int32_t) override { return false; }
     bool IsServiceBusy() override { return false; }
     bool SetLeaderboardScore(int32_t, int32_t, int32_t) override { return false; }
-    bool RequestLeaderboard(const char*) override { return false; }
+    bool RequestLeaderboard(const char*, int32_t, int32_t, int32_t, int32_t) override { return false; }
     bool CancelLeaderboardRequest() override { return false; }
     bool IsProfilePictureReady(uint64_t) override { return false; }
     bool IsLeaderboardReady() override { return false; }

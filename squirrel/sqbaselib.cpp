@@ -350,38 +350,57 @@ static SQInteger array_resize(HSQUIRRELVM v) {
   return sq_throwerror(v, "size must be a number");
 }
 
-// Compares two elements for the sort: by the VM's ordering, or by calling
-// the comparator func (a stack index) with the root table as 'this'.
-static bool _sort_compare(HSQUIRRELVM v, SQObjectPtr &a, SQObjectPtr &b, SQInteger func, SQInteger &ret) {
-  if (func < 0) return v->ObjCmp(a, b, ret);
-  // straight into the VM: the comparator is an execution of its own that
-  // does not notify the error handler
-  SQObjectPtr fn = v->_stack[v->_stackbase + func - 1];
-  SQInteger base = v->_top;
-  // a and b live in the array, not on the stack, so the stack may grow first
-  if (!v->EnsureStack(base + 3)) {
-    v->Raise_Error("stack overflow");
-    return false;
+// The sort's order of two elements: the VM's own, or what the script's
+// compare function (called with the root table as 'this') answers. A script
+// comparator runs straight in the VM, as an execution of its own that does
+// not notify the error handler; anything else callable goes through Call.
+class SortOrder {
+public:
+  // func: the comparator's stack index in the sort's frame, or -1 for none
+  SortOrder(HSQUIRRELVM v, SQInteger func) : _v(v), _called(func >= 0) {
+    if (_called) {
+      _fn = v->_stack[v->_stackbase + func - 1];
+      _script = sqtype(_fn) == OT_CLOSURE;
+    }
   }
-  v->_stack[base] = v->_roottable;
-  v->_stack[base + 1] = a;
-  v->_stack[base + 2] = b;
-  v->_top = base + 3;
-  SQObjectPtr res;
-  bool ok = v->Call(fn, 3, base, res, SQFalse);
-  if (v->_top > base) v->Pop(v->_top - base);
-  if (!ok) {
-    if (!sq_isstring(v->_lasterror)) v->Raise_Error("compare func failed");
-    return false;
+
+  bool Compare(const SQObjectPtr &a, const SQObjectPtr &b, SQInteger &ret) {
+    if (!_called) return _v->ObjCmp(a, b, ret);
+    const SQInteger base = _v->_top;
+    // a and b live in the array, not on the stack, so the stack may grow first
+    if (!_v->EnsureStack(base + 3)) {
+      _v->Raise_Error("stack overflow");
+      return false;
+    }
+    SQObjectPtr *const args = _v->_stack.data() + base;
+    args[0] = _v->_roottable;
+    args[1] = a;
+    args[2] = b;
+    _v->_top = base + 3;
+    SQObjectPtr res;
+    const bool ok = _script ? _v->Execute(_fn, 3, base, res, SQFalse) : _v->Call(_fn, 3, base, res, SQFalse);
+    // a script call that ran cleared its arguments with its frame
+    if (_script && ok) _v->_top = base;
+    else if (_v->_top > base) _v->Pop(_v->_top - base);
+    if (!ok) {
+      if (!sq_isstring(_v->_lasterror)) _v->Raise_Error("compare func failed");
+      return false;
+    }
+    if (sqtype(res) == OT_INTEGER) ret = _integer(res);
+    else if (sqtype(res) == OT_FLOAT) ret = sq_float2int(_float(res));
+    else {
+      _v->Raise_Error("numeric value expected as return value of the compare function");
+      return false;
+    }
+    return true;
   }
-  if (sqtype(res) == OT_INTEGER) ret = _integer(res);
-  else if (sqtype(res) == OT_FLOAT) ret = sq_float2int(_float(res));
-  else {
-    v->Raise_Error("numeric value expected as return value of the compare function");
-    return false;
-  }
-  return true;
-}
+
+private:
+  HSQUIRRELVM _v;
+  bool _called;
+  bool _script = false;
+  SQObjectPtr _fn; // held for the whole sort
+};
 
 // Arrays of integers only, or of strings without NUL bytes only, sort
 // without calling back: equal elements are then identical, so any correct
@@ -406,17 +425,27 @@ static bool _sort_plain(SQArray *a) {
   return true;
 }
 
-static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInteger bottom, SQInteger func) {
+static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInteger bottom, SortOrder &order) {
   SQInteger maxChild;
   SQInteger done = 0;
   SQInteger ret;
   SQInteger root2;
   while (((root2 = root * 2) <= bottom) && (!done)) {
+    // the candidates of the next two levels (4 and 16 elements in a row),
+    // far from these in a large heap, are fetched while the comparator runs
+    const SQObjectPtr *const vals = arr->_values.data();
+    if (root2 * 2 + 3 <= bottom) {
+      __builtin_prefetch(vals + root2 * 2);
+      __builtin_prefetch(vals + root2 * 2 + 3);
+    }
+    if (root2 * 4 + 15 <= bottom) {
+      for (SQInteger k = 0; k < 16; k += 4) __builtin_prefetch(vals + root2 * 4 + k);
+    }
     if (root2 == bottom) {
       maxChild = root2;
     } else {
       SQInteger size = arr->Size();
-      if (!_sort_compare(v, arr->_values[root2], arr->_values[root2 + 1], func, ret)) return false;
+      if (!order.Compare(arr->_values[root2], arr->_values[root2 + 1], ret)) return false;
       if (arr->Size() != size) {
         v->Raise_Error("array resized during sort");
         return false;
@@ -425,7 +454,7 @@ static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInte
       else maxChild = root2 + 1;
     }
     SQInteger size = arr->Size();
-    if (!_sort_compare(v, arr->_values[root], arr->_values[maxChild], func, ret)) return false;
+    if (!order.Compare(arr->_values[root], arr->_values[maxChild], ret)) return false;
     if (arr->Size() != size) {
       v->Raise_Error("array resized during sort");
       return false;
@@ -454,12 +483,13 @@ static bool _hsort(HSQUIRRELVM v, SQObjectPtr &arr, SQInteger func) {
     v->Raise_Error("array resized during sort");
     return false;
   };
+  SortOrder order(v, func);
   for (i = (array_size / 2); i >= 0; i--) {
-    if (!_hsort_sift_down(v, a, i, array_size - 1, func) || !unchanged()) return false;
+    if (!_hsort_sift_down(v, a, i, array_size - 1, order) || !unchanged()) return false;
   }
   for (i = array_size - 1; i >= 1; i--) {
     std::swap(a->_values[0], a->_values[i]);
-    if (!_hsort_sift_down(v, a, 0, i - 1, func) || !unchanged()) return false;
+    if (!_hsort_sift_down(v, a, 0, i - 1, order) || !unchanged()) return false;
   }
   return true;
 }

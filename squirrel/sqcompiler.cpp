@@ -224,6 +224,17 @@ bool Compiler::FuseRootCall(const Exp &callee, SQInteger f) {
   return true;
 }
 
+// name( of a name read through the environment: the GETENV into the
+// function's register is the last instruction; one PREPCALLENV takes its
+// place and sets 'this' above it too.
+bool Compiler::FuseEnvCall(const Exp &callee, SQInteger f) {
+  if (callee.k != E_ENV || !CanFuseWithLast()) return false;
+  SQInstruction &read = _fs->_instructions.back();
+  if (read.op != _OP_GETENV || read._arg0 != f) return false;
+  read.op = _OP_PREPCALLENV;
+  return true;
+}
+
 // A read of a constant integer key (a[3]) whose key load is the last
 // instruction becomes one GETI in the load's place (the key's temporary dies
 // with the expression).
@@ -341,6 +352,36 @@ SQInteger Compiler::CondExpToReg() {
   return r;
 }
 
+// When the comparison that made r (a temporary) is the last instruction, it
+// becomes the compare-and-jump form of itself (JCMP, JCMPK, JEQ, JEQK), which
+// stores r and does the jump after it at once. The jump stays in the code
+// after it, so a jump that lands on the jump (the end of an && or ||) still
+// finds it, and a comparison that cannot finish in place runs on into it.
+SQInteger Compiler::EmitJumpIfFalse(SQInteger r) {
+  SQInteger fused = -1, a3 = 0;
+  if (!_fs->_instructions.empty() && IsTemp(r) && _fs->_instructions.back()._arg0 == r) {
+    const SQInstruction &c = _fs->_instructions.back();
+    switch (c.op) {
+    case _OP_CMP: fused = _OP_JCMP, a3 = c._arg3; break;
+    case _OP_CMPK: fused = _OP_JCMPK, a3 = c._arg3; break;
+    case _OP_EQ: fused = _OP_JEQ; break;
+    case _OP_NE: fused = _OP_JEQ, a3 = 1; break;
+    case _OP_EQK: fused = _OP_JEQK; break;
+    case _OP_NEK: fused = _OP_JEQK, a3 = 1; break;
+    default: break;
+    }
+  }
+  const SQInteger cmp = _fs->Pos() - 1;
+  const SQInteger jz = Emit(_OP_JZ, r, 0);
+  // the jump may start a line (a line event between them): then no pair
+  if (fused >= 0 && jz == cmp + 1) {
+    SQInstruction &c = _fs->_instructions[cmp];
+    c.op = (unsigned char)fused;
+    c._arg3 = (unsigned char)a3;
+  }
+  return jz;
+}
+
 void Compiler::ScopedStatement() {
   SQInteger n = (SQInteger)_fs->_locals.size();
   Statement();
@@ -352,7 +393,7 @@ void Compiler::IfStatement() {
   Expect('(');
   SQInteger r = CondExpToReg();
   Expect(')');
-  SQInteger jz = Emit(_OP_JZ, r, 0);
+  SQInteger jz = EmitJumpIfFalse(r);
   ScopedStatement();
   if (_tok == ';' ) {
     // a ';' may close the statement before 'else'
@@ -383,7 +424,7 @@ void Compiler::WhileStatement() {
   Expect('(');
   SQInteger r = CondExpToReg();
   Expect(')');
-  SQInteger jz = Emit(_OP_JZ, r, 0);
+  SQInteger jz = EmitJumpIfFalse(r);
   BeginLoop();
   ScopedStatement();
   SQInteger back = Emit(_OP_JMP, 0, 0);
@@ -422,7 +463,7 @@ void Compiler::ForStatement() {
   SQInteger jz = -1;
   if (_tok != ';') {
     SQInteger r = CondExpToReg();
-    jz = Emit(_OP_JZ, r, 0);
+    jz = EmitJumpIfFalse(r);
   }
   Expect(';');
   // the increment is compiled now but placed after the body
@@ -509,7 +550,7 @@ void Compiler::SwitchStatement() {
     SQInteger cr = ToAnyReg(ce);
     SQInteger t = IsTemp(cr) ? cr : NewTemp();
     Emit(_OP_EQ, t, v, cr);
-    nexttest = Emit(_OP_JZ, t, 0);
+    nexttest = EmitJumpIfFalse(t);
     _fs->PopTarget();
     if (fallthrough >= 0) _fs->PatchJump(fallthrough, _fs->Pos());
     SQInteger ln = (SQInteger)_fs->_locals.size();

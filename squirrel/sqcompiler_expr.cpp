@@ -42,7 +42,7 @@ Exp Compiler::Expression() {
     Lex();
     SQInteger c = ToAnyReg(e);
     if (IsTemp(c)) _fs->PopTarget();
-    SQInteger jz = Emit(_OP_JZ, c, 0);
+    SQInteger jz = EmitJumpIfFalse(c);
     SQInteger t = NewTemp();
     _fs->PopTarget();
     Exp a = Expression();
@@ -515,7 +515,7 @@ Exp Compiler::Call(const Exp &callee) {
   } else {
     f = ToTemp(callee);
     SQInteger th = NewTemp();
-    Emit(_OP_MOVE, th, 0);
+    if (!FuseEnvCall(callee, f)) Emit(_OP_MOVE, th, 0);
   }
 args:
   Lex();

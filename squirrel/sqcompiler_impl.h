@@ -87,6 +87,7 @@ private:
   bool FuseIntKeyRead(const Exp &e, SQInteger target);
   bool FuseRootRead(const Exp &e, SQInteger target);
   bool FuseRootCall(const Exp &callee, SQInteger f);
+  bool FuseEnvCall(const Exp &callee, SQInteger f);
 
   // The value in any register (a local's own register needs no copy).
   SQInteger ToAnyReg(const Exp &e);
@@ -107,6 +108,8 @@ private:
   void BeginLoop(bool isswitch = false);
   void EndLoop(SQInteger continuetarget, SQInteger breaktarget);
   SQInteger CondExpToReg();
+  // The jump taken when r (a condition's register) is false.
+  SQInteger EmitJumpIfFalse(SQInteger r);
 
   void ScopedStatement();
   void IfStatement();

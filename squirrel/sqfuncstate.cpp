@@ -102,7 +102,7 @@ SQFunctionProto *SQFuncState::BuildProto() {
   for (size_t i = 0; i < _instructions.size(); i++) f->_instructions[i] = _instructions[i];
   f->_nparameters = _nparameters;
   f->_ndefaultparams = _ndefaultparams;
-  f->_stacksize = _stacksize + 1;
+  f->_stacksize = _stacksize;
   f->_varparams = _varparams;
   f->_bgenerator = _bgenerator;
   return f;

@@ -64,7 +64,12 @@
   X(GETI)        /* r[a0] = r[a2][integer a1] */                                                                  \
   X(GETROOT)     /* r[a0] = root[literal a1] */                                                                   \
   X(PREPCALLROOT) /* GETROOT a0, literal (a2 | a3 << 8), then PREPCALLK a0, literal a1, a0, a0 + 1 */         \
-  X(GETIRUN)     /* GETI a0, a1, a2 and the a3 - 1 GETIs after it (a0 + k, a1 + k, a2), skipped when all run */
+  X(GETIRUN)     /* GETI a0, a1, a2 and the a3 - 1 GETIs after it (a0 + k, a1 + k, a2), skipped when all run */ \
+  X(JCMP)        /* CMP a0, a1, a2, a3 and the JZ on a0 after it, at once (the JZ is then skipped) */          \
+  X(JCMPK)       /* CMPK a0, a1, a2, a3 and the JZ on a0 after it, at once */                                     \
+  X(JEQ)         /* EQ (a3 0) or NE (a3 1) a0, a1, a2 and the JZ on a0 after it, at once */                      \
+  X(JEQK)        /* EQK (a3 0) or NEK (a3 1) a0, a1, a2 and the JZ on a0 after it, at once */                    \
+  X(PREPCALLENV) /* GETENV a0, a1, then MOVE a0 + 1, 0 (a call's function and 'this') */
 
 enum SQOpcode {
 #define SQ_OPENUM(name) _OP_##name,

@@ -252,6 +252,7 @@ struct Reader {
       case _OP_GETROOT: ok = reg(a0) && lit(a1); break;
       case _OP_PREPCALLROOT: ok = reg(a0) && reg(a0 + 1) && lit(a1) && lit(a2 | (a3 << 8)); break;
       case _OP_GETENV: ok = reg(a0) && lit(a1); break;
+      case _OP_PREPCALLENV: ok = reg(a0) && reg(a0 + 1) && lit(a1); break;
       case _OP_SET: case _OP_NEWSLOT: ok = opt(a0) && reg(a1) && reg(a2) && reg(a3); break;
       case _OP_NEWSLOTA: ok = a0 <= 3 && reg(a1) && reg(a2) && reg(a3) && (!(a0 & 2) || a2 >= 1); break;
       case _OP_SETENV: ok = opt(a0) && lit(a1) && reg(a2); break;
@@ -283,6 +284,13 @@ struct Reader {
       case _OP_NOP: case _OP_LINE: ok = true; break;
       case _OP_ADDK: case _OP_SUBK: case _OP_MULK: case _OP_EQK: case _OP_NEK: ok = reg(a0) && reg(a2); break;
       case _OP_CMPK: ok = reg(a0) && reg(a2) && a3 <= CMP_LE; break;
+      case _OP_JCMP: case _OP_JCMPK: case _OP_JEQ: case _OP_JEQK: {
+        // the compare-and-jump forms: only with the JZ on their register after them
+        const bool k = in.op == _OP_JCMPK || in.op == _OP_JEQK;
+        ok = reg(a0) && (k || reg(a1)) && reg(a2) && a3 <= (in.op == _OP_JCMP || in.op == _OP_JCMPK ? CMP_LE : 1) &&
+             i + 1 < ncode && p->_instructions[i + 1].op == _OP_JZ && p->_instructions[i + 1]._arg0 == a0;
+        break;
+      }
       default: ok = false; break;
       }
       if (!ok) return false;

@@ -71,18 +71,19 @@ void SQVM::Remove(SQInteger n) {
   _stack[--_top].Null();
 }
 
-// Nulls a left frame's slots: numbers (most of them) only lose their type;
-// references are dropped.
-SQ_HOT_INLINE static void ClearSlots(SQObjectPtr *p, SQObjectPtr *end) {
-  for (; p < end; ++p) {
-    const SQObjectType t = p->_type;
-    p->_type = OT_NULL;
-    if (ISREFCOUNTED(t)) {
-      const SQObjectValue v = p->_unVal;
-      p->_unVal.raw = 0;
-      __Release(t, v);
-    }
+// CMP's and CMPK's order of two integers (cmp: a CmpOP).
+SQ_HOT_INLINE static bool IntCompare(SQInteger cmp, SQInteger x, SQInteger y) {
+  switch (cmp) {
+  case CMP_G: return x > y;
+  case CMP_GE: return x >= y;
+  case CMP_L: return x < y;
+  default: return x <= y;
   }
+}
+
+// Nulls a left frame's slots (whole: a null compares by its bits).
+SQ_HOT_INLINE static void ClearSlots(SQObjectPtr *p, SQObjectPtr *end) {
+  for (; p < end; ++p) p->Null();
 }
 
 SQ_HOT_INLINE void SQVM::LeaveFrameInline() {
@@ -173,6 +174,7 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
   }
   ci->_closure = closure;
   ci->_ip = func->_instructions.data();
+  ci->_literals = func->_literals.data();
   ci->_vargsbase = vargsbase;
   ci->_nvargs = nvargs;
   _stackbase = stackbase;
@@ -182,6 +184,100 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
   if (tailcall)
     for (SQInteger i = newtop; i < oldtop; i++) _stack[i].Null();
   if (_debughook) CallDebugHook('c');
+  return true;
+}
+
+// A plain call: as many arguments as parameters (no defaults to fill in, no
+// variable arguments to move), no generator, no bound environment, no debug
+// hook, and room for the frame on both stacks. Such a call needs only its
+// frame record, and its frame's return (IsPlainReturn) only its undoing.
+SQ_HOT_INLINE bool SQVM::IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs,
+                                     SQInteger stackbase) const {
+  // EnsureStack's checks: within MAX_STACK_SIZE, and 16 spare slots above
+  const SQInteger newtop = stackbase + f->_stacksize;
+  return nargs == f->_nparameters && !f->_bgenerator && sqtype(c->_env) != OT_WEAKREF && !_debughook &&
+         newtop <= MAX_STACK_SIZE && newtop + 16 <= (SQInteger)_stack.size() &&
+         _callsstacksize < (SQInteger)_callsstack.size() && _callsstacksize < MAX_CALL_DEPTH;
+}
+
+// The frame of a plain call (IsPlainCall), the arguments in place from
+// stackbase; _vargsbase is left as it is, as it is read only with _nvargs.
+SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase) {
+  CallInfo *const n = &_callsstack[_callsstacksize++];
+  n->_ip = f->_instructions.data();
+  n->_literals = f->_literals.data();
+  // a record holds no closure once its frame has left (every leave nulls it)
+  n->_closure._type = OT_CLOSURE;
+  n->_closure._unVal.pClosure = c;
+  c->_uiRef++;
+  n->_prevstkbase = _stackbase;
+  n->_prevtop = _top;
+  n->_target = target;
+  n->_etraps = 0;
+  n->_nvargs = 0;
+  n->_generator = nullptr;
+  n->_root = false;
+  n->_ctor = false;
+  ci = n;
+  _stackbase = stackbase;
+  _top = stackbase + f->_stacksize;
+}
+
+// A return that only undoes its frame: not a constructor's or a generator's,
+// no trap or variable argument left, no debug hook to tell.
+SQ_HOT_INLINE bool SQVM::IsPlainReturn(const CallInfo *f) const {
+  return !f->_ctor && !f->_generator && f->_etraps == 0 && f->_nvargs == 0 && !_debughook;
+}
+
+// Leaves a plain return's frame (IsPlainReturn), handing the result (the
+// frame's slot ret, or null when ret < 0) to root, the execution's result,
+// when the frame is the execution's first, else to the caller's target
+// register. The result leaves its slot by move; the frame's record drops the
+// closure (which may free it and its code: nothing reads them after), then
+// the frame's slots are cleared, as LeaveFrame does.
+SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQInteger ret, SQObjectPtr *root) {
+  SQObjectPtr *const base = _stack.data() + _stackbase, *const end = _stack.data() + _top;
+  // the result's reference, taken out of its slot
+  SQObject retval;
+  retval._type = OT_NULL;
+  retval._unVal.raw = 0;
+  if (ret >= 0) {
+    retval = base[ret];
+    base[ret]._type = OT_NULL;
+    base[ret]._unVal.raw = 0;
+  }
+  CallInfo *const f = ci;
+  const SQInteger target = f->_target;
+  _stackbase = f->_prevstkbase;
+  _top = f->_prevtop;
+  f->_closure.Null();
+  _callsstacksize--;
+  // a frame that is not an execution's first has its caller's below it
+  ci = root && !_callsstacksize ? nullptr : f - 1;
+  ClearSlots(base, end);
+  SQObjectPtr *const dest = root ? root : target != -1 ? &_stack[_stackbase + target] : nullptr;
+  if (dest) {
+    const SQObject old = *dest;
+    dest->_type = retval._type;
+    dest->_unVal = retval._unVal;
+    __Release(old._type, old._unVal);
+  } else {
+    __Release(retval._type, retval._unVal);
+  }
+}
+
+// FOREACH's general step (any container but an array), out of the loop: the
+// loop's own calls take at most six arguments, so it needs no frame pointer.
+bool SQVM::ForeachStep(SQInteger reg, bool &finished) {
+  SQObjectPtr *const r = _stack.data() + _stackbase + reg;
+  SQObjectPtr c = r[0], it = r[1], k, v;
+  if (!FOREACH_OP(c, k, v, it, finished, true)) return false;
+  if (finished) return true;
+  // re-read: a metamethod may have moved the stack
+  SQObjectPtr *const w = _stack.data() + _stackbase + reg;
+  w[1] = std::move(it);
+  w[2] = std::move(k);
+  w[3] = std::move(v);
   return true;
 }
 
@@ -321,6 +417,7 @@ bool SQVM::Resume(SQGenerator *gen, SQObjectPtr &dest, bool inloop) {
   ci->_root = true;
   ci->_generator = gen;
   ci->_ip = _funcproto(_closure(gen->_closure)->_function)->_instructions.data() + gen->_ip;
+  ci->_literals = _funcproto(_closure(gen->_closure)->_function)->_literals.data();
   ci->_vargsbase = (SQInteger)_vargsstack.size();
   ci->_nvargs = (SQInteger)gen->_vargs.size();
   for (SQUnsignedInteger i = 0; i < gen->_vargs.size(); i++) _vargsstack.push_back(gen->_vargs[i]);
@@ -376,10 +473,10 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
 
 #define STK(a) stk[(a)]
 #define STKF(a) _stack[_stackbase + (a)]
-#define LIT(a) (_funcproto(_closure(ci->_closure)->_function)->_literals[(a)])
+#define LIT(a) (ci->_literals[(a)])
 #define TARGET_OR_NONE(a) ((a) == NO_TARGET ? -1 : (SQInteger)(a))
 
-bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
+bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres,
                    SQBool raiseerror, ExecutionType et) {
   if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
     Raise_Error("Native stack overflow");
@@ -403,6 +500,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
   switch (et) {
   case ET_CALL: {
     SQClosure *c = _closure(closure);
+    if (IsPlainCall(c, _funcproto(c->_function), nargs, stackbase)) {
+      EnterPlainFrame(c, _funcproto(c->_function), -1, stackbase);
+      ci->_root = true;
+      break;
+    }
     if (!StartCallInline(c, -1, nargs, stackbase, false)) {
       // refused before it ran (wrong number of parameters, stack overflow):
       // with a frame below, its execution applies its own rule to the error
@@ -450,6 +552,12 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
 // them: a store may free objects, but release hooks wait for a safe point,
 // so nothing can move the stack or change the frame.
 //
+// ip, the running instruction, is the loop's own; the frame's _ip always
+// points one past it (SQ_NEXT stores it as it moves on, so an error, a call
+// or a hook finds the frame's place there), and the loop reads ip back from
+// the frame after a call out. A jump of an instruction that ends with
+// SQ_NEXT moves ip itself; one that ends with continue moves the frame's.
+//
 // With GNU C's label addresses, SQ_NEXT also dispatches on its own (each
 // instruction's end jumps straight to the next one's code), which the branch
 // predictor follows far better than the one shared switch. Clang refuses an
@@ -473,12 +581,17 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
 #define SQ_OPLABEL(name) op_##name:
 #define SQ_NEXT                                                                                                   \
   {                                                                                                               \
-    ip = frame->_ip++;                                                                                            \
+    ++ip;                                                                                                         \
+    frame->_ip = ip + 1;                                                                                          \
     goto *kOpLabels[ip->op];                                                                                      \
   }
 #else
 #define SQ_OPLABEL(name)
-#define SQ_NEXT continue
+#define SQ_NEXT                                                                                                   \
+  {                                                                                                               \
+    frame->_ip = ip + 1;                                                                                          \
+    continue;                                                                                                     \
+  }
 #endif
 // After a script call or return, which only changed the frame: the stack
 // and the frame read anew, then the next instruction dispatched at once.
@@ -486,6 +599,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
   {                                                                                                               \
     stk = _stack.data() + _stackbase;                                                                             \
     frame = ci;                                                                                                   \
+    ip = frame->_ip - 1;                                                                                          \
     SQ_NEXT;                                                                                                      \
   }
 #define _i_ (*ip)
@@ -554,7 +668,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
             const SQObjectPtr *from = a->_values.data() + first;
             SQObjectPtr *to = &STK(_i_._arg0);
             for (SQInteger k = 0; k < n; k++) to[k] = _realval(from[k]);
-            frame->_ip += n - 1;
+            ip += n - 1;
             SQ_NEXT;
           }
         }
@@ -620,6 +734,23 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         SQObjectPtr o = STK(0), k = LIT(_i_._arg1), tmp;
         if (!Get(o, k, tmp, false, true)) goto exception_trap;
         STKF(_i_._arg0) = std::move(tmp);
+        continue;
+      }
+      case _OP_PREPCALLENV: SQ_OPLABEL(PREPCALLENV) {
+        // name( : GETENV into the function's register, then 'this' above it
+        {
+          const SQObjectPtr &self = STK(0);
+          if ((sqtype(self) == OT_INSTANCE && _instance(self)->Get(LIT(_i_._arg1), STK(_i_._arg0))) ||
+              (sqtype(self) == OT_TABLE && _table(self)->Get(LIT(_i_._arg1), STK(_i_._arg0)))) {
+            STK(_i_._arg0 + 1) = STK(0);
+            SQ_NEXT;
+          }
+        }
+        const SQInteger target = _i_._arg0;
+        SQObjectPtr o = STK(0), k = LIT(_i_._arg1), tmp;
+        if (!Get(o, k, tmp, false, true)) goto exception_trap;
+        STKF(target) = std::move(tmp);
+        STKF(target + 1) = STKF(0);
         continue;
       }
       case _OP_SET: SQ_OPLABEL(SET) {
@@ -747,6 +878,11 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           // lie above its register, and the frame's record holds it from
           // before anything can run
           SQClosure *c = _closure(STK(_i_._arg1));
+          SQFunctionProto *const f = _funcproto(c->_function);
+          if (IsPlainCall(c, f, n, base)) {
+            EnterPlainFrame(c, f, target, base);
+            SQ_ENTER_NEXT;
+          }
           if (!StartCallInline(c, target, n, base, false)) goto exception_trap;
           if (_funcproto(c->_function)->_bgenerator) {
             SQGenerator *gen = SQGenerator::Create(_sharedstate, c);
@@ -927,36 +1063,53 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_CMP: SQ_OPLABEL(CMP) {
-        const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
-        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
-          SQInteger x = _integer(a), y = _integer(b);
-          bool r;
-          switch (_i_._arg3) {
-          case CMP_G: r = x > y; break;
-          case CMP_GE: r = x >= y; break;
-          case CMP_L: r = x < y; break;
-          default: r = x <= y; break;
+        {
+          const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
+          if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+            STK(_i_._arg0) = IntCompare(_i_._arg3, _integer(a), _integer(b));
+            SQ_NEXT;
           }
-          STK(_i_._arg0) = r;
-          SQ_NEXT;
         }
-        SQObjectPtr x = a, y = b, tmp;
+      cmp_general : {
+        const SQInteger target = _i_._arg0;
+        SQObjectPtr x = STK(_i_._arg1), y = STK(_i_._arg2), tmp;
         if (!CmpOp(_i_._arg3, x, y, tmp)) goto exception_trap;
-        STKF(_i_._arg0) = std::move(tmp);
+        STKF(target) = std::move(tmp);
         continue;
+      }
+      }
+      case _OP_JCMP: SQ_OPLABEL(JCMP) {
+        // CMP and the JZ on its register after it: two integers compare,
+        // the register is left as the pair leaves it (so what it held goes
+        // when it would), and the JZ's jump is taken or skipped here;
+        // anything else is CMP's general path, which runs on into the JZ
+        const SQObjectPtr &a = STK(_i_._arg1), &b = STK(_i_._arg2);
+        if (sqtype(a) != OT_INTEGER || sqtype(b) != OT_INTEGER) goto cmp_general;
+        const bool r = IntCompare(_i_._arg3, _integer(a), _integer(b));
+        STK(_i_._arg0) = r;
+        if (!r) ip += ip[1]._arg1;
+        ++ip;
+        SQ_NEXT;
       }
       case _OP_EQ: SQ_OPLABEL(EQ)
       case _OP_NE: SQ_OPLABEL(NE) {
-        bool r;
-        IsEqual(STK(_i_._arg1), STK(_i_._arg2), r);
+        const bool r = ValuesEqual(STK(_i_._arg1), STK(_i_._arg2));
         STK(_i_._arg0) = _i_.op == _OP_EQ ? r : !r;
         SQ_NEXT;
       }
+      case _OP_JEQ: SQ_OPLABEL(JEQ) {
+        // EQ (a3 0) or NE (a3 1) and the JZ on its register after it, as JCMP
+        const bool r = ValuesEqual(STK(_i_._arg1), STK(_i_._arg2)) != (_i_._arg3 != 0);
+        STK(_i_._arg0) = r;
+        if (!r) ip += ip[1]._arg1;
+        ++ip;
+        SQ_NEXT;
+      }
       case _OP_AND: SQ_OPLABEL(AND)
-        if (IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
+        if (IsFalse(STK(_i_._arg2))) ip += _i_._arg1;
         SQ_NEXT;
       case _OP_OR: SQ_OPLABEL(OR)
-        if (!IsFalse(STK(_i_._arg2))) frame->_ip += _i_._arg1;
+        if (!IsFalse(STK(_i_._arg2))) ip += _i_._arg1;
         SQ_NEXT;
       case _OP_NOT: SQ_OPLABEL(NOT) STK(_i_._arg0) = IsFalse(STK(_i_._arg1)); SQ_NEXT;
       case _OP_NEG: SQ_OPLABEL(NEG) {
@@ -1002,17 +1155,26 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
       }
       case _OP_JMP: SQ_OPLABEL(JMP)
         SQ_SAFEPOINT
-        frame->_ip += _i_._arg1;
+        ip += _i_._arg1;
         SQ_NEXT;
       case _OP_JZ: SQ_OPLABEL(JZ)
-        if (IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
+        if (IsFalse(STK(_i_._arg0))) ip += _i_._arg1;
         SQ_NEXT;
       case _OP_JNZ: SQ_OPLABEL(JNZ)
         SQ_SAFEPOINT
-        if (!IsFalse(STK(_i_._arg0))) frame->_ip += _i_._arg1;
+        if (!IsFalse(STK(_i_._arg0))) ip += _i_._arg1;
         SQ_NEXT;
       case _OP_RETURN: SQ_OPLABEL(RETURN) {
         SQ_SAFEPOINT
+        if (IsPlainReturn(frame)) {
+          const SQInteger ret = _i_._arg0 ? (SQInteger)_i_._arg1 : -1;
+          if (frame->_root) {
+            LeavePlainFrame(ret, &outres);
+            return true;
+          }
+          LeavePlainFrame(ret, nullptr);
+          SQ_ENTER_NEXT;
+        }
         {
           SQObjectPtr retval;
           if (ci->_ctor) retval = STK(0); // a constructor gives its instance
@@ -1228,7 +1390,7 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           SQObjectPtr &it = STK(_i_._arg0 + 1);
           const SQInteger idx = sqtype(it) == OT_NULL ? 0 : tointeger(it) + 1;
           if (idx >= a->Size()) {
-            frame->_ip += _i_._arg1;
+            ip += _i_._arg1;
             SQ_NEXT;
           }
           it = idx;
@@ -1236,16 +1398,10 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
           STK(_i_._arg0 + 3) = _realval(a->_values[idx]);
           SQ_NEXT;
         }
-        SQObjectPtr c = STK(_i_._arg0), it = STK(_i_._arg0 + 1), k, v;
+        const SQInt32 skip = _i_._arg1;
         bool finished;
-        if (!FOREACH_OP(c, k, v, it, finished, true)) goto exception_trap;
-        if (finished) {
-          ci->_ip += _i_._arg1;
-          continue;
-        }
-        STKF(_i_._arg0 + 1) = std::move(it);
-        STKF(_i_._arg0 + 2) = std::move(k);
-        STKF(_i_._arg0 + 3) = std::move(v);
+        if (!ForeachStep(_i_._arg0, finished)) goto exception_trap;
+        if (finished) ci->_ip += skip;
         continue;
       }
       case _OP_INCL: SQ_OPLABEL(INCL) {
@@ -1288,29 +1444,43 @@ bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, S
         continue;
       }
       case _OP_CMPK: SQ_OPLABEL(CMPK) {
-        const SQObjectPtr &a = STK(_i_._arg2);
-        if (sqtype(a) == OT_INTEGER) {
-          SQInteger x = _integer(a), y = _i_._arg1;
-          bool r;
-          switch (_i_._arg3) {
-          case CMP_G: r = x > y; break;
-          case CMP_GE: r = x >= y; break;
-          case CMP_L: r = x < y; break;
-          default: r = x <= y; break;
+        {
+          const SQObjectPtr &a = STK(_i_._arg2);
+          if (sqtype(a) == OT_INTEGER) {
+            STK(_i_._arg0) = IntCompare(_i_._arg3, _integer(a), _i_._arg1);
+            SQ_NEXT;
           }
-          STK(_i_._arg0) = r;
-          SQ_NEXT;
         }
-        SQObjectPtr x = a, tmp;
+      cmpk_general : {
+        const SQInteger target = _i_._arg0;
+        SQObjectPtr x = STK(_i_._arg2), tmp;
         if (!CmpOp(_i_._arg3, x, SQObjectPtr((SQInteger)_i_._arg1), tmp)) goto exception_trap;
-        STKF(_i_._arg0) = std::move(tmp);
+        STKF(target) = std::move(tmp);
         continue;
+      }
+      }
+      case _OP_JCMPK: SQ_OPLABEL(JCMPK) {
+        // CMPK and the JZ after it, as JCMP
+        const SQObjectPtr &a = STK(_i_._arg2);
+        if (sqtype(a) != OT_INTEGER) goto cmpk_general;
+        const bool r = IntCompare(_i_._arg3, _integer(a), _i_._arg1);
+        STK(_i_._arg0) = r;
+        if (!r) ip += ip[1]._arg1;
+        ++ip;
+        SQ_NEXT;
       }
       case _OP_EQK: SQ_OPLABEL(EQK)
       case _OP_NEK: SQ_OPLABEL(NEK) {
-        bool r;
-        IsEqual(STK(_i_._arg2), SQObjectPtr((SQInteger)_i_._arg1), r);
+        const bool r = EqualsInteger(STK(_i_._arg2), _i_._arg1);
         STK(_i_._arg0) = _i_.op == _OP_EQK ? r : !r;
+        SQ_NEXT;
+      }
+      case _OP_JEQK: SQ_OPLABEL(JEQK) {
+        // EQK (a3 0) or NEK (a3 1) and the JZ after it, as JCMP
+        const bool r = EqualsInteger(STK(_i_._arg2), _i_._arg1) != (_i_._arg3 != 0);
+        STK(_i_._arg0) = r;
+        if (!r) ip += ip[1]._arg1;
+        ++ip;
         SQ_NEXT;
       }
       case _OP_NOP: SQ_OPLABEL(NOP) SQ_NEXT;

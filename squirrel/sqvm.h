@@ -21,6 +21,7 @@
 struct SQVM : public SQCollectable {
   struct CallInfo {
     const SQInstruction *_ip = nullptr;
+    const SQObjectPtr *_literals = nullptr; // the script closure's literals
     SQObjectPtr _closure;
     SQInteger _prevstkbase = 0; // caller frame base
     SQInteger _prevtop = 0;
@@ -47,7 +48,8 @@ struct SQVM : public SQCollectable {
 
   // Calls closure with nparams values from stackbase (the first is 'this').
   bool Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror);
-  bool Execute(SQObjectPtr &func, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
+  // func (the closure of an ET_CALL) is read once, before anything runs.
+  bool Execute(const SQObjectPtr &func, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
                ExecutionType et = ET_CALL);
   bool CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &retval,
                   bool &suspend);
@@ -65,6 +67,12 @@ struct SQVM : public SQCollectable {
   // StartCall and LeaveFrame built into the execution loop's call and return
   bool StartCallInline(SQClosure *closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
   void LeaveFrameInline();
+  // The execution loop's common call and return, which need only the frame
+  // record (see sqvm.cpp).
+  bool IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs, SQInteger stackbase) const;
+  void EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase);
+  bool IsPlainReturn(const CallInfo *f) const;
+  void LeavePlainFrame(SQInteger ret, SQObjectPtr *root);
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 
@@ -78,7 +86,21 @@ struct SQVM : public SQCollectable {
   bool DeleteSlot(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &res);
   bool Clone(const SQObjectPtr &self, SQObjectPtr &target);
   bool ObjCmp(const SQObjectPtr &o1, const SQObjectPtr &o2, SQInteger &res);
-  bool IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res);
+  // ==, which never calls out: values of one type compare by value (floats
+  // as IEEE floats), an integer and a float as floats, anything else unequal.
+  SQ_HOT_INLINE static bool ValuesEqual(const SQObject &o1, const SQObject &o2) {
+    if (sqtype(o1) == sqtype(o2)) return sqtype(o1) == OT_FLOAT ? _float(o1) == _float(o2) : _rawval(o1) == _rawval(o2);
+    if ((sqtype(o1) & SQOBJECT_NUMERIC) && (sqtype(o2) & SQOBJECT_NUMERIC)) return tofloat(o1) == tofloat(o2);
+    return false;
+  }
+  // ValuesEqual(o, the integer k)
+  SQ_HOT_INLINE static bool EqualsInteger(const SQObject &o, SQInteger k) {
+    return sqtype(o) == OT_INTEGER ? _integer(o) == k : sqtype(o) == OT_FLOAT && _float(o) == (SQFloat)k;
+  }
+  bool IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res) {
+    res = ValuesEqual(o1, o2);
+    return true;
+  }
   bool ToString(const SQObjectPtr &o, SQObjectPtr &res);
   SQString *PrintObjVal(const SQObject &o);
   bool TypeOf(const SQObjectPtr &obj, SQObjectPtr &dest);
@@ -88,6 +110,9 @@ struct SQVM : public SQCollectable {
   bool StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest);
   bool FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, bool &finished,
                   bool inloop = false);
+  // One FOREACH step on the frame's registers reg .. reg + 3 (container,
+  // position, key, value); finished when the container has no more.
+  [[gnu::noinline]] bool ForeachStep(SQInteger reg, bool &finished);
   bool CreateClassInstance(SQClass *theclass, SQObjectPtr &inst, SQObjectPtr &constructor);
   bool NewClass(SQObjectPtr &target, const SQObjectPtr &base, const SQObjectPtr &attrs);
   static bool IsFalse(const SQObject &o) {
@@ -118,8 +143,11 @@ struct SQVM : public SQCollectable {
     _stack[_top++] = o;
   }
   void Pop() { _stack[--_top].Null(); }
+  // Top first. Releasing touches no stack slot, so the top moves down at once.
   void Pop(SQInteger n) {
-    for (SQInteger i = 0; i < n; i++) _stack[--_top].Null();
+    SQObjectPtr *o = _stack.data() + _top;
+    _top -= n;
+    for (SQObjectPtr *const end = o - n; o > end;) (--o)->Null();
   }
   void Remove(SQInteger n);
   SQObjectPtr &Top() { return _stack[_top - 1]; }

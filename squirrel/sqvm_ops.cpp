@@ -464,18 +464,6 @@ bool SQVM::CmpOp(SQInteger op, const SQObjectPtr &o1, const SQObjectPtr &o2, SQO
   return true;
 }
 
-bool SQVM::IsEqual(const SQObjectPtr &o1, const SQObjectPtr &o2, bool &res) {
-  if (sqtype(o1) == sqtype(o2)) {
-    if (sqtype(o1) == OT_FLOAT) res = _float(o1) == _float(o2);
-    else res = _rawval(o1) == _rawval(o2);
-  } else if ((sqtype(o1) & SQOBJECT_NUMERIC) && (sqtype(o2) & SQOBJECT_NUMERIC)) {
-    res = tofloat(o1) == tofloat(o2);
-  } else {
-    res = false;
-  }
-  return true;
-}
-
 static bool GetDefaultDelegate(SQSharedState *ss, const SQObject &self, SQObjectPtr &dd) {
   switch (sqtype(self)) {
   case OT_TABLE: dd = ss->_table_default_delegate; return true;

@@ -78,6 +78,9 @@ public:
 
     // ---- Attachments (the rig's bones, then the asset's named points)
 
+    // The name of the attachment at index; empty for an index past the
+    // last.
+    virtual String GetAttachmentName(uint32_t index) const { return String(); }
     // The attachment's node brought up to date; -1 (all bits) when there is
     // no such attachment or it has no node.
     virtual uint32_t UpdateAttachmentTransform(uint32_t index) { return 0xFFFFFFFFu; }

@@ -53,10 +53,10 @@ void CDecalTextureSource::Release(CTextureRes* texture)
 
 void SDecalState::Init(const CDecalInfo& info, const Vec3& normal, IDecalTextureSource& source)
 {
-    type = info.m_type;
+    type = int32_t(info.m_type);
     alphaTestRef = info.m_type == EDT_AnimatedAlphaTest ? 0.96f : info.m_alphaTestRefVal;
     envMultiplier = info.m_envMapMultiplier;
-    envSource = info.m_envMapSource;
+    envSource = int32_t(info.m_envMapSource);
     animationTime = info.m_animationTime;
     animationExponent = info.m_animationExponent;
     animationSpeed = info.m_type == EDT_UVScroll ? std::sqrt(normal.x * normal.x + normal.y * normal.y) : 1.0f;

@@ -40,7 +40,7 @@ struct CDecalInfo
     float m_centerY = 0.5f;
     float m_alphaTestRefVal = 0.04f;
     float m_envMapMultiplier = 1.0f;
-    int32_t m_envMapSource = 0;
+    int64_t m_envMapSource = 0;
     float m_emissiveMultiplier = 1.0f;
     float m_emissiveBlendOutTime = 2.5f;
     float m_emissiveBlendOutDelay = 0.0f;
@@ -49,7 +49,7 @@ struct CDecalInfo
     float m_upX = 0.0f;
     float m_upY = 0.0f;
     float m_upZ = 1.0f;
-    int32_t m_type = EDT_Standard;
+    int64_t m_type = EDT_Standard;
     bool m_randomizeRotation = true;
     bool m_useNormal = true;
     bool m_ignoreEmissive = false;

@@ -2,6 +2,7 @@
 
 void CVisualDebugStore::Clear()
 {
+    ++m_clears;
     for (TDynArray<SVisualDebugItem>& list : m_lists)
         list.Clear();
 }

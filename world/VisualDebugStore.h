@@ -1,9 +1,10 @@
 #pragma once
 // CVisualDebugStore: the scripts' named debug shapes (QVisualDebug). Only
-// its clearing is connected: the scripts' add and remove methods accept
-// their arguments and change nothing, and no frame step ages or draws the
-// store, so it stays empty and Clear empties an empty store. FindOrAdd and
-// Remove keep the store's shape for a later drawing pass.
+// its clearing is connected (QVisualDebug.Clear, and the world's shutdown):
+// the scripts' add and remove methods accept their arguments and change
+// nothing, and no frame step ages or draws the store, so it stays empty and
+// Clear empties an empty store. FindOrAdd and Remove keep the store's shape
+// for a later drawing pass.
 //
 // The program owns one store; tests create their own. Threads: main thread.
 
@@ -43,6 +44,8 @@ class CVisualDebugStore
 public:
     // Empties the five lists.
     void Clear();
+    // The Clear calls since construction.
+    uint32_t GetClearCount() const { return m_clears; }
     // The first item of the list with that name and entity, or a new empty
     // one appended.
     SVisualDebugItem& FindOrAdd(EVisualDebugList list, const String& name, uint32_t entityIndex);
@@ -53,4 +56,5 @@ public:
 
 private:
     TDynArray<SVisualDebugItem> m_lists[VDL_COUNT];
+    uint32_t m_clears = 0;
 };

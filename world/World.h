@@ -206,6 +206,8 @@ public:
     void EndWarmup();
     bool IsWarmup() const { return m_warmup; }
     bool IsWarmupPhysics() const { return m_warmupPhysics; }
+    // Running ticks that began with the warm-up physics flag set.
+    uint32_t GetWarmupPhysicsTickCount() const { return m_warmupPhysicsTicks; }
 
     // ---- Automatic deletion (World_autodelete.cpp)
 
@@ -480,6 +482,7 @@ private:
     // The dissolve delays' sequence when the services give none.
     std::unique_ptr<CCrtRandom> m_ownRandom;
     uint32_t m_tickCount = 0;
+    uint32_t m_warmupPhysicsTicks = 0;
     uint32_t m_pausedTickCount = 0;
 };
 

@@ -114,8 +114,11 @@ public:
     // The record's flag that the light queries copy into bit 0 of their
     // flags word (any thread that prepares drawing).
     virtual bool GetLightQueryFlag() { return false; }
-    // The render data that entities fill through AddRenderItem; null while
-    // there is none (no renderer), when the world skips AddRenderItem.
+    // The render data of the frame being prepared, which entities fill
+    // (AddToRenderList, AddRenderItem) when the world draws without culling:
+    // the main thread's own list. Null while there is none (no renderer),
+    // when the world submits the entities' frame data alone. Valid until
+    // the frame is submitted.
     virtual SFrameRenderData* GetRenderData() { return nullptr; }
     // Sets the flag the physics step's loading wait raises for the frame
     // being prepared (its effect on drawing is the renderer's).

@@ -5,6 +5,7 @@
 #include "console/definitions/RendererVars.h"
 #include "world/EntityCamera.h"
 #include "world/EntityRenderable.h"
+#include "world/FrameRenderData.h"
 #include "world/SceneObjects.h"
 #include "world/WorldEntityKinds.h"
 
@@ -55,7 +56,10 @@ void CWorld::RenderPrepare(int32_t menuDrawLevel)
         m_visibilityScene->SubmitVisibleSets(hidden);
         return;
     }
-    // Without culling every attached entity's items go to the renderer.
+    // Without culling every attached entity's items go to the renderer: its
+    // frame data, then its draw records into the frame's own list (what the
+    // gather jobs add for a visible object when culling, and what it
+    // carries beside them).
     SFrameRenderData* renderData = m_services.frame->GetRenderData();
     const TEntityList& attached = m_lists[WL_ATTACHED];
     for (uint32_t e = 0; e < attached.Count(); ++e)
@@ -67,8 +71,10 @@ void CWorld::RenderPrepare(int32_t menuDrawLevel)
             const uint16_t item = entity.GetRenderItem(i);
             const AABB box = entity.GetBoundingBox();
             entity.SubmitRenderItem(item, kUnculledPassFlags, box);
-            if (renderData != nullptr)
-                entity.AddRenderItem(*renderData, item, kUnculledPassFlags, box);
+            if (renderData == nullptr)
+                continue;
+            entity.AddToRenderList(renderData->list, item, kUnculledPassFlags, box);
+            entity.AddRenderItem(*renderData, item, kUnculledPassFlags, box);
         }
     }
 }

@@ -143,6 +143,8 @@ void CWorld::UpdateViews()
 void CWorld::Tick(float gameDelta)
 {
     ++m_tickCount;
+    if (m_warmupPhysics)
+        ++m_warmupPhysicsTicks;
     const bool warmup = m_warmup;
     const float realDelta = m_system.GetClock().GetRealDelta();
     CScriptSystem* scripts = CScriptSystem::GetCurrent();

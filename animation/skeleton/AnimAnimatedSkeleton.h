@@ -318,6 +318,10 @@ public:
     void RemoveFromWorld(CWorld& world) override;
     bool IsInWorld() const { return m_world != nullptr; }
     uint32_t GetAttachmentCount() const { return m_attachments.Count(); }
+    String GetAttachmentName(uint32_t index) const override
+    {
+        return index < m_attachments.Count() ? m_attachments[index].name : String();
+    }
     // index below the count.
     const CSkeletonAttachment& GetAttachment(uint32_t index) const { return m_attachments[index]; }
     // The first record of that name (identity of the interned text); null

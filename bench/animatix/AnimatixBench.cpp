@@ -3,6 +3,13 @@
 // copying it (at most a quarter of its reading, since every play is a copy
 // of the cached parse), and atlas look-ups (within 1.2 times the same
 // look-ups in a bare map of interned names).
+//
+// The read was reported at 2.02 times the parse on a machine at full load.
+// Callgrind: 352.7M instructions a read against the parse's 226.0M (1.56
+// times). Wall on one pinned benchmark core shared with other programs (load
+// average 20 to 40, five runs): 41.0, 39.0, 69.8, 53.5 and 58.7 ms against
+// 27.0, 26.0, 46.2, 53.1 and 44.3 ms (1.01 to 1.52 times, the neighbours
+// moving both sides; goal 2: met, nothing changed).
 
 #include "BenchTextures.h"
 #include "animatix/AnimatixAtlas.h"

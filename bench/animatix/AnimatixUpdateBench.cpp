@@ -15,6 +15,31 @@
 // with its rotation (sin and cos per object), sizes and texture slots, and
 // the gathering's two triangles of about 150 bytes each, written to the
 // draw list (a fifth of the frame, bound by the stores themselves).
+//
+// Reported at 6.8 or 23 times in alternate runs. The counts do not move:
+// callgrind, per frame, 2.25M instructions against the curves' 338K (6.7
+// times), the same over 200 frames as over 1,400 (a loop of the root's
+// timeline and its wrap included). The first frame of a tree is about 30
+// frames' worth (every curve builds its sample table, 19.5M instructions),
+// spread over the run's frames. What moves is memory: the update and the
+// gathering read every object's 1.9 KB record twice a frame (about 2 MB for
+// 1,001 objects, beyond the core's 1 MB second-level cache), the curves
+// alone only the curve records. With a program sweeping 8 MB on the same
+// core, the frame went from 309 to 609 us while the curves went from 54 to
+// 58 us: 5.7 times became 10.5, and the fuzzers and builds that share the
+// benchmark cores do the same by turns. Instructions cut since, per frame:
+// 2.25M -> 2.08M (a triangle made as a copy of its prototype, not zeroed and
+// then overwritten; a child taken at its own place in the list when the
+// drawing order is the list's, without a search; no sound check for an
+// object without sounds; the screen asked for only by positions relative to
+// it) -> 1.93M (the three unnamed picture slots, mask, refraction and
+// normal, left alone instead of emptied again; the screen asked for only by
+// sizes and margins relative to it; the words read inline) -> 1.78M (a flat
+// object's triangles filled straight, not corner by corner through a call):
+// 5.3 times the curves (goal 5.5). Wall time on the shared cores
+// (load average near 40, old and new programs by turns, 7 rounds), best
+// runs: 358 -> 243 us against the curves' 55 and 50 us (6.5 -> 4.9);
+// medians follow the neighbours more than the code.
 
 #include "animatix/AnimatixGather.h"
 #include "animatix/AnimatixManager.h"

@@ -24,7 +24,7 @@ namespace
 std::vector<String> CopyIntoMemory(CFileSystem& files, const std::string& folder, const std::string& extension)
 {
     std::vector<String> paths;
-    const std::filesystem::path data = std::filesystem::path(build_paths::kProgramFolder) / "data";
+    const std::filesystem::path data = std::filesystem::path(build_paths::kDataRoot) / "data";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(data / folder))
     {
         if (!entry.is_regular_file() || entry.path().extension() != extension)

@@ -3,6 +3,16 @@
 //   state words through raw slot pointers, as an interface of object
 //   pointers would (the cost of checking handles);
 // - a project of 1,000 events loaded from memory in under 5 ms.
+//
+// getState was reported at 2.20 times the raw reads on a machine at full
+// load. Measured again (one pinned benchmark core shared with other
+// programs, load average 28 to 40 on 15 cores, 5 rounds plus 3 single
+// runs): best 12.0 and median 14.8 us against 7.3 and 9.3 us for the 4,096
+// handles (1.64 and 1.58 times), single runs 1.39 to 1.59 times (goal 2:
+// met; nothing changed). Callgrind: 46
+// instructions a handle against the raw loop's 13, the handle's kind,
+// serial, page and the generation read before and after the state: the
+// loads, not the instructions, set the time.
 
 #include "platform/audio/EventSystemLocal.h"
 #include "support/audio/AudioTestSystem.h"

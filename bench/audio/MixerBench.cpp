@@ -17,6 +17,11 @@
 // runs): MixStereoVoices 7.60 and 9.03 ms against PlainMultiplyAdd 5.98 and
 // 5.57 ms, 1.27 and 1.62 x (goal 2: met); the 64 3D voices with reverb
 // share_of_real_time 0.042 and 0.047 (goal 0.05: met).
+//
+// Reported at 0.056 on a machine at full load. Measured again on one pinned
+// benchmark core shared with other programs (load average 28 to 40 on 15
+// cores, 5 rounds plus 3 single runs): share_of_real_time 0.021 to 0.032,
+// median 0.030, best 0.026 (goal 0.05: met with room; nothing changed).
 
 #include "support/audio/AudioTestSystem.h"
 #include "support/audio/SignalAnalysis.h"

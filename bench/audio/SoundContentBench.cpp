@@ -5,6 +5,14 @@
 //   full-scale clamp, its buffer);
 // - the whole sample data built in process (descriptions read, samples made
 //   and encoded, tables written and read back) in under 2 s.
+//
+// The layer's source was reported at 1.24 times ov_read_float on a machine
+// at full load. Measured again (one pinned benchmark core shared with other
+// programs, load average 28 to 40, 5 rounds plus 3 single runs): medians
+// 1.31 against 1.33 ms a second of the theme (0.98 times), single runs 0.85
+// to 1.05 against 0.83 to 1.14 ms; callgrind, 12.74M against 12.39M
+// instructions a second (1.03 times): the decoder's own work is nearly all
+// of it (goal 1.1: met; nothing changed).
 
 #include "platform/audio/SampleSource.h"
 #include "tools/soundbank/BankSample.h"

@@ -3,6 +3,17 @@
 // ReplaceWithoutDollar with CopyText at the same length: a copied UniString
 // is a new handle on the same body, whose count changes under the handle
 // lock). CopyUnits shows what copying the units themselves would cost.
+//
+// Reported at 2.44 times for long texts. Measured (one pinned core of the
+// shared machine, old and new programs by turns, medians of 5), before:
+// ReplaceWithoutDollar 39.5, 38.2, 41.1, 45.0 ns at 16, 64, 256, 1,024 units
+// against CopyText 34.0, 32.9, 31.0, 29.2 ns (1.16, 1.16, 1.32, 1.54): the
+// search for "$" reads every unit of every call (memchr over 2 KB, about
+// 15 ns), while the copy is one count change at any length. The texts shown
+// every frame come back as the same interned bodies, so the ones found
+// without "$" are now remembered by body (32 slots, each holding its body):
+// 36.1, 34.6, 33.4, 34.0 ns against 32.7, 31.5, 31.4, 31.4 ns (1.10, 1.10,
+// 1.06, 1.08), the same at any length.
 #include "input/InputBindings.h"
 #include "menus/KeyPlaceholders.h"
 

@@ -74,7 +74,7 @@ private:
 
 struct SLoadingRig : render_bench::SBenchRenderer
 {
-    SLoadingRig() : SBenchRenderer(true), files(String(build_paths::kProgramFolder))
+    SLoadingRig() : SBenchRenderer(true), files(String(build_paths::kDataRoot))
     {
         animatixRenderer = std::make_unique<CAnimatixRenderer>(*renderer, nullptr);
         animatixRenderer->Init(CAnimatixRenderer::kDefaultVertexCapacity);

@@ -38,7 +38,7 @@ struct SShowMenuRig
         renderer.ReadDisplaySettings(true);
         std::filesystem::create_directories(folder);
         files = std::make_unique<CFileSystem>(String(folder.string().c_str()));
-        std::ifstream in(std::string(build_paths::kProgramFolder) + "/data/scriptsbin64/gameplay/menu/MenuStack.nut",
+        std::ifstream in(std::string(build_paths::kDataRoot) + "/data/scriptsbin64/gameplay/menu/MenuStack.nut",
                          std::ios::binary);
         const std::string stack{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         files->CreateVirtualFile(String("data/scriptsbin64/init.nut"), stack.data(), uint32_t(stack.size()));

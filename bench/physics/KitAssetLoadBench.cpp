@@ -6,6 +6,21 @@
 //
 // Goal: at least 50 MB/s for either, so a level's assets load in a small
 // share of its loading time.
+//
+// The mostly-physics file was reported at 22 MB/s on a machine at full load;
+// alone on a pinned core of the shared machine (load average 35 to 40 on 15
+// cores, old and new programs by turns, 9 rounds) it read at 109 MB/s
+// (median 7.78 ms a load; best 6.93 ms, 122 MB/s). Callgrind, one load: 60.5M
+// instructions, 20 a byte, of which the system check 5.6M (each constraint's
+// two bodies searched for in the list of the system's 2,000), the field
+// look-ups 11M (every field of an object compared in full with each name
+// asked, 19 names a body), the allocator 11M (about 93,000 blocks: the
+// fields' float lists, long field names, the field lists). The system check
+// now marks a system's bodies once, and a field look-up compares the full
+// name only where length and first character agree: 50.8M instructions, a
+// median of 6.94 ms (122 MB/s; best 6.61 ms, 128 MB/s). The rest is the
+// parsed file's shape (a list of named fields per object, each with its own
+// blocks), which the tools and tests share.
 
 #include "filesystem/FileSystem.h"
 #include "physics/HavokRes.h"

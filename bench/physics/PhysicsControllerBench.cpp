@@ -112,7 +112,7 @@ void BM_ExplosionBreak(benchmark::State& state)
         state.PauseTiming();
         std::unique_ptr<CPhysicsSystemController> controller = scene.Make("box", 1);
         CForceInfo explosion;
-        explosion.m_type = int32_t(EForceType::EXPLOSION);
+        explosion.m_type = int64_t(EForceType::EXPLOSION);
         explosion.m_force = Vec3(0, 0, 40);
         explosion.m_range = 4.0f;
         explosion.m_hitEntity = controller->GetEntityAt(0);

@@ -10,6 +10,7 @@ pid_t StartProgramChild(const SProgramChild& run)
 {
     // Formatted before the fork: the child only calls what is safe there.
     const std::string frames = std::to_string(run.autoQuitFrames);
+    const char* program = run.program != nullptr ? run.program : build_paths::kCorvProgram;
     const pid_t child = fork();
     if (child != 0)
         return child;
@@ -22,6 +23,6 @@ pid_t StartProgramChild(const SProgramChild& run)
     setenv("CORV_AUTO_QUIT_FRAMES", frames.c_str(), 1);
     setenv("CORV_INSTANCE_LOCK", run.lock, 1);
     setenv("HOME", run.home, 1);
-    execl(build_paths::kCorvProgram, build_paths::kCorvProgram, run.argument, nullptr);
+    execl(program, program, run.argument, nullptr);
     _exit(127);
 }

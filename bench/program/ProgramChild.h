@@ -17,6 +17,9 @@ struct SProgramChild
     const char* home = nullptr;
     // One argument for the program, or null.
     const char* argument = nullptr;
+    // The program file; null: the built corv. Its folder is the program
+    // folder the run reads its data from.
+    const char* program = nullptr;
 };
 
 // The child's id, or -1 when it could not be started. The caller waits for

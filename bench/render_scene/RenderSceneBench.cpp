@@ -30,7 +30,7 @@ struct SBenchScene
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
             SDL_InitSubSystem(SDL_INIT_VIDEO);
         }
-        rig = std::make_unique<gl_test::CShaderRig>(kWidth, kHeight, build_paths::kProgramFolder, true);
+        rig = std::make_unique<gl_test::CShaderRig>(kWidth, kHeight, build_paths::kDataRoot, true);
         if (!rig->ok)
         {
             std::fprintf(stderr, "no OpenGL or shader cache: %s\n", rig->failure.c_str());

@@ -90,7 +90,7 @@ SQInteger RawIsPlayingById(HSQUIRRELVM vm)
 class CSoundNavigationVM
 {
 public:
-    CSoundNavigationVM() : m_files(build_paths::kProgramFolder), m_previous(GetFileSystem())
+    CSoundNavigationVM() : m_files(build_paths::kDataRoot), m_previous(GetFileSystem())
     {
         SetFileSystem(&m_files);
         m_navigation.LoadNavigation(String("data/levels/sample/sample"));
@@ -168,7 +168,7 @@ public:
 private:
     [[noreturn]] static void Refuse(const char* why)
     {
-        std::fprintf(stderr, "bench_script_api_sound_nav: %s; folder %s\n", why, build_paths::kProgramFolder);
+        std::fprintf(stderr, "bench_script_api_sound_nav: %s; folder %s\n", why, build_paths::kDataRoot);
         std::exit(1);
     }
     // "name <- [[x1, y1, z1, x2, y2, z2], ...]"

@@ -21,7 +21,7 @@ namespace
 {
 void LoadBuiltCache(benchmark::State& state)
 {
-    CFileSystem files{String(build_paths::kProgramFolder)};
+    CFileSystem files{String(build_paths::kDataRoot)};
     for (auto _ : state)
     {
         CShaderCache cache(files, String("local/cache"));
@@ -33,7 +33,7 @@ BENCHMARK(LoadBuiltCache)->Unit(benchmark::kMillisecond);
 
 void CreateEveryBuiltInProgram(benchmark::State& state)
 {
-    CFileSystem files{String(build_paths::kProgramFolder)};
+    CFileSystem files{String(build_paths::kDataRoot)};
     CShaderCache cache(files, String("local/cache"));
     cache.Load();
     TDynArray<String> keys;

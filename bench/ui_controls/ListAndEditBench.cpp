@@ -6,6 +6,14 @@
 //   against inserting them into a UniString one by one plus one text draw
 //   per character (goal: within 2 times).
 // On the null device with the tests' fake bitmap fonts.
+//
+// The list box was reported at 1.26 times on a machine at full load.
+// Callgrind, one frame after the first: 78,568 instructions with 10,000 rows
+// against 78,498 with 10 (1.001 times; the rows are placed once, 5.6M
+// instructions in the first frame only). Wall on one pinned benchmark core
+// shared with other programs (load average 28 to 40, 5 rounds, two runs):
+// medians 9.99 and 8.72 us against 8.47 and 9.36 us (0.93 to 1.18 times),
+// the spread the neighbours' (goal 1.2: met; nothing changed).
 #include "bench/ui/BenchUI.h"
 #include "ui/UIGeometry.h"
 #include "ui/controls/UIControlLineEdit.h"

@@ -73,6 +73,17 @@
 // row's links) about 250. Five heap blocks a path against the yardstick's
 // two, and three handle-lock pairs (the interning and the path's two copies)
 // against none; the yardstick's share goes to its text compares.
+//
+// AddPaths was reported at 3.32 times on a machine at full load. Measured
+// again: callgrind 27.6M instructions a fill against the map's 13.0M (2.1
+// times, as above); wall on one pinned benchmark core that fuzzers shared at
+// the time (load average 25 to 40 on 15 cores, 7 rounds and 5 rounds, the
+// two sides by turns): medians 6.38 and 5.24 ms against 2.32 and 1.94 ms
+// (2.75 and 2.70 times), best runs 2.78 and 2.73 (goal 3: met; nothing
+// changed). The spread with load is the allocator's: a third of the fill's
+// instructions (about 940 a path) are its five blocks, where the map's
+// inserts make two, so a neighbour that evicts the caches costs the tree
+// more.
 #include "bench/ui/BenchUI.h"
 #include "ui/controls/UIContainerTree.h"
 

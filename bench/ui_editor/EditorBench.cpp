@@ -40,7 +40,7 @@ void FileDialogListsAFolder(benchmark::State& state)
         c = c == '/' ? '\\' : c;
     for (auto _ : state)
     {
-        Ptr<CUIDialogFile> dialog = CUIDialogFile::CreateForFile(Ptr<CUIWindow>(), String(), String(),
+        Ptr<CUIDialogFile> dialog = CUIDialogFile::Create(Ptr<CUIWindow>(), String(), String(),
                                                                  String("*.dds"), false, String(start.c_str()),
                                                                  false, false, nullptr);
         benchmark::DoNotOptimize(dialog->GetListBox()->GetItems().Count());

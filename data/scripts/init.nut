@@ -27,6 +27,15 @@ q_levels <- ["sample"]
 
 // Level loading: LoadMap and its steps.
 dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
+// The templates' answer the engine asks: the name of the level that stands
+// (its load finished; empty while it loads and once it goes), after which
+// the gameplay recorder names its files.
+q_Templates <- {
+    Level = ""
+    GetCurrentLevelName = function() { return Level }
+}
+q_Level.AfterLoad.append(function(description) { ::q_Templates.Level = ::q_Level.Name })
+q_Level.OnRelease.append(function() { ::q_Templates.Level = "" })
 // The level's look from its description (after LevelLoad, which it joins).
 dofile(SCRIPT_PATH + "gameplay/level/LevelLook.nut", true)
 // The level's flyer zones from its description (joins LevelLoad too).

@@ -8,10 +8,11 @@
 // distance, positive on the side the mirror faces) is left out, or the
 // wall the mirror hangs on would cover the reflection.
 // USE_ALPHA_TEST: the material's alpha test; the other keywords change
-// nothing here.
+// nothing here (a dissolving instance's row 3 is no colour, mesh.glsli).
 #include "common.glsli"
 
 #define MATERIAL_COLORING 1
+#define MATERIAL_WITHOUT_DISSOLVE 1
 layout(std140, binding = 1) uniform PerDraw
 {
     vec4 ObjectToWorld[3];
@@ -34,7 +35,8 @@ void main()
     gl_Position = vec4(world, 1.0) * VIEW_PROJECTION;
     WorldNormal = MeshWorldNormal();
     TexCoord = UV0;
-    VertexColour = Colour;
+    VertexColour = MeshVertexColour();
+    MeshInstanceOutputs();
     PlaneDistance = dot(ViewRegister[13].xyz, world) + ViewRegister[13].w;
 }
 #else

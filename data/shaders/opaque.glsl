@@ -76,7 +76,8 @@ void main()
     ViewTangent = WorldToViewDirection(MeshWorldTangent());
 #endif
     TexCoord = UV0;
-    VertexColour = Colour;
+    VertexColour = MeshVertexColour();
+    MeshInstanceOutputs();
     WorldPosition = world;
 }
 #else

@@ -55,6 +55,7 @@ void main()
     mat4 projection = mat4(ShadowRegister[0], ShadowRegister[1], ShadowRegister[2], ShadowRegister[3]);
     gl_Position = vec4(world, 1.0) * projection;
     TexCoord = UV0;
+    MeshInstanceOutputs();
 }
 #else
 layout(location = 0) in vec2 TexCoord;

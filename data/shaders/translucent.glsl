@@ -45,7 +45,8 @@ void main()
     WorldNormal = MeshWorldNormal();
     ViewNormal = WorldToViewDirection(WorldNormal);
     TexCoord = UV0;
-    VertexColour = Colour;
+    VertexColour = MeshVertexColour();
+    MeshInstanceOutputs();
     WorldY = world.y;
 }
 #else

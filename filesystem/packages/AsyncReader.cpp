@@ -187,6 +187,11 @@ void CAsyncReader::Serve(int32_t slot)
     }
     if (!concurrent)
         running = m_services->Submit(*job);
+    if (ok)
+    {
+        m_served.fetch_add(1, std::memory_order_relaxed);
+        m_servedBytes.fetch_add(packedSize, std::memory_order_relaxed);
+    }
     request.job = std::move(job);
     request.running = std::move(running);
     request.served.store(true);

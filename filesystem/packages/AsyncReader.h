@@ -92,6 +92,10 @@ public:
 
     // Slots in use, for tests and statistics.
     int32_t GetBusySlotCount() const;
+    // Requests the thread has served so far (read, and handed to their jobs)
+    // and the packed bytes it read for them. Any thread.
+    uint32_t GetServedCount() const { return m_served.load(); }
+    uint64_t GetServedPackedBytes() const { return m_servedBytes.load(); }
     IPackageServices& GetServices() const { return *m_services; }
 
     // One pass of the thread: waits for a request (or the stop) and serves
@@ -131,6 +135,8 @@ private:
     // Requests are taken only while the thread runs; guarded by m_mutex.
     bool m_accepting = false;
     std::unique_ptr<CReadThread> m_thread;
+    std::atomic<uint32_t> m_served{0};
+    std::atomic<uint64_t> m_servedBytes{0};
 };
 
 } // namespace Packages

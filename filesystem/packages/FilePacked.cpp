@@ -4,6 +4,7 @@
 
 #include "filesystem/Path.h"
 #include "filesystem/packages/AsyncReader.h"
+#include "filesystem/packages/InflateStream.h"
 #include "filesystem/packages/PackedArchive.h"
 
 CFilePacked::CFilePacked(CPackedArchive* archive) : m_archive(archive)
@@ -29,13 +30,10 @@ bool CFilePacked::OpenIndex(int32_t index, const String& path)
     m_path = path;
     if (!IsPackedEntry())
         return true;
-    m_slot = m_archive->StartAsyncRead(uint32_t(index));
-    if (m_slot < 0)
-    {
-        const uint32_t size = m_archive->GetEntrySize(uint32_t(index));
-        m_whole.reset(new uint8_t[size != 0 ? size : 1]);
-        m_wholeSound = m_archive->InflateEntry(uint32_t(index), m_whole.get());
-    }
+    if (m_archive->GetEntry(uint32_t(index)).packedSize > kPackedBlock)
+        m_slot = m_archive->StartAsyncRead(uint32_t(index));
+    // Otherwise the first read inflates it: the file system opens files
+    // under its lock, which an inflate here would hold up for every thread.
     return true;
 }
 
@@ -64,6 +62,19 @@ uint32_t CFilePacked::Read(void* buffer, uint32_t count)
     else
     {
         const uint32_t size = GetSize();
+        // A first read of the whole entry, as whole-file reads make, is
+        // inflated straight into the caller's buffer.
+        if (!m_whole && m_position == 0 && count >= size && size != 0)
+        {
+            got = m_archive->InflateEntry(uint32_t(m_entry), static_cast<uint8_t*>(buffer)) ? size : 0;
+            m_position += got;
+            return got;
+        }
+        if (!m_whole)
+        {
+            m_whole.reset(new uint8_t[size != 0 ? size : 1]);
+            m_wholeSound = m_archive->InflateEntry(uint32_t(m_entry), m_whole.get());
+        }
         if (m_wholeSound && m_position < size)
         {
             got = count < size - m_position ? count : size - m_position;

@@ -8,10 +8,17 @@
 class CPackedArchive;
 
 // An entry of a packed archive read through the file interface. A stored
-// entry is read from the archive file at each read. A packed entry starts
-// inflating on the archive's reader when it is opened, and each read waits
-// only for the bytes it asks for; when the reader has no free slot or does
-// not run, the entry is inflated whole at the open instead. A packed entry
+// entry is read from the archive file at each read. A packed entry of more
+// than one 64 KiB block starts inflating on the archive's reader when it is
+// opened, and each read waits only for the bytes it asks for; one of a
+// single block, or any when the reader has no free slot or does not run, is
+// inflated whole by its first read instead (not at the open, which the file
+// system makes under its lock). A single block gives the reader
+// nothing to overlap (its job starts inflating once the block is read), and
+// handing it to the reader thread and on to a job costs two wake-ups, most
+// of a millisecond on a busy machine against tens of microseconds for the
+// inflate: the game's start opens about a hundred such files, scripts,
+// shaders and tables, one after another. A packed entry
 // that cannot be read or inflated stays open with its size but gives no
 // bytes. Archives are read-only: OpenWrite fails. Positions past the end
 // are allowed; reads there give 0 bytes.
@@ -51,8 +58,8 @@ public:
     bool IsEOF() override;
     bool IsPacked() const override;
 
-    // The reader slot of an open packed entry; -1 when it was inflated at
-    // the open or the entry is stored.
+    // The reader slot of an open packed entry; -1 when its first read
+    // inflates it or the entry is stored.
     int32_t GetRequestSlot() const { return m_slot; }
 
 private:
@@ -62,7 +69,7 @@ private:
     int32_t m_entry = -1;
     int32_t m_slot = -1;
     uint32_t m_position = 0;
-    // A packed entry inflated at the open, and whether that worked.
+    // A packed entry inflated by its first read, and whether that worked.
     std::unique_ptr<uint8_t[]> m_whole;
     bool m_wholeSound = false;
 };

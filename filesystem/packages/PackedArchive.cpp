@@ -40,6 +40,7 @@ IFile* CPackedArchive::OpenEntry(const CPath& path)
         return nullptr;
     CFilePacked* file = new CFilePacked(this);
     file->OpenIndex(index, path.ToString());
+    m_opened.fetch_add(1, std::memory_order_relaxed);
     return file;
 }
 
@@ -113,5 +114,8 @@ int32_t CPackedArchive::StartAsyncRead(uint32_t index)
 {
     if (m_reader == nullptr)
         return -1;
-    return m_reader->StartRequest(*this, index);
+    const int32_t slot = m_reader->StartRequest(*this, index);
+    if (slot >= 0)
+        m_readerRequests.fetch_add(1, std::memory_order_relaxed);
+    return slot;
 }

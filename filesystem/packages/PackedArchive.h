@@ -26,6 +26,7 @@
 // ("\"-joined lower-case components) picks the candidates, and the stored
 // path decides, so two paths sharing a hash never return each other's bytes.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,7 +59,7 @@ public:
     };
 
     // Opens and validates the archive at path (as the operating system sees
-    // it). reader, not owned, may be null: packed entries are then inflated
+    // it; also its name until the opener names it as it was registered). reader, not owned, may be null: packed entries are then inflated
     // whole when they are opened. Null for a file that cannot be opened
     // (*reason empty) and for a malformed archive (*reason says why).
     static std::unique_ptr<CPackedArchive> Open(const String& path, Packages::CAsyncReader* reader,
@@ -79,6 +80,8 @@ public:
     CPackedArchive& operator=(const CPackedArchive&) = delete;
 
     // IPackedArchive
+    String GetName() const override { return m_name; }
+    SUse GetUse() const override { return {m_opened.load(), m_readerRequests.load()}; }
     uint32_t GetEntryCount() const override { return uint32_t(m_entries.size()); }
     String GetEntryPath(uint32_t index) const override { return m_entries[index].path.ToString(); }
     uint32_t GetEntrySize(uint32_t index) const override { return m_entries[index].size; }
@@ -125,6 +128,9 @@ private:
     CPackedArchive(QNSys::Handle file, Packages::CAsyncReader* reader);
 
     QNSys::Handle m_file;
+    String m_name;
+    std::atomic<uint32_t> m_opened{0};
+    std::atomic<uint32_t> m_readerRequests{0};
     uint64_t m_position = 0;
     uint32_t m_seekCount = 0;
     mutable CMutex m_lock;

@@ -92,6 +92,7 @@ std::unique_ptr<CPackedArchive> CPackedArchive::Open(const String& path, Package
         return nullptr;
     // Owns the file from here on, also when the archive is refused.
     std::unique_ptr<CPackedArchive> archive(new CPackedArchive(file, reader));
+    archive->m_name = path;
 
     const int64_t fileSize = QNSys::FileSeek(file, 0, 2);
     if (fileSize < 0 || QNSys::FileSeek(file, 0, 0) != 0)
@@ -202,6 +203,7 @@ CFileSystem::ArchiveOpener CPackedArchive::MakeOpener(const CFileSystem& fileSys
                                          reason.c_str());
             return nullptr;
         }
+        archive->m_name = path;
         return archive;
     };
 }

@@ -14,7 +14,10 @@
 #include "ui/controls/UIControlLabel.h"
 #include "ui/controls/UIDialogContainer.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -32,6 +35,31 @@ UniString UpperCaseLatin(const UniString& text)
         if (c >= u'a' && c <= u'z')
             c = char16_t(c - u'a' + u'A');
     return UniString(out.c_str());
+}
+
+// The keys Default gives each entry (first, second): the entry's own
+// default keys, except that a key an earlier action already takes by
+// default stays with that earlier one and leaves this slot empty. Two
+// actions on one key would leave the first of them without a key that
+// works (the later bind takes the key's press line). Section entries get
+// none.
+std::vector<std::pair<String, String>> DefaultKeysOfRows(const TDynArray<SControlsEntry>& entries)
+{
+    std::vector<std::pair<String, String>> keys(entries.Count());
+    std::vector<String> given;
+    const auto take = [&given](const String& key) {
+        if (key.IsEmpty() || std::find(given.begin(), given.end(), key) != given.end())
+            return String();
+        given.push_back(key);
+        return key;
+    };
+    for (uint32_t i = 0; i < entries.Count(); ++i)
+        if (!entries[i].pressCommand.IsEmpty())
+        {
+            keys[i].first = take(entries[i].defaultKey);
+            keys[i].second = take(entries[i].secondDefaultKey);
+        }
+    return keys;
 }
 
 } // namespace
@@ -232,8 +260,10 @@ bool CGameMenuOptionsControlsKeys::HasOwnChanges()
 
 bool CGameMenuOptionsControlsKeys::AreOwnSettingsDefault()
 {
-    for (const SControlsEntry& entry : Entries())
-        if (entry.firstKey != entry.defaultKey || entry.secondKey != entry.secondDefaultKey)
+    const TDynArray<SControlsEntry>& entries = Entries();
+    const std::vector<std::pair<String, String>> defaults = DefaultKeysOfRows(entries);
+    for (uint32_t i = 0; i < entries.Count(); ++i)
+        if (entries[i].firstKey != defaults[i].first || entries[i].secondKey != defaults[i].second)
             return false;
     return true;
 }
@@ -241,13 +271,14 @@ bool CGameMenuOptionsControlsKeys::AreOwnSettingsDefault()
 void CGameMenuOptionsControlsKeys::ResetOwnToDefaults()
 {
     TDynArray<SControlsEntry>& entries = Entries();
+    const std::vector<std::pair<String, String>> defaults = DefaultKeysOfRows(entries);
     for (uint32_t i = 0; i < entries.Count(); ++i)
     {
         SControlsEntry& entry = entries[i];
         if (entry.pressCommand.IsEmpty())
             continue;
-        entry.firstKey = entry.defaultKey;
-        entry.secondKey = entry.secondDefaultKey;
+        entry.firstKey = defaults[i].first;
+        entry.secondKey = defaults[i].second;
         ShowKey(int32_t(i), 0, entry.firstKey);
         ShowKey(int32_t(i), 1, entry.secondKey);
     }

@@ -86,6 +86,7 @@ CGameMenuAchievements::CGameMenuAchievements(CGameMenuManager& manager)
         m_ready = false;
         users.CallUpdate(-1);
         SetDisabled(true);
+        m_wait.Begin(Now());
         PostToSelf(suffix.IsEmpty() ? external_profile::kPollSeconds : 0.5f, external_profile::Event(), 0);
     }
     else
@@ -150,7 +151,9 @@ bool CGameMenuAchievements::OnEvent(const String& name, void* parameter, uint32_
         return true;
     if (name == external_profile::Event())
     {
-        OnServiceData();
+        // A poll still queued when the player cancelled the wait is dropped.
+        if (m_wait.IsWaiting())
+            OnServiceData();
         return true;
     }
     if (!m_ready)
@@ -169,29 +172,42 @@ bool CGameMenuAchievements::OnEvent(const String& name, void* parameter, uint32_
 void CGameMenuAchievements::OnServiceData()
 {
     const int32_t state = Users().GetAchievementsState(-1);
-    if (state == 1)
+    const char* failure = "UI_label_steam_error";
+    if (state == external_profile::kStateReading)
     {
-        OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
-        PostToSelf(external_profile::kPollSeconds, external_profile::Event(), 0);
-        return;
+        if (m_wait.Busy(*this, this, GetManager().Translate("UI_label_steam_retriving_data"),
+                        GetManager().Translate("UI_label_cancel"), Now()) == CServiceWait::EPoll::Wait)
+        {
+            PostToSelf(external_profile::kPollSeconds, external_profile::Event(), 0);
+            return;
+        }
+        failure = "UI_label_service_no_answer";
     }
     SetDisabled(false);
-    CloseWaitMessage(m_waiting);
-    if (state == 2)
+    m_wait.End();
+    if (state == external_profile::kStateRead)
     {
         m_ready = true;
         m_lastStep = Now();
         PostToSelf(0.1f, StartEvent(), 1);
         return;
     }
-    Ptr<CUIDialogQuestion> error = ShowMessageDialog(Ptr<CUIItem>(this), UniString(),
-                                                     GetManager().Translate("UI_label_steam_error"),
+    Ptr<CUIDialogQuestion> error = ShowMessageDialog(Ptr<CUIItem>(this), UniString(), GetManager().Translate(failure),
                                                      GetManager().Translate("UI_label_ok"), this, GetSkin(),
                                                      Ptr<CUIItem>());
     m_dialogs.Track(Ptr<CUIWindow>(error.Get()));
 }
 
-void CGameMenuAchievements::OnDialogAnswer(int32_t dialogId, int32_t button) { GetManager().PopMenu(); }
+// The error and no-answer messages and the wait's Cancel all leave the page.
+void CGameMenuAchievements::OnDialogAnswer(int32_t dialogId, int32_t button)
+{
+    if (dialogId == CServiceWait::kDialogId)
+    {
+        m_wait.End();
+        SetDisabled(false);
+    }
+    GetManager().PopMenu();
+}
 
 // ---- The shown texts
 
@@ -341,11 +357,7 @@ bool CGameMenuAchievements::OnKey(int32_t key, bool down)
 void CGameMenuAchievements::Clear()
 {
     m_dialogs.CloseAll();
-    if (m_waiting)
-    {
-        m_waiting->Clear();
-        m_waiting = nullptr;
-    }
+    m_wait.Close();
     m_current.Reset();
     CGameMenu::Clear();
 }

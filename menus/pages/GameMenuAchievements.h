@@ -13,14 +13,17 @@
 //
 // With a statistics service the page first waits for the service's data
 // ("external_profile", every 0.05 s while the service says 1), its input
-// blocked; a failure shows "UI_label_steam_error" and leaves the page.
-// Before the data is there only that wait runs. The page's dialogs close
-// with it. Main thread only.
+// blocked, behind a box whose Cancel (or Escape) leaves the page; a failure
+// shows "UI_label_steam_error", a service still busy after
+// CServiceWait::kGiveUpSeconds "UI_label_service_no_answer", and either
+// leaves the page once acknowledged. Before the data is there only that
+// wait runs. The page's dialogs close with it. Main thread only.
 
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "menus/GameMenu.h"
 #include "menus/pages/PageDialogs.h"
+#include "menus/pages/ServiceWait.h"
 #include "script/ScriptObject.h"
 #include "ui/controls/UIDialog.h"
 
@@ -66,7 +69,7 @@ public:
     const Ptr<CUIControlLabel>& GetDescriptionLabel() const { return m_description; }
     const Ptr<CUIControlLabel>& GetPointsLabel() const { return m_points; }
     const Ptr<CUIControlLabel>& GetProgressLabel() const { return m_progress; }
-    const Ptr<CUIDialogQuestion>& GetWaitingMessage() const { return m_waiting; }
+    const Ptr<CUIDialogQuestion>& GetWaitingMessage() const { return m_wait.GetMessage(); }
 
 private:
     IUsers& Users() const;
@@ -87,7 +90,7 @@ private:
     Ptr<CUIControlLabel> m_description;
     Ptr<CUIControlLabel> m_progress;
     Ptr<CUIControlLabel> m_points;
-    Ptr<CUIDialogQuestion> m_waiting;
+    CServiceWait m_wait;
     CScriptObject m_current;
     int32_t m_unlocked = 0;
     float m_lastStep = 0.0f;

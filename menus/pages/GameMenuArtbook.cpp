@@ -24,6 +24,8 @@ namespace
 // The leading characters of a file name before its unlock number.
 constexpr int32_t kUnlockNumberOffset = 14;
 constexpr int32_t kArtbookButtonRowAlignment = 4100;
+// The buttons are at least this many line heights wide.
+constexpr int32_t kButtonMinWidth = 6;
 // The style bit the artbook's window goes without.
 constexpr int32_t kClearedStyle = 0x20;
 constexpr int kLoadingTextFlags = 2;
@@ -97,7 +99,7 @@ CGameMenuArtbook::CGameMenuArtbook(CGameMenuManager& manager) : CGameMenu(manage
     AddControlItem(Ptr<CUIItem>(row.Get()), kArtbookButtonRowAlignment, false, UniString());
     auto makeButton = [&](const char* caption) {
         Ptr<CUIControlButton> button(new CUIControlButton(manager.Translate(caption)));
-        button->minWidth = kDefaultMinWidth;
+        button->minWidth = kButtonMinWidth;
         button->minimumIsPreferred = true;
         button->AddObserver(this);
         return button;

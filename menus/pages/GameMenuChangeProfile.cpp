@@ -201,7 +201,10 @@ void CGameMenuChangeProfile::Activate(const String& name, bool reload)
         RefreshButtons();
         if (saves->IsActiveProfileExternal())
             if (CEventManager* events = GetManager().GetServices().events)
+            {
+                m_wait.Begin(GetManager().GetServices().application->GetEngineTime());
                 events->PostDelayed(external_profile::kPollSeconds, external_profile::Event(), nullptr, this);
+            }
         return;
     }
     if (m_previous.IsEmpty())
@@ -308,17 +311,28 @@ bool CGameMenuChangeProfile::OnEvent(const String& name, void* parameter, uint32
         return true;
     if (name != external_profile::Event())
         return false;
+    // A poll still queued when the player cancelled the wait is dropped.
+    if (!m_wait.IsWaiting())
+        return true;
     const int32_t state = Users().GetAchievementsState(-1);
-    if (state == 1)
+    if (state == external_profile::kStateReading)
     {
-        OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
-        if (CEventManager* events = GetManager().GetServices().events)
-            events->PostDelayed(external_profile::kPollSeconds, external_profile::Event(), nullptr, this);
+        const float now = GetManager().GetServices().application->GetEngineTime();
+        if (m_wait.Busy(*this, this, GetManager().Translate("UI_label_steam_retriving_data"),
+                        GetManager().Translate("UI_label_cancel"), now) == CServiceWait::EPoll::Wait)
+        {
+            if (CEventManager* events = GetManager().GetServices().events)
+                events->PostDelayed(external_profile::kPollSeconds, external_profile::Event(), nullptr, this);
+            return true;
+        }
+        // Given up: as a failure, acknowledging it returns to the previous
+        // profile.
+        ShowMessage(GetManager().Translate("UI_label_service_no_answer"), kServiceError);
         return true;
     }
-    if (state != 2)
+    if (state != external_profile::kStateRead)
         ShowMessage(GetManager().Translate("UI_label_steam_error"), kServiceError);
-    CloseWaitMessage(m_waiting);
+    m_wait.End();
     return true;
 }
 
@@ -351,6 +365,10 @@ void CGameMenuChangeProfile::OnDialogAnswer(int32_t dialogId, int32_t button)
         if (button == 0)
             DeleteSelected();
         break;
+    case CServiceWait::kDialogId:
+        // The player stopped waiting: as after a failure.
+        m_wait.End();
+        [[fallthrough]];
     case kServiceError:
         if (Users().IsLoggedOn(-1) && Saves() != nullptr)
         {
@@ -377,11 +395,7 @@ void CGameMenuChangeProfile::Clear()
     // still answers this page.
     if (m_nameDialog && !m_nameDialog->IsDetached())
         m_nameDialog->Clear();
-    if (m_waiting)
-    {
-        m_waiting->Clear();
-        m_waiting = nullptr;
-    }
+    m_wait.Close();
     m_nameDialog = nullptr;
     CGameMenu::Clear();
 }

@@ -13,7 +13,11 @@
 // form of it (FilterProfileName), and the save system checks every name
 // again before it builds a path. A profile activated that turns out to be
 // bound to the platform account waits for the user service's data
-// ("external_profile", polled every 0.05 s while the service says 1).
+// ("external_profile", polled every 0.05 s while the service says 1) behind
+// a box whose Cancel (or Escape) stops the wait; a service still busy after
+// CServiceWait::kGiveUpSeconds is treated as failed
+// ("UI_label_service_no_answer"): either way, as after a failure, the
+// previous profile comes back while the user is signed in.
 //
 // The page's dialogs close with it. Main thread only.
 
@@ -23,6 +27,7 @@
 #include "core/UniString.h"
 #include "menus/GameMenu.h"
 #include "menus/pages/PageDialogs.h"
+#include "menus/pages/ServiceWait.h"
 #include "ui/controls/UIControlListBox.h"
 #include "ui/controls/UIDialog.h"
 
@@ -75,7 +80,7 @@ public:
     const Ptr<CUIControlButton>& GetCreateButton() const { return m_create; }
     const Ptr<CUIControlButton>& GetDeleteButton() const { return m_delete; }
     const Ptr<CUIDialogValue>& GetNameDialog() const { return m_nameDialog; }
-    const Ptr<CUIDialogQuestion>& GetWaitingMessage() const { return m_waiting; }
+    const Ptr<CUIDialogQuestion>& GetWaitingMessage() const { return m_wait.GetMessage(); }
     const String& GetPreviousProfile() const { return m_previous; }
 
 private:
@@ -109,7 +114,7 @@ private:
     // Never made here: no profile is bound to the platform account when it
     // is created (see InfoText and CreateFromDialog).
     Ptr<CUIControlCheckBox> m_externalCheckBox;
-    Ptr<CUIDialogQuestion> m_waiting;
+    CServiceWait m_wait;
     Ptr<CUIDialogValue> m_nameDialog;
     String m_previous;
     CPageDialogs m_dialogs;

@@ -5,6 +5,7 @@
 #include "menus/FrontEndNames.h"
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
+#include "save/UserTables.h"
 #include "save/Users.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
@@ -31,17 +32,33 @@ const char* const kRequest = "external_profile";
 const char* const kRefresh = "external_profile_refresh";
 const char* const kSignedOut = ProfileSignedOutNames.GetText(EProfileSignedOutName::ProfileSignedOut);
 
+// The boards offered, named from the save system's leaderboard names.
 struct SBoard
 {
-    const char* name;
+    ELeaderboardName name;
     const char* label;
 };
 constexpr SBoard kBoards[] = {
-    {"Total Score", "UI_leaderboard_total_score"},
-    {"Survival: Arrival hall", "UI_leaderboard_survival_hall"},
-    {"Survival: Landing pad", "UI_leaderboard_survival_pad"},
-    {"Survival: Coliseum", "UI_leaderboard_coliseum"},
-    {"Survival: Factory", "UI_leaderboard_factory"},
+    {ELeaderboardName::TotalScore, "UI_leaderboard_total_score"},
+    {ELeaderboardName::ArrivalHall, "UI_leaderboard_survival_hall"},
+    {ELeaderboardName::LandingPad, "UI_leaderboard_survival_pad"},
+    {ELeaderboardName::Coliseum, "UI_leaderboard_coliseum"},
+    {ELeaderboardName::Factory, "UI_leaderboard_factory"},
+};
+
+// What each view asks the service for: its request kind and the range of
+// ranks, passed as they stand (around the player starts two above).
+struct SView
+{
+    const char* value;
+    int32_t kind;
+    int32_t rangeStart;
+    int32_t rangeEnd;
+};
+constexpr SView kViews[] = {
+    {"0", 0, 0, CGameMenuLeaderboard::kEntryCount},
+    {"1", 1, -2, CGameMenuLeaderboard::kEntryCount - 3},
+    {"2", 2, 0, CGameMenuLeaderboard::kEntryCount},
 };
 
 Ptr<CUIControlLabel> TextLabel(const UniString& text)
@@ -55,7 +72,7 @@ UniString Widen(const std::string& text) { return UniString(String(text.c_str())
 
 CGameMenuLeaderboard::CGameMenuLeaderboard(CGameMenuManager& manager)
     : CGameMenu(manager, manager.Translate("UI_menu_leaderboard"), SEPARATOR_PICTURE_BEFORE_LAST),
-      m_boardName("Total Score")
+      m_boardName(LeaderboardNames.Of(ELeaderboardName::TotalScore))
 {
     const String& suffix = manager.GetWindowAnimatixSuffix();
     SetBackground(String("hud\\menu_window_3x2_big") + suffix);
@@ -72,7 +89,8 @@ CGameMenuLeaderboard::CGameMenuLeaderboard(CGameMenuManager& manager)
     m_viewBox = new CUIControlComboBox(views, UniString(u"0"));
     TUIValueLabels boards;
     for (const SBoard& board : kBoards)
-        boards.PushBack(TPair<UniString, UniString>(UniString(String(board.name)), manager.Translate(board.label)));
+        boards.PushBack(
+            TPair<UniString, UniString>(UniString(LeaderboardNames.Of(board.name)), manager.Translate(board.label)));
     m_boardBox = new CUIControlComboBox(boards, UniString(m_boardName));
     m_boardBox->dropDownRows = int32_t(std::size(kBoards));
     for (CUIControlComboBox* box : {m_viewBox.Get(), m_boardBox.Get()})
@@ -96,6 +114,7 @@ CGameMenuLeaderboard::CGameMenuLeaderboard(CGameMenuManager& manager)
         m_rowsBuilt = false;
         m_requestState = 0;
         SetInputBlocked(true);
+        m_wait.Begin(manager.GetServices().application->GetEngineTime());
         PostToSelf(suffix.IsEmpty() ? kPollSeconds : 0.5f, kRequest);
     }
     if (CEventManager* events = manager.GetServices().events)
@@ -179,11 +198,18 @@ void CGameMenuLeaderboard::Restart(float delay)
     m_rows.Clear();
     // The refresh still queued finds no rows and ends.
     m_rowsBuilt = false;
+    m_wait.Begin(GetManager().GetServices().application->GetEngineTime());
     PostToSelf(delay, kRequest);
 }
 
+// Every message the page shows closes it, and so does the wait's Cancel.
 void CGameMenuLeaderboard::OnDialogAnswer(int32_t dialogId, int32_t button)
 {
+    if (dialogId == CServiceWait::kDialogId)
+    {
+        m_wait.End();
+        SetInputBlocked(false);
+    }
     if (CEventManager* events = GetManager().GetServices().events)
         events->PostAfterFrames(1, String(kPop), nullptr, this);
 }
@@ -200,7 +226,11 @@ bool CGameMenuLeaderboard::OnEvent(const String& name, void* parameter, uint32_t
         m_messageShown = false;
     }
     else if (name == String(kRequest))
-        RequestStep();
+    {
+        // A poll still queued when the player cancelled the wait is dropped.
+        if (m_wait.IsWaiting())
+            RequestStep();
+    }
     else if (name == String(kRefresh))
         Refresh();
     else if (name == String(kSignedOut))
@@ -237,11 +267,21 @@ void CGameMenuLeaderboard::RequestStep()
     const bool working = (state == 0 || (state & kWorking) == kWorking) && (state & kFailed) == 0;
     if (working)
     {
-        OpenWaitMessage(m_waiting, *this, GetManager().Translate("UI_label_steam_retriving_data"));
-        PostToSelf(kPollSeconds, kRequest);
-        return;
+        const float now = GetManager().GetServices().application->GetEngineTime();
+        if (m_wait.Busy(*this, this, GetManager().Translate("UI_label_steam_retriving_data"),
+                        GetManager().Translate("UI_label_cancel"), now) == CServiceWait::EPoll::Wait)
+        {
+            PostToSelf(kPollSeconds, kRequest);
+            return;
+        }
+        ShowEmptyTable();
+        if (!m_messageShown)
+        {
+            m_messageShown = true;
+            ShowClosingMessage("UI_label_service_no_answer");
+        }
     }
-    if (m_requestState == 1 && (state & kFailed) != 0)
+    else if (m_requestState == 1 && (state & kFailed) != 0)
     {
         ShowEmptyTable();
         if (!m_messageShown)
@@ -259,19 +299,20 @@ void CGameMenuLeaderboard::RequestStep()
     }
     else if (m_requestState == 0)
     {
-        // The service keeps one record per board, asked for by name; the
-        // view decides nothing it could be told (a change only restarts).
+        // The service keeps one record per board; each view fills it with
+        // its own kind and range.
         m_requestState = 1;
         const String view = m_viewBox->GetValueString();
-        if (view == String("0") || view == String("1") || view == String("2"))
-            users.RequestLeaderboard(m_boardName.GetText());
+        for (const SView& row : kViews)
+            if (view == String(row.value))
+                users.RequestLeaderboard(m_boardName.GetText(), row.rangeStart, row.rangeEnd, row.kind, -1);
         PostToSelf(kPollSeconds, kRequest);
         return;
     }
     else
         RebuildTable();
     SetInputBlocked(false);
-    CloseWaitMessage(m_waiting);
+    m_wait.End();
 }
 
 void CGameMenuLeaderboard::ShowEmptyTable()
@@ -382,12 +423,7 @@ void CGameMenuLeaderboard::Refresh()
 void CGameMenuLeaderboard::Clear()
 {
     m_dialogs.CloseAll();
-    if (const Ptr<CUIDialogQuestion> waiting = m_waiting)
-    {
-        m_waiting = nullptr;
-        waiting->SetOwnerItem(Ptr<CUIItem>());
-        waiting->Clear();
-    }
+    m_wait.Close();
     if (CEventManager* events = GetManager().GetServices().events)
         events->UnsubscribeAll(this);
     m_rows.Clear();

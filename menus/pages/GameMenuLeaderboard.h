@@ -4,14 +4,15 @@
 // name) and a view box (top, around the player, friends) over a table of
 // up to 50 entries: rank, profile picture, display name and score, rows
 // shaded even and odd and the player's own row marked. The page asks the
-// user service for the selected board and waits behind a message while the
-// service works (polling "external_profile" every 0.05 s, its input
-// blocked except Escape and the pad's back), then builds the table and
+// user service for the selected board with the view's kind and range and
+// waits behind a message while the service works (polling
+// "external_profile" every 0.05 s, its input blocked; the message's Cancel,
+// Escape and the pad's back leave the page), then builds the table and
 // refreshes names and pictures the service fills in later once a second
 // ("external_profile_refresh"). A box change starts the cycle again. A
-// service that is not signed in, a restricted board or a failed download
-// shows one message that closes the page ("pop", a frame after the
-// answer).
+// service that is not signed in, a restricted board, a failed download or
+// a service still working after CServiceWait::kGiveUpSeconds shows one
+// message that closes the page ("pop", a frame after the answer).
 //
 // The records are the service's: the page reads at most the 50 entries a
 // record holds, whatever count it claims, and shows scores as 64-bit
@@ -23,6 +24,7 @@
 #include "core/UniString.h"
 #include "menus/GameMenu.h"
 #include "menus/pages/PageDialogs.h"
+#include "menus/pages/ServiceWait.h"
 #include "ui/controls/UIDialog.h"
 
 #include <cstdint>
@@ -76,7 +78,7 @@ public:
     const Ptr<CUIContainerGrid>& GetResultsGrid() const { return m_grid; }
     const Ptr<CUIControlComboBox>& GetViewBox() const { return m_viewBox; }
     const Ptr<CUIControlComboBox>& GetBoardBox() const { return m_boardBox; }
-    const Ptr<CUIDialogQuestion>& GetWaitingDialog() const { return m_waiting; }
+    const Ptr<CUIDialogQuestion>& GetWaitingDialog() const { return m_wait.GetMessage(); }
     const TDynArray<CLeaderboardRow>& GetRows() const { return m_rows; }
     const String& GetBoardName() const { return m_boardName; }
     bool AreRowsBuilt() const { return m_rowsBuilt; }
@@ -98,7 +100,7 @@ private:
     void ShowClosingMessage(const char* key);
     UniString DisplayName(const UniString& name) const;
 
-    Ptr<CUIDialogQuestion> m_waiting;
+    CServiceWait m_wait;
     Ptr<CUIContainerGrid> m_grid;
     Ptr<CUIControlComboBox> m_viewBox;
     Ptr<CUIControlComboBox> m_boardBox;

@@ -222,30 +222,35 @@ void CGameMenuProfile::BuildTable()
     m_statsGrid->AddItemAt(Ptr<CUIItem>(right.Get()), 1, 1, UniString(), 2);
 
     int32_t hours = 0, minutes = 0, secondsPart = 0;
-    SplitTime(ReadFloat(statistics, "Time"), hours, minutes, secondsPart);
+    SplitTime(ReadFloat(statistics, EStatisticName::Time), hours, minutes, secondsPart);
     addStat(*left, 0, "gui_icon_time", "UI_label_stats_time",
             FormatChecked(manager.Translate("UI_time_format"), {hours, minutes, secondsPart}));
     addStat(*left, 1, "gui_icon_ach", "UI_label_stats_achiev",
-            Ratio(ReadInt(statistics, "Achievements"), int32_t(CallWorldProfile("AchievementsMax").ToInteger())));
+            Ratio(ReadInt(statistics, EStatisticName::Achievements),
+                  int32_t(CallWorldProfile("AchievementsMax").ToInteger())));
     addStat(*left, 2, "gui_icon_secrets", "UI_label_stats_secrets",
-            Ratio(ReadInt(statistics, "Secrets"), int32_t(CallWorldProfile("SecretsMax").ToInteger())));
-    const int32_t kills = ReadInt(statistics, "Kills");
+            Ratio(ReadInt(statistics, EStatisticName::Secrets),
+                  int32_t(CallWorldProfile("SecretsMax").ToInteger())));
+    const int32_t kills = ReadInt(statistics, EStatisticName::Kills);
     addStat(*left, 3, "gui_icon_kills", "UI_label_stats_enemies", Kills(kills));
-    addStat(*left, 4, "gui_icon_dmg1", "UI_label_stats_dmg_done", Damage(ReadFloat(statistics, "DmgApplied")));
+    addStat(*left, 4, "gui_icon_dmg1", "UI_label_stats_dmg_done",
+            Damage(ReadFloat(statistics, EStatisticName::DmgApplied)));
 
-    addStat(*right, 0, "gui_icon_deaths", "UI_label_stats_deaths", Count(ReadInt(statistics, "Deaths")));
+    addStat(*right, 0, "gui_icon_deaths", "UI_label_stats_deaths",
+            Count(ReadInt(statistics, EStatisticName::Deaths)));
     addStat(*right, 1, "gui_icon_ach_points", "UI_label_stats_achiev_pts",
-            Ratio(ReadInt(statistics, "AchievementsPoints"),
+            Ratio(ReadInt(statistics, EStatisticName::AchievementsPoints),
                   int32_t(CallWorldProfile("AchievementsPointsMax").ToInteger())));
-    addStat(*right, 2, "gui_icon_destr", "UI_label_stats_destr", Count(ReadInt(statistics, "Destructions")));
+    addStat(*right, 2, "gui_icon_destr", "UI_label_stats_destr",
+            Count(ReadInt(statistics, EStatisticName::Destructions)));
     addStat(*right, 3, "gui_icon_kills_by_env", "UI_label_stats_enemies_env",
-            Percent(ReadInt(statistics, "KillsByEnv"), kills));
+            Percent(ReadInt(statistics, EStatisticName::KillsByEnv), kills));
     addStat(*right, 4, "gui_icon_dmg2", "UI_label_stats_dmg_received",
-            Damage(ReadFloat(statistics, "DmgReceived")));
+            Damage(ReadFloat(statistics, EStatisticName::DmgReceived)));
 
     addIcon(*totals, 0, "gui_icon_total_points", 1.25f * icon);
     Ptr<CUIControlLabel> total = addValue(*totals, 0, manager.Translate("UI_label_stats_total_points"),
-                                          Count(ReadInt(statistics, "TotalPoints")));
+                                          Count(ReadInt(statistics, EStatisticName::TotalPoints)));
     if (skin)
         total->SetFontName(skin->fonts[1]);
     total->textFlag = true;
@@ -306,12 +311,12 @@ void CGameMenuProfile::BuildTable()
         bool left;
         int32_t row;
         const char* caption;
-        const char* statistic;
+        EStatisticName statistic;
     };
-    static const SSurvival kSurvival[] = {{true, 1, "dlc0_map_hall", "SurvivalPoints0"},
-                                          {true, 2, "dlc1_survival_map1", "SurvivalPoints2"},
-                                          {false, 1, "dlc0_map_pad", "SurvivalPoints1"},
-                                          {false, 2, "dlc1_survival_map2", "SurvivalPoints3"}};
+    static const SSurvival kSurvival[] = {{true, 1, "dlc0_map_hall", EStatisticName::SurvivalPoints0},
+                                          {true, 2, "dlc1_survival_map1", EStatisticName::SurvivalPoints2},
+                                          {false, 1, "dlc0_map_pad", EStatisticName::SurvivalPoints1},
+                                          {false, 2, "dlc1_survival_map2", EStatisticName::SurvivalPoints3}};
     for (const SSurvival& entry : kSurvival)
         addValue(entry.left ? *survivalLeft : *survivalRight, entry.row, manager.Translate(entry.caption),
                  Count(ReadInt(statistics, entry.statistic)));

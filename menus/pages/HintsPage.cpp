@@ -13,6 +13,9 @@ namespace
 {
 // The share of the viewport height a hint line may take.
 constexpr float kHintTextWidth = 0.78f;
+// The Back row stands at the right, as the achievements page's does.
+constexpr int32_t kBackAlignment = 4;
+constexpr int32_t kBackTextAlignment = 8;
 
 Ptr<CUIItem> PlainLabel(const UniString& text)
 {
@@ -56,7 +59,7 @@ CGameMenuHints::CGameMenuHints(CGameMenuManager& manager)
         list->Append(Ptr<CUIItem>(none.Get()), UniString(), -1, true);
     }
     AddControlItem(Ptr<CUIItem>(list.Get()), -1, true, UniString());
-    AddItem(UniString(u"Back"), String("__back"), 4, false, -1, String());
+    AddItem(UniString(u"Back"), String("__back"), kBackAlignment, false, kBackTextAlignment, String());
     Open();
 }
 

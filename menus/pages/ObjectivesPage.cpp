@@ -59,6 +59,10 @@ CGameMenuObjectives::CGameMenuObjectives(CGameMenuManager& manager)
     m_back = new CUIControlButton(UniString(u"  ") + manager.Translate("UI_label_back") + UniString(u"  "));
     m_back->AddObserver(this);
     m_back->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
+    // A plain menu button: its caption keeps its size, the measured minimum
+    // is its width.
+    m_back->fitText = false;
+    m_back->minimumIsPreferred = true;
     backRow->Append(Ptr<CUIItem>(m_back.Get()), UniString(), -1, true);
     AddControlItem(Ptr<CUIItem>(backRow.Get()), 2, false, UniString());
     Open();
@@ -113,6 +117,9 @@ void CGameMenuObjectives::AddObjectiveRow(const SObjectiveEntry& objective, cons
         Ptr<CUIControlLabel> label(new CUIControlLabel(WrapIndented(title, width, titleFont)));
         label->SetColorOverride(colour);
         label->SetFontName(titleFont);
+        // A failed objective's title is struck through (the separator line
+        // drawn over each of its lines).
+        label->separator = status == kStatusFailed;
         row->AddItemAt(Ptr<CUIItem>(label.Get()), 0, 2, UniString(), kTextAlignment);
         titlePlaced = true;
     }

@@ -55,18 +55,3 @@ uint32_t CPageDialogs::CountOpen() const
             ++count;
     return count;
 }
-
-void OpenWaitMessage(Ptr<CUIDialogQuestion>& message, CUIWindow& page, const UniString& text)
-{
-    if (!message)
-        message = ShowMessageDialog(Ptr<CUIItem>(&page), UniString(), text, UniString(), nullptr, page.GetSkin(),
-                                    Ptr<CUIItem>());
-}
-
-void CloseWaitMessage(Ptr<CUIDialogQuestion>& message)
-{
-    if (!message)
-        return;
-    CUIItem::DestroyDeferred(Ptr<CUIItem>(message.Get()));
-    message = nullptr;
-}

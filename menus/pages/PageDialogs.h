@@ -9,10 +9,7 @@
 #include "core/DynArray.h"
 #include "core/Ptr.h"
 
-class CUIDialogQuestion;
 class CUIWindow;
-class CUIWindowSkin;
-class UniString;
 
 class CPageDialogs
 {
@@ -28,9 +25,3 @@ public:
 private:
     TDynArray<Ptr<CUIWindow>> m_dialogs;
 };
-
-// The wait box a page shows while the user service retrieves its data (the
-// text, no button, no observer): opened into message unless one is open
-// there; closed (deferred) and forgotten.
-void OpenWaitMessage(Ptr<CUIDialogQuestion>& message, CUIWindow& page, const UniString& text);
-void CloseWaitMessage(Ptr<CUIDialogQuestion>& message);

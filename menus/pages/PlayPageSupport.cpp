@@ -46,10 +46,8 @@ void SetGameDifficulty(int32_t difficulty, bool clearArrow)
         g_enable_arrow.SetInt(0);
 }
 
-CDifficultyRestorePoint::CDifficultyRestorePoint() : m_variable(g_difficulty.GetInt())
+CDifficultyRestorePoint::CDifficultyRestorePoint() : m_script(CallWorld("GetDifficulty")), m_variable(g_difficulty.GetInt())
 {
-    CScriptCall call;
-    CScriptCall::Begin(CScriptObject::GetRootTable(), call, "GetDifficulty").GetResult(m_script);
 }
 
 void CDifficultyRestorePoint::Restore() const

@@ -26,7 +26,8 @@ CScriptObject CallWorld(const char* function, int32_t argument);
 // g_difficulty; clearArrow also sets g_enable_arrow to 0.
 void SetGameDifficulty(int32_t difficulty, bool clearArrow);
 
-// The script difficulty (the root's GetDifficulty) and g_difficulty, taken
+// The script difficulty (q_World's GetDifficulty, which SetDifficulty
+// pairs with) and g_difficulty, taken
 // before a load that sets them and put back when that load fails while a
 // level runs, so a failed load leaves the running game as it was.
 class CDifficultyRestorePoint

@@ -8,9 +8,9 @@ namespace profile_values
 {
 namespace
 {
-const SProfileStatValue* Find(const Statistics& statistics, const char* key)
+const SProfileStatValue* Find(const Statistics& statistics, EStatisticName name)
 {
-    const auto* entry = statistics.Find(String(key));
+    const auto* entry = statistics.Find(StatisticNames.Of(name));
     return entry != nullptr ? &entry->value : nullptr;
 }
 
@@ -33,17 +33,17 @@ int32_t CutToInt(double value)
 }
 } // namespace
 
-int32_t ReadInt(const Statistics& statistics, const char* key)
+int32_t ReadInt(const Statistics& statistics, EStatisticName name)
 {
-    const SProfileStatValue* stat = Find(statistics, key);
+    const SProfileStatValue* stat = Find(statistics, name);
     if (stat == nullptr)
         return 0;
     return stat->isInteger ? stat->intValue : CutToInt(stat->floatValue);
 }
 
-float ReadFloat(const Statistics& statistics, const char* key)
+float ReadFloat(const Statistics& statistics, EStatisticName name)
 {
-    const SProfileStatValue* stat = Find(statistics, key);
+    const SProfileStatValue* stat = Find(statistics, name);
     if (stat == nullptr)
         return 0.0f;
     return stat->isInteger ? float(stat->intValue) : stat->floatValue;

@@ -8,6 +8,7 @@
 #include "core/String.h"
 #include "core/UniString.h"
 #include "save/ProfileStatistics.h"
+#include "save/UserTables.h"
 
 #include <cstdint>
 
@@ -18,10 +19,11 @@ using Statistics = TMap<String, SProfileStatValue>;
 // Counts from this value on are shown in the short form.
 constexpr int32_t kShortFormFrom = 10000;
 
-// As an integer: the integer, or the float cut toward zero.
-int32_t ReadInt(const Statistics& statistics, const char* key);
+// The statistic of that name (the map's key) as an integer: the integer,
+// or the float cut toward zero.
+int32_t ReadInt(const Statistics& statistics, EStatisticName name);
 // As a float: the float, or the integer converted.
-float ReadFloat(const Statistics& statistics, const char* key);
+float ReadFloat(const Statistics& statistics, EStatisticName name);
 
 // Whole hours, minutes and seconds (cut toward zero) of seconds.
 void SplitTime(float seconds, int32_t& hours, int32_t& minutes, int32_t& wholeSeconds);

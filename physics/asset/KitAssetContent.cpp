@@ -31,11 +31,16 @@ bool CheckSystemConstraints(const SKitAsset& asset, const SDecoded& d, std::stri
     std::vector<const SKitConstraintRecord*> constraintOf(asset.objects.size(), nullptr);
     for (const SKitConstraintRecord& record : d.constraints)
         constraintOf[size_t(record.object)] = &record;
-    for (const SKitSystemRecord& system : d.systems)
+    // The system (by its place in d.systems, plus one) whose bodies were
+    // marked last: one pass over each system's bodies, not one per joined
+    // body (a system of thousands of bodies and constraints).
+    std::vector<size_t> markedBy(asset.objects.size(), 0);
+    for (size_t s = 0; s < d.systems.size(); ++s)
     {
-        const auto inSystem = [&](int32_t body) {
-            return body == -1 || std::find(system.bodies.begin(), system.bodies.end(), body) != system.bodies.end();
-        };
+        const SKitSystemRecord& system = d.systems[s];
+        for (int32_t body : system.bodies)
+            markedBy[size_t(body)] = s + 1;
+        const auto inSystem = [&](int32_t body) { return body == -1 || markedBy[size_t(body)] == s + 1; };
         for (int32_t index : system.constraints)
         {
             const SKitConstraintRecord& c = *constraintOf[size_t(index)];

@@ -189,10 +189,22 @@ bool FindKitAssetType(const std::string& name, uint32_t& type)
     return false;
 }
 
-const SKitField* SKitObject::FindField(const std::string& fieldName) const
+const SKitField* SKitObject::FindField(std::string_view fieldName) const
 {
+    // Most fields of an object differ from the name sought in length or
+    // first character; only the rest go to a full compare.
+    if (fieldName.empty())
+    {
+        for (const SKitField& field : fields)
+            if (field.name.empty())
+                return &field;
+        return nullptr;
+    }
+    const size_t size = fieldName.size();
+    const char first = fieldName[0];
     for (const SKitField& field : fields)
-        if (field.name == fieldName)
+        if (field.name.size() == size && field.name[0] == first &&
+            std::memcmp(field.name.data() + 1, fieldName.data() + 1, size - 1) == 0)
             return &field;
     return nullptr;
 }

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Object types. Ids are stored in files: append, never renumber.
@@ -92,7 +93,7 @@ struct SKitObject
 
     bool IsKnownType() const { return GetKitAssetTypeName(type) != nullptr; }
     // The first field of that name, or null.
-    const SKitField* FindField(const std::string& fieldName) const;
+    const SKitField* FindField(std::string_view fieldName) const;
 
     bool operator==(const SKitObject&) const = default;
 };

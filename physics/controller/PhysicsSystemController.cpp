@@ -473,7 +473,7 @@ void CPhysicsSystemController::ApplyForce(const CForceInfo& force)
     CPhysicsObject* object = mesh != nullptr ? BodyOf(*mesh) : nullptr;
     if (object == nullptr)
         return;
-    const Vec3 at = force.m_type == int32_t(EForceType::EXPLOSION) ? force.m_hitEntity->GetCenterOfMass()
+    const Vec3 at = force.m_type == int64_t(EForceType::EXPLOSION) ? force.m_hitEntity->GetCenterOfMass()
                                                                     : force.m_hitPosition;
     object->ApplyPointImpulse(Vec3ToHk(at), Vec3ToHk(force.m_force));
 }

@@ -62,7 +62,7 @@ enum class EForceType : int32_t
 struct CForceInfo
 {
     // An EForceType value; anything but EXPLOSION counts as a shot.
-    int32_t m_type = int32_t(EForceType::POINT);
+    int64_t m_type = int64_t(EForceType::POINT);
     Vec3 m_force{0.0f, 0.0f, 0.0f};
     // Reach of an explosion: impulses fall off to zero at this distance.
     float m_range = 0.0f;

@@ -157,7 +157,7 @@ CPhysicsSystemController::CBreakInfo CPhysicsSystemController::Break(const CForc
             mesh.ScheduleAutoDelete(randomDelay);
     };
 
-    if (force.m_type == int32_t(EForceType::EXPLOSION))
+    if (force.m_type == int64_t(EForceType::EXPLOSION))
     {
         const kit::Vector4 centre = Vec3ToHk(force.m_hitEntity->GetCenterOfMass());
         const float strength = push.Length3();

@@ -20,6 +20,9 @@ bool CNvApiLibrary::Load()
     m_initialize = reinterpret_cast<InitializeFn>(dlsym(m_handle, kInitializeName));
     m_unload = reinterpret_cast<UnloadFn>(dlsym(m_handle, kUnloadName));
     m_sliState = reinterpret_cast<SliStateFn>(dlsym(m_handle, kSliStateName));
+    m_stereoEnabled = reinterpret_cast<StereoEnabledFn>(dlsym(m_handle, kStereoEnabledName));
+    m_stereoActivate = reinterpret_cast<StereoSwitchFn>(dlsym(m_handle, kStereoActivateName));
+    m_stereoDeactivate = reinterpret_cast<StereoSwitchFn>(dlsym(m_handle, kStereoDeactivateName));
     return true;
 }
 
@@ -40,6 +43,9 @@ int32_t CNvApiLibrary::Unload()
     m_initialize = nullptr;
     m_unload = nullptr;
     m_sliState = nullptr;
+    m_stereoEnabled = nullptr;
+    m_stereoActivate = nullptr;
+    m_stereoDeactivate = nullptr;
     return result;
 }
 
@@ -48,4 +54,29 @@ int32_t CNvApiLibrary::GetCurrentSLIState(const void* device, SNvSliState& state
     if (m_handle == nullptr || m_sliState == nullptr)
         return kLibraryNotFound;
     return m_sliState(device, &state);
+}
+
+int32_t CNvApiLibrary::StereoIsEnabled(bool& enabled)
+{
+    enabled = false;
+    if (m_handle == nullptr || m_stereoEnabled == nullptr)
+        return kLibraryNotFound;
+    uint8_t value = 0;
+    const int32_t result = m_stereoEnabled(&value);
+    enabled = result == kOk && value != 0;
+    return result;
+}
+
+int32_t CNvApiLibrary::StereoActivate(void* handle)
+{
+    if (m_handle == nullptr || m_stereoActivate == nullptr)
+        return kLibraryNotFound;
+    return handle != nullptr ? m_stereoActivate(handle) : kInvalidArgument;
+}
+
+int32_t CNvApiLibrary::StereoDeactivate(void* handle)
+{
+    if (m_handle == nullptr || m_stereoDeactivate == nullptr)
+        return kLibraryNotFound;
+    return handle != nullptr ? m_stereoDeactivate(handle) : kInvalidArgument;
 }

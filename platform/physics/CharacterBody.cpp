@@ -103,9 +103,13 @@ void CharacterBody::CheckSupport(float dt, SurfaceInfo& out) const
                                       const Vector4 n(point.normal.x, point.normal.y, point.normal.z);
                                       if (n.Dot3(m_desc.up) <= 1e-3f)
                                           return;
-                                      const Vector4 surface = point.body != nullptr
-                                                                  ? point.body->GetPointVelocity(point.position)
-                                                                  : Vector4();
+                                      // A conveyor's surface carries what stands on it
+                                      // as its motion does.
+                                      const Vector4 surface =
+                                          point.body != nullptr
+                                              ? point.body->GetPointVelocity(point.position) +
+                                                    point.body->GetSurfaceVelocity()
+                                              : Vector4();
                                       // Moving away from the surface over the step.
                                       const float away = std::max((velocity - surface).Dot3(n), 0.0f) * dt;
                                       if (point.normal.w + away > m_desc.supportDistance)

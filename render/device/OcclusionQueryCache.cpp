@@ -24,6 +24,7 @@ COcclusionQueryCache::SEntry* COcclusionQueryCache::Find(int32_t key, uint64_t f
         if (entry.key == key)
         {
             entry.lastUsedFrame = frame;
+            ++m_counts.lookups;
             return &entry;
         }
     SEntry* oldest = nullptr;
@@ -36,7 +37,16 @@ COcclusionQueryCache::SEntry* COcclusionQueryCache::Find(int32_t key, uint64_t f
     oldest->visibility = 0.0f;
     oldest->key = key;
     oldest->state = 0;
+    ++m_counts.lookups;
     return oldest;
+}
+
+uint32_t COcclusionQueryCache::CountOwnedEntries() const
+{
+    uint32_t owned = 0;
+    for (const SEntry& entry : m_entries)
+        owned += entry.key != -1 ? 1 : 0;
+    return owned;
 }
 
 void COcclusionQueryCache::Begin(uint16_t queryIndex)
@@ -48,6 +58,7 @@ void COcclusionQueryCache::Begin(uint16_t queryIndex)
         return;
     BeginQuery(queryIndex);
     entry.state = 1;
+    ++m_counts.begun;
 }
 
 void COcclusionQueryCache::End(uint16_t queryIndex)
@@ -81,6 +92,7 @@ void COcclusionQueryCache::Update(SEntry& entry, uint32_t totalSamples, float fa
     const float g = std::pow(keep, timeStep * 500.0f);
     entry.visibility = (1.0f - g) * fraction + g * entry.visibility;
     entry.state = 0;
+    ++m_counts.results;
 }
 
 void COcclusionQueryCache::ClearQueries()

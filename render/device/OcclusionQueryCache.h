@@ -51,6 +51,18 @@ public:
 
     const SEntry& GetEntry(uint32_t index) const { return m_entries[index]; }
 
+    // What the cache has done since it was made: lookups answered with an
+    // entry, tests begun and results folded into a visibility.
+    struct SCounts
+    {
+        uint64_t lookups = 0;
+        uint64_t begun = 0;
+        uint64_t results = 0;
+    };
+    const SCounts& GetCounts() const { return m_counts; }
+    // Entries owned by a flare.
+    uint32_t CountOwnedEntries() const;
+
     // The query objects (the device services of the cache).
     void ClearQueries();
     void CreateQueries(gpu::CDevice& gpu);
@@ -64,4 +76,5 @@ private:
     gpu::CDevice* m_gpu = nullptr;
     SEntry m_entries[kEntryCount];
     gpu::QueryHandle m_queries[kEntryCount];
+    SCounts m_counts;
 };

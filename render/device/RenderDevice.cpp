@@ -193,6 +193,20 @@ bool CRenderDevice::Present()
     return true;
 }
 
+bool CRenderDevice::QueryStereoEnabled(bool& enabled)
+{
+    enabled = false;
+    return m_nvapi != nullptr && m_nvapi->StereoIsEnabled(enabled) == CNvApiLibrary::kOk;
+}
+
+bool CRenderDevice::SwitchStereo(void* stereoHandle, bool on)
+{
+    if (m_nvapi == nullptr)
+        return false;
+    const int32_t result = on ? m_nvapi->StereoActivate(stereoHandle) : m_nvapi->StereoDeactivate(stereoHandle);
+    return result == CNvApiLibrary::kOk;
+}
+
 bool CRenderDevice::QuerySLIState(bool& sliActive, bool& spare, uint32_t& currentAFRIndex, uint32_t& numAFRGroups)
 {
     spare = false;

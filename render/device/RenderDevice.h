@@ -151,6 +151,13 @@ public:
     // Always true; spare is always false. Without the driver library: index
     // 0, one group, SLI off.
     bool QuerySLIState(bool& sliActive, bool& spare, uint32_t& currentAFRIndex, uint32_t& numAFRGroups);
+    // The driver library's stereo state: false (enabled false) without the
+    // library or when it fails.
+    bool QueryStereoEnabled(bool& enabled);
+    // Switches stereo on or off for the device behind the driver's stereo
+    // handle; false without the library, for a null handle or when the
+    // driver refuses.
+    bool SwitchStereo(void* stereoHandle, bool on);
     // Captures the target's texture and hands it to the image writer; does
     // nothing for a target without texture, another format than 0 and 1, or
     // without a writer.

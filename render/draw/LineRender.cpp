@@ -1,6 +1,7 @@
 // The drawer's life, its batches, their shader and state choice, the clip
 // rectangle and the helpers every operation shares.
 #include "render/draw/LineRender.h"
+#include "render/draw/LineOperations.h"
 
 #include "render/DynamicVertexPool.h"
 #include "render/Renderer.h"
@@ -322,16 +323,19 @@ void CLineRender::SetClipRect(const SLineClipRect* rect)
 
 void MultiplyAffine(Matrix44& result, const Matrix44& right, const Matrix44& left)
 {
+    CountLineOperation(ELineOperation::MultiplyAffine);
     Matrix44::MultiplyAffine(left, right, result);
 }
 
 void Multiply4x4(Matrix44& result, const Matrix44& right, const Matrix44& left)
 {
+    CountLineOperation(ELineOperation::Multiply4x4);
     result = MatrixMultiply(left, right);
 }
 
 bool InvertRigid(Matrix44& result, const Matrix44& m)
 {
+    CountLineOperation(ELineOperation::InvertRigid);
     result = MatrixRigidInverse(m);
     return true;
 }

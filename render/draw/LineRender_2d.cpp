@@ -1,6 +1,7 @@
 // The drawer's 2D operations: lines, curves, triangles, rectangles and
 // quads in screen pixels (z = 0), and the circles the editor widgets use.
 #include "render/draw/LineRender.h"
+#include "render/draw/LineOperations.h"
 
 #include "render/draw/LineVertices.h"
 #include "resources/TextureRes.h"
@@ -51,6 +52,7 @@ Vec2 CurvePoint(const Vec2 (&c)[4], bool hermite, float t)
 
 void CLineRender::DrawLine2D(uint32_t colour, const Vec2& from, const Vec2& to, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawLine2D);
     SLineVertex* out =
         BeginPrimitives(2, renderList, kTopologyLines, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -63,6 +65,7 @@ void CLineRender::DrawLine2D(uint32_t colour, const Vec2& from, const Vec2& to, 
 
 void CLineRender::DrawLines2D(uint32_t colour, const SLineSegment2D* segments, uint32_t count, bool closed)
 {
+    CountLineOperation(ELineOperation::DrawLines2D);
     if (count == 0 || segments == nullptr)
         return;
     const uint64_t vertices = 2 * (uint64_t(count) + (closed ? 1 : 0));
@@ -86,6 +89,7 @@ void CLineRender::DrawLines2D(uint32_t colour, const SLineSegment2D* segments, u
 
 void CLineRender::DrawPolyline2D(uint32_t colour, const Vec2* points, uint32_t count, bool closed)
 {
+    CountLineOperation(ELineOperation::DrawPolyline2D);
     if (count < 2 || points == nullptr)
         return;
     const uint64_t vertices = 2 * (uint64_t(count) - 1 + (closed ? 1 : 0));
@@ -142,6 +146,7 @@ void CLineRender::DrawCurve2D(uint32_t colour, const Vec2 (&c)[4], bool hermite,
 void CLineRender::DrawCubic2D(uint32_t colour, const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3,
                               uint32_t points, float arrowAt, const Vec2& arrowSize)
 {
+    CountLineOperation(ELineOperation::DrawCubic2D);
     const Vec2 c[4] = {p0, p1, p2, p3};
     DrawCurve2D(colour, c, false, points, arrowAt, arrowSize);
 }
@@ -149,12 +154,14 @@ void CLineRender::DrawCubic2D(uint32_t colour, const Vec2& p0, const Vec2& p1, c
 void CLineRender::DrawHermite2D(uint32_t colour, const Vec2& p0, const Vec2& p1, const Vec2& m0, const Vec2& m1,
                                 uint32_t points, float arrowAt, const Vec2& arrowSize)
 {
+    CountLineOperation(ELineOperation::DrawHermite2D);
     const Vec2 c[4] = {p0, p1, m0, m1};
     DrawCurve2D(colour, c, true, points, arrowAt, arrowSize);
 }
 
 void CLineRender::DrawArrowHead2D(uint32_t colour, const Vec2& position, const Vec2& direction, const Vec2& size)
 {
+    CountLineOperation(ELineOperation::DrawArrowHead2D);
     Vec2 side(direction.y, -direction.x);
     const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
     if (length > kGeomEpsilon)
@@ -165,6 +172,7 @@ void CLineRender::DrawArrowHead2D(uint32_t colour, const Vec2& position, const V
 
 void CLineRender::FillTriangle2D(uint32_t colour, const Vec2& a, const Vec2& b, const Vec2& c)
 {
+    CountLineOperation(ELineOperation::FillTriangle2D);
     SLineVertex* out =
         BeginPrimitives(3, kList2D, kTopologyTriangles, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -178,6 +186,7 @@ void CLineRender::FillTriangle2D(uint32_t colour, const Vec2& a, const Vec2& b, 
 
 void CLineRender::DrawTexturedTriangle2D(const CTextureRes* texture, uint32_t colour, const SLineCorner2D corners[3])
 {
+    CountLineOperation(ELineOperation::DrawTexturedTriangle2D);
     SLineVertex* out =
         BeginPrimitives(3, kList2D, kTopologyTriangles, texture, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -219,6 +228,7 @@ void CLineRender::FillRectangle(const uint32_t colours[4], const Vec2& corner, c
 
 void CLineRender::FillRect2D(uint32_t colour, const Vec2& corner, const Vec2& opposite, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::FillRect2D);
     const uint32_t colours[4] = {colour, colour, colour, colour};
     FillRectangle(colours, corner, opposite, renderList, nullptr, false);
 }
@@ -226,12 +236,14 @@ void CLineRender::FillRect2D(uint32_t colour, const Vec2& corner, const Vec2& op
 void CLineRender::FillHorizontalGradientRect2D(const uint32_t colours[4], const Vec2& corner, const Vec2& opposite,
                                                uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::FillHorizontalGradientRect2D);
     FillRectangle(colours, corner, opposite, renderList, nullptr, false);
 }
 
 void CLineRender::DrawTexturedRect2D(const CTextureRes* texture, uint32_t colour, const Vec2& corner,
                                      const Vec2& opposite, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawTexturedRect2D);
     const uint32_t colours[4] = {colour, colour, colour, colour};
     FillRectangle(colours, corner, opposite, renderList, texture, true);
 }
@@ -239,6 +251,7 @@ void CLineRender::DrawTexturedRect2D(const CTextureRes* texture, uint32_t colour
 void CLineRender::DrawTexture2D(const CTextureRes* texture, uint32_t colour, const Vec2& position,
                                 uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawTexture2D);
     if (texture == nullptr)
         return;
     DrawTexturedRect2D(texture, colour, position,
@@ -248,6 +261,7 @@ void CLineRender::DrawTexture2D(const CTextureRes* texture, uint32_t colour, con
 void CLineRender::DrawQuad2D(const CTextureRes* texture, uint32_t colour, const Vec2 corners[4], const Vec2* uv,
                              uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawQuad2D);
     static const Vec2 kDefaultUv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
     SLineVertex* out =
         BeginPrimitives(6, renderList, kTopologyTriangles, texture, nullptr, kBlendAlphaColour, 0.0f, nullptr);
@@ -264,6 +278,7 @@ void CLineRender::DrawTexturedQuad2D(const CTextureRes* texture, uint32_t colour
                                      const Vec2& opposite, const Vec2& uv, const Vec2& oppositeUv,
                                      uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawTexturedQuad2D);
     // The corners are not ordered: swapped corners mirror the image.
     const Vec2 corners[4] = {corner, {corner.x, opposite.y}, opposite, {opposite.x, corner.y}};
     const Vec2 coordinates[4] = {uv, {uv.x, oppositeUv.y}, oppositeUv, {oppositeUv.x, uv.y}};
@@ -273,6 +288,7 @@ void CLineRender::DrawTexturedQuad2D(const CTextureRes* texture, uint32_t colour
 void CLineRender::DrawRectEdges2D(const uint32_t colours[4], const Vec2& corner, const Vec2& opposite,
                                   uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawRectEdges2D);
     SLineVertex* out =
         BeginPrimitives(8, renderList, kTopologyLines, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -292,6 +308,7 @@ void CLineRender::DrawRectEdges2D(const uint32_t colours[4], const Vec2& corner,
 
 void CLineRender::DrawRect2D(uint32_t colour, const Vec2& corner, const Vec2& opposite, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawRect2D);
     const uint32_t colours[4] = {colour, colour, colour, colour};
     DrawRectEdges2D(colours, corner, opposite, renderList);
 }
@@ -299,6 +316,7 @@ void CLineRender::DrawRect2D(uint32_t colour, const Vec2& corner, const Vec2& op
 void CLineRender::DrawGradientRect2D(uint32_t first, uint32_t second, const Vec2& corner, const Vec2& opposite,
                                      uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawGradientRect2D);
     const uint32_t colours[4] = {first, first, second, second};
     DrawRectEdges2D(colours, corner, opposite, renderList);
 }
@@ -342,15 +360,18 @@ void CLineRender::DrawCircleFamily(uint32_t colour, const Vec3& centre, float ra
 
 void CLineRender::DrawCircle(uint32_t colour, const Vec3& centre, float radius, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawCircle);
     DrawCircleFamily(colour, centre, radius, renderList, false);
 }
 
 void CLineRender::DrawCircle3D(uint32_t colour, const Vec3& centre, float radius)
 {
+    CountLineOperation(ELineOperation::DrawCircle3D);
     DrawCircleFamily(colour, centre, radius, kList2D, false);
 }
 
 void CLineRender::FillCircle2D(uint32_t colour, const Vec3& centre, float radius)
 {
+    CountLineOperation(ELineOperation::FillCircle2D);
     DrawCircleFamily(colour, centre, radius, kList2D, true);
 }

@@ -2,6 +2,7 @@
 // ellipsoids, cylinders and cones in world units (or object units under a
 // transform handed to the batch).
 #include "render/draw/LineRender.h"
+#include "render/draw/LineOperations.h"
 
 #include "render/draw/LineVertices.h"
 
@@ -41,6 +42,7 @@ Matrix44 Translation(const Vec3& t)
 
 void CLineRender::DrawLine3D(uint32_t colour, const Vec3& from, const Vec3& to, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawLine3D);
     SLineVertex* out =
         BeginPrimitives(2, renderList, kTopologyLines, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -56,6 +58,7 @@ void CLineRender::DrawLine3D(const Vec3& a, const Vec3& b, uint32_t colour, int3
 
 void CLineRender::DrawLines3D(uint32_t colour, const SLineSegment3D* segments, uint32_t count, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawLines3D);
     if (count == 0 || segments == nullptr)
         return;
     SLineVertex* out = BeginPrimitives(2 * uint64_t(count), renderList, kTopologyLines, nullptr, nullptr,
@@ -70,6 +73,7 @@ void CLineRender::DrawLines3D(uint32_t colour, const SLineSegment3D* segments, u
 
 void CLineRender::DrawArrow3D(uint32_t colour, const Vec3& start, const Vec3& vector, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawArrow3D);
     SLineVertex* out =
         BeginPrimitives(10, renderList, kTopologyLines, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -93,6 +97,7 @@ void CLineRender::DrawArrow3D(uint32_t colour, const Vec3& start, const Vec3& ve
 void CLineRender::DrawPlane3D(uint32_t colour, const Vec3& normal, float distance, const Vec3& point,
                               uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawPlane3D);
     SLineVertex* out =
         BeginPrimitives(6, renderList, kTopologyTriangles, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -119,6 +124,7 @@ uint64_t CLineRender::SphereVertexCount(int32_t subdivisions, bool solid)
 void CLineRender::DrawSphere(uint32_t colour, const Vec3& centre, float radius, int32_t subdivisions, bool solid,
                              uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawSphere);
     const uint64_t count = SphereVertexCount(subdivisions, solid);
     SLineVertex* out = BeginPrimitives(count, renderList, solid ? kTopologyTriangles : kTopologyLines, nullptr,
                                        nullptr, kBlendAlphaColour, 0.0f, nullptr);
@@ -141,6 +147,7 @@ void CLineRender::DrawSphere(uint32_t colour, const Vec3& centre, float radius, 
 
 void CLineRender::DrawQuad3D(uint32_t colour, const Vec4 points[4], const Matrix44* transform, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawQuad3D);
     Vec3 p[4];
     float bounds[6] = {kFloatLargest, kFloatLargest, kFloatLargest, -kFloatLargest, -kFloatLargest, -kFloatLargest};
     for (int i = 0; i < 4; ++i)
@@ -197,12 +204,14 @@ void CLineRender::DrawBoxEdges(uint32_t colour, const AABB& box, const Matrix44*
 
 void CLineRender::DrawBox3D(uint32_t colour, const AABB& box, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawBox3D);
     DrawBoxEdges(colour, box, nullptr, renderList);
 }
 
 void CLineRender::DrawOrientedBox3D(uint32_t colour, const AABB& box, const Matrix44& transform,
                                     uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawOrientedBox3D);
     DrawBoxEdges(colour, box, &transform, renderList);
 }
 
@@ -234,12 +243,14 @@ void CLineRender::FillBoxFaces(uint32_t colour, const AABB& box, const Matrix44*
 
 void CLineRender::FillBox3D(uint32_t colour, const AABB& box, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::FillBox3D);
     FillBoxFaces(colour, box, nullptr, renderList);
 }
 
 void CLineRender::FillOrientedBox3D(uint32_t colour, const AABB& box, const Matrix44& transform,
                                     uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::FillOrientedBox3D);
     FillBoxFaces(colour, box, &transform, renderList);
 }
 
@@ -254,6 +265,7 @@ uint32_t CLineRender::EllipsoidSegments(const Vec3& radii)
 void CLineRender::DrawWireEllipsoid(uint32_t colour, const Vec3& radii, const Matrix44& transform,
                                     uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawWireEllipsoid);
     const uint32_t n = EllipsoidSegments(radii);
     float sines[64], cosines[64];
     for (uint32_t j = 0; j < n; ++j)
@@ -297,16 +309,19 @@ void CLineRender::DrawWireEllipsoid(uint32_t colour, const Vec3& radii, const Ma
 
 void CLineRender::DrawWireSphere(uint32_t colour, const Matrix44& transform, float radius, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawWireSphere);
     DrawWireEllipsoid(colour, Vec3(radius, radius, radius), transform, renderList);
 }
 
 void CLineRender::DrawWireSphereAt(uint32_t colour, const Vec3& centre, float radius, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawWireSphereAt);
     DrawWireEllipsoid(colour, Vec3(radius, radius, radius), Translation(centre), renderList);
 }
 
 void CLineRender::DrawWireCylinder(uint32_t colour, float radius, float height, const Matrix44& transform)
 {
+    CountLineOperation(ELineOperation::DrawWireCylinder);
     const uint32_t n = CircleSegments(radius);
     Vec3 bottom[32];
     for (uint32_t j = 0; j < n; ++j)
@@ -329,11 +344,13 @@ void CLineRender::DrawWireCylinder(uint32_t colour, float radius, float height, 
 
 void CLineRender::DrawWireCylinderAt(uint32_t colour, const Vec3& base, float radius, float height)
 {
+    CountLineOperation(ELineOperation::DrawWireCylinderAt);
     DrawWireCylinder(colour, radius, height, Translation(base));
 }
 
 void CLineRender::DrawWireCone(uint32_t colour, float angleDegrees, float length, const Matrix44& transform)
 {
+    CountLineOperation(ELineOperation::DrawWireCone);
     SLineVertex* out =
         BeginPrimitives(96, kListOpaque, kTopologyLines, nullptr, &transform, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)

@@ -2,6 +2,7 @@
 // blend 8 in lists 37, 38 and 29, shaded by one fixed light; the beam box
 // and the wire cylinder draw their lines through DrawLines3D.
 #include "render/draw/LineRender.h"
+#include "render/draw/LineOperations.h"
 
 #include "core/Geometry3D.h"
 #include "render/draw/LineVertices.h"
@@ -42,6 +43,7 @@ uint32_t ShadeColour(uint32_t colour, const Vec3& direction)
 void CLineRender::FillSector3D(uint32_t colour, const Vec3& centre, const Vec3& sineAxis, const Vec3& cosineAxis,
                                float t0, float t1)
 {
+    CountLineOperation(ELineOperation::FillSector3D);
     Vec3 points[65];
     for (int i = 0; i <= 64; ++i)
     {
@@ -65,6 +67,7 @@ void CLineRender::FillSector3D(uint32_t colour, const Vec3& centre, const Vec3& 
 void CLineRender::DrawSolidArrow(uint32_t colour, const Vec3& base, const Vec3& arrow, const Vec3& reference,
                                  uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawSolidArrow);
     const float length = arrow.Length();
     const Vec3 u = NormalisedOrX(Cross(arrow, reference));
     const Vec3 v = NormalisedOrX(Cross(u, arrow));
@@ -125,6 +128,7 @@ void CLineRender::DrawSolidArrow(uint32_t colour, const Vec3& base, const Vec3& 
 
 void CLineRender::DrawMoveGizmo(const uint32_t colours[6], const Matrix44& m)
 {
+    CountLineOperation(ELineOperation::DrawMoveGizmo);
     const Vec3 o = m.GetRow(3), x = m.GetRow(0), y = m.GetRow(1), z = m.GetRow(2);
     SLineVertex* out =
         BeginPrimitives(18, kListOverlay, kTopologyTriangles, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
@@ -154,6 +158,7 @@ void CLineRender::DrawMoveGizmo(const uint32_t colours[6], const Matrix44& m)
 void CLineRender::DrawShadedRing(uint32_t colour, const Vec3& centre, const Vec3& sineAxis, const Vec3& cosineAxis,
                                  float halfWidth)
 {
+    CountLineOperation(ELineOperation::DrawShadedRing);
     const Vec3 across = NormalisedOrX(Cross(sineAxis, cosineAxis)) * halfWidth;
     Vec3 points[64];
     uint32_t shade[64];
@@ -184,12 +189,14 @@ void CLineRender::DrawShadedRing(uint32_t colour, const Vec3& centre, const Vec3
 void CLineRender::PushQuad(SLineVertex*& cursor, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
                            uint32_t colour)
 {
+    CountLineOperation(ELineOperation::PushQuad);
     for (const Vec3* p : {&a, &b, &c, &a, &c, &d})
         Put(cursor, *p, colour);
 }
 
 void CLineRender::DrawBeam(Vec3& a, Vec3& b, float width, uint32_t colour, uint32_t renderList)
 {
+    CountLineOperation(ELineOperation::DrawBeam);
     Vec3 d = b - a;
     if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
         return;
@@ -226,6 +233,7 @@ void CLineRender::DrawBeam(Vec3& a, Vec3& b, float width, uint32_t colour, uint3
 
 void CLineRender::DrawThickBox(const AABB& box, uint32_t colour, float width)
 {
+    CountLineOperation(ELineOperation::DrawThickBox);
     const Vec3 c[4] = {{box.min.x, box.min.y, box.min.z},
                        {box.min.x, box.max.y, box.min.z},
                        {box.max.x, box.max.y, box.min.z},
@@ -256,6 +264,7 @@ void CLineRender::DrawThickBox(const AABB& box, uint32_t colour, float width)
 
 void CLineRender::DrawTaperedCylinder(const Vec3& a, const Vec3& b, float radiusA, float radiusB, uint32_t colour)
 {
+    CountLineOperation(ELineOperation::DrawTaperedCylinder);
     Vec3 u, v;
     GetPerpendicularVectors(b - a, u, v, 1.0f);
     u.Normalise();

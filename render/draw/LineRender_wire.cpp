@@ -2,6 +2,7 @@
 // face refinement, and the debug shapes built on them. Every batch here is
 // a line list in render list 19 with blend 8, colours unscaled.
 #include "render/draw/LineRender.h"
+#include "render/draw/LineOperations.h"
 
 #include "core/Frustum.h"
 #include "render/draw/LineVertices.h"
@@ -37,6 +38,7 @@ void CLineRender::DrawPointRun(uint32_t colour, const Vec3* points, uint32_t seg
 void CLineRender::DrawArc3D(uint32_t colour, const Vec3& centre, const Vec3& sineAxis, const Vec3& cosineAxis,
                             int32_t segments, float t0, float t1)
 {
+    CountLineOperation(ELineOperation::DrawArc3D);
     // The sample table holds 64 samples: at most 63 segments.
     const uint32_t n = uint32_t(std::clamp(segments, 8, 63));
     Vec3 points[64];
@@ -52,6 +54,7 @@ void CLineRender::DrawArc3D(uint32_t colour, const Vec3& centre, const Vec3& sin
 void CLineRender::DrawEllipse3D(uint32_t colour, const Vec3& centre, const Vec3& sineAxis, const Vec3& cosineAxis,
                                 int32_t segments)
 {
+    CountLineOperation(ELineOperation::DrawEllipse3D);
     const uint32_t n = uint32_t(std::clamp(segments, 8, 64));
     Vec3 points[64];
     const float step = 1.0f / float(n);
@@ -66,6 +69,7 @@ void CLineRender::DrawEllipse3D(uint32_t colour, const Vec3& centre, const Vec3&
 void CLineRender::SubdivideSphereFace(SLineVertex*& cursor, uint32_t colour, const Vec3& centre, float radius,
                                       const Vec3& v0, const Vec3& v1, const Vec3& v2, int32_t depth, int32_t filled)
 {
+    CountLineOperation(ELineOperation::SubdivideSphereFace);
     if (depth > 0)
     {
         auto edge = [&](const Vec3& a, const Vec3& b) {
@@ -95,6 +99,7 @@ void CLineRender::SubdivideSphereFace(SLineVertex*& cursor, uint32_t colour, con
 void CLineRender::DrawControlZone(uint32_t colour, const Vec3& position, float yaw, float halfAngle,
                                   float nearRadius, float farRadius, float middleRadius)
 {
+    CountLineOperation(ELineOperation::DrawControlZone);
     const Vec3 forward(sinf(yaw), cosf(yaw), 0.0f);
     const Vec3 right(cosf(yaw), -sinf(yaw), 0.0f);
     const bool middle = middleRadius > 0.0f && middleRadius < farRadius && middleRadius > nearRadius;
@@ -134,6 +139,7 @@ void CLineRender::DrawControlZone(uint32_t colour, const Vec3& position, float y
 void CLineRender::DrawSpotlight(uint32_t colourA, uint32_t colourB, const Matrix44& m, float r1, float r2, float a1,
                                 float a2)
 {
+    CountLineOperation(ELineOperation::DrawSpotlight);
     const SAxes k(m);
     DrawArc3D(colourA, k.o, k.z * r2, k.y * r2, kShapeArcSegments, -a2, a2);
     DrawArc3D(colourA, k.o, k.x * r2, k.y * r2, kShapeArcSegments, -a2, a2);
@@ -165,6 +171,7 @@ void CLineRender::DrawSpotlight(uint32_t colourA, uint32_t colourB, const Matrix
 void CLineRender::DrawCapsule(uint32_t colourA, uint32_t colourB, const Matrix44& m, float r1, float r2,
                               float halfLength)
 {
+    CountLineOperation(ELineOperation::DrawCapsule);
     const SAxes k(m);
     const Vec3 b0 = k.o - k.y * halfLength;
     const Vec3 b1 = k.o + k.y * halfLength;
@@ -194,6 +201,7 @@ void CLineRender::DrawCapsule(uint32_t colourA, uint32_t colourB, const Matrix44
 void CLineRender::DrawCapsuleWedge(uint32_t colourA, uint32_t colourB, const Matrix44& m, float r1, float r2,
                                    float halfLength, float a1, float a2)
 {
+    CountLineOperation(ELineOperation::DrawCapsuleWedge);
     const SAxes k(m);
     const Vec3 b0 = k.o - k.y * halfLength;
     const Vec3 b1 = k.o + k.y * halfLength;
@@ -235,6 +243,7 @@ constexpr uint32_t kAxisColours[3] = {0xFFFF0000u, 0xFF008000u, 0xFF0000FFu};
 
 void CLineRender::DrawAxes(const Matrix44& m)
 {
+    CountLineOperation(ELineOperation::DrawAxes);
     SLineVertex* out =
         BeginPrimitives(6, kListOpaque, kTopologyLines, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -247,6 +256,7 @@ void CLineRender::DrawAxes(const Matrix44& m)
 
 void CLineRender::DrawAxesFromRotation(const Quaternion& q, const Vec3& position)
 {
+    CountLineOperation(ELineOperation::DrawAxesFromRotation);
     SLineVertex* out =
         BeginPrimitives(6, kListOpaque, kTopologyLines, nullptr, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -259,6 +269,7 @@ void CLineRender::DrawAxesFromRotation(const Quaternion& q, const Vec3& position
 
 void CLineRender::DrawFrustum(uint32_t colour, const Matrix44& matrix)
 {
+    CountLineOperation(ELineOperation::DrawFrustum);
     Vec3 k[CFrustum::kCornerCount];
     CFrustum::GetCorners(k, matrix);
     SLineVertex* out =

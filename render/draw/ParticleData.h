@@ -55,16 +55,21 @@ constexpr uint32_t ParticleStride(uint32_t trailPoints)
 
 class CTextureRes;
 struct SChunkDrawRecord;
+struct SMaterialParamOverride;
 
 // What a mesh-particle draw reads of an emitter's geometry: its vertex
 // buffer, its first mesh's local box and the draw record of that mesh's
 // first chunk (per pass: list, flags, states, the instanced shaders; the
-// chunk's range and textures). chunk null: the geometry has no mesh.
+// chunk's range and textures) with that chunk's per-object constants (its
+// material's parameters, in their order). chunk null: the geometry has no
+// mesh.
 struct SMeshParticleGeometry
 {
     uint16_t vertexBuffer = 0;
     AABB meshBox;
     const SChunkDrawRecord* chunk = nullptr;
+    const SMaterialParamOverride* constants = nullptr;
+    uint32_t constantCount = 0;
 };
 
 // The active camera as the effect renderers see it (row vectors: a point p

@@ -109,11 +109,11 @@ struct SParticleDrawResult
 };
 
 // One mesh instance (renderer vertex format 8, stream 1), laid out as every
-// instanced mesh shader reads it: the row-vector object-to-world matrix,
-// rows X, Y, Z (the world images of the mesh's scaled local axes) and T (its
-// position) in the first three floats of rows 0 .. 3, and the particle's
-// colour (r, g, b, a) in the fourth floats, which the transform leaves
-// unread.
+// instanced mesh shader reads it: rows 0-2 are the rows of the
+// object-to-world transform, (X.r, Y.r, Z.r, T.r) for world coordinate r,
+// with X, Y and Z the world images of the mesh's scaled local axes and T its
+// position, so that a mesh point p lands at X p.x + Y p.y + Z p.z + T; row 3
+// is the particle's colour (r, g, b, a), its bytes / 255 x its intensity.
 struct SMeshParticleInstance
 {
     float rows[4][4];

@@ -7,6 +7,7 @@
 #include "render/Renderer.h"
 #include "render/draw/LitPassConstants.h"
 #include "resources/ChunkDrawRecord.h"
+#include "resources/MaterialParamOverride.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,14 +83,12 @@ void CParticleRenderer::MakeMeshInstance(const IParticleEmitterData& emitter, co
     const float scale = particle.intensity / 255.0f;
     const float rgba[4] = {float((colour >> 16) & 0xFF) * scale, float((colour >> 8) & 0xFF) * scale,
                            float(colour & 0xFF) * scale, float(colour >> 24) * scale};
-    const Vec3 rows[4] = {axes[0], axes[1], axes[2], position};
-    for (int r = 0; r < 4; ++r)
-    {
-        out.rows[r][0] = rows[r].x;
-        out.rows[r][1] = rows[r].y;
-        out.rows[r][2] = rows[r].z;
-        out.rows[r][3] = rgba[r];
-    }
+    const Vec3 columns[4] = {axes[0], axes[1], axes[2], position};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.rows[r][c] = columns[c][r];
+    for (int c = 0; c < 4; ++c)
+        out.rows[3][c] = rgba[c];
 }
 
 void CParticleRenderer::DrawMeshParticles(CRenderList& list, const IParticleEmitterData& emitter,
@@ -158,10 +157,10 @@ void CParticleRenderer::DrawMeshParticles(CRenderList& list, const IParticleEmit
         SMeshParticleInstance instance;
         MakeMeshInstance(emitter, emitter.GetParticle(uint32_t(entry.index)), instance);
         std::memcpy(out++, &instance, sizeof(instance));
-        const Vec3 x(instance.rows[0][0], instance.rows[0][1], instance.rows[0][2]);
-        const Vec3 y(instance.rows[1][0], instance.rows[1][1], instance.rows[1][2]);
-        const Vec3 z(instance.rows[2][0], instance.rows[2][1], instance.rows[2][2]);
-        const Vec3 t(instance.rows[3][0], instance.rows[3][1], instance.rows[3][2]);
+        const Vec3 x(instance.rows[0][0], instance.rows[1][0], instance.rows[2][0]);
+        const Vec3 y(instance.rows[0][1], instance.rows[1][1], instance.rows[2][1]);
+        const Vec3 z(instance.rows[0][2], instance.rows[1][2], instance.rows[2][2]);
+        const Vec3 t(instance.rows[0][3], instance.rows[1][3], instance.rows[2][3]);
         const Vec3 c = x * centre.x + y * centre.y + z * centre.z + t;
         const Vec3 e = Abs(x) * half.x + Abs(y) * half.y + Abs(z) * half.z;
         bounds.AddPoint(c - e);
@@ -206,13 +205,20 @@ void CParticleRenderer::DrawMeshParticles(CRenderList& list, const IParticleEmit
         ++result.meshRecords;
         result.added = true;
 
-        if (!lit)
+        if (!lit && geometry.constantCount == 0)
             continue;
+        // The chunk's material parameters (its colouring ...), as a static
+        // mesh of the same material writes them; the lit pass's light terms.
         record.constantBlock = list.BeginShaderConstants(m_renderer.FindShader(shader));
-        const float strength = 1.0f;
-        list.SetShaderConstant(kConstantDirectionalStrength, &strength, sizeof(strength));
-        if (lightValue & kLightsInBlock)
-            list.SetShaderConstant(kConstantLocalLights, lights, kLightBlockBytes);
+        for (uint32_t c = 0; c < geometry.constantCount; ++c)
+            list.SetObjectConstant(geometry.constants[c].index, &geometry.constants[c].value);
+        if (lit)
+        {
+            const float strength = 1.0f;
+            list.SetShaderConstant(kConstantDirectionalStrength, &strength, sizeof(strength));
+            if (lightValue & kLightsInBlock)
+                list.SetShaderConstant(kConstantLocalLights, lights, kLightBlockBytes);
+        }
         list.EndShaderConstants();
     }
 }

@@ -177,6 +177,15 @@ Vec3 CRainMap::GridToWorld(int32_t column, int32_t row) const
 
 bool CRainMap::IsRaining(const Vec3& point) const
 {
+    const bool raining = RainsAt(point);
+    m_queries.rainingAsked.fetch_add(1, std::memory_order_relaxed);
+    if (raining)
+        m_queries.rainingYes.fetch_add(1, std::memory_order_relaxed);
+    return raining;
+}
+
+bool CRainMap::RainsAt(const Vec3& point) const
+{
     if (!m_used || !m_enabled || m_width == 0 || m_height == 0)
         return false;
     const float e = std::max(0.0f, -(point.z - m_rainBounds.min.z) / m_direction.z);
@@ -190,6 +199,17 @@ bool CRainMap::IsRaining(const Vec3& point) const
 
 bool CRainMap::GetRandomDrop(Vec3& offset, Vec3& direction, float& fallLimit, const Vec3& centre, float minDistance,
                              float maxDistance, bool splash, float heightOffset, CCrtRandom& random) const
+{
+    const bool placed =
+        PlaceDrop(offset, direction, fallLimit, centre, minDistance, maxDistance, splash, heightOffset, random);
+    m_queries.dropsAsked.fetch_add(1, std::memory_order_relaxed);
+    if (placed)
+        m_queries.dropsPlaced.fetch_add(1, std::memory_order_relaxed);
+    return placed;
+}
+
+bool CRainMap::PlaceDrop(Vec3& offset, Vec3& direction, float& fallLimit, const Vec3& centre, float minDistance,
+                         float maxDistance, bool splash, float heightOffset, CCrtRandom& random) const
 {
     const Vec3& d = m_direction;
     direction = -d;

@@ -14,13 +14,16 @@
 // grid point at h / 65535 of the box's height.
 //
 // Threads: the thread that runs the world and the scripts; IsRaining and
-// GetRandomDrop only read. Objects are independent (tests make several).
+// GetRandomDrop only read (but for their counts, which are atomic), so
+// emitters on job threads place drops at once. Objects are independent
+// (tests make several).
 
 #include "core/AABB.h"
 #include "core/DynArray.h"
 #include "core/String.h"
 #include "core/Vec3.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -135,6 +138,29 @@ public:
     void DebugWindow(const Vec3& cameraPosition, uint32_t& column0, uint32_t& column1, uint32_t& row0,
                      uint32_t& row1) const;
 
+    // How often the queries ran since the map was made: drops asked for and
+    // placed (GetRandomDrop), points asked about and found in the rain
+    // (IsRaining).
+    struct SQueries
+    {
+        std::atomic<uint64_t> dropsAsked{0};
+        std::atomic<uint64_t> dropsPlaced{0};
+        std::atomic<uint64_t> rainingAsked{0};
+        std::atomic<uint64_t> rainingYes{0};
+
+        SQueries() = default;
+        SQueries(const SQueries& other) { *this = other; }
+        SQueries& operator=(const SQueries& other)
+        {
+            dropsAsked = other.dropsAsked.load();
+            dropsPlaced = other.dropsPlaced.load();
+            rainingAsked = other.rainingAsked.load();
+            rainingYes = other.rainingYes.load();
+            return *this;
+        }
+    };
+    const SQueries& GetQueries() const { return m_queries; }
+
     // --- State -------------------------------------------------------------
     uint32_t GetWidth() const { return m_width; }
     uint32_t GetHeight() const { return m_height; }
@@ -157,6 +183,9 @@ public:
     float GetSplashHeight() const { return m_splashHeight; }
 
 private:
+    bool RainsAt(const Vec3& point) const;
+    bool PlaceDrop(Vec3& offset, Vec3& direction, float& fallLimit, const Vec3& centre, float minDistance,
+                   float maxDistance, bool splash, float heightOffset, CCrtRandom& random) const;
     // The ray length of the box along the rain.
     float RayLength() const;
     // Column (x) or row (y) of a coordinate: false outside.
@@ -179,4 +208,5 @@ private:
     float m_pitch = rain_map::kDefaultAngle;
     float m_yaw = rain_map::kDefaultAngle;
     Vec3 m_direction{0.0f, 0.0f, -1.0f};
+    mutable SQueries m_queries;
 };

@@ -244,9 +244,9 @@ void CRenderer::UploadDrawConstants(const CRenderList& list, const SDrawRecord& 
     if (size == 0)
         return;
     const uint32_t used = list.GetConstantSize();
-    const uint32_t available = record.constantBlock != kNoConstantBlock && record.constantBlock < used
-                                   ? std::min(size, used - record.constantBlock)
-                                   : 0;
+    // A block that runs past the list's constants (a record pointing at the
+    // used size) gets the parameters' defaults for what is missing.
+    const uint32_t available = record.constantBlock < used ? std::min(size, used - record.constantBlock) : 0;
     if (available < size)
         FillDefaultConstants(program, m_drawScratch, size);
     // The list's bytes stay as the producer wrote them: the patches go into

@@ -65,9 +65,8 @@ public:
             const SChunkDrawRecord& source = records[index];
             for (uint32_t pass = 0; pass < 2; ++pass)
             {
-                uint16_t program = source.shaders[draw.shaderVariant & 3][pass][0];
-                if (program == 0 && draw.shaderVariant == 3)
-                    program = source.shaders[2][pass][0];
+                // The batch's variant only (see IFoliageMesh).
+                const uint16_t program = source.shaders[draw.shaderVariant & 3][pass][0];
                 if (program == 0 || source.passes[pass].renderList == 0)
                     continue;
                 SDrawRecord* record = list.AddItem();

@@ -38,8 +38,10 @@ struct SFoliageInstance
 static_assert(sizeof(SFoliageInstance) == 32 && std::is_trivially_copyable_v<SFoliageInstance>,
               "foliage instances are stored as they lie in memory");
 
-// The gathered record: rows of (M row, position coordinate), then the
-// fade row (1 - dissolve, 1, 1, 1).
+// The gathered record, as the instanced mesh shaders read it: rows 0-2 are
+// (M row r, position r), so a mesh point p lands at M p + position; row 3
+// is white, or (1 - f, 1, 1, 1) for a dissolving batch (f the instance's
+// visible fraction: its dissolve value).
 struct SFoliageInstanceData
 {
     float rows[4][4];

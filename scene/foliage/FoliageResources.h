@@ -19,7 +19,9 @@ struct SFoliageDraw
     uint16_t instanceBuffer = 0;  // the instance buffer's geometry handle
     uint32_t firstInstance = 0;
     uint32_t instanceCount = 0;
-    // 3: the dissolving variant (falling back to 2 where a chunk lacks it).
+    // The instanced shader block: 2, or 3 for a dissolving batch, whose
+    // instances' fourth row holds the dissolve value instead of a colour
+    // (so a chunk without that block draws nothing for it).
     uint8_t shaderVariant = 2;
     AABB bounds = AABB::Empty();  // world box of the gathered leaves
 };

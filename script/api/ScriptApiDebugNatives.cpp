@@ -19,6 +19,7 @@
 #include "script/api/ScriptTreeWindow.h"
 #include "script/binding/ClassBinder.h"
 #include "world/EntityCamera.h"
+#include "world/VisualDebugStore.h"
 #include "world/World.h"
 
 namespace ScriptApiNatives
@@ -85,6 +86,13 @@ void RenderClearSurroundMonitors()
 }
 
 void DebugNothing() {}
+
+void VisualDebugClear()
+{
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    if (CVisualDebugStore* store = state != nullptr ? state->GetVisualDebug() : nullptr)
+        store->Clear();
+}
 
 void DebugDrawLine(float, float, float, float, float, float, int32_t) {}
 

@@ -26,6 +26,8 @@ void RenderFadeToBlack(int32_t slot, float alpha);
 void RenderClearSurroundMonitors();
 
 void DebugNothing();
+// QVisualDebug.Clear: empties the state's visual debug store.
+void VisualDebugClear();
 void DebugDrawLine(float x1, float y1, float z1, float x2, float y2, float z2, int32_t colour);
 void DebugDrawLine2D(float x1, float y1, float x2, float y2, int32_t colour);
 void DebugDrawRect2D(float x1, float y1, float x2, float y2, int32_t colour);
@@ -78,7 +80,8 @@ void DebugSlowTime(float multiplier);
 SQInteger TreeWindowConstructor(HSQUIRRELVM vm);
 
 // A native that does nothing with its arguments (the profiler calls, the
-// visual-debug store, the pad lights of this platform).
+// visual-debug store's adding and removing, the pad lights of this
+// platform).
 template <class... A>
 void DoNothing(A...)
 {

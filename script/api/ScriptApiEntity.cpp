@@ -1,5 +1,6 @@
 // The CEntity natives that create, remove, find and move entities.
 #include "entities/EntityStaticMesh.h"
+#include "physics/PhysicsConversions.h"
 #include "physics/objects/PhysicsObject.h"
 #include "physics/objects/PhysicsSystem.h"
 #include "script/ScriptSystem.h"
@@ -40,11 +41,13 @@ bool IsShown(CEntity& entity)
 
 bool HasNode(const CEntity* entity) { return entity && entity->GetTransformNode() != CEntity::NO_NODE; }
 
-// Takes the static physics object as the mesh's body, its owner the entity.
+// Takes the static physics object as the mesh's body, its owner the entity,
+// its surface moving as the mesh's material says.
 void GiveBody(IWorldStaticMesh& mesh, std::unique_ptr<CPhysicsObjectStatic> object)
 {
     object->info.owner = &mesh.GetEntity();
     object->info.ownerKind = POK_ENTITY;
+    object->InitSurfaceVelocity(Vec3ToHk(mesh.GetMaterialSurfaceVelocity()));
     mesh.SetPhysicsObject(object.release());
 }
 

@@ -15,11 +15,11 @@ namespace ScriptApiNatives
 {
 namespace
 {
-int32_t IntAt(HSQUIRRELVM vm, SQInteger idx)
+SQInteger IntAt(HSQUIRRELVM vm, SQInteger idx)
 {
     SQInteger value = 0;
     sq_getinteger(vm, idx, &value);
-    return int32_t(value);
+    return value;
 }
 
 // The script constructor's empty record (the engine's own default is a
@@ -52,9 +52,9 @@ SQInteger ForceConstructor(HSQUIRRELVM vm)
         // number, is no entity (its pointer would be read as one later).
         force->m_hitEntity = SqPlus::GetInstance<CEntity>(vm, 9);
     if (count >= 9)
-        force->m_boneHit = IntAt(vm, 10);
+        force->m_boneHit = int32_t(IntAt(vm, 10));
     if (count >= 10)
-        force->m_hitShapeKey = IntAt(vm, 11);
+        force->m_hitShapeKey = int32_t(IntAt(vm, 11));
     if (count >= 11)
         force->m_range = FloatAt(vm, 12);
     SqPlus::OwnInstance(vm, force);
@@ -93,7 +93,7 @@ bool ForceDeserialize(CForceInfo* force, CScriptObject table)
     force->m_range = table.GetFloat("m_fRange");
     force->m_hitShapeKey = int32_t(table.GetInt("m_childIndex"));
     force->m_boneHit = int32_t(table.GetInt("m_boneHit"));
-    force->m_type = int32_t(table.GetInt("m_type"));
+    force->m_type = table.GetInt("m_type");
     force->m_hitPosition = Vec3(table.GetFloat("m_posX"), table.GetFloat("m_posY"), table.GetFloat("m_posZ"));
     force->m_force = Vec3(table.GetFloat("m_dirX"), table.GetFloat("m_dirY"), table.GetFloat("m_dirZ"));
     return true;

@@ -100,11 +100,6 @@ CScriptObject ControllerGetEntityNameByIndex(CPhysicsSystemController* controlle
     return CScriptObject::CreateString(controller->GetEntityNameByIndex(index).GetText());
 }
 
-Vec3 ControllerGetCenterOfBoundingBox(CPhysicsSystemController* controller)
-{
-    return controller->GetCenterOfBoundingBox(nullptr);
-}
-
 void ControllerSetVelocity(CPhysicsSystemController* controller, float x, float y, float z)
 {
     controller->SetVelocity(Vec3(x, y, z));

@@ -136,14 +136,29 @@ float ControllerNearestBoundingBoxBorder(CPhysicsSystemController* controller, f
     return controller->NearestBoundingBoxBorder(Vec3(x, y, z), margin);
 }
 
-float ControllerBoundingBoxSelected(CPhysicsSystemController* controller, CScriptObject bodyNames, float margin)
+namespace
 {
-    // An array of body names picks those parts' box; anything else the whole.
+// The names of a script array of body names; null (the whole system) for
+// anything that is no array.
+const std::vector<String>* BodyNames(const CScriptObject& bodyNames, std::vector<String>& names)
+{
     if (!bodyNames.IsArray())
-        return controller->BoundingBoxSelected(nullptr, margin);
-    std::vector<String> names;
+        return nullptr;
     for (int64_t i = 0; i < bodyNames.GetSize(); ++i)
         names.push_back(bodyNames.GetValue(CScriptKey(i)).ToStringConverted());
-    return controller->BoundingBoxSelected(&names, margin);
+    return &names;
+}
+}
+
+float ControllerBoundingBoxSelected(CPhysicsSystemController* controller, CScriptObject bodyNames, float margin)
+{
+    std::vector<String> names;
+    return controller->BoundingBoxSelected(BodyNames(bodyNames, names), margin);
+}
+
+Vec3 ControllerGetCenterOfBoundingBox(CPhysicsSystemController* controller, CScriptObject bodyNames)
+{
+    std::vector<String> names;
+    return controller->GetCenterOfBoundingBox(BodyNames(bodyNames, names));
 }
 }

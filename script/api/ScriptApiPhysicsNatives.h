@@ -70,7 +70,6 @@ int32_t ControllerGetEntitiesCount(CPhysicsSystemController* controller);
 CScriptObject ControllerGetEntityNameById(CPhysicsSystemController* controller, int32_t worldIndex);
 // "" for an index outside the entities.
 CScriptObject ControllerGetEntityNameByIndex(CPhysicsSystemController* controller, int32_t index);
-Vec3 ControllerGetCenterOfBoundingBox(CPhysicsSystemController* controller);
 void ControllerSetVelocity(CPhysicsSystemController* controller, float x, float y, float z);
 void ControllerSetAngularVelocity(CPhysicsSystemController* controller, float x, float y, float z);
 void ControllerPin(CPhysicsSystemController* controller, bool pinned);
@@ -108,7 +107,10 @@ bool ControllerIsBoundingBoxCornerVisible(CPhysicsSystemController* controller, 
                                           int32_t ignoredId, int32_t corner, float margin);
 float ControllerNearestBoundingBoxBorder(CPhysicsSystemController* controller, float x, float y, float z,
                                          float margin);
+// An array of body names picks those parts' box; anything else the whole
+// system's.
 float ControllerBoundingBoxSelected(CPhysicsSystemController* controller, CScriptObject bodyNames, float margin);
+Vec3 ControllerGetCenterOfBoundingBox(CPhysicsSystemController* controller, CScriptObject bodyNames);
 
 // Class functions (a null controller or entity: nothing, false).
 void ControllerAttachToWorld(CPhysicsSystemController* controller);
@@ -285,7 +287,8 @@ Vec3 ZoneCalculateNearestPoint(CAreaTrigger* zone, float x, float y);
 // Through the animation interface of the state (none: nothing); the width
 // and length count by their size.
 void IKAddBlocker(int32_t id, Vec3& position, Quaternion& rotation, float width, float length);
-void IKRemoveBlocker(int32_t id);
+// False when no blocker had the id.
+bool IKRemoveBlocker(int32_t id);
 // Through the agents interface: the new trigger's id, -1 when none is made.
 int32_t PhysicsTriggerCreate(int32_t owner, Vec3& position, Quaternion& rotation, Vec3& size);
 void PhysicsTriggerDestroy(int32_t id);

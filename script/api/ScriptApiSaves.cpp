@@ -44,15 +44,19 @@ private:
     IScriptSaveSystem& m_saves;
 };
 
-// The scripts' difficulty (root function GetDifficulty); 0 when it is
-// missing, fails or answers no integer.
+// The game's difficulty as q_World's GetDifficulty answers it (the one its
+// SetDifficulty sets and a load restores); 0 when q_World or the function
+// is missing, fails or answers no integer.
 int64_t ScriptDifficulty()
 {
     if (!SqPlus::CurrentVM)
         return 0;
+    const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
+    if (world.IsNull())
+        return 0;
     CScriptObject result;
     CScriptCall call;
-    if (!CScriptCall::Begin(CScriptObject::GetRootTable(), call, "GetDifficulty").GetResult(result))
+    if (!CScriptCall::Begin(world, call, "GetDifficulty").GetResult(result))
         return 0;
     return result.GetRawType() == OT_INTEGER ? result.ToInteger() : 0;
 }
@@ -144,7 +148,7 @@ bool SavesCreateSaveWriter(const char* level)
     if (!saves || !saves->BeginData(0))
         return false;
     const SScriptSaveRequest request = saves->GetCurrentRequest();
-    saves->SetMetaValue(String("area_initial"), String(request.initial ? "true" : "false"));
+    saves->SetMetaValue(String("area_initial"), String(request.initial ? "1" : "0"));
     std::string lowered = level ? level : "";
     for (char& c : lowered)
         if (c >= 'A' && c <= 'Z')
@@ -153,7 +157,7 @@ bool SavesCreateSaveWriter(const char* level)
     saves->SetMetaValue(String("checkpoint"), request.checkpoint);
     saves->SetMetaValue(String("difficulty"), String::Format("%lld", static_cast<long long>(ScriptDifficulty())));
     if (request.finalSave)
-        saves->SetMetaValue(String("final_save"), String("true"));
+        saves->SetMetaValue(String("final_save"), String("1"));
     return true;
 }
 

@@ -401,10 +401,10 @@ void IKAddBlocker(int32_t id, Vec3& position, Quaternion& rotation, float width,
         state->GetAnimation().AddBlocker(id, position, rotation, std::fabs(width), std::fabs(length));
 }
 
-void IKRemoveBlocker(int32_t id)
+bool IKRemoveBlocker(int32_t id)
 {
-    if (CScriptApiState* state = CScriptApiState::GetCurrent())
-        state->GetAnimation().RemoveBlocker(id);
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    return state != nullptr && state->GetAnimation().RemoveBlocker(id);
 }
 
 int32_t PhysicsTriggerCreate(int32_t owner, Vec3& position, Quaternion& rotation, Vec3& size)

@@ -35,6 +35,7 @@ class CAnimSkinnedMeshRes;
 class CCurvesManager;
 class CFlamethrower;
 class CDecalManager;
+class CVisualDebugStore;
 class IScriptAnimatix;
 class IScriptAnimNodes;
 class CAgentsManager;
@@ -147,8 +148,8 @@ public:
     virtual void AddBlocker(int32_t id, const Vec3& position, const Quaternion& rotation, float width, float length)
     {
     }
-    // Nothing for an unknown id.
-    virtual void RemoveBlocker(int32_t id) {}
+    // False (nothing removed) for an unknown id.
+    virtual bool RemoveBlocker(int32_t id) { return false; }
     // The current camera controller's shake from an event at position (world)
     // and its roll of this frame; nothing without a current camera.
     virtual void ShakeCamera(float strength, float radius, const Vec3& position, uint32_t index) {}
@@ -287,6 +288,11 @@ public:
     // The skinned meshes' decal records; null: none (commands answer -1).
     CDecalManager* GetDecals() const { return m_decals; }
     void SetDecals(CDecalManager* decals) { m_decals = decals; }
+
+    // The scripts' named debug shapes (QVisualDebug); null: none (Clear
+    // does nothing). Not owned.
+    CVisualDebugStore* GetVisualDebug() const { return m_visualDebug; }
+    void SetVisualDebug(CVisualDebugStore* store) { m_visualDebug = store; }
 
     // The physics world of the physics natives; null when none runs.
     CPhysicsWorld* GetPhysics() const { return m_physics ? m_physics() : nullptr; }
@@ -436,6 +442,7 @@ private:
     IScriptAnimation* m_animation;
     IScriptPlayerInput* m_playerInput;
     CDecalManager* m_decals = nullptr;
+    CVisualDebugStore* m_visualDebug = nullptr;
     CCrtRandom m_ownRandom;
     CSystem* m_system = nullptr;
     CFileSystem* m_files = nullptr;

@@ -163,8 +163,8 @@ public:
         return *this;
     }
 
-    // A member variable of type V (int32_t, int64_t, float or bool) at the
-    // given offset in T.
+    // A member variable of type V (int64_t, float or bool) at the given
+    // offset in T.
     template <class V>
     ClassBinder& BindVar(size_t offset, const char* name, uint16_t access = VAR_ACCESS_READ_WRITE)
     {

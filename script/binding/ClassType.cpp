@@ -26,15 +26,30 @@ void* ResolveViewed(HSQUIRRELVM vm, SQInteger idx, const ClassTypeBase& record, 
     return record.Resolve(up);
 }
 
-int32_t ClassTypeBase::HasBaseOffset()
+int32_t ClassTypeBase::MayHaveOffset()
 {
     if (m_mayHaveOffset < 0)
-    {
-        m_mayHaveOffset = 0;
-        for (ClassTypeBase* record = this; record; record = record->m_base)
-            if (record->m_offset != 0)
-                m_mayHaveOffset = 1;
-    }
+        m_mayHaveOffset = m_offset != 0 ? 1 : m_base ? m_base->MayHaveOffset() : 0;
     return m_mayHaveOffset;
+}
+
+int32_t ClassTypeBase::OffsetToBase(const ClassTypeBase* target) const
+{
+    if (!m_base)
+        return 0;
+    if (m_base == target)
+        return m_offset;
+    return m_offset + m_base->OffsetToBase(target);
+}
+
+void* AdjustToBase(HSQUIRRELVM vm, SQInteger idx, ClassTypeBase& record, void* object)
+{
+    SQUserPointer tag = nullptr;
+    if (SQ_FAILED(sq_gettypetag(vm, idx, &tag)) || !tag || tag == record.GetTypeTag())
+        return object;
+    ClassTypeBase* own = static_cast<ClassTypeBase*>(tag);
+    if (own->MayHaveOffset() != 1)
+        return object;
+    return static_cast<uint8_t*>(object) - own->OffsetToBase(&record);
 }
 }

@@ -13,7 +13,10 @@
 // does not compile. (A nameless record in one unit would be a second,
 // different definition of the same record, and the linker may keep either.)
 // Records are made on first use (during registration, before scripts run)
-// and live for the whole process; no record has a base record or an offset.
+// and live for the whole process. A record may name the record of its
+// class's base with the offset of that base inside the class (the engine's
+// own records have none); the dispatchers then move a pointer of a derived
+// class's instance to the base class they were bound for.
 
 #include <cstdint>
 #include <type_traits>
@@ -72,9 +75,16 @@ public:
     virtual const char* GetScriptName() { return m_name; }
 
     // 1 when some record on the base chain has an offset, else 0 (cached).
-    int32_t HasBaseOffset();
+    int32_t MayHaveOffset();
+    // The offset from this record's class to target's along the base chain:
+    // 0 without a base; this record's own offset when its base is target;
+    // else this offset plus the base's offset to target. The pointer of a
+    // base is the derived pointer minus this.
+    int32_t OffsetToBase(const ClassTypeBase* target) const;
     ClassTypeBase* GetBase() const { return m_base; }
-    int32_t OffsetToBase() const { return m_offset; }
+    // Whether any record made so far has an offset: without one no pointer
+    // is ever adjusted and the dispatchers skip the test.
+    static bool AnyHasOffset() { return s_anyOffset; }
     SQUserPointer GetTypeTag() { return static_cast<SQUserPointer>(this); }
     // Keyed classes: instances hold an SInstanceKey resolved by keys. A
     // class is keyed from its definition on (no keys yet: its instances
@@ -109,9 +119,15 @@ public:
     }
 
 protected:
-    explicit ClassTypeBase(const char* name) : m_name(name) {}
+    explicit ClassTypeBase(const char* name, ClassTypeBase* base = nullptr, int32_t offset = 0)
+        : m_base(base), m_name(name), m_offset(offset)
+    {
+        if (offset != 0)
+            s_anyOffset = true;
+    }
 
 private:
+    static inline bool s_anyOffset = false;
     ClassTypeBase* m_base = nullptr;
     const char* m_name;
     int32_t m_offset = 0;
@@ -127,6 +143,12 @@ private:
 // holding up, stands for when the class has views: a view instance's value
 // (null when its object is gone), else record->Resolve(up).
 void* ResolveViewed(HSQUIRRELVM vm, SQInteger idx, const ClassTypeBase& record, SQUserPointer up);
+
+// object, the native object of the instance at idx, as a pointer to
+// record's class: moved by the offset from the instance's own class record
+// when that is another record whose chain may have one. Every type tag
+// that the binding sets is a class type record.
+void* AdjustToBase(HSQUIRRELVM vm, SQInteger idx, ClassTypeBase& record, void* object);
 
 template <class T>
 class ClassTypeCopyImpl : public ClassTypeBase
@@ -174,9 +196,10 @@ T* GetInstance(HSQUIRRELVM vm, SQInteger idx)
     ClassType<T>* record = ClassType<T>::Get();
     if (SQ_FAILED(sq_getinstanceup(vm, idx, &up, record->GetTypeTag())))
         return nullptr;
-    if (record->HasViews())
-        return static_cast<T*>(ResolveViewed(vm, idx, *record, up));
-    return static_cast<T*>(record->Resolve(up));
+    void* object = record->HasViews() ? ResolveViewed(vm, idx, *record, up) : record->Resolve(up);
+    if (object && ClassTypeBase::AnyHasOffset())
+        object = AdjustToBase(vm, idx, *record, object);
+    return static_cast<T*>(object);
 }
 }
 

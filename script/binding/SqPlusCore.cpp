@@ -78,6 +78,26 @@ CScriptObject RegisterGlobalNativeFunction(SQFUNCTION function, const char* name
     return closure;
 }
 
+namespace
+{
+// The class on the stack top reads no inherited variable itself: its
+// instances' base part is not at their user pointer, so every read goes
+// through _get, which moves the pointer there.
+void DropInheritedNativeFields(HSQUIRRELVM vm)
+{
+    sq_pushnull(vm);
+    while (SQ_SUCCEEDED(sq_next(vm, -2)))
+    {
+        const SQChar* key = nullptr;
+        if (sq_gettype(vm, -2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, -2, &key)) && key[0] == '_' &&
+            key[1] == 'v' && key[2] != '\0')
+            sq_setnativefield(vm, -4, key + 2, SQ_NATIVEFIELD_NONE, 0, nullptr, nullptr);
+        sq_pop(vm, 2);
+    }
+    sq_poptop(vm);
+}
+}
+
 bool CreateClass(HSQUIRRELVM vm, CScriptObject& classObject, ClassTypeBase* record, const char* name,
                  const char* baseName)
 {
@@ -103,6 +123,8 @@ bool CreateClass(HSQUIRRELVM vm, CScriptObject& classObject, ClassTypeBase* reco
     }
     classObject.AttachToStackObject(-1);
     sq_settypetag(vm, -1, record ? record->GetTypeTag() : nullptr);
+    if (baseName && record && record->MayHaveOffset() == 1)
+        DropInheritedNativeFields(vm);
     sq_newslot(vm, -3, SQFalse);
     sq_settop(vm, top);
     return true;
@@ -263,8 +285,6 @@ constexpr SQInteger NativeFieldKindOf()
         return SQ_NATIVEFIELD_BOOL;
     else if constexpr (std::is_same_v<T, float>)
         return SQ_NATIVEFIELD_FLOAT;
-    else if constexpr (sizeof(T) == 4)
-        return SQ_NATIVEFIELD_INT32;
     else
         return SQ_NATIVEFIELD_INT64;
 }
@@ -303,6 +323,8 @@ template <class T>
 void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t offset, const char* name,
              uint16_t access)
 {
+    static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, float> || std::is_same_v<T, bool>,
+                  "bound integers are 64-bit");
     VarRef* stored = GetVarRef(classObject, name);
     if (!stored)
         return;
@@ -313,7 +335,6 @@ void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t o
     DeclareNativeField(classObject, name, NativeFieldKindOf<T>(), offset, access);
 }
 
-template void BindVar<int32_t>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
 template void BindVar<int64_t>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
 template void BindVar<float>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
 template void BindVar<bool>(const CScriptObject&, ClassTypeBase*, uint64_t, const char*, uint16_t);
@@ -356,6 +377,8 @@ SQInteger GetInstanceVarInfo(HSQUIRRELVM vm, VarRef** ref, uint8_t** data)
     }
     SQUserPointer up = nullptr;
     sq_getinstanceup(vm, 1, &up, nullptr);
+    if (up && (*ref)->instanceType && ClassTypeBase::AnyHasOffset())
+        up = AdjustToBase(vm, 1, *(*ref)->instanceType, up);
     *data = up ? static_cast<uint8_t*>(up) + (*ref)->value : nullptr;
     return 0;
 }
@@ -374,14 +397,7 @@ SQInteger SetVar(HSQUIRRELVM vm, VarRef* ref, uint8_t* data)
             return SQ_ERROR;
         SQInteger value = 0;
         sq_getinteger(vm, 3, &value);
-        if (ref->size == 4)
-        {
-            const int32_t narrow = int32_t(value);
-            std::memcpy(data, &narrow, 4);
-            value = narrow;
-        }
-        else
-            std::memcpy(data, &value, 8);
+        std::memcpy(data, &value, 8);
         sq_pushinteger(vm, value);
         return 1;
     }
@@ -442,12 +458,6 @@ SQInteger GetVar(HSQUIRRELVM vm, VarRef* ref, uint8_t* data)
             sq_pushinteger(vm, SQInteger(ref->value));
         else if (!data)
             return SQ_ERROR;
-        else if (ref->size == 4)
-        {
-            int32_t value;
-            std::memcpy(&value, data, 4);
-            sq_pushinteger(vm, value);
-        }
         else
         {
             int64_t value;

@@ -130,7 +130,9 @@ std::string VarKey(const char* name);
 VarRef* GetVarRef(const CScriptObject& classObject, const char* name);
 // Adds the _set and _get natives unless the class has "_set" already.
 void RegisterVarMetamethods(const CScriptObject& classObject);
-// Binds a member of the native object: T is int32_t, int64_t, float or bool.
+// Binds a member of the native object: T is int64_t, float or bool (integer
+// members of bound records are 64-bit, so the three copy functions are the
+// three keys of "__SqTypes").
 template <class T>
 void BindVar(const CScriptObject& classObject, ClassTypeBase* record, uint64_t offset, const char* name,
              uint16_t access = VAR_ACCESS_READ_WRITE);

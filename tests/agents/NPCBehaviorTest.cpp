@@ -406,6 +406,28 @@ TEST_F(NpcBehavior, OnlyAnUnseenNpcMovesPastABlock)
     EXPECT_NEAR(npc.GetAgent()->GetPosition().y, 5.0f, 1e-4f);
 }
 
+// Past a block the NPC is put only where its shape keeps a quarter metre
+// from everything but the floor: not beside a post the path runs by.
+TEST_F(NpcBehavior, MovingPastABlockKeepsClearOfGeometry)
+{
+    CNPCMoveBehavior& npc = Npc(5, Vec3(2, 5, 0));
+    ASSERT_EQ(npc.TaskMove(Vec3(8, 5, 0), 0, 0.5f, 0.0f, -1), 1);
+    npc.GetSteering().steerPoint = Vec3(8, 5, 0);
+    auto* mesh = new CTestEntity(*world, TYPE_MESH | TYPE_SKINNEDMESH);
+    mesh->AttachToWorld(*world);
+    npc.GetAgent()->ControlEntity(mesh);
+    mesh->SetSceneHandle(77);
+    scene->hidden.insert(77);
+    // A post beside the first place ahead (x 3.05): its face 0.6 from that
+    // point's axis, within the capsule's radius and the clearance.
+    kit::RigidBody* post = Body(Hold(kit::BoxShape::Create({0.2f, 0.2f, 1.0f})), {3.05f, 5.8f, 1.0f}, nullptr,
+                                kit::MOTION_FIXED, 3);
+    Physics().QueueAddEntity(*post);
+    Physics().FlushDeferred();
+    ASSERT_TRUE(npc.MovePastBlock());
+    EXPECT_NEAR(npc.GetAgent()->GetPosition().x, 2.0f + 0.5f * 2.1f + 1.0f, 1e-4f) << "the next place ahead";
+}
+
 TEST_F(NpcBehavior, EvasionNeedsABlockingNpcAndFreeWayAhead)
 {
     CNPCMoveBehavior& npc = Npc(6, Vec3(2, 5, 0));

@@ -8,8 +8,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,9 +162,10 @@ public:
 class CAnimatixRig
 {
 public:
-    // playerSounds: the update's sounds go to the player's plays (and from
-    // them to `sounds`) instead of being recorded in `played`.
-    explicit CAnimatixRig(bool playerSounds = false)
+    // throughPlays: the update's sounds and object events go to the
+    // player's plays (sounds on to `playSounds`, events to the scripts'
+    // `delivered`) instead of being recorded in `played` and `events`.
+    explicit CAnimatixRig(bool throughPlays = false)
         : m_folder(MakeFolder())
         , files(String(m_folder.string().c_str()))
     {
@@ -175,7 +178,7 @@ public:
         services.mouse = [this] { return mouse; };
         services.screen = [this] { return screen; };
         services.applicationPaused = [this] { return paused; };
-        if (!playerSounds)
+        if (!throughPlays)
             services.objectSound = [this](CAnimatixObject&, const String& event) {
                 played.push_back(event.GetText());
                 return true;
@@ -199,8 +202,15 @@ public:
                 onEvent(name);
         };
         services.keyHeld = [this](int32_t key) { return held.count(key) != 0; };
-        services.objectEvent = [this](CAnimatixObject&, CAnimatixObject& object, const String& name) {
-            events.push_back(std::string(object.id.GetText()) + ":" + name.GetText());
+        if (!throughPlays)
+            services.objectEvent = [this](CAnimatixObject&, CAnimatixObject& object, const String& name) {
+                events.push_back(std::string(object.id.GetText()) + ":" + name.GetText());
+            };
+        services.castRay = [this](const Vec3& from, const Vec3& to, uint32_t filter, Vec3& hit) {
+            rays.push_back({from, to, filter});
+            if (rayHit)
+                hit = *rayHit;
+            return rayHit.has_value();
         };
         services.localization = &localization;
         services.frontEnd = &frontEnd;
@@ -273,6 +283,14 @@ public:
     CRecordingAnimatixSounds playSounds;
     SAnimatixClocks clocks;
     SAnimatixCamera camera;
+    // Rays cast through the physics world, and where they hit (none: no hit).
+    struct SRay
+    {
+        Vec3 from, to;
+        uint32_t filter;
+    };
+    std::vector<SRay> rays;
+    std::optional<Vec3> rayHit;
     bool loading = false;
     bool videoPlaying = false;
     // Trees drawn (root id, alpha) and debug rectangles (x, y, w, h).

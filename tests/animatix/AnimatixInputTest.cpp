@@ -130,6 +130,28 @@ TEST(AnimatixInput, HoverAndButtonsPostInOrder)
     EXPECT_EQ(count("7:a:mouse_right_up:0"), 0);
 }
 
+TEST(AnimatixInput, ARefreshedHoverFollowsTheTreeUnderAStillCursor)
+{
+    SInputRig rig;
+    rig.mouse = Vec2(15, 10);
+    rig.manager->SetSquirrelId(rig.play, 7);
+    rig.manager->DeliverEvents();
+    rig.Take();
+    // The objects moved under the cursor: a refresh posts the changes of
+    // the hovered set, but no movement.
+    CAnimatixObject* root = rig.manager->GetById(rig.play);
+    Place(*root->FindChild(String("a"), false), 200, 10, 20, 20);
+    Place(*root->FindChild(String("far"), false), 15, 10, 20, 20);
+    EXPECT_TRUE(rig.manager->RefreshHover(root));
+    EXPECT_TRUE(rig.Take().empty()) << "no mouse_moved";
+    rig.manager->DeliverEvents();
+    EXPECT_EQ(rig.Take(), (Events{"7:far:mouse_hover_in:0", "7:a:mouse_hover_out:0"}));
+    Place(*root->FindChild(String("far"), false), 200, 10, 20, 20);
+    EXPECT_FALSE(rig.manager->RefreshHover(root)) << "nothing under the cursor now";
+    CAnimatixObject::Handle loose(new CAnimatixObject());
+    EXPECT_FALSE(rig.manager->RefreshHover(loose.Get()));
+}
+
 TEST(AnimatixInput, PausedPlaysPostNothingAndLateEventsWait)
 {
     SInputRig rig;

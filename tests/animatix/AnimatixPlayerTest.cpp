@@ -190,6 +190,114 @@ TEST(AnimatixPlayer, AFinishedTimelineStopsItsPlayThatFrame)
     EXPECT_FLOAT_EQ(rig.manager->FindPlaying(loop)->m_time, 52.0f) << "paused";
 }
 
+TEST(AnimatixPlayer, RewindRestartAndTogglePause)
+{
+    SPlayerRig rig;
+    const int32_t id = rig.Play("a");
+    CAnimatixObject* root = rig.manager->GetById(id);
+    rig.Frame(30.0f, 30.0f);
+    EXPECT_FLOAT_EQ(root->localTime, 30.0f);
+
+    // Rewinding moves the play's time only; the tree catches up at the
+    // next update.
+    EXPECT_TRUE(rig.manager->Rewind(id));
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, 0.0f);
+    EXPECT_FLOAT_EQ(root->localTime, 30.0f);
+    rig.Frame(2.0f, 2.0f);
+    EXPECT_FLOAT_EQ(root->localTime, 2.0f);
+    rig.Frame(3.0f, 3.0f);
+    EXPECT_TRUE(rig.manager->RewindObject(root));
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, 0.0f);
+    rig.Frame(4.0f, 4.0f);
+    // A restart rewinds the tree's timelines as well.
+    EXPECT_TRUE(rig.manager->RestartObject(root));
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, 0.0f);
+    EXPECT_FLOAT_EQ(root->localTime, 0.0f);
+
+    EXPECT_TRUE(rig.manager->TogglePause(root));
+    EXPECT_TRUE(rig.manager->FindPlaying(id)->m_paused);
+    rig.Frame(5.0f, 5.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, 0.0f) << "paused";
+    EXPECT_TRUE(rig.manager->TogglePause(root));
+    rig.Frame(5.0f, 5.0f);
+    EXPECT_FLOAT_EQ(rig.manager->FindPlaying(id)->m_time, 5.0f) << "running again";
+
+    // Nothing to act on: an unknown id or object, or a panel tree that is
+    // registered but not playing (it cannot be paused).
+    CAnimatixObject::Handle loose(new CAnimatixObject());
+    const CAnimatixObject::Handle panel = rig.manager->LoadForEntity(String("panel"), {{0, 0}, {8, 0}, {8, 8}});
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(rig.manager->Rewind(-1));
+    EXPECT_FALSE(rig.manager->RewindObject(loose.Get()));
+    EXPECT_FALSE(rig.manager->RestartObject(loose.Get()));
+    EXPECT_FALSE(rig.manager->TogglePause(loose.Get()));
+    EXPECT_FALSE(rig.manager->TogglePause(panel.Get()));
+    EXPECT_FALSE(rig.manager->FindPlaying(id)->m_paused);
+    rig.manager->RemoveObject(panel.Get());
+}
+
+TEST(AnimatixPlayer, AFinishedChildIsReportedOnlyToAPlayWithAScriptId)
+{
+    SPlayerRig rig;
+    rig.AddFile("animatix\\parent.aix", "<object id=\"parent\" timeline_length=\"100\" timeline_loop=\"1\">"
+                                         "<object id=\"kid\" timeline_length=\"1\" /></object>");
+    const int32_t heard = rig.Play("parent");
+    rig.Play("parent");
+    rig.manager->SetSquirrelId(heard, 7);
+    rig.delivered.clear();
+    rig.Frame(0.5f, 0.5f);
+    rig.Frame(1.0f, 1.0f);
+    rig.manager->DeliverEvents();
+    std::vector<std::string> finished;
+    for (const std::string& event : rig.delivered)
+        if (event.find(":child_finished:") != std::string::npos)
+            finished.push_back(event);
+    EXPECT_EQ(finished, (std::vector<std::string>{"7:kid:child_finished:0"})) << "none with script id -1";
+}
+
+TEST(AnimatixPlayer, TheCrosshairSetsTheStereoDepth)
+{
+    const struct
+    {
+        const char* what;
+        bool camera, stereo;
+        std::optional<Vec3> hit;
+        float distance;
+        size_t rays;
+    } cases[] = {
+        {"no camera", false, true, std::nullopt, 0.0f, 0},
+        {"stereo off", true, false, Vec3(0, 0, -4), 0.0f, 0},
+        {"nothing in the way", true, true, std::nullopt, 10.0f, 1},
+        {"a wall 4 away", true, true, Vec3(0, 0, -4), 2.0f, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SPlayerRig rig;
+        const int32_t id = rig.Play("a");
+        rig.manager->SetStereoDist(id, 5.0f);
+        rig.camera.active = c.camera;
+        rig.camera.stereo = c.stereo;
+        rig.camera.position = Vec3(0, 0, 0);
+        rig.camera.direction = Vec3(0, 0, -1);
+        rig.camera.stereoConvergence = 2.0f;
+        rig.rayHit = c.hit;
+        EXPECT_TRUE(rig.manager->SetStereoDepthCrosshair(id));
+        EXPECT_FLOAT_EQ(rig.manager->GetStereoDist(id), c.distance);
+        ASSERT_EQ(rig.rays.size(), c.rays);
+        if (c.rays == 1)
+        {
+            // From the convergence point to 10 along the view, through the
+            // level's geometry and creatures.
+            EXPECT_EQ(rig.rays[0].from, Vec3(0, 0, -2));
+            EXPECT_EQ(rig.rays[0].to, Vec3(0, 0, -10));
+            EXPECT_EQ(rig.rays[0].filter, 0x44052A1Eu);
+        }
+    }
+    SPlayerRig rig;
+    EXPECT_FALSE(rig.manager->SetStereoDepthCrosshair(-1));
+}
+
 TEST(AnimatixPlayer, FadeOutsWaitForTheirDelay)
 {
     SPlayerRig rig;

@@ -262,6 +262,31 @@ TEST(AnimatixShape, ColourAlphaAndIntensity)
     EXPECT_FLOAT_EQ(rig.child->state.intensity, 4.0f);
 }
 
+// Tracks a script makes through the curve getters are functions of time
+// along x; the position track is a point track, measured by arc length.
+// A held curve keeps its own timing.
+TEST(AnimatixShape, ScriptMadeTracksAreTimedByX)
+{
+    SShapeRig rig;
+    CAnimatixObject& o = *rig.child;
+    for (CCurve2D* curve : {o.GetAlphaCurve(), o.GetColorCurve(), o.GetSpeedCurve(), o.GetRotationCurve()})
+        EXPECT_TRUE(curve->GetUseXAsTime());
+    EXPECT_FALSE(o.GetPositionCurve()->GetUseXAsTime());
+
+    // Up to full alpha by half time, then held: a quarter of the way in is
+    // half alpha by x (by arc length it would be about 0.36).
+    o.timelineLength = 1.0f;
+    o.alpha_absolute = true;
+    for (const Vec2& key : {Vec2(0.0f, 0.0f), Vec2(0.5f, 1.0f), Vec2(1.0f, 1.0f)})
+        o.GetAlphaCurve()->AddPlainKey(key, false, -1.0f);
+    rig.Run(0.25f);
+    EXPECT_NEAR(o.state.alpha, 0.5f, 0.01f);
+
+    o.scale = new CCurve2D();
+    o.SetScale(2.0f);
+    EXPECT_FALSE(o.scale->GetUseXAsTime()) << "a curve already held is left as it is";
+}
+
 TEST(AnimatixShape, UvsThroughAnAtlasEntry)
 {
     SShapeRig rig;

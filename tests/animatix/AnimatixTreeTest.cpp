@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AnimatixFixtures.h"
+#include "console/definitions/SystemVars.h"
 
 namespace
 {
@@ -398,13 +399,43 @@ TEST(AnimatixTree, TextureAndSoundWalks)
     for (int32_t i = 0; i < rig.manager->GetUsedTextureCount(); ++i)
         names.emplace_back(rig.manager->GetUsedTexture(i).GetText());
     EXPECT_EQ(count, 12);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"bg", "bm", "flame", "flame_1", "flame_2", "hud_atlas", "m", "n", "r",
-                                               "self", "spark", "spark_b"}));
+    // The walk's order: the object's own names, then each child's, an
+    // external file's where its object stands.
+    EXPECT_EQ(names, (std::vector<std::string>{"bg", "m", "hud_atlas", "flame", "flame_1", "flame_2", "r", "n", "bm",
+                                               "spark", "spark_b", "self"}));
     EXPECT_EQ(rig.sounds, (std::vector<std::string>{"click", "hover", "fx_snd"}));
     // Outside the last count: the empty String.
     EXPECT_TRUE(rig.manager->GetUsedTexture(12).IsEmpty());
     EXPECT_TRUE(rig.manager->GetUsedTexture(-1).IsEmpty());
     EXPECT_EQ(rig.manager->CountUsedTextures(String("nothing")), 0);
     EXPECT_EQ(rig.manager->GetUsedTextureCount(), 0);
+}
+
+TEST(AnimatixTree, TheTextureWalkTakesALocalisedAtlasInTheLanguagesFile)
+{
+    CAnimatixRig rig;
+    rig.AddFile("textures\\hud.tai", "a.dds hud_atlas.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n");
+    rig.AddFile("textures\\hud_de.tai", "a.dds hud_atlas_de.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n");
+    rig.AddFile("animatix\\loading.aix", "<object><object atlas=\"hud.tai\" atlas_localised=\"1\" sprite=\"a\" />"
+                                         "<object atlas=\"hud.tai\" sprite=\"a\" /></object>");
+    const String language = s_language.GetString();
+    const struct
+    {
+        const char* language;
+        std::vector<std::string> names;
+    } cases[] = {
+        {s_language_default.GetPChar(), {"hud_atlas"}},
+        {"DE", {"hud_atlas_de", "hud_atlas"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.language);
+        s_language.SetString(String(c.language));
+        rig.manager->CountUsedTextures(String("loading"));
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < rig.manager->GetUsedTextureCount(); ++i)
+            names.emplace_back(rig.manager->GetUsedTexture(i).GetText());
+        EXPECT_EQ(names, c.names);
+    }
+    s_language.SetString(language);
 }

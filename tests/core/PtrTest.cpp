@@ -1,4 +1,5 @@
 #include "core/Ptr.h"
+#include "core/String.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,29 @@ TEST(Ptr, PairReleasesSecondBeforeFirst)
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[1], "destroy second");
     EXPECT_EQ(log[3], "destroy first");
+}
+
+TEST(Ptr, PairLessNoCaseOrdersByFirstThenSecondIgnoringLetterCase)
+{
+    using TNames = TPair<String, String>;
+    struct SCase
+    {
+        const char *a1, *a2, *b1, *b2;
+        bool less;
+    };
+    const SCase cases[] = {
+        {"Alpha", "x", "beta", "a", true},   // the firsts decide, case aside
+        {"beta", "a", "ALPHA", "z", false},
+        {"Icon", "A", "icon", "b", true},    // equal firsts: the seconds decide
+        {"icon", "B", "ICON", "a", false},
+        {"icon", "a", "ICON", "A", false},   // equal both ways: neither before
+        {"ab", "", "abc", "", true},         // a prefix sorts first
+        {"_x", "", "AX", "", true},          // letters fold to lower case: '_' below them
+        {"{x", "", "AX", "", false},         // '{' above them
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(TNames::LessNoCase(TNames(String(c.a1), String(c.a2)), TNames(String(c.b1), String(c.b2))), c.less)
+            << c.a1 << "/" << c.a2 << " < " << c.b1 << "/" << c.b2;
 }
 
 TEST(Ptr, HandleCopiesFromManyThreadsKeepTheCount)

@@ -140,6 +140,7 @@ public:
                 m.stringParams.Insert(String("Material"))->value = String(set == 0 ? "stone" : "ice");
                 // As the draw records: chunk 1 has no local-shadow pass.
                 m.renderLists[3] = c == 1 ? 0 : 9;
+                m.material = setMaterials[set];
             }
         m_drawRecords.assign(6, SChunkDrawRecord());
         for (size_t i = 0; i < 6; ++i)
@@ -161,6 +162,14 @@ public:
             // environment map and is lit.
             if (i % 3 == 1)
                 r.shaders[1][0][0] = 1200;
+            // Chunk 2 is drawn instanced in its two opaque passes, dissolving
+            // only in the first.
+            if (i % 3 == 2)
+            {
+                r.shaders[2][0][0] = 1300;
+                r.shaders[2][1][0] = 1301;
+                r.shaders[3][0][0] = 1400;
+            }
             if (i % 3 == 0)
             {
                 r.passes[0].drawFlags = 0x400 | 0x200;
@@ -182,6 +191,9 @@ public:
     }
     void ReleaseGPU() override { ++releases; }
     int releases = 0;
+    // The material resource of every chunk of set 0 and 1 (null: none; not
+    // owned), as set before the geometry is bound.
+    CMaterialRes* setMaterials[2] = {nullptr, nullptr};
 };
 
 struct CEntityRig

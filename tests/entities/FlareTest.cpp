@@ -292,7 +292,7 @@ TEST(FlareBeam, QuadFacesTheCameraAboutItsAxis)
     EXPECT_EQ(r.depthStencilState, 31);
     EXPECT_EQ(r.pixelTextures[0], 7);
     EXPECT_EQ(r.pixelTextures[1], 0);
-    EXPECT_EQ(r.constantBlock, kNoConstantBlock) << "no constants without noise or softness";
+    EXPECT_EQ(b.rig.frame.list.GetConstantSize(), 0u) << "no constants without noise or softness";
 
     // Block rotation keeps -Z as the width axis whatever the camera.
     b.f->SetVolumetricBlockRotation(true);

@@ -127,13 +127,20 @@ TEST(StaticMeshRender, ViewFlagsShadowCastersAndInstances)
     EXPECT_EQ(shadows.GetRecord(0).passMask, 6u);
     EXPECT_EQ(mesh->AddShadowCaster(shadows, 1, 6, 0.5f), 0u) << "chunk 1 has no local-shadow pass";
 
+    // The variant's program or nothing: the dissolving instances' rows hold
+    // their dissolve where the plain instanced program reads a colour.
     CRenderList instances;
-    EXPECT_TRUE(mesh->SubmitInstancedChunk(instances, 1, 8, 16, 300, 2, 3, box));
+    EXPECT_TRUE(mesh->SubmitInstancedChunk(instances, 0, 8, 16, 300, 2, 3, box));
+    EXPECT_FALSE(mesh->SubmitInstancedChunk(instances, 1, 8, 16, 300, 2, 3, box)) << "no dissolving program";
+    EXPECT_TRUE(mesh->SubmitInstancedChunk(instances, 1, 8, 16, 300, 2, 2, box));
+    EXPECT_FALSE(mesh->SubmitInstancedChunk(instances, 1, 8, 16, 300, 1, 2, box)) << "chunk 1 is not instanced";
+    ASSERT_EQ(instances.GetCount(), 2u);
     const SDrawRecord& r = instances.GetRecord(0);
     EXPECT_EQ(r.startInstance, 8u);
     EXPECT_EQ(r.instanceCount, 16u);
     EXPECT_EQ(r.instanceGeometry, 300);
-    EXPECT_EQ(r.shaderProgram, 0) << "variant 3 falls back to 2, which the chunk lacks";
+    EXPECT_EQ(r.shaderProgram, 1400);
+    EXPECT_EQ(instances.GetRecord(1).shaderProgram, 1301);
     EXPECT_EQ(r.passMask, 1u);
     mesh->DetachFromWorld(*rig.world);
     rig.world->RemoveEntity(*mesh);

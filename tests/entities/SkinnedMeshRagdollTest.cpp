@@ -5,6 +5,9 @@
 #include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "entities/EntityContext.h"
 #include "entities/EntitySkinnedMesh.h"
+#include "entities/SceneEntityKinds.h"
+#include "console/CCommands.h"
+#include "physics/PhysicsKit.h"
 #include "filesystem/FileSystem.h"
 #include "physics/HavokRes.h"
 #include "physics/PhysicsContactListener.h"
@@ -229,6 +232,61 @@ TEST_F(SkinnedMeshRagdollTest, FallsAndRestsItsPoseReadBackAndSkinned)
     mesh->DisableRagdoll();
     EXPECT_EQ(part.GetDriveMode(), RDM_KEYFRAMED);
     EXPECT_EQ(mesh->GetRagdollBlendWeight(), 0.0f);
+}
+
+// p_debug_ragdoll, once the scene entity kinds exist, enables the ragdoll of
+// every skinned mesh of the world as the scripts' EnableRagdoll does.
+TEST_F(SkinnedMeshRagdollTest, TheDebugCommandEnablesEveryRagdollOfTheWorld)
+{
+    CEntitySkinnedMesh* first = Make();
+    CEntitySkinnedMesh* second = Make();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->EnableRagdoll();
+    CSceneEntityKinds kinds;
+    CPhysicsKit::RegisterCommands();
+    CWorld* previous = g_World;
+    g_World = &World();
+    TDynArray<String> words;
+    words.PushBack(String("p_debug_ragdoll"));
+    SCommandResult result;
+    EXPECT_TRUE(CCommands::Dispatch(CCommands::Global(), COMMAND_EXECUTE, words, result));
+    g_World = previous;
+    for (CEntitySkinnedMesh* mesh : {first, second})
+    {
+        EXPECT_TRUE(mesh->IsRagdollEnabled());
+        EXPECT_EQ(mesh->GetRagdoll()->GetInstance(0).GetDriveMode(), RDM_DYNAMIC);
+    }
+}
+
+// A physics system controller takes a skinned mesh's attachment over: the
+// kinds name the attachment at an index (the rig's bones first), give its
+// node's world pose and detach what hung on it; the mesh stays.
+TEST_F(SkinnedMeshRagdollTest, AnAttachmentIsNamedPlacedAndItsHangersDetached)
+{
+    CEntitySkinnedMesh* mesh = Make();
+    CEntitySkinnedMesh* hanger = Make();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(hanger, nullptr);
+    mesh->SetLocalPosition(Vec3(2, 0, 0));
+    ASSERT_NE(hanger->SetParentAttachment(*mesh, String("head")), CEntity::NO_NODE);
+    CSceneEntityKinds kinds;
+    EXPECT_STREQ(kinds.GetAttachmentName(*mesh, 2).GetText(), "head");
+    EXPECT_TRUE(kinds.GetAttachmentName(*mesh, 1000).IsEmpty());
+    EXPECT_TRUE(kinds.GetAttachmentName(*mesh, -1).IsEmpty());
+
+    Vec3 position(9, 9, 9);
+    Quaternion rotation;
+    EXPECT_FALSE(kinds.DetachAttachment(*mesh, String("tail"), position, rotation));
+    EXPECT_FALSE(kinds.DetachAttachment(*physics->Entity(1), String("head"), position, rotation)) << "no skinned mesh";
+    EXPECT_FLOAT_EQ(position.x, 9.0f) << "untouched";
+    ASSERT_TRUE(kinds.DetachAttachment(*mesh, String("head"), position, rotation));
+    const Vec3 expected = mesh->GetAnimatedSkeleton()->GetAttachmentGlobalPosition(String("head"));
+    EXPECT_NEAR(position.x, 2.0f, 1e-4f) << "where the mesh holds it";
+    EXPECT_NEAR(position.z, expected.z, 1e-4f);
+    EXPECT_GT(position.z, 1.0f);
+    EXPECT_FALSE(hanger->IsAttached());
+    EXPECT_TRUE(mesh->IsAttached());
 }
 
 // The four phases of one frame as the mesh runs them, per drive of its

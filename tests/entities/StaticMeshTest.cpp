@@ -2,6 +2,7 @@
 // mesh visibility and parts, bounds and scale, parameters, material sets,
 // outlines and save data.
 #include "EntityRig.h"
+#include "resources/MaterialRes.h"
 
 #include "entities/SceneEntityKinds.h"
 #include "script/ScriptSystem.h"
@@ -100,6 +101,42 @@ TEST(StaticMesh, BoundsFollowTheNodeAndTheScale)
             EXPECT_FLOAT_EQ(object.distance, 2.0f) << "its largest extent";
         }
     EXPECT_EQ(mesh->GetLocalMeshBounds(), AABB(Vec3(0, 0, 0), Vec3(3, 1, 1)));
+    Remove(rig, mesh);
+}
+
+// A static mesh's surface velocity is what the material of its first drawn
+// part gives in the current set (a conveyor's body moves with it); a mesh
+// that draws nothing, or a chunk without a material, gives none.
+TEST(StaticMesh, TheFirstDrawnPartsMaterialGivesTheSurfaceVelocity)
+{
+    const auto material = [](const Vec3& velocity) {
+        SMaterialSettings settings;
+        settings.ExtraVector[0] = velocity.x;
+        settings.ExtraVector[1] = velocity.y;
+        settings.ExtraVector[2] = velocity.z;
+        auto made = std::make_unique<CMaterialRes>(CPath(String("belt")));
+        const std::vector<uint8_t> record = CMaterialRes::Serialize(settings, {}, {});
+        EXPECT_TRUE(made->Deserialize(record.data(), uint32_t(record.size()), 1));
+        return made;
+    };
+    const std::unique_ptr<CMaterialRes> day = material(Vec3(1.5f, 0, 0));
+    const std::unique_ptr<CMaterialRes> night = material(Vec3(0, -2, 0));
+    CEntityRig rig;
+    // The materials are read as the geometry loads (its first reference).
+    rig.geometries.push_back(std::make_unique<CFixtureGeometry>());
+    CFixtureGeometry* geometry = rig.geometries.back().get();
+    geometry->setMaterials[0] = day.get();
+    geometry->setMaterials[1] = night.get();
+    geometry->AddRef(false);
+    auto* mesh = new CEntityStaticMesh(*rig.world, rig.context);
+    mesh->SetEnabled(true);
+    mesh->BindGeometry(geometry, String("b"));
+    EXPECT_EQ(mesh->GetMaterialSurfaceVelocity(), Vec3(1.5f, 0, 0));
+    mesh->SetMaterialSetByName(String("night"));
+    EXPECT_EQ(mesh->GetMaterialSurfaceVelocity(), Vec3(0, -2, 0));
+    mesh->SetMeshVisible(false, String("b"));
+    EXPECT_EQ(mesh->GetMaterialSurfaceVelocity(), Vec3(0, 0, 0)) << "nothing drawn";
+    EXPECT_EQ(rig.Mesh("a")->GetMaterialSurfaceVelocity(), Vec3(0, 0, 0)) << "no material resource";
     Remove(rig, mesh);
 }
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
+#include "tools/packdata/ArchiveWriter.h"
 
-// Builds packed archives in memory, the way the game's tools lay them out,
-// so that tests control every byte: entries stored or packed with zlib, and
-// hooks to damage the result.
+// Builds packed archives in memory with the build's archive writer, so that
+// tests control every byte: entries stored or packed with zlib as each test
+// asks, and hooks to damage the result.
 struct SArchiveEntry
 {
     std::string name;
@@ -20,52 +20,32 @@ struct SArchiveEntry
 
 inline std::string ZlibCompress(const std::string& content, int level = 6)
 {
-    uLongf length = compressBound(uLong(content.size()));
-    std::string packed(length, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(content.data()),
-              uLong(content.size()), level);
-    packed.resize(length);
-    return packed;
+    return packdata::Deflate(content, level);
 }
 
-inline void PutU32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-inline void PutU64(std::string& out, uint64_t value)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-// An archive whose blobs follow the header in entry order. blobs receives
-// each entry's blob as written (packed or not) when given.
+// An archive whose blobs follow the header in entry order, written by the
+// build's own archive writer. blobs receives each entry's blob as written
+// (packed or not) when given.
 inline std::string BuildArchive(const std::vector<SArchiveEntry>& entries, std::vector<std::string>* blobs = nullptr)
 {
-    std::vector<std::string> data;
+    std::vector<packdata::SArchiveBlob> written;
     for (const SArchiveEntry& entry : entries)
-        data.push_back(entry.packed ? ZlibCompress(entry.content) : entry.content);
-    std::string header;
-    PutU32(header, uint32_t(entries.size()));
-    uint64_t offset = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
     {
-        PutU32(header, uint32_t(entries[i].name.size()));
-        header += entries[i].name;
-        PutU32(header, uint32_t(entries[i].content.size()));
-        PutU32(header, entries[i].packed ? uint32_t(data[i].size()) : 0);
-        PutU64(header, offset);
-        PutU64(header, entries[i].writeTime);
-        offset += data[i].size();
+        packdata::SArchiveBlob blob;
+        blob.name = entry.name;
+        blob.size = uint32_t(entry.content.size());
+        blob.bytes = entry.packed ? ZlibCompress(entry.content) : entry.content;
+        blob.deflated = entry.packed;
+        blob.writeTime = entry.writeTime;
+        written.push_back(std::move(blob));
     }
-    PutU32(header, uint32_t(header.size() + 4));
-    for (const std::string& blob : data)
-        header += blob;
     if (blobs != nullptr)
-        *blobs = data;
-    return header;
+    {
+        blobs->clear();
+        for (const packdata::SArchiveBlob& blob : written)
+            blobs->push_back(blob.bytes);
+    }
+    return packdata::EncodeArchive(written);
 }
 
 // Bytes that zlib cannot shrink.

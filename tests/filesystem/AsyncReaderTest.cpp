@@ -101,7 +101,8 @@ TEST_P(AsyncArchiveTest, EntriesReadWholeAndInSmallPieces)
         {"data\\big_noise.bin", RandomBytes(2 * kPrefaultStretch + 4321, 4), true},
         {"data\\big.txt", Pattern(3 * kPrefaultStretch + 77, 5), true},
     };
-    CPackedArchive& archive = Load(BuildArchive(entries));
+    std::vector<std::string> blobs;
+    CPackedArchive& archive = Load(BuildArchive(entries, &blobs));
     for (uint32_t i = 0; i < entries.size(); ++i)
     {
         SCOPED_TRACE(entries[i].name);
@@ -111,7 +112,10 @@ TEST_P(AsyncArchiveTest, EntriesReadWholeAndInSmallPieces)
         EXPECT_TRUE(file->IsPacked());
         EXPECT_EQ(file->GetSize(), entries[i].content.size());
         EXPECT_EQ(file->GetWriteTime(), entries[i].writeTime);
-        EXPECT_EQ(file->GetRequestSlot() >= 0, entries[i].packed);
+        // The reader takes the entries packed into more than one block;
+        // those of one block (packed.txt, a pattern that deflates well) are
+        // inflated by their first read.
+        EXPECT_EQ(file->GetRequestSlot() >= 0, entries[i].packed && blobs[i].size() > kPackedBlock);
         EXPECT_EQ(ReadInPieces(*file, 1000), entries[i].content);
         EXPECT_TRUE(file->IsEOF());
 
@@ -167,7 +171,7 @@ TEST_P(AsyncArchiveTest, AThirtyThirdOpenEntryIsInflatedByItsOpener)
 {
     std::vector<SArchiveEntry> entries;
     for (uint32_t i = 0; i < 33; ++i)
-        entries.push_back({"data\\f" + std::to_string(i), Pattern(20000 + i * 100, i), true});
+        entries.push_back({"data\\f" + std::to_string(i), RandomBytes(kPackedBlock + 100 * i, i), true});
     CPackedArchive& archive = Load(BuildArchive(entries));
     std::vector<std::unique_ptr<CFilePacked>> files;
     for (const SArchiveEntry& entry : entries)
@@ -252,7 +256,7 @@ TEST_P(AsyncArchiveTest, AnEntryLongerThanItsSizeReadsAsInline)
 INSTANTIATE_TEST_SUITE_P(Services, AsyncArchiveTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "JobManager" : "Inline"; });
 
-TEST(AsyncReader, WithoutItsThreadEntriesAreInflatedAtTheOpen)
+TEST(AsyncReader, WithoutItsThreadEntriesAreInflatedByTheirFirstRead)
 {
     CTempRoot root;
     const std::string content = Pattern(300000, 1);

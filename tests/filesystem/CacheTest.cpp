@@ -191,8 +191,11 @@ TEST_F(CacheTest, HeaderThatDoesNotMatchTheTableIsRefused)
         auto files = MakeCache(c.queries);
         caseRoot.Write("data/files_list_header.cache", files.first);
         caseRoot.Write("data/files_list_data.cache", files.second);
-        EXPECT_FALSE(caseFs.BuildFileList()) << c.name;
+        CFileSystem::SFileListCacheRefusal refusal;
+        EXPECT_FALSE(caseFs.BuildFileList(&refusal)) << c.name;
         EXPECT_FALSE(caseFs.IsFileListCacheLoaded()) << c.name;
+        EXPECT_EQ(refusal.file, "data/files_list_header.cache") << c.name;
+        EXPECT_FALSE(refusal.reason.empty()) << c.name;
     }
 }
 
@@ -242,7 +245,9 @@ TEST_F(CacheTest, DamagedRecordsRefuseTheWholeCache)
         CFileSystem caseFs(String(caseRoot.Text().c_str()));
         caseRoot.Write("data/files_list_header.cache", c.header);
         caseRoot.Write("data/files_list_data.cache", c.data);
-        EXPECT_FALSE(caseFs.BuildFileList()) << c.name;
+        CFileSystem::SFileListCacheRefusal refusal;
+        EXPECT_FALSE(caseFs.BuildFileList(&refusal)) << c.name;
+        EXPECT_FALSE(refusal.file.empty() || refusal.reason.empty()) << c.name << ": says which file and why";
         TDynArray<String> files;
         caseFs.FindFiles(String("data\\"), String("*.dds"), files, true);
         EXPECT_EQ(AsNameSet(files), kDisk) << c.name << ": searches fall back to the disk";
@@ -251,11 +256,56 @@ TEST_F(CacheTest, DamagedRecordsRefuseTheWholeCache)
 
 TEST_F(CacheTest, MissingFilesLeaveTheCacheUnused)
 {
-    EXPECT_FALSE(fs.BuildFileList());
+    CFileSystem::SFileListCacheRefusal refusal;
+    EXPECT_FALSE(fs.BuildFileList(&refusal));
+    EXPECT_TRUE(refusal.file.empty()) << "no cache is no fault: " << refusal.reason;
     auto good = MakeCache(queries);
     root.Write("data/files_list_header.cache", good.first);
-    EXPECT_FALSE(fs.LoadFileListCache()) << "no data file";
+    EXPECT_FALSE(fs.LoadFileListCache(&refusal)) << "no data file";
+    EXPECT_EQ(refusal.file, "data/files_list_data.cache");
     EXPECT_EQ(Search("data\\", "*.dds", true), kDisk);
+}
+
+// A query that the registered archives hold matches for must list exactly
+// those; where they hold none the cache stands for the disk and is trusted.
+TEST_F(CacheTest, CacheThatDisagreesWithTheArchivesIsStale)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> listed;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"lists the archives' files", {"data\\textures\\a.dds", "DATA/Textures/B.dds"}, nullptr},
+        {"misses one", {"data\\textures\\a.dds"}, "data\\textures\\b.dds, which the archives hold"},
+        {"lists one no archive holds",
+         {"data\\textures\\a.dds", "data\\textures\\b.dds", "data\\textures\\gone.dds"},
+         "data\\textures\\gone.dds, which no archive holds"},
+    };
+    for (const Case& c : cases)
+    {
+        CTempRoot caseRoot;
+        caseRoot.Write("data/disk.dds", "");
+        CFileSystem caseFs(String(caseRoot.Text().c_str()));
+        caseFs.AddArchive(MakeArchive({{"data\\textures\\a.dds", "a"}, {"data\\textures\\b.dds", "b"}}));
+        auto cached = queries;
+        cached[3].paths = c.listed;
+        auto files = MakeCache(cached);
+        caseRoot.Write("data/files_list_header.cache", files.first);
+        caseRoot.Write("data/files_list_data.cache", files.second);
+        CFileSystem::SFileListCacheRefusal refusal;
+        const bool used = caseFs.BuildFileList(&refusal);
+        EXPECT_EQ(used, c.named == nullptr) << c.name << ": " << refusal.reason;
+        if (c.named == nullptr)
+            continue;
+        EXPECT_EQ(refusal.file, "data/files_list_header.cache") << c.name;
+        EXPECT_NE(refusal.reason.find("stale"), std::string::npos) << refusal.reason;
+        EXPECT_NE(refusal.reason.find(c.named), std::string::npos) << refusal.reason;
+        TDynArray<String> found;
+        caseFs.FindFiles(String("data\\"), String("*.dds"), found, true);
+        EXPECT_EQ(found.Count(), 2u) << c.name << ": the search lists the archives";
+    }
 }
 
 TEST_F(CacheTest, InMemoryCacheFilesServeToo)

@@ -27,6 +27,8 @@ public:
             m_entries.push_back({path, std::make_shared<VirtualFileBytes>(content.begin(), content.end())});
     }
 
+    String GetName() const override { return String("fake.bin"); }
+    SUse GetUse() const override { return {}; }
     uint32_t GetEntryCount() const override { return uint32_t(m_entries.size()); }
     String GetEntryPath(uint32_t index) const override { return String(m_entries[index].path.c_str()); }
     uint32_t GetEntrySize(uint32_t index) const override { return uint32_t(m_entries[index].bytes->size()); }

@@ -5,6 +5,7 @@
 #include "support/menus/PageServices.h"
 
 #include "menus/pages/GameMenuAchievements.h"
+#include "menus/pages/ServiceWait.h"
 #include "ui/controls/UIControlLabel.h"
 #include "ui/controls/UIDialogContainer.h"
 
@@ -234,6 +235,39 @@ TEST_F(AchievementsPage, WaitsForTheServiceDataWithItsInputBlocked)
     EXPECT_FALSE(page->IsDisabled());
     EXPECT_EQ(page->GetWaitingMessage(), nullptr);
     EXPECT_EQ(s.TopText(), "UI_label_steam_error");
+    s.h.TakeLog();
+    s.h.Answer(0);
+    EXPECT_EQ(s.h.TakeLog().front(), "Pop");
+}
+
+TEST_F(AchievementsPage, AServiceThatStaysBusyCanBeLeftAndIsGivenUpAfterABoundedWait)
+{
+    s.users.statsService = true;
+    s.users.achievementsState = 1;
+    // Escape while the page waits leaves it.
+    CGameMenuAchievements* page = Open();
+    s.Frame();
+    s.Frame();
+    ASSERT_NE(page->GetWaitingMessage(), nullptr);
+    EXPECT_EQ(s.TopText(), "UI_label_steam_retriving_data");
+    s.h.TakeLog();
+    s.h.PressKey(27);
+    s.Frame();
+    EXPECT_EQ(s.h.TakeLog().front(), "Pop");
+    EXPECT_EQ(page->GetWaitingMessage(), nullptr);
+    s.h.Settle();
+
+    // Left alone, the wait ends after its bound and says why.
+    page = Open();
+    ASSERT_NE(page, nullptr);
+    s.Frame();
+    ASSERT_NE(page->GetWaitingMessage(), nullptr);
+    for (float waited = 0.0f; waited < CServiceWait::kGiveUpSeconds && page->GetWaitingMessage(); waited += 1.0f)
+        s.Frame(1.0f);
+    EXPECT_EQ(page->GetWaitingMessage(), nullptr);
+    EXPECT_FALSE(page->IsDisabled());
+    EXPECT_FALSE(page->IsReady());
+    EXPECT_EQ(s.TopText(), "UI_label_service_no_answer");
     s.h.TakeLog();
     s.h.Answer(0);
     EXPECT_EQ(s.h.TakeLog().front(), "Pop");

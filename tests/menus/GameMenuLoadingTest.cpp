@@ -194,7 +194,7 @@ TEST(MenuLoadingTest, TheMapLoadRunsTheWorldHooksAroundTheStepsAndWaitsForStream
     EXPECT_EQ(run.Calls(), "Cont Cont2 Cont3 InitTime LoadingIsCompleted");
     const Log log = run.h.loadHost.TakeLog();
     const Log expected = {"open screen", "play data\\cs\\loading_1 loop missing", "sound 1",
-                          "map state unload", "map state load", "sound 2", "warmup", "warmup ended",
+                          "map state unload", "map state load", "sound 2", "warmup", "warmup physics", "warmup ended",
                           "start press_any_key_to_skip"};
     Log seen;
     for (const std::string& line : log)
@@ -249,6 +249,25 @@ TEST(MenuLoadingTest, ALoadWithoutTheScreenOrThePromptStillReachesTheKey)
         run.h.manager->OnLoadingKey();
         EXPECT_TRUE(run.h.manager->IsLoadIdle());
     }
+}
+
+TEST(MenuLoadingTest, APromptShownAlreadyStillGetsOneCompletionAndTheKey)
+{
+    CLoadRun run;
+    run.h.manager->RequestLoadMap();
+    for (int32_t i = 0; i < 40 && run.h.manager->GetLoadingState() != 6; ++i)
+        run.Frame();
+    ASSERT_EQ(run.h.manager->GetLoadingState(), 6);
+    run.h.loadHost.visible["press_any_key_to_skip"] = true;
+    run.h.loadHost.TakeLog();
+    for (int32_t i = 0; i < 3; ++i)
+        run.Frame();
+    EXPECT_EQ(run.h.manager->GetLoadingState(), 7);
+    EXPECT_EQ(run.Calls(), "LoadMapInternal Cont Cont2 Cont3 InitTime LoadingIsCompleted") << "completed once";
+    const Log log = run.h.loadHost.TakeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "start press_any_key_to_skip"), 0) << "shown already";
+    run.h.manager->OnLoadingKey();
+    EXPECT_TRUE(run.h.manager->IsLoadIdle());
 }
 
 struct SEndingRow

@@ -65,6 +65,13 @@ TEST(MenuQuestionsTest, EachQuestionHasItsIdTextAndButtons)
         EXPECT_EQ(ButtonText(*question, 2), "-");
         EXPECT_STREQ(h.manager->GetFocusHint().GetText(), row.page);
         EXPECT_EQ(h.manager->GetRestartQuestion().Get() == question, row.id == 3);
+        // Only the exit question's frame keeps the topmost order, however
+        // the stack is renumbered.
+        h.Settle();
+        if (row.id == 1)
+            EXPECT_EQ(question->GetFrameOrder(), -100000.0f);
+        else
+            EXPECT_GE(question->GetFrameOrder(), 0.0f);
     }
 }
 

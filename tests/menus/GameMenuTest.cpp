@@ -131,10 +131,11 @@ TEST_F(GameMenuTest, RowsGetTheirKeysStylesAndAlignmentsAndAreBuiltOnce)
     ASSERT_NE(styled, nullptr);
     ASSERT_NE(command, nullptr);
     EXPECT_STREQ(styled->GetStyleOverride().GetText(), "button_big");
-    EXPECT_EQ(styled->minWidth, 1);
+    EXPECT_EQ(styled->textAlignment, 1) << "the row's text alignment";
     EXPECT_TRUE(styled->minimumIsPreferred);
     EXPECT_STREQ(command->GetStyleOverride().GetText(), "button_menu");
-    EXPECT_EQ(command->minWidth, 6);
+    EXPECT_EQ(command->textAlignment, 6) << "-1 gives 6";
+    EXPECT_EQ(command->minWidth, 0) << "the row sets no width";
     EXPECT_TRUE(command->IsDisabled());
     EXPECT_EQ(page->FindItem(2)->m_item, box);
     auto* content = dynamic_cast<CUIContainerOrder*>(page->GetContent().Get());

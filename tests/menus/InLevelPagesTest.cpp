@@ -202,6 +202,7 @@ TEST_F(InLevelPagesTest, ObjectivesShowAnIndentedTreeInOrderWithStatusLooks)
             ASSERT_NE(title, nullptr) << i;
             EXPECT_EQ(CMenuHarness::Narrow(title->GetValueText()), e.title);
             EXPECT_EQ(title->textColour, e.colour) << i;
+            EXPECT_EQ(title->separator, std::string(e.title) == " T_sub") << "only the failed one is struck through";
         }
         else
             EXPECT_EQ(title, nullptr) << i;
@@ -228,7 +229,9 @@ TEST_F(InLevelPagesTest, ObjectivesWithoutATableSayThereAreNoneAndKeysScrollOnly
     ASSERT_TRUE(list->IsVerticalBarShown());
     EXPECT_TRUE(objectives->OnChildEvent(CUIContainer::kKeyPageDown, true));
     EXPECT_GT(list->GetScrollPosition().y, 0.0f);
-    // The back button goes one page back.
+    // The back button is a plain menu button and goes one page back.
+    EXPECT_FALSE(objectives->GetBackButton()->fitText);
+    EXPECT_TRUE(objectives->GetBackButton()->minimumIsPreferred);
     h.SetStack({"ingame", "objectives"});
     h.TakeLog();
     objectives->OnValueChanged(Ptr<CUIControl>(objectives->GetBackButton().Get()));
@@ -257,6 +260,11 @@ TEST_F(InLevelPagesTest, HintsShowNewestFirstWithSpacers)
         CUIContainerOrder* list = FirstList(*page);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(Texts(*list), c.texts) << (c.table ? c.table : "no table");
+        const CGameMenu::CItem* back = page->FindItem(1);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->m_target, String("__back"));
+        EXPECT_EQ(back->m_alignment, 4);
+        EXPECT_EQ(back->m_textAlignment, 8);
         page->Clear();
         page = nullptr;
     }

@@ -434,15 +434,24 @@ TEST(KeyBindingPage, DefaultAndTheButtonStates)
     Keys keys = rig.RowKeys();
     const auto& list = rig.bindings.GetControlsList();
     for (uint32_t i = 0; i < list.Count(); ++i)
-        EXPECT_EQ(keys[i], (std::pair<std::string, std::string>(list[i].defaultKey.GetText(), ""))) << i;
-    EXPECT_EQ(rig.ButtonText("UI_option_controls_key_load_last", 0), "F9");
+    {
+        // "f9" is the default of quick load and of load last: the first of
+        // them keeps it.
+        const bool shared = CMenuHarness::Narrow(list[i].label) == "UI_option_controls_key_load_last";
+        EXPECT_EQ(keys[i], (std::pair<std::string, std::string>(shared ? "" : list[i].defaultKey.GetText(), ""))) << i;
+    }
+    EXPECT_EQ(rig.ButtonText("UI_option_controls_key_quickload", 0), "F9");
     EXPECT_EQ(rig.ButtonText("UI_option_controls_key_jump", 0), "SPACE BAR");
-    EXPECT_TRUE(page->GetDefaultButton()->IsDisabled());
+    EXPECT_TRUE(page->GetDefaultButton()->IsDisabled()) << "the shared key's split counts as the defaults";
     EXPECT_FALSE(page->GetOkButton()->IsDisabled());
 
-    // After OK the later of the two "f9" rows holds the key's press line.
+    // After OK "f9" quick-loads, as the shipped bindings have it; load last
+    // keeps no key of its own.
     page->GetOkButton()->Press();
-    EXPECT_STREQ(rig.bindings.GetBinding(rig.Code("f9")).pressLines[0].GetText(), "load");
+    EXPECT_STREQ(rig.bindings.GetBinding(rig.Code("f9")).pressLines[0].GetText(), "quickload");
+    TDynArray<SBoundKey> load;
+    rig.bindings.FindKeysForCommand(String("load"), load);
+    EXPECT_EQ(load.Count(), 0u);
 }
 
 // OK closes the page with its animation and the controls page waits for it;

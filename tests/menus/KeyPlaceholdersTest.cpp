@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -225,6 +226,31 @@ TEST_F(KeyPlaceholdersTest, TextsWithoutAKnownPlaceholderStayAsTheyAre)
     SKeyPlaceholderSources sources{&bindings, &localization};
     EXPECT_EQ(placeholders.Replace(plain, false, sources).GetBody(), plain.GetBody());
     EXPECT_EQ(placeholders.Replace(plain, true, sources).GetBody(), plain.GetBody());
+}
+
+// Texts shown frame after frame, with and without placeholders, more of them
+// than the texts remembered as plain: each pass gives every text's own
+// result, a plain text its own body.
+TEST_F(KeyPlaceholdersTest, RepeatedTextsKeepTheirOwnResults)
+{
+    bindings.Bind(String("space"), String("+jump"), true);
+    localization.SetString(String("UI_keyname_space"), UniString(u"space"));
+    const auto text = [](const std::u16string& units) { return UniString(units.c_str()); };
+    std::vector<UniString> plain, keyed;
+    for (int i = 0; i < 100; ++i)
+    {
+        plain.push_back(text(u"Objective " + Widen(std::to_string(i).c_str())));
+        keyed.push_back(text(u"Press $KEY_JUMP$ " + Widen(std::to_string(i).c_str())));
+    }
+    SKeyPlaceholderSources sources{&bindings, &localization};
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            EXPECT_EQ(placeholders.Replace(plain[i], false, sources).GetBody(), plain[i].GetBody()) << i;
+            EXPECT_EQ(AsU16(placeholders.Replace(keyed[i], false, sources)),
+                      u"Press " + KeyTag(u"SPACE", 4, true) + u" " + Widen(std::to_string(i).c_str()))
+                << i;
+        }
 }
 
 TEST_F(KeyPlaceholdersTest, WithoutBindingsOrTranslationsCommandsReadUnassigned)

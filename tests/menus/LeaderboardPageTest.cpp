@@ -5,6 +5,7 @@
 #include "support/menus/PageServices.h"
 
 #include "menus/pages/GameMenuLeaderboard.h"
+#include "menus/pages/ServiceWait.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlComboBox.h"
@@ -76,7 +77,7 @@ TEST_F(LeaderboardPage, AFinishedRequestBuildsTheTableWithItsColours)
 
     s.users.boardStates[kTotal] = 2;
     Frames(1);
-    EXPECT_EQ(s.ServiceCalls(), (std::vector<std::string>{"request Total Score"}));
+    EXPECT_EQ(s.ServiceCalls(), (std::vector<std::string>{"request Total Score kind 0 0..50 user -1"}));
     Entries(3);
     s.users.record.entries[1].score = 5000000000LL;
     s.users.me.userName = s.users.record.entries[2].userName;
@@ -199,11 +200,54 @@ TEST_F(LeaderboardPage, ABoxChangeRestartsTheCycleForTheBoard)
     EXPECT_EQ(page->GetRequestState(), 0);
     s.users.boardStates["Survival: Coliseum"] = 2;
     Frames(2);
-    EXPECT_EQ(s.ServiceCalls(), (std::vector<std::string>{"request Survival: Coliseum"}));
-    page->GetViewBox()->SetValue(UniString(u"1"));
-    EXPECT_EQ(page->GetRequestState(), 0);
-    Frames(2);
-    EXPECT_EQ(s.ServiceCalls().size(), 2u);
+    EXPECT_EQ(s.ServiceCalls(), (std::vector<std::string>{"request Survival: Coliseum kind 0 0..50 user -1"}));
+    // Each view asks for its own kind and range of the same board.
+    const std::pair<const char16_t*, const char*> views[] = {
+        {u"1", "request Survival: Coliseum kind 1 -2..47 user -1"},
+        {u"2", "request Survival: Coliseum kind 2 0..50 user -1"},
+        {u"0", "request Survival: Coliseum kind 0 0..50 user -1"},
+    };
+    for (const auto& [view, request] : views)
+    {
+        s.h.TakeLog();
+        page->GetViewBox()->SetValue(UniString(view));
+        EXPECT_EQ(page->GetRequestState(), 0);
+        Frames(2);
+        EXPECT_EQ(s.ServiceCalls(), (std::vector<std::string>{request}));
+    }
+}
+
+TEST_F(LeaderboardPage, AServiceThatNeverAnswersIsLeftAfterABoundedWait)
+{
+    // Working for ever: the wait gives up, says so, and the answer closes
+    // the page.
+    CGameMenuLeaderboard* page = Open();
+    Frames(3);
+    ASSERT_NE(page->GetWaitingDialog(), nullptr);
+    for (float waited = 0.0f; waited < CServiceWait::kGiveUpSeconds && page->GetWaitingDialog(); waited += 1.0f)
+        s.Frame(1.0f);
+    s.Frame();
+    EXPECT_EQ(page->GetWaitingDialog(), nullptr);
+    EXPECT_FALSE(page->IsInputBlocked());
+    EXPECT_EQ(s.TopText(), "UI_label_service_no_answer");
+    EXPECT_EQ(Text(Cells(*page)[{0, 0}]), "UI_label_leaderboard_empty");
+    s.h.TakeLog();
+    s.h.Answer(0);
+    Frames(3);
+    MenuLog log = s.h.TakeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Pop"), log.end());
+    s.h.Settle();
+
+    // Before that, Escape on the wait's box leaves at once.
+    page = Open();
+    Frames(3);
+    ASSERT_NE(page->GetWaitingDialog(), nullptr);
+    s.h.TakeLog();
+    s.h.PressKey(27);
+    Frames(3);
+    log = s.h.TakeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Pop"), log.end());
+    EXPECT_EQ(page->GetWaitingDialog(), nullptr);
 }
 
 TEST_F(LeaderboardPage, TheLocalServiceSaysItIsNotSignedInAndCloses)

@@ -17,7 +17,7 @@
 inline const char* const kPlayWorldScript = R"(
 ::__difficulty <- 1;
 ::__quickSave <- true;
-::GetDifficulty <- function() { return ::__difficulty; }
+::q_World.GetDifficulty <- function() { return ::__difficulty; }
 ::q_World.SetDifficulty <- function(d) { ::__menuNote("SetDifficulty " + d); ::__difficulty = d; }
 ::q_World.IsQuickSavePossible <- function() { ::__menuNote("IsQuickSavePossible"); return ::__quickSave; }
 ::q_World.qm_User.SaveGameFromMenu <- function() { ::__menuNote("SaveGameFromMenu"); }

@@ -33,9 +33,9 @@ TEST(ProfileValueTextsTest, ValuesAsThePageShowsThem)
     Statistics statistics;
     statistics.Insert(String("Kills")).value->value = Float(12.9f);
     statistics.Insert(String("Time")).value->value = Int(90);
-    EXPECT_EQ(ReadInt(statistics, "Kills"), 12) << "a float read as an integer is cut";
-    EXPECT_EQ(ReadFloat(statistics, "Time"), 90.0f);
-    EXPECT_EQ(ReadInt(statistics, "Deaths"), 0) << "missing reads as 0";
+    EXPECT_EQ(ReadInt(statistics, EStatisticName::Kills), 12) << "a float read as an integer is cut";
+    EXPECT_EQ(ReadFloat(statistics, EStatisticName::Time), 90.0f);
+    EXPECT_EQ(ReadInt(statistics, EStatisticName::Deaths), 0) << "missing reads as 0";
 
     int32_t hours = 0, minutes = 0, seconds = 0;
     SplitTime(3725.5f, hours, minutes, seconds);

@@ -5,6 +5,7 @@
 #include "support/menus/PageServices.h"
 
 #include "menus/pages/GameMenuChangeProfile.h"
+#include "menus/pages/ServiceWait.h"
 #include "ui/UIFormsManager.h"
 #include "console/CVar.h"
 #include "console/CVarRegistry.h"
@@ -353,18 +354,50 @@ TEST_F(ProfilesPage, AnExternalProfileWaitsForTheServiceData)
     EXPECT_EQ(std::string(s.saves->GetActiveProfileName().GetText()), "alpha");
     EXPECT_EQ(Selected(*page), "alpha");
 
+    // Activating bravo while the service stays busy: the wait's message.
+    const auto waitOnBravo = [&] {
+        s.users.achievementsState = 1;
+        page->GetProfileList()->SetValue(UniString(u"bravo"));
+        page->RunAction(CGameMenuChangeProfile::ACTION_ACTIVATE);
+        s.Frame();
+        s.Frame();
+        return page->GetWaitingMessage() != nullptr;
+    };
     // Ready: the message closes without another.
-    s.users.achievementsState = 1;
-    page->GetProfileList()->SetValue(UniString(u"bravo"));
-    page->RunAction(CGameMenuChangeProfile::ACTION_ACTIVATE);
-    s.Frame();
-    s.Frame();
-    ASSERT_NE(page->GetWaitingMessage(), nullptr);
+    ASSERT_TRUE(waitOnBravo());
     s.users.achievementsState = 2;
     s.Frame();
     s.Frame();
     EXPECT_EQ(page->GetWaitingMessage(), nullptr);
     EXPECT_EQ(s.h.TopQuestion(), nullptr);
+
+    // A service busy for ever: the player can stop the wait (Escape), and
+    // left alone it gives up; either way the previous profile comes back.
+    for (const bool escape : {true, false})
+    {
+        SCOPED_TRACE(escape ? "escape" : "given up");
+        page->GetProfileList()->SetValue(UniString(u"alpha"));
+        page->RunAction(CGameMenuChangeProfile::ACTION_ACTIVATE);
+        ASSERT_EQ(std::string(s.saves->GetActiveProfileName().GetText()), "alpha");
+        ASSERT_TRUE(waitOnBravo());
+        if (escape)
+        {
+            s.h.PressKey(27);
+            s.Frame();
+        }
+        else
+        {
+            for (float waited = 0.0f; waited < CServiceWait::kGiveUpSeconds && page->GetWaitingMessage();
+                 waited += 1.0f)
+                s.Frame(1.0f);
+            EXPECT_EQ(s.TopText(), "UI_label_service_no_answer");
+            s.h.Answer(0);
+        }
+        EXPECT_EQ(page->GetWaitingMessage(), nullptr);
+        EXPECT_EQ(std::string(s.saves->GetActiveProfileName().GetText()), "alpha");
+        EXPECT_EQ(Selected(*page), "alpha");
+        s.h.Settle();
+    }
 }
 
 TEST_F(ProfilesPage, ItsDialogsCloseWithThePage)

@@ -14,7 +14,7 @@ namespace
 {
     struct CSampleNavmesh : ::testing::TestWithParam<const char*>
     {
-        CFileSystem fileSystem{build_paths::kProgramFolder};
+        CFileSystem fileSystem{build_paths::kDataRoot};
         CRecordingWarnings warnings;
         CNavmesh mesh{&fileSystem, &warnings};
 

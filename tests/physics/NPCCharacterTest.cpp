@@ -178,6 +178,23 @@ TEST(CharacterBody, SupportFollowsTheSlope)
     EXPECT_EQ(info.state, kit::SUPPORT_UNSUPPORTED);
 }
 
+// A character standing on a conveyor's surface is carried by it: the
+// surface's velocity is the support's.
+TEST(CharacterBody, AConveyorsSurfaceVelocityIsTheSupports)
+{
+    SCharacterFixture f;
+    kit::RigidBody* belt = f.Slope(0.0f);
+    belt->SetSurfaceVelocity({1.5f, 0, 0});
+    auto npc = f.Make<CNPCPhysicsCharacter>(Vec3(0, 0, 1.0f));
+    for (int i = 0; i < 60; ++i)
+        f.Step(*npc, [&] { npc->Update(Vec3()); });
+    kit::SurfaceInfo info;
+    npc->GetCharacterBody()->CheckSupport(kStep, info);
+    ASSERT_EQ(info.state, kit::SUPPORT_SUPPORTED);
+    EXPECT_NEAR(info.velocity.x, 1.5f, 1e-4f);
+    EXPECT_NEAR(info.velocity.y, 0.0f, 1e-4f);
+}
+
 TEST(CharacterBody, ASteepSlopeDoesNotHoldTheBodyUp)
 {
     SCharacterFixture f;

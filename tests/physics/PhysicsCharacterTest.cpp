@@ -219,7 +219,10 @@ TEST(PhysicsCharacter, GhostModeAndLayerSwitchesChangeOnlyTheirSlotsChildren)
     EXPECT_EQ(list.GetChildFilterWord(1), npc.GetSlotFilterWord(1));
 }
 
-TEST(PhysicsCharacter, FreePositionsAreFoundOrPushedClearOfAWall)
+// Free positions are found or pushed clear of a wall; a fit with a
+// clearance wants nothing within it but the ground the shapes stand on, so
+// a shape free of the wall but nearer than the clearance does not fit.
+TEST(PhysicsCharacter, FreePositionsAndFitsBesideAWall)
 {
     SCharacterFixture f;
     f.Floor();
@@ -241,6 +244,13 @@ TEST(PhysicsCharacter, FreePositionsAreFoundOrPushedClearOfAWall)
     EXPECT_EQ(inWall, Vec3(0.8f, 0.0f, 0.2f));
     EXPECT_TRUE(npc.FindFreePosition(inWall, 0.5f));
     EXPECT_NEAR(inWall.x, 0.3f, 1e-3f) << "pushed away from the wall";
+
+    EXPECT_TRUE(npc.FitsAt(Vec3(-3.0f, 0.0f, 0.0f), 0.25f)) << "standing on the floor";
+    EXPECT_TRUE(npc.FitsAt(Vec3(0.3f, 0.0f, 0.0f), 0.25f)) << "0.3 from the wall";
+    Vec3 near(0.45f, 0.0f, 0.0f); // 0.15 from the wall
+    EXPECT_TRUE(npc.FindFreePosition(near, 0.0f)) << "it does not touch the wall";
+    EXPECT_FALSE(npc.FitsAt(near, 0.25f));
+    EXPECT_TRUE(npc.FitsAt(near, 0.1f));
 }
 
 TEST(PhysicsCharacter, ContactsAreClearOutsideAWorldAndNotWhenSunkIntoABox)

@@ -5,6 +5,9 @@
 #include "console/definitions/PhysicsVars.h"
 #include "platform/physics/Listeners.h"
 
+#include "world/AreaMeshStandIn.h"
+#include "world/MapObjectGrid.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -216,6 +219,60 @@ TEST(PhysicsStepping, SyncEntitiesRefreshesTheOwnersOfActiveBodies)
     EXPECT_EQ(sleeper->GetListPosition(WL_POST_PHYSICS), -1) << "a sleeping body's owner is left alone";
     EXPECT_NE(ragdoll->GetListPosition(WL_PRE_TICK_MAIN), -1);
     EXPECT_TRUE(f.world->GetTransformManager().IsDirty(ragdoll->GetTransformNode()));
+}
+
+// A body the step moves carries the grid entry of its owner's map object
+// (a physics system controller's piece) along: a query at the body finds it
+// in its new cell, not where it was filed. The owner here is a stand-in
+// static mesh with a map object of its own over the body.
+TEST(PhysicsStepping, SyncEntitiesKeepsTheMapObjectsOfMovingBodiesInTheirCells)
+{
+    SPhysicsFixture f;
+    CPhysicsWorld& p = f.Physics();
+    p.Init();
+    f.Floor();
+    CMapObjectGrid& grid = f.agents.grid;
+    grid.SetUp(AABB(Vec3(0, 0, -10), Vec3(64, 64, 10)));
+    struct CBodyObject : CEntityMapObject
+    {
+        CEntity* entity = nullptr;
+        kit::RigidBody* body = nullptr;
+        Vec3 GetPosition() override
+        {
+            const kit::Vector4 at = body->GetPosition();
+            return Vec3(at.x, at.y, at.z);
+        }
+        CEntity* GetEntity() override { return entity; }
+        AABB GetBoundingBox() override
+        {
+            const Vec3 at = GetPosition();
+            return AABB(at - Vec3(0.5f, 0.5f, 0.5f), at + Vec3(0.5f, 0.5f, 0.5f));
+        }
+    };
+    auto* mesh = new CAreaMeshStandIn(*f.world);
+    mesh->AttachToWorld(*f.world);
+    CBodyObject object;
+    object.entity = mesh;
+    object.body = f.Ball({15, 8, 0.5f}, f.Info(mesh));
+    mesh->SetMapObject(&object);
+    p.QueueAddEntity(*object.body);
+    p.FlushDeferred();
+    grid.Add(object);
+    ASSERT_EQ(object.cellRange.minX, 0u);
+    // Rolling east at 6 m/s: past x = 16 within a second.
+    object.body->SetLinearVelocity({6, 0, 0});
+    f.Frames(60);
+    const Vec3 now = object.GetPosition();
+    ASSERT_GT(now.x, 16.5f);
+    EXPECT_EQ(object.position.x, now.x) << "refreshed by the last step";
+    EXPECT_EQ(object.cellRange.minX, 1u);
+    uint32_t found = 0;
+    grid.ForEachInBox(AABB(now - Vec3(0.1f, 0.1f, 0.1f), now + Vec3(0.1f, 0.1f, 0.1f)),
+                      [&found](CEntityMapObject&) { ++found; });
+    EXPECT_EQ(found, 1u);
+    EXPECT_TRUE(grid.GetCell(0, 0).Empty()) << "no longer filed where it was";
+    grid.Remove(object);
+    mesh->SetMapObject(nullptr);
 }
 
 TEST(PhysicsStepping, MotionChanges)

@@ -2,6 +2,9 @@
 // the keyframed move.
 #include "ObjectsFixture.h"
 
+#include "physics/objects/AreaPhysics.h"
+#include "world/AreaMeshStandIn.h"
+
 #include "physics/PhysicsLayers.h"
 #include "physics/objects/KeyframedMove.h"
 #include "physics/objects/PhysicsSystem.h"
@@ -309,6 +312,39 @@ TEST_F(PhysicsObjectTest, AKeyframedMoveReachesItsTargetInOneStepAndRaisesLimits
 
 namespace
 {
+// An area's body moves its surface as the area mesh's material says; an
+// area whose material is still, or whose owner is no static mesh of the
+// kinds, gets none.
+TEST_F(PhysicsObjectTest, AnAreaBodyTakesItsMeshsMaterialSurfaceVelocity)
+{
+    WriteMesh("belt", {{"ground", {Square(0)}}});
+    struct CBeltMesh : CAreaMeshStandIn
+    {
+        using CAreaMeshStandIn::CAreaMeshStandIn;
+        Vec3 GetMaterialSurfaceVelocity() override { return velocity; }
+        Vec3 velocity{0.0f, 0.0f, 0.0f};
+    };
+    auto* belt = new CBeltMesh(*physics->world);
+    belt->velocity = Vec3(0.0f, -1.5f, 0.0f);
+    auto* still = new CBeltMesh(*physics->world);
+    struct SCase
+    {
+        CEntity* owner;
+        bool moving;
+    } cases[] = {{belt, true}, {still, false}, {physics->Entity(1), false}};
+    for (const SCase& c : cases)
+    {
+        std::unique_ptr<CPhysicsObjectStatic> body(CreateAreaPhysicsObject(resources, Path("belt"), *c.owner));
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->info.category, uint32_t(PRC_AREA_GEOMETRY));
+        EXPECT_EQ(body->HasSurfaceVelocity(), c.moving);
+        if (c.moving)
+        {
+            EXPECT_EQ(body->GetSurfaceVelocity(), kit::Vector4(0, -1.5f, 0));
+        }
+    }
+}
+
 TEST_F(PhysicsObjectTest, AConveyorCarriesABoxWhileItsSurfaceVelocityIsOn)
 {
     CTestEntity* owner = physics->Entity(1);

@@ -32,16 +32,18 @@ TEST(ProgramAgentsRun, TheSampleLevelRunsThroughTheAgentsManager)
                           &zones[3], &events, &triggers, &controllers, &gridObjects),
               13)
         << run.output;
-    // The four crates, the level's physics script's breakable box and
-    // floating crate, and the proxy's crate, are filed as controllers.
-    EXPECT_EQ(controllers, 7u) << run.output;
+    // The four crates, the level's physics script's breakable box, floating
+    // crate and belt's crate, the proxy's crate, and the cracked box and its
+    // ruin, are filed as controllers.
+    EXPECT_EQ(controllers, 10u) << run.output;
     // The level's physics trigger over the basin.
     EXPECT_EQ(triggers, 1u);
     // The level's zone script made one DEFAULT zone around the probe's goal.
-    // The lift's zone is the one MOVEABLE zone; nothing makes PASSIVE ones.
+    // The lift's zone is the one MOVEABLE zone; the PASSIVE one lies over
+    // the basin's water, the occluder keeping walkers out.
     EXPECT_EQ(zones[0], 1u) << run.output;
     EXPECT_EQ(zones[1], 1u) << run.output;
-    EXPECT_EQ(zones[2], 0u);
+    EXPECT_EQ(zones[2], 1u);
     // The level's flyer-zone script made the description's five flyer zones.
     EXPECT_EQ(zones[3], 5u) << run.output;
 }

@@ -1,9 +1,10 @@
 // corv's sample level gives its breakable box an animated-system blend
 // tree: the level's system agent stands in for the box's agent, the box's
 // controller makes the factory's animated-system controller on its
-// skeleton, playing "lift" sets the system animating, and once the half
-// second clip has ended the controller tells the system to stop (before the
-// explosion breaks the box): seen in the physics script's lines and the
+// skeleton, and playing "lift" sets the system animating. Behind the
+// loading screen the level warms up with the physics warm-up on, in which
+// animated systems advance a thousandth as fast: 0.8 s of physics in, the
+// half-second clip still runs. Seen in the physics script's lines and the
 // report's controllers by class.
 #include "CorvRun.h"
 
@@ -21,6 +22,7 @@ TEST(ProgramAnimatedSystemRun, TheBoxLiftsItsLidOnceThroughItsBlendTree)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton has a blend tree")) << run.output;
     EXPECT_TRUE(run.Has("level physics: the breakable's skeleton plays lift: yes, running yes")) << run.output;
-    EXPECT_TRUE(run.Has("level physics: the breakable's skeleton later: running no, playing lift no")) << run.output;
-    EXPECT_TRUE(run.Has("CSimplifiedBlendTreeController 1, CAnimatedSystemBlendTreeController 1,")) << run.output;
+    EXPECT_TRUE(run.Has("level physics: the breakable's skeleton later: running yes, playing lift yes")) << run.output;
+    EXPECT_GT(run.NumberAfter("report: world: warm-up: running ticks with the physics warm-up "), 0u) << run.output;
+    EXPECT_TRUE(run.Has("CSimplifiedBlendTreeController 2, CAnimatedSystemBlendTreeController 1,")) << run.output;
 }

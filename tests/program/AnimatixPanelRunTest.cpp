@@ -49,7 +49,8 @@ TEST(ProgramAnimatixPanelRun, TheLevelsPanelAndTheAttachmentPhantom)
     // The phantom of the ragdoll's head shape at its hat, and the refusals.
     EXPECT_TRUE(run.Has("phantom_probe: ragdoll mesh true")) << run.output;
     EXPECT_TRUE(run.Has("phantom_probe: contacts at the hat ")) << run.output;
-    // Made once: the shape and the attachment the mesh lacks made none.
-    EXPECT_NE(run.After("report: script: script queries: ").find("collision phantoms 1, left 0"), std::string::npos)
+    // Made once: the shape and the attachment the mesh lacks made none. The
+    // level's crate plate and debris ring are the two left.
+    EXPECT_NE(run.After("report: script: script queries: ").find("collision phantoms 3, left 2"), std::string::npos)
         << run.output;
 }

@@ -88,6 +88,11 @@ TEST(ProgramAnimatixService, ScriptsApplicationAndUIReachThePlays)
     ASSERT_GE(scripted, 0);
     EXPECT_NE(service.GetScriptAdapter().GetById(scripted), nullptr);
     EXPECT_TRUE(service.GetScriptAdapter().IsLive(service.GetScriptAdapter().GetById(scripted)));
+    // The crosshair's stereo depth reaches the play: without a stereo camera
+    // the tree is drawn at depth 0.
+    service.GetScriptAdapter().SetStereoDist(scripted, 5.0f);
+    service.GetScriptAdapter().SetStereoDepthCrosshair(scripted);
+    EXPECT_EQ(service.GetManager().GetStereoDist(scripted), 0.0f);
     const int application = service.StartAnimation("ui\\frame", 0.0f, 1, false, false);
     EXPECT_EQ(application, scripted + 1);
     service.SetChildVisible(application, "title", true);
@@ -115,7 +120,7 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     // its description (the texture line is the empty key), nothing is
     // refused, and the start-up held the atlas texture its screen draws
     // from. The fonts the start-up and the UI loaded are counted.
-    std::ifstream description(std::string(build_paths::kProgramFolder) + "/data/textures/ui/atlas/ui.hat");
+    std::ifstream description(std::string(build_paths::kDataRoot) + "/data/textures/ui/atlas/ui.hat");
     int entries = 0;
     for (std::string line; std::getline(description, line);)
         entries += !line.empty() && line[0] != '#';

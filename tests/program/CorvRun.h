@@ -12,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include "support/BuildPaths.h"
 
@@ -35,6 +37,9 @@ struct SCorvRun
         const size_t start = at + prefix.size();
         return output.substr(start, output.find('\n', start) - start);
     }
+    // The text of the report's "level" line of that kind ("report: level:
+    // KIND: TEXT"); empty when the run has none.
+    std::string LevelLine(const std::string& kind) const { return After("report: level: " + kind + ": "); }
     // The number after "prefix"; 0 when the prefix is missing.
     uint32_t NumberAfter(const std::string& prefix) const
     {
@@ -104,4 +109,18 @@ inline SCorvRun RunCorvCommands(const std::map<std::string, std::string>& enviro
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     return run;
+}
+
+// The lines of standard error that an undamaged run does not print either
+// (what readers that refused a file said): the report's lines, the
+// start-up's list of stand-ins and the null device's note are left out.
+inline std::vector<std::string> MessageLines(const std::string& errors)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.rfind("report: ", 0) != 0 && line.rfind("Stand-ins: ", 0) != 0 &&
+            line.rfind("renderer: OpenGL is not usable", 0) != 0)
+            lines.push_back(line);
+    return lines;
 }

@@ -60,9 +60,10 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScri
     // system holds it, not an agent), and the level script's cutscene
     // actor, stationary gun, attachment and wings (the last two follow the
     // creature's agent, there from the load), the player's tree, the
-    // weapon kind's tree of the weapon in its hand and the flyer's tree.
-    EXPECT_EQ(cached, 11u);
-    EXPECT_EQ(live, 11u);
+    // weapon kind's tree of the weapon in its hand, the flyer's tree and
+    // the chest's.
+    EXPECT_EQ(cached, 12u);
+    EXPECT_EQ(live, 12u);
     SControllerLine line;
     ASSERT_TRUE(ReadController(run, line)) << run.output;
     EXPECT_GE(line.agent, 0);

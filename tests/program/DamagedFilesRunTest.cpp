@@ -5,11 +5,12 @@
 // one line on standard error naming the file and why, that the damage cost
 // no unbounded work, and that the report shows what is missing.
 //
-// Each run has a program folder of its own: a copy of corv and links to the
-// built program folder's entries, except along the path to the damaged
-// file, whose folders are real, so the damaged file never touches the
-// built one.
+// Each run has a program folder of its own (ProgramFolderCopy.h) whose
+// damaged file is its own copy: a loose file beside the archives, which
+// overrides the packed one, so the damaged file never touches the built
+// data.
 #include "CorvRun.h"
+#include "ProgramFolderCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -82,47 +83,6 @@ const SDamagedFile kFiles[] = {
     {"LanguageTable", "data/localisation_unicode/Database_EN.uni", "report: console: output: Language table"},
 };
 
-const fs::path& BuiltProgramFolder()
-{
-    static const fs::path folder = fs::path(build_paths::kCorvProgram).parent_path();
-    return folder;
-}
-
-// Links every entry of source into target, except the one named keep, which
-// becomes a real folder (or is left out when it is the damaged file).
-void MirrorAlong(const fs::path& source, const fs::path& target, fs::path::iterator at, fs::path::iterator end)
-{
-    fs::create_directories(target);
-    const fs::path keep = at != end ? *at : fs::path();
-    for (const fs::directory_entry& entry : fs::directory_iterator(source))
-    {
-        const fs::path name = entry.path().filename();
-        if (name == keep)
-            continue;
-        fs::create_symlink(entry.path(), target / name);
-    }
-    if (at == end)
-        return;
-    const fs::path next = source / keep;
-    if (std::next(at) != end)
-        MirrorAlong(next, target / keep, std::next(at), end);
-    else if (fs::exists(next))
-        fs::copy_file(next, target / keep);
-}
-
-// A program folder whose damaged file (relative path) is a real file of its
-// own, its original bytes copied, ready to be damaged.
-fs::path MakeProgramFolder(const std::string& tag, const fs::path& damaged)
-{
-    const fs::path folder = fs::temp_directory_path() / ("corv-damaged-" + tag + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    MirrorAlong(BuiltProgramFolder(), folder, damaged.begin(), damaged.end());
-    fs::remove(folder / "corv");
-    fs::copy_file(build_paths::kCorvProgram, folder / "corv");
-    return folder;
-}
-
 std::vector<char> ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -192,7 +152,7 @@ double UndamagedSeconds()
         if (std::getline(in, keptKey) && keptKey == key && in >> seconds)
             return seconds;
     }
-    const fs::path folder = MakeProgramFolder("undamaged", fs::path());
+    const fs::path folder = MakeProgramFolder("damaged-undamaged");
     const SMeasuredRun undamaged = RunLevel(folder);
     fs::remove_all(folder);
     EXPECT_EQ(undamaged.run.status, 0) << undamaged.run.errors << undamaged.run.output;
@@ -200,20 +160,6 @@ double UndamagedSeconds()
     std::ofstream(written) << key << "\n" << undamaged.seconds << "\n";
     fs::rename(written, kept);
     return undamaged.seconds;
-}
-
-// The lines of standard error that an undamaged run does not print either:
-// the report's lines, the start-up's list of stand-ins and the null
-// device's note are left out.
-std::vector<std::string> MessageLines(const std::string& errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line.rfind("report: ", 0) != 0 && line.rfind("Stand-ins: ", 0) != 0 &&
-            line.rfind("renderer: OpenGL is not usable", 0) != 0)
-            lines.push_back(line);
-    return lines;
 }
 
 class DamagedFileRun : public testing::TestWithParam<std::tuple<SDamagedFile, EDamage>>
@@ -224,7 +170,7 @@ TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
 {
     const auto& [file, damage] = GetParam();
     const double undamagedSeconds = UndamagedSeconds();
-    const fs::path folder = MakeProgramFolder(std::string(file.name) + DamageName(damage), file.file);
+    const fs::path folder = MakeProgramFolder("damaged-" + std::string(file.name) + DamageName(damage), {file.file});
     if (!fs::exists(folder / file.file))
     {
         const SMeasuredRun first = RunLevel(folder);

@@ -25,7 +25,7 @@ protected:
     {
         WorldTest::SetUp();
         r = &rig.Make();
-        programFiles = std::make_unique<CFileSystem>(String(build_paths::kProgramFolder));
+        programFiles = std::make_unique<CFileSystem>(String(build_paths::kDataRoot));
         resources = std::make_unique<CResourceSystem>(*programFiles, *r);
         resources->shaderCache.Load();
         decals = std::make_unique<CDecalRenderer>(*r);

@@ -43,16 +43,18 @@ TEST(ProgramDeveloperToolsRun, TexReportWritesBothReportsOverTheShippedData)
     // The call without arguments wrote nothing.
     EXPECT_TRUE(run.Has("texture reports written 2")) << run.output;
 
-    // What the shipped data gives: every texture file below data/textures
-    // without a thumbnail, and every thumbnail without a texture file.
+    // What the shipped data gives (as it was before it was packed): every
+    // texture file below data/textures without a thumbnail, and every
+    // thumbnail without a texture file.
+    const std::filesystem::path data = std::filesystem::path(build_paths::kDataRoot) / "data";
     std::set<std::string> thumbs;
-    if (std::filesystem::is_directory(folder / "data" / "thumbs"))
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "data" / "thumbs"))
+    if (std::filesystem::is_directory(data / "thumbs"))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "thumbs"))
             if (entry.path().extension() == ".thumb")
                 thumbs.insert(Lower(entry.path().stem().string()));
     std::vector<std::string> unused;
     std::set<std::string> textures;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "data" / "textures"))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "textures"))
     {
         const std::string extension = Lower(entry.path().extension().string());
         if (extension != ".dds" && extension != ".png" && extension != ".jpg")

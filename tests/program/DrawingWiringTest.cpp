@@ -28,7 +28,7 @@ class ProgramDrawing : public ::testing::Test
 protected:
     ProgramDrawing()
         : renderer(rig.Make()),
-          files(String(build_paths::kProgramFolder)),
+          files(String(build_paths::kDataRoot)),
           resources(files, renderer),
           resourceService(resources),
           drawing(renderer, resources.shaders, resourceService.GetFontManager(), resources.textures),

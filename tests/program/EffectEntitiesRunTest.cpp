@@ -55,7 +55,7 @@ TEST(ProgramEffectEntitiesRun, MapSampleDrawsItsLightningAndFlare)
     EXPECT_EQ(flickering, 1u) << "its flicker runs in the world's post-tick jobs";
     EXPECT_STREQ(buffer, "made");
     EXPECT_GE(sources, kFrames - 10ull) << "the flare in view adds a source every frame";
-    EXPECT_EQ(vertices, 4 * sources) << "no occlusion query: four vertices a source";
+    EXPECT_EQ(vertices, 8 * sources) << "with its occlusion test: eight vertices a source";
     EXPECT_EQ(beams, sources) << "its beam is drawn with it";
 
     EXPECT_NE(run.output.find("lightning 1"), std::string::npos) << "the world lists the kind";

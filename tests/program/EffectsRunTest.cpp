@@ -1,5 +1,6 @@
 // corv's effect renderers: made at start-up, the sample level's basin
-// registered with the water generator, a rain-map emitter raining over it,
+// registered with the water generator, its rain map loaded from the level's
+// file and a rain-map emitter raining over it,
 // the level's fountain drawn through the particle renderer every frame and
 // bouncing on the floor, and all of it released at the end.
 #include "CorvRun.h"
@@ -30,14 +31,30 @@ TEST(ProgramEffectsRun, EmittersRainFountainAndBounceThroughTheParticleRenderer)
     EXPECT_GT(records, 30u);
     EXPECT_GT(sprites, records);
     EXPECT_TRUE(run.Has("report: effects: particle lights initialised yes")) << run.output;
+    // The level's rain script switched the map on over the basin (the box
+    // the level gives it, whole within the level's geometry) and loaded the
+    // shipped ".rainmap" (two points a metre over its 9 x 9 m); its emitter
+    // places every drop through the map, and the script asked once whether
+    // the camera stands in the rain (outside the map: it does).
+    EXPECT_TRUE(run.Has("report: effects: rain map used yes, enabled yes, grid 19x19 from "
+                        "\"data/levels/sample/sample.rainmap\", box (5.50, -10.50, 0.30) to (14.50, -1.50, 2.90) "
+                        "in the geometry's (-20."))
+        << run.output;
+    EXPECT_FALSE(run.Has("Rain map ")) << "no refusal\n" << run.output;
     unsigned drops = 0;
-    ASSERT_EQ(std::sscanf(run.After("report: effects: rain map used yes, enabled yes, grid 0x0, rain emitter yes, ")
-                              .c_str(),
-                          "rain drops %u, rain paused no", &drops),
-              1)
+    unsigned long long asked = 0, placed = 0, rainAsked = 0, rainYes = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: effects: rain emitters 1 (paused 0), ").c_str(),
+                          "rain drops %u; rain map queries: drops asked %llu, placed %llu, in the rain asked %llu, "
+                          "answered yes %llu",
+                          &drops, &asked, &placed, &rainAsked, &rainYes),
+              5)
         << run.output;
     EXPECT_GT(drops, 0u);
     EXPECT_LE(drops, 256u);
+    EXPECT_GE(placed, drops);
+    EXPECT_EQ(asked, placed) << "over the basin every drop has room to fall";
+    EXPECT_EQ(rainAsked, 1u);
+    EXPECT_EQ(rainYes, 1u);
     // The level's script switches the water surface on at its basin's top:
     // the level's water mesh loads and both passes of its chunk (the
     // screen-space water's normals and compose) are drawn every frame

@@ -59,11 +59,11 @@ TEST(ProgramFlyersRun, TheSampleFlyerIdlesInsideItsGroupsZones)
     EXPECT_EQ(line.zones, 5u);
     EXPECT_EQ(line.links, 8u);
     EXPECT_EQ(line.components, 2u);
-    // The flyer is a member of a zone of its group, idling, inside its
-    // zones (an excursion past a wall is turned back within a braking
-    // distance).
+    // The flyer is a member of a zone of its group, idling, on its patrol
+    // route or watching the NPC, inside its zones (an excursion past a wall
+    // is turned back within a braking distance).
     EXPECT_EQ(line.zoneId & 0xC0000000u, 0xC0000000u) << run.output;
-    EXPECT_TRUE(line.task == 1 || line.task == 4) << run.output;
+    EXPECT_TRUE(line.task == 1 || line.task == 4 || line.task == 6 || line.task == 3) << run.output;
     EXPECT_GE(line.outside, 0.0f) << run.output;
     EXPECT_LT(line.outside, 2.0f) << run.output;
     EXPECT_EQ(line.outOfZone, 0u);
@@ -83,7 +83,7 @@ TEST(ProgramFlyersRun, ASecondLoadRebuildsTheGraphWithoutDuplicates)
     EXPECT_GE(line.outside, 0.0f) << run.output;
     EXPECT_LT(line.outside, 2.0f) << run.output;
     EXPECT_EQ(line.outOfZone, 0u);
-    // The first level's zones went with it (its trigger zone and its lift's
-    // zone too).
-    EXPECT_TRUE(run.Has("zones default 1 moveable 1 passive 0 flyer 5, zone events")) << run.output;
+    // The first level's zones went with it (its trigger zone, its lift's
+    // zone and the zone over its water too).
+    EXPECT_TRUE(run.Has("zones default 1 moveable 1 passive 1 flyer 5, zone events")) << run.output;
 }

@@ -122,6 +122,9 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     const std::string ticks = run.After("report: world: ticks: running ");
     ASSERT_FALSE(ticks.empty());
     EXPECT_GT(std::stoi(ticks), 0);
+    // The menus' warm-up behind the loading screen set the physics warm-up
+    // (animated physics systems advance slowly meanwhile).
+    EXPECT_GT(run.NumberAfter("report: world: warm-up: running ticks with the physics warm-up "), 0u) << run.output;
     EXPECT_EQ(run.After("report: media: sound: frame updates "), ticks.substr(0, ticks.find(',')));
     // The machine's hum plays on its crate's entity, heard from the camera
     // through the east wall, so muffled; the room's air plays in the audio

@@ -49,13 +49,27 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
         EXPECT_STREQ(crateState, "whole") << id;
         EXPECT_NEAR(centre, 0.4f, 0.05f) << id;
     }
+    // The map-object grid follows them: a range query at each resting crate,
+    // and at the crate floating in the basin, finds it there.
+    EXPECT_TRUE(run.Has("report: level: crates: 4 of 4 found where they rest")) << run.output;
+    EXPECT_TRUE(run.Has("report: level: water crate: found where it floats")) << run.output;
+    // The belt's material moves its surface east at 1.5 m/s: two seconds in,
+    // the crate dropped onto it has travelled most of the 3 m it could.
+    float carried = 0.0f;
+    ASSERT_EQ(std::sscanf(run.After("report: level: belt: carried its crate ").c_str(), "%f", &carried), 1)
+        << run.output;
+    EXPECT_GT(carried, 1.5f);
+    EXPECT_LT(carried, 3.1f);
     // The script's box: its whole entity gave way to its four pieces, by one
     // break.
     EXPECT_TRUE(run.Has("level physics: the breakable is broken")) << run.output;
     // Half a second later the script's range query is called back for the
     // four pieces.
     EXPECT_TRUE(run.Has("level physics: 4 objects within 5 m of the broken box")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: script queries: 1, callbacks 4; collision phantoms 0, left 0")) << run.output;
+    // With the four crates' and the floating crate's queries and the chest's
+    // sweep: seven; the level's crate plate and debris ring.
+    EXPECT_NE(run.After("report: script: script queries: ").find("7, callbacks "), std::string::npos) << run.output;
+    EXPECT_TRUE(run.Has("collision phantoms 2, left 2")) << run.output;
     unsigned pieces = 0, restingPieces = 0;
     float lowestPiece = 0.0f;
     char state[16] = {};
@@ -78,16 +92,16 @@ TEST(ProgramLevelPhysicsRun, TheCratesAndTheBrokenBoxsPiecesComeToRestOnTheFloor
               4)
         << run.output;
     // The four areas' bodies beside the stand-in boxes, every crate and
-    // piece (the whole box left), the crate floating in the basin and the
-    // sample ragdoll's three bodies and the stump its cut leaves, and the
-    // proxy's crate (the characters are not counted here).
+    // piece (the whole box left), the crate floating in the basin, the
+    // crate on the belt, the sample ragdoll's three bodies and the stump its
+    // cut leaves, the proxy's crate, and the cracked box's four pieces and
+    // its ruin's (the characters are not counted here).
     EXPECT_GE(fixed, 4u);
-    EXPECT_EQ(dynamic, 14u);
+    EXPECT_EQ(dynamic, 23u);
     EXPECT_GE(resting, 12u) << run.output;
-    // The floor's crates, the pieces and the ragdoll rest: a crate's centre
-    // sits 0.4 above its bottom, a piece's 0.25 or 0.5, a ragdoll capsule's
-    // at least 0.12 above the floor, the floater's about 0.3: on the floor,
-    // not in it.
-    EXPECT_GT(lowest, 0.1f) << run.output;
-    EXPECT_LT(lowest, 0.45f) << run.output;
+    // The lowest is the crate on the belt below the yard (30 m down), held
+    // by the belt's stop: its centre 0.4 above the belt. Anything that fell
+    // through the yard's floor would have fallen far past it.
+    EXPECT_GT(lowest, -29.7f) << run.output;
+    EXPECT_LT(lowest, -29.5f) << run.output;
 }

@@ -35,9 +35,9 @@ TEST(ProgramLevelRagdollRun, TheSampleRagdollFallsAndRestsOnTheFloor)
                           &scripted, &withRagdoll, &refused),
               3)
         << run.output;
-    EXPECT_EQ(scripted, 11u) << "the level's scripts made the ragdoll, the two machines, the four animated kinds' "
-                                "props, the creature, the player's first-person rig, the weapon it holds and "
-                                "the flyer's body";
+    EXPECT_EQ(scripted, 12u) << "the level's scripts made the ragdoll, the two machines, the four animated kinds' "
+                                "props, the creature, the player's first-person rig, the weapon it holds, "
+                                "the flyer's body and the chest";
     EXPECT_EQ(withRagdoll, 1u);
     EXPECT_EQ(refused, 0u);
     EXPECT_EQ(bodies, 3u) << "the bodies of both instances";

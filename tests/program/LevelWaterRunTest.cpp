@@ -31,15 +31,19 @@ TEST(ProgramLevelWaterRun, TheBasinFloatsItsCrateAndTheCharactersStandOnTheFloor
         << run.output;
     EXPECT_EQ(volumes, 1u);
     EXPECT_EQ(inWater, 1u);
-    // The scripts made one water volume and seven controllers (the four
-    // loose crates, the box, the floating crate and the proxy's crate), broke the box once and traced
-    // three rays, each hitting: down from the spawn point, onto the broken
-    // box's place for its scorch mark and onto the premade barrel.
-    EXPECT_TRUE(run.Has("report: script: script physics: controllers 7, breaks 1, water volumes 1, traces 3, hits 3"))
+    // The scripts made one water volume and ten controllers (the four loose
+    // crates, the box, the belt's crate, the floating crate, the proxy's
+    // crate, the cracked box and its ruin), broke the box once (the cracked
+    // box's break is passive) and traced three rays, each hitting: down from
+    // the spawn point, onto the broken box's place for its scorch mark and
+    // onto the premade barrel.
+    EXPECT_TRUE(run.Has("report: script: script physics: controllers 10, breaks 1, water volumes 1, traces 3, hits 3"))
         << run.output;
     unsigned parts = 0, resting = 0;
     float crateZ = 0.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: script: script controller 200001: entities ").c_str(),
+    // The physics script's third controller, after the box and the belt's
+    // crate (it drops two seconds in).
+    ASSERT_EQ(std::sscanf(run.After("report: script: script controller 200002: entities ").c_str(),
                           "%u, resting %u, lowest centre at z %f, whole", &parts, &resting, &crateZ),
               3)
         << run.output;

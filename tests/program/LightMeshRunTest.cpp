@@ -1,6 +1,7 @@
 // The game writes its light-volume meshes into the program folder at its
 // first start and reads them at every later one.
 #include "CorvRun.h"
+#include "ProgramFolderCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,8 @@ namespace fs = std::filesystem;
 
 TEST(ProgramLightMeshes, TheFirstRunWritesTheMeshFilesAndTheSecondOnlyReadsThem)
 {
-    // A copy of the program beside links to the program folder's data, so
-    // the mesh folder is this test's own.
-    const fs::path folder = fs::temp_directory_path() / ("corv-light-meshes-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "data");
-    const fs::path program = fs::path(build_paths::kCorvProgram);
-    fs::copy_file(program, folder / "corv");
-    for (const fs::directory_entry& entry : fs::directory_iterator(program.parent_path() / "data"))
-        if (entry.path().filename() != "meshes")
-            fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
+    // The mesh folder is this test's own.
+    const fs::path folder = MakeProgramFolder("light-meshes", {"data/meshes"});
     const fs::path meshes = folder / "data" / "meshes";
     const char* const names[] = {"point_light.qnlm", "spot_light.qnlm", "tube_light.qnlm", "box.qnlm"};
 

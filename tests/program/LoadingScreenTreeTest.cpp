@@ -33,7 +33,7 @@ TEST_F(LoadingScreenTreeTest, TheTreeIsDrawnInsideTheSafeRegion)
     CRenderer& r = Make();
     CAnimatixRenderer drawer(r, nullptr);
     drawer.Init(CAnimatixRenderer::kDefaultVertexCapacity);
-    CFileSystem files{String(build_paths::kProgramFolder)};
+    CFileSystem files{String(build_paths::kDataRoot)};
     COneTexture textures;
     SAnimatixServices services;
     services.files = &files;

@@ -142,7 +142,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("corv_menus_input_" + std::to_string(random()));
         std::filesystem::create_directories(folder);
         files = std::make_unique<CFileSystem>(String(folder.string().c_str()));
-        std::ifstream in(std::string(build_paths::kProgramFolder) + "/data/scriptsbin64/gameplay/menu/MenuStack.nut",
+        std::ifstream in(std::string(build_paths::kDataRoot) + "/data/scriptsbin64/gameplay/menu/MenuStack.nut",
                          std::ios::binary);
         const std::string stack{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ASSERT_FALSE(stack.empty());

@@ -24,6 +24,24 @@ TEST(MenusRun, TheMainPageOpensThroughTheScriptsPageStack)
     EXPECT_EQ(standIns.find("menus"), std::string::npos) << standIns;
 }
 
+// A new player's name prompt takes 16 characters: typing into the middle
+// of a full name refuses the characters and keeps the name's end, which
+// becomes the profile's name with Enter.
+TEST(MenusRun, TypingIntoAFullProfileNameKeepsItsEnd)
+{
+    std::string input = "30 text abcdefghijklmnop";
+    for (int i = 0; i < 8; ++i)
+        input += "; " + std::to_string(40 + 3 * i) + " key arrow_left down; " + std::to_string(41 + 3 * i) +
+                 " key arrow_left up";
+    input += "; 66 text xyz; 75 key enter down; 76 key enter up";
+    const SCorvRun run = RunCorv({{"CORV_REPORT", "1"},
+                                  {"CORV_FIXED_FRAME", "0.05"},
+                                  {"CORV_AUTO_QUIT_FRAMES", "100"},
+                                  {"CORV_PLAY_INPUT", input}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: save: active profile: "), "abcdefghijklmnop") << run.output;
+}
+
 // "map sample" loads behind the loading screen: the loading thread runs the
 // scripts' steps through the states 1 to 7 (4 is the start-up screen's), the
 // screen ends on d_auto_start_level or on the key the run presses, and the

@@ -140,11 +140,12 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
     EXPECT_EQ(made, held + 1u);
 
     // The report counts the natives' calls: the probe's (the lift's meta
-    // connection besides its own), and the level sound script's (the hum held by the scripts, the room's air handed to
+    // connection besides its own; the two walks through the screen wall the
+    // level's occluder script tries), and the level sound script's (the hum held by the scripts, the room's air handed to
     // its audio volume).
     EXPECT_TRUE(run.Has("nav_probe: meta connection with no node set -1")) << run.output;
     EXPECT_TRUE(run.Has("nav_probe: meta connection made true")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: navigation natives: line tests 5, location tests 4, safe positions 1 "
+    EXPECT_TRUE(run.Has("report: script: navigation natives: line tests 7, location tests 4, safe positions 1 "
                         "(failed 0), meta connections 2, positions not finite 0"))
         << run.output;
     EXPECT_TRUE(run.Has("report: script: sound natives: instances made 2, deleted 0, held 1; audio volumes made 1, "
@@ -152,8 +153,7 @@ TEST(ProgramNavigation, MapSampleLoadsTheLevelsNavigationAndTheProbeAsksIt)
         << run.output;
 
     // Checked again on the level's mesh as the build made it.
-    const std::filesystem::path folder = std::filesystem::path(build_paths::kCorvProgram).parent_path();
-    CFileSystem files(folder.string().c_str());
+    CFileSystem files(build_paths::kDataRoot);
     PathLib::CNavmesh mesh(&files);
     ASSERT_TRUE(mesh.Read("data/levels/sample/sample.navmesh"));
     EXPECT_FALSE(mesh.TestLine(Vec3(2, 1, 0), Vec3(2, 11, 0), 0.5f, 0));

@@ -2,13 +2,15 @@
 // page opens from the page table (its own class, not the placeholder), and
 // Escape with no change closes it again. A player's keys change a graphics
 // row and rebind an action; the profile's "config.cfg" and "binds.cfg" keep
-// them, and the next run reads them back.
+// them, and the next run reads them back. The textures row, applied, resets
+// the device.
 #include "CorvRun.h"
 #include "KeyPlay.h"
 #include "ProfileFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +55,7 @@ constexpr int kHubControls = 3;
 // Arrow steps on the graphics page from its focused first row (field of
 // view) down to the particles row: a row a step.
 constexpr int kStepsToParticles = 13;
+constexpr int kStepsToTextures = 8;
 // Arrow steps on the key-binding page from its focused first row (attack)
 // down to the jump row's first key button, the page's twentieth row: a row
 // a step, past the headings and on inside the scrolling list.
@@ -93,6 +96,30 @@ TEST(OptionsPagesRun, AGraphicsRowChangedByKeysIsKeptInConfigAndShownByTheNextRu
     // default again (from the default it would be one below that).
     const std::string back = step("arrow_left");
     EXPECT_EQ(back.find("r_particle_quality"), std::string::npos) << back;
+}
+
+TEST(OptionsPagesRun, ATextureQualityAppliedFromTheGraphicsPageResetsTheDevice)
+{
+    // The textures row needs the full device reset: applied with OK, the
+    // page runs "vid_restart_full", the next frame's submission rebuilds
+    // every GPU object, and the page asks whether to keep the change (OK).
+    const SOptionsHome home;
+    SKeyPlay keys;
+    keys.ToOptionsPage(kHubVideo).Press("arrow_down", kStepsToTextures).Press("arrow_right").KeepChanges();
+    keys.Press("enter").Wait(20);
+    const SCorvRun run = home.Run(keys.text, keys.frame + 10);
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned restarts = 0, fullRestarts = 0;
+    unsigned long long since = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: render: restarts ").c_str(), "%u, full restarts %u, frames drawn since %llu",
+                          &restarts, &fullRestarts, &since),
+              3)
+        << run.output;
+    EXPECT_EQ(restarts, 0u) << run.output;
+    EXPECT_EQ(fullRestarts, 1u) << run.output;
+    EXPECT_GT(since, 0u) << "frames were drawn after the reset";
+    const std::string config = home.ProfileText("config.cfg");
+    EXPECT_NE(config.find("r_texture_quality"), std::string::npos) << config;
 }
 
 TEST(OptionsPagesRun, AnActionReboundByKeysIsKeptInBindsAndActsInTheNextRun)

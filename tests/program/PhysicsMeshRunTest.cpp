@@ -3,6 +3,7 @@
 // second run reads them. The runs use a copy of the program folder, so no
 // other test's level load has written or changed its caches.
 #include "CorvRun.h"
+#include "ProgramFolderCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,9 @@ namespace
 {
 TEST(ProgramPhysicsMeshes, TheSecondRunReadsTheTreesTheFirstBuilt)
 {
-    const std::filesystem::path program(build_paths::kCorvProgram);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("corv-meshes-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(program, folder / "corv");
-    std::filesystem::copy(program.parent_path() / "data", folder / "data", std::filesystem::copy_options::recursive);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "data"))
-        if (entry.path().extension() == ".mopp")
-            std::filesystem::remove(entry.path());
+    // The folders the caches go to are the copy's own: no cache another run
+    // wrote is in them.
+    const std::filesystem::path folder = MakeProgramFolder("meshes", {"data/levels", "data/physics"});
     const std::filesystem::path commands = folder / "map.cfg";
     std::ofstream(commands) << "d_auto_start_level 1\nmap sample\n";
 
@@ -34,12 +28,12 @@ TEST(ProgramPhysicsMeshes, TheSecondRunReadsTheTreesTheFirstBuilt)
         const SCorvRun ran = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "5"}},
                                      "-autoexec:" + commands.string(), (folder / "corv").string());
         ASSERT_EQ(ran.status, 0) << ran.output;
-        // The four areas, the crates' mesh, the breakable box's and the
-        // premade barrel's.
-        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 7: built 7, read from the cache "
-                                       "0, caches written 7, not written 0"
-                                     : "report: physics/mesh: physics mesh resources 7: built 0, read from the cache "
-                                       "7, caches written 0, not written 0"))
+        // The four areas, the crates' mesh, the breakable box's, the
+        // premade barrel's and the belt's.
+        EXPECT_TRUE(ran.Has(run == 0 ? "report: physics/mesh: physics mesh resources 8: built 8, read from the cache "
+                                       "0, caches written 8, not written 0"
+                                     : "report: physics/mesh: physics mesh resources 8: built 0, read from the cache "
+                                       "8, caches written 0, not written 0"))
             << ran.output;
         for (const char* area : areas)
         {

@@ -275,6 +275,9 @@ TEST(ProgramRun, TheGlobalsListIsBuiltBeforeTheEntry)
     EXPECT_TRUE(run.Has("report: globals: front end names: pages 44, key placeholders 29, others 8; remote console 27"))
         << run.output;
     EXPECT_TRUE(run.Has("material keywords 68; shader parameters 88, one-value 4")) << run.output;
+    EXPECT_TRUE(run.Has("report: globals: save system names: leaderboards 13, statistics 16, built by the list"))
+        << run.output;
+    EXPECT_TRUE(run.Has("kept for later subsystems 0")) << run.output;
 }
 
 TEST(ProgramRun, WithoutTheSwitchNoReport)

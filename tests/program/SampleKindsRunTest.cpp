@@ -25,11 +25,6 @@ constexpr const char* kKindsInput = "20 mouse 54 0; 21 mouse 0 27; 40 key mouse_
                                     " 60 mouse 0 10; 80 key mouse_left down; 83 key mouse_left up;"
                                     " 100 mouse 300 -37; 110 key w down; 185 key w up;"
                                     " 200 mouse 1800 0; 210 key w down; 285 key w up";
-
-std::string Line(const SCorvRun& run, const char* kind)
-{
-    return run.After(std::string("report: level: ") + kind + ": ");
-}
 } // namespace
 
 TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
@@ -45,7 +40,8 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // The floor shot and the explosion's scorch are world decals; the
         // shot into the ragdoll is a skinned decal its mesh took.
         unsigned made = 0, skinned = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "decals").c_str(), "%u made, %u skinned", &made, &skinned), 2) << run.output;
+        ASSERT_EQ(std::sscanf(run.LevelLine("decals").c_str(), "%u made, %u skinned", &made, &skinned), 2)
+            << run.output;
         EXPECT_EQ(made, 2u);
         EXPECT_EQ(skinned, 1u);
         EXPECT_TRUE(run.Has("the explosion's scorch mark is decal")) << run.output;
@@ -54,7 +50,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         SCOPED_TRACE("phantom trigger");
         // The crate dropped into the basin and the player walking up to it.
         unsigned entries = 0, player = 0, objects = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "phantom trigger").c_str(), "%u entries, player %u, objects %u", &entries,
+        ASSERT_EQ(std::sscanf(run.LevelLine("phantom trigger").c_str(), "%u entries, player %u, objects %u", &entries,
                               &player, &objects),
                   3)
             << run.output;
@@ -67,7 +63,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // The barrel's premade body is in the physics world where the level
         // placed it: a ray meeting only that body's layer hits the barrel.
         unsigned made = 0, hit = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "premade objects").c_str(), "%u made, %u hit by a ray", &made, &hit), 2)
+        ASSERT_EQ(std::sscanf(run.LevelLine("premade objects").c_str(), "%u made, %u hit by a ray", &made, &hit), 2)
             << run.output;
         EXPECT_EQ(made, 1u);
         EXPECT_EQ(hit, 1u);
@@ -79,15 +75,15 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // three seconds later); it said its second line at its goal.
         unsigned started = 0, stopped = 0;
         int playedTo = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "combat music").c_str(), "started %u, stopped %u, played to %d ms", &started,
-                              &stopped, &playedTo),
+        ASSERT_EQ(std::sscanf(run.LevelLine("combat music").c_str(), "started %u, stopped %u, played to %d ms",
+                              &started, &stopped, &playedTo),
                   3)
             << run.output;
         EXPECT_EQ(started, 1u);
         EXPECT_EQ(stopped, 1u);
         EXPECT_GT(playedTo, 1000) << "it played for the seconds the NPC saw the player and the calm after";
         unsigned spoken = 0, alert = 0, arrived = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "voice lines").c_str(), "%u spoken (alert %u, arrived %u)", &spoken, &alert,
+        ASSERT_EQ(std::sscanf(run.LevelLine("voice lines").c_str(), "%u spoken (alert %u, arrived %u)", &spoken, &alert,
                               &arrived),
                   3)
             << run.output;
@@ -103,7 +99,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         unsigned asked = 0, answered = 0;
         char onGraph[4] = {};
         float x = 0, y = 0, z = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "accessibility queries").c_str(),
+        ASSERT_EQ(std::sscanf(run.LevelLine("accessibility queries").c_str(),
                               "%u asked, %u answered, on the graph %3[a-z], walks to (%f, %f, %f)", &asked, &answered,
                               onGraph, &x, &y, &z),
                   6)
@@ -121,7 +117,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // with the lift's link from the floor to the landing in it.
         // The NPC waits by it past this run's end before it rides.
         unsigned trips = 0, on = 0, rides = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "lift").c_str(), "%u trips, navigation mesh on %u times, %u rides", &trips,
+        ASSERT_EQ(std::sscanf(run.LevelLine("lift").c_str(), "%u trips, navigation mesh on %u times, %u rides", &trips,
                               &on, &rides),
                   3)
             << run.output;
@@ -139,7 +135,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // Carried every frame of the trips; the NPC's walk ends by the
         // parked lift's foot, inside it.
         unsigned carried = 0, entered = 0, left = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "moving zone").c_str(), "carried %u times, entered %u, left %u", &carried,
+        ASSERT_EQ(std::sscanf(run.LevelLine("moving zone").c_str(), "carried %u times, entered %u, left %u", &carried,
                               &entered, &left),
                   3)
             << run.output;
@@ -151,7 +147,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         SCOPED_TRACE("flamethrower");
         // A burst every three seconds from the gun, each with its chain.
         unsigned fired = 0, points = 0, hits = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "flamethrower").c_str(), "fired %u times, chain of %u points, its rays hit %u",
+        ASSERT_EQ(std::sscanf(run.LevelLine("flamethrower").c_str(), "fired %u times, chain of %u points, its rays hit %u",
                               &fired, &points, &hits),
                   3)
             << run.output;
@@ -164,7 +160,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // chained from its root to its head, hangs merged on the spine
         // (the chain it took along: the ragdoll's own went with the cut).
         unsigned split = 0, merged = 0, chains = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "ragdoll").c_str(), "limb split %u, merged %u, chains %u", &split, &merged,
+        ASSERT_EQ(std::sscanf(run.LevelLine("ragdoll").c_str(), "limb split %u, merged %u, chains %u", &split, &merged,
                               &chains),
                   3)
             << run.output;
@@ -179,7 +175,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // the box the post-tick job keeps spans that, not its default.
         unsigned cables = 0, samples = 0;
         float top = 0, bottom = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "cable").c_str(), "%u hanging, %u samples, from z %f down to z %f", &cables,
+        ASSERT_EQ(std::sscanf(run.LevelLine("cable").c_str(), "%u hanging, %u samples, from z %f down to z %f", &cables,
                               &samples, &top, &bottom),
                   4)
             << run.output;
@@ -196,7 +192,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         float x = 0, y = 0, z = 0, d = 0;
         char active[4] = {};
         unsigned frames = 0, seen = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "mirror").c_str(),
+        ASSERT_EQ(std::sscanf(run.LevelLine("mirror").c_str(),
                               "plane (%f, %f, %f, %f), active %3[a-z], frames mirrored %u, last seen in it %u", &x, &y,
                               &z, &d, active, &frames, &seen),
                   7)
@@ -225,7 +221,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // the lid's hinge, half a metre up, is found through it.
         unsigned made = 0;
         float z = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "proxy").c_str(), "%u made, Lid at z %f", &made, &z), 2) << run.output;
+        ASSERT_EQ(std::sscanf(run.LevelLine("proxy").c_str(), "%u made, Lid at z %f", &made, &z), 2) << run.output;
         EXPECT_EQ(made, 1u);
         EXPECT_NEAR(z, 0.5f, 0.05f);
     }
@@ -234,7 +230,7 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
         // Its behaviour fed the flight weight: gliding as it hung still,
         // beating its wings well into its cruising speed.
         float lowest = 0, highest = 0;
-        ASSERT_EQ(std::sscanf(Line(run, "flyer").c_str(), "flight weight from %f to %f", &lowest, &highest), 2)
+        ASSERT_EQ(std::sscanf(run.LevelLine("flyer").c_str(), "flight weight from %f to %f", &lowest, &highest), 2)
             << run.output;
         EXPECT_LT(lowest, 0.1f);
         EXPECT_GT(highest, 0.4f);
@@ -263,7 +259,7 @@ TEST(SampleKindsRun, TheNpcRidesTheLiftToTheLanding)
     ASSERT_EQ(std::sscanf(run.After(" is carried to (").c_str(), "%f, %f, %f", &x, &y, &z), 3) << run.output;
     EXPECT_NEAR(z, 2.0f, 0.1f);
     unsigned trips = 0, on = 0, ridden = 0;
-    ASSERT_EQ(std::sscanf(Line(run, "lift").c_str(), "%u trips, navigation mesh on %u times, %u rides", &trips, &on,
+    ASSERT_EQ(std::sscanf(run.LevelLine("lift").c_str(), "%u trips, navigation mesh on %u times, %u rides", &trips, &on,
                           &ridden),
               3)
         << run.output;

@@ -68,10 +68,11 @@ TEST(ProgramSamplePropRun, TheLidOpensByNameThenTheTreeClosesIt)
         EXPECT_LE(line.lid, test.maxLid);
         // No machine was refused.
         EXPECT_EQ(run.output.find("level machine"), std::string::npos) << run.output;
-        // Each class of the factory's table with its live controllers.
+        // Each class of the factory's table with its live controllers (the
+        // simplified trees of the machine and the chest).
         EXPECT_TRUE(run.Has("report: animation: blend-tree live controllers by class: CNPCBlendTreeController 1, "
                             "CFlyerBlendTreeController 1, CPlayerBlendTreeController 1, "
-                            "CSimplifiedBlendTreeController 1, "))
+                            "CSimplifiedBlendTreeController 2, "))
             << run.output;
         // The second machine is the camera rig: its agent's camera tree.
         EXPECT_TRUE(run.Has("report: animation: camera controller current: yes")) << run.output;

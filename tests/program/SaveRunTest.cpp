@@ -156,6 +156,9 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
                                     more);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_TRUE(first.Has("command_when_saved: quicksave")) << first.output;
+    // Each game save kept the skeleton states of the level's two animated
+    // physics systems.
+    EXPECT_TRUE(first.Has("report: animation: physics system skeleton states saved 4, restored 0")) << first.output;
     // Two saves of profile and game, and the profile when the program quit.
     EXPECT_TRUE(first.Has("report: save: game saves: listed 1, written 5, loaded 0, last size ")) << first.output;
     // Each save shows the HUD's saving icon ("hud\saving" played); the
@@ -182,7 +185,10 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     const SCorvRun second = home.Run("load save_quicksave\n", more);
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_TRUE(second.Has("save game: restored sample (map state day, player ")) << second.output;
-    EXPECT_TRUE(second.Has("creature states 1)")) << second.output;
+    // The creature's and the two animated physics systems' (the breakable box
+    // and the proxy) states came back from the save.
+    EXPECT_TRUE(second.Has("creature states 1, system states 2)")) << second.output;
+    EXPECT_TRUE(second.Has("report: animation: physics system skeleton states saved 0, restored 2")) << second.output;
     EXPECT_TRUE(second.Has("report: save: game saves: listed 1, written 1, loaded 1,")) << second.output;
     EXPECT_EQ(second.After("report: agents: player: position ("), walked) << second.output;
     std::ifstream config(home.Profile("tester") / "config.cfg");

@@ -35,9 +35,10 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
                             "water mask";
     // The breakable box broke a second after the load, during the warm-up
     // behind the loading screen: its pieces stand in its place.
-    EXPECT_EQ(meshes, 23u) << "the four areas, the seven props, the four crates, the box's five pieces, the barrel, "
-                              "the proxy's crate and the lift's deck";
-    EXPECT_EQ(parts, 23u) << "one chunk each";
+    EXPECT_EQ(meshes, 34u) << "the four areas, the seven props, the four crates, the box's five pieces, the barrel, "
+                              "the proxy's crate, the lift's deck, the belt below the yard with its crate, the "
+                              "cracked box's four pieces and its ruin's, and the skiff";
+    EXPECT_EQ(parts, 34u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
     // The rain box over the floor is seen from the start camera: its record
@@ -49,12 +50,12 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
     EXPECT_GE(rainRecords, 10ull) << run.output;
     // Every placed kind came from the script: the lights and the probe,
     // the lightning and the flare, the cable, the rain box, the fog volume,
-    // the occluder, the mirror, the two emitters and the Animatix panel
-    // (the props through CEntity.CreateMesh).
+    // the occluder, the mirror, the two emitters and the rain's and the
+    // Animatix panel (the props through CEntity.CreateMesh).
     const std::string scripted = run.After("report: script: script entities: ");
     EXPECT_EQ(scripted.substr(0, scripted.find('\n')),
               "light 2, flare 1, lightning 1, cable 1, rain box 1, fog volume 1, occluder 1, mirror 1, "
-              "environment map 1, particle emitter 2, animatix panel 1")
+              "environment map 1, particle emitter 3, animatix panel 1")
         << run.output;
 
     unsigned visible = 0, lights = 0, casters = 0, occluded = 0;

@@ -19,6 +19,8 @@ TEST(ProgramScriptApiRun, TheProbeReachesEveryScriptClass)
     // The zero vector's rotation is a yaw of 270.
     EXPECT_TRUE(run.Has("api_probe: CPPVec.GetRotationTo -> CPPVec(270, -0, 0)")) << run.output;
     EXPECT_TRUE(run.Has("api_probe: CBreakInfo.IsSuccess -> bool false")) << run.output;
+    // The probe's QVisualDebug.Clear reached the world's store.
+    EXPECT_TRUE(run.Has("report: world: visual debug: items 0, cleared 1 times")) << run.output;
     EXPECT_TRUE(run.Has("api_probe: CCurve2D.AddNode -> error Invalid Instance Type")) << run.output;
     // A moveable zone placed 10 m along x: its near side is 9 m away.
     EXPECT_TRUE(run.Has("api_probe: CMoveableTriggerZone.SetPosition -> float 9")) << run.output;

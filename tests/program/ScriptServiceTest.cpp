@@ -232,6 +232,36 @@ TEST_F(ScriptServiceTest, TheShellsQuestionsAreAnsweredByTheScripts)
     EXPECT_FALSE(m_service->CallUser("NoSuchFunction"));
 }
 
+// The gameplay recorder's two questions: the templates' level name from the
+// root table, the user object's record text from the world object; a null
+// record, a missing object or a failing call gives nothing to write.
+TEST_F(ScriptServiceTest, TheRecorderAsksTheTemplatesAndTheUserObject)
+{
+    String data("untouched");
+    EXPECT_TRUE(m_service->GetCurrentLevelName().IsEmpty()) << "before Start";
+    EXPECT_FALSE(m_service->GetRecordingData(data));
+    m_service->Start(1);
+    AddScript("init.nut", "q_record <- \"x=1\"\n"
+                          "q_Templates <- { GetCurrentLevelName = function() { return \"sample\" } }\n"
+                          "q_World <- { qm_User = { GetRecordingData = function() { return ::q_record } } }\n");
+    m_service->RunStartFile();
+    EXPECT_STREQ(m_service->GetCurrentLevelName().GetText(), "sample");
+    ASSERT_TRUE(m_service->GetRecordingData(data));
+    EXPECT_STREQ(data.GetText(), "x=1");
+
+    Root().SetValue("q_record", 42);
+    ASSERT_TRUE(m_service->GetRecordingData(data));
+    EXPECT_STREQ(data.GetText(), "42") << "written as text";
+    data = String("kept");
+    m_service->GetScriptSystem().RunString("q_record = null");
+    EXPECT_FALSE(m_service->GetRecordingData(data)) << "a null record is skipped";
+    m_service->GetScriptSystem().RunString("q_World.qm_User.GetRecordingData = function() { throw \"broken\" }");
+    EXPECT_FALSE(m_service->GetRecordingData(data));
+    EXPECT_STREQ(data.GetText(), "kept");
+    m_service->GetScriptSystem().RunString("delete q_Templates");
+    EXPECT_TRUE(m_service->GetCurrentLevelName().IsEmpty());
+}
+
 TEST_F(ScriptServiceTest, ConsoleCommandsCallTheirScriptFunctionsOrFailWithALine)
 {
     m_service->Start(1);

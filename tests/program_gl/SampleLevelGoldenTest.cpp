@@ -2,7 +2,7 @@
 // eyes, drawn through the whole frame on llvmpipe with the clocks moved by a
 // fixed step, the screenshot the renderer writes, against reviewed goldens
 // at a fifth of the output size: the start view, the same view after the
-// level's switch to dusk, and the first-person weapon. Each also checks
+// level's switch to dusk, the first-person weapon and the foliage's lawn. Each also checks
 // plain facts of its picture that survive small driver differences (the
 // start view: the sun's shadows on the floor).
 #include <gtest/gtest.h>
@@ -144,6 +144,14 @@ TEST(SampleLevelGolden, TheStartViewHasSkyFloorAndCreatureAndDuskDarkensIt)
                                       kSampleLevelTolerance));
 }
 
+// Without culling ("r_vis" 1) the world draws every attached entity itself,
+// into the frame's own list: the start view is the same picture.
+TEST(SampleLevelGolden, WithoutCullingTheStartViewIsTheSame)
+{
+    const SPicture day = Shoot("start-unculled", "r_vis 1\n", kDayFrame);
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_start", day.rgba, day.width, day.height, kSampleLevelTolerance));
+}
+
 TEST(SampleLevelGolden, TheSunLightsTheFloorWhereTheShadowFalls)
 {
     // The start view with the sun's pass switched off (the console keeps
@@ -209,6 +217,32 @@ TEST(SampleLevelGolden, TheRagdollAndTheCreatureAreLitAndColoured)
         }
     EXPECT_GT(red, 20u) << "ragdoll pixels";
     EXPECT_GT(sandy, 20u) << "creature pixels";
+}
+
+TEST(SampleLevelGolden, TheLawnStandsOnThePatchWestOfTheRamp)
+{
+    // A probe holds the camera at the patch's south end, looking north and
+    // a little down over it: grass blades and tufts in the material's
+    // green, fading out by dissolving towards their range.
+    const SPicture picture = Shoot("lawn", "sqrun camera_probe -14 -19 1.6 0 25\n", kDayFrame);
+    ASSERT_FALSE(picture.rgba.empty());
+    // The plants' unlit green (0.3, 0.55, 0.25): green well above red and
+    // blue, which neither the floor, the walls nor the sky have.
+    uint32_t green = 0, lowerHalf = 0;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x)
+        {
+            const int r = picture.At(x, y)[0], g = picture.At(x, y)[1], b = picture.At(x, y)[2];
+            if (g > r + 40 && g > b + 40)
+            {
+                ++green;
+                lowerHalf += y >= picture.height / 2 ? 1 : 0;
+            }
+        }
+    EXPECT_GT(green, picture.width * picture.height / 10) << green << " pixels of the plants' green";
+    EXPECT_GT(lowerHalf, green / 3) << "the near plants stand in the lower half";
+    EXPECT_TRUE(golden::MatchesGolden("program_sample_lawn", picture.rgba, picture.width, picture.height,
+                                      kSampleLevelTolerance));
 }
 
 TEST(SampleLevelGolden, TheTweakablesWindowStandsOverTheStartView)

@@ -102,9 +102,13 @@ std::filesystem::path CProgramScenario::OwnDataFolder()
     m_programFolder = m_home / "program";
     const std::filesystem::path data = m_programFolder / "data";
     std::filesystem::create_directories(data);
-    const std::filesystem::path built = std::filesystem::path(build_paths::kProgramFolder) / "data";
-    for (const auto& entry : std::filesystem::directory_iterator(built))
+    const std::filesystem::path built(build_paths::kProgramFolder);
+    for (const auto& entry : std::filesystem::directory_iterator(built / "data"))
         std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+    // The archives beside the data folder, which the program registers from its folder.
+    for (const auto& entry : std::filesystem::directory_iterator(built))
+        if (entry.path().extension() == ".bin")
+            std::filesystem::create_symlink(entry.path(), m_programFolder / entry.path().filename());
     return data;
 }
 

@@ -71,9 +71,10 @@ public:
 
     const std::filesystem::path& Home() const { return m_home; }
     void SetSwitch(const std::string& name, const std::string& value) { m_switches[name] = value; }
-    // Gives the run a program folder of its own below the home, whose data
-    // folder links every entry of the built program's and takes what the
-    // test writes below the returned folder (a "mods" folder, say).
+    // Gives the run a program folder of its own below the home, with links
+    // to the built program's archives, whose data folder links every entry
+    // of the built program's and takes what the test writes below the
+    // returned folder (a "mods" folder, say).
     std::filesystem::path OwnDataFolder();
     // Writes a profile of that name (lower case) with the script data of a
     // fresh player and makes it the one the run activates.

@@ -120,6 +120,11 @@ TEST_F(QueryCache, AQueryInFlightIsNeitherRestartedNorWaitedFor)
     cache.Update(*entry, 100, 1.0f, 0.01f);
     EXPECT_EQ(entry->state, 0);
     EXPECT_GT(entry->visibility, 0.3f);
+    // The counts see one lookup, one test and one result read.
+    EXPECT_EQ(cache.GetCounts().lookups, 1u);
+    EXPECT_EQ(cache.GetCounts().begun, 1u);
+    EXPECT_EQ(cache.GetCounts().results, 1u);
+    EXPECT_EQ(cache.CountOwnedEntries(), 1u);
 }
 
 TEST_F(QueryCache, AReusedEntryReadsThePreviousOwnersResult)

@@ -325,6 +325,42 @@ TEST_F(NvApiDevice, SliStateComesFromTheDriverLibrary)
     sli.ClearDisplayModes(outputs, modes);
 }
 
+// Stereo goes through the driver's stereo handle, which the program never
+// makes: the driver's state is read, but a switch without a handle never
+// reaches the library.
+TEST_F(NvApiDevice, StereoIsReadFromTheDriverAndNoSwitchPassesWithoutAHandle)
+{
+    configure(0, 0, 1, 0);
+    const auto stereo = fake.Function<void (*)(uint8_t)>("Fake_ConfigureStereo");
+    ASSERT_NE(stereo, nullptr);
+    CNvApiLibrary nvapi(build_paths::kFakeNvapiLibrary);
+    CRenderDevice device(gpu.device, &nvapi);
+    device.EnumerateDisplayModes(outputs, modes);
+    device.CreateDevice(outputs, 0);
+    bool enabled = false;
+    stereo(1);
+    EXPECT_TRUE(device.QueryStereoEnabled(enabled));
+    EXPECT_TRUE(enabled);
+    stereo(0);
+    EXPECT_TRUE(device.QueryStereoEnabled(enabled));
+    EXPECT_FALSE(enabled);
+    EXPECT_FALSE(device.SwitchStereo(nullptr, true));
+    EXPECT_FALSE(device.SwitchStereo(nullptr, false));
+    int handle = 0;
+    EXPECT_TRUE(device.SwitchStereo(&handle, true));
+    EXPECT_TRUE(device.SwitchStereo(&handle, false));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Initialize", "Stereo_IsEnabled", "Stereo_IsEnabled",
+                                               "Stereo_Activate handle", "Stereo_Deactivate handle"}));
+    device.Release(true);
+    device.ClearDisplayModes(outputs, modes);
+
+    CRenderDevice without(gpu.device);
+    enabled = true;
+    EXPECT_FALSE(without.QueryStereoEnabled(enabled));
+    EXPECT_FALSE(enabled);
+    EXPECT_FALSE(without.SwitchStereo(&handle, true));
+}
+
 TEST_F(NvApiDevice, WithoutTheLibrarySliIsOffWithOneGroup)
 {
     CNvApiLibrary none;

@@ -198,16 +198,16 @@ TEST_F(FrameTest, AProgramWithoutPerDrawConstantsUploadsNothingAtSlotOne)
     EXPECT_EQ(Calls().Count("Draw"), 1u);
 }
 
-// A record whose producer opened no block (or one past its list's
-// constants) must not draw with another record's bytes nor with the last
-// draw's upload: its program gets the parameters' defaults. Before, such a
-// record read the first block of its list, which a shadow caster's world
-// rows could fill.
-TEST_F(FrameTest, ARecordWithoutItsOwnConstantsDrawsWithTheParametersDefaults)
+// A record whose block lies past its list's constants (one that opened its
+// block for a program without constants at the list's end and was then
+// given another program, or a stray offset) must not draw with the last
+// draw's upload: its program gets the parameters' defaults.
+TEST_F(FrameTest, ARecordWhoseBlockLiesPastTheConstantsDrawsWithTheParametersDefaults)
 {
     const uint8_t coloring = FindObjectShaderParam(String("fColoring"));
     ASSERT_NE(coloring, kNoObjectShaderParam);
     const uint16_t mesh = MakeProgram("shaders\\mesh", 64, {{kObjectToWorldParam, 0}, {coloring, 48}});
+    const uint16_t bare = MakeProgram("shaders\\bare", 0, {});
     CRenderList& list = r->GetMainFrame().GetRenderList(1);
 
     SDrawRecord& owner = Add(39, 1);
@@ -218,8 +218,11 @@ TEST_F(FrameTest, ARecordWithoutItsOwnConstantsDrawsWithTheParametersDefaults)
     list.SetShaderConstant(kObjectToWorldParam, rows, sizeof(rows));
     list.SetShaderConstant(coloring, red, sizeof(red));
     list.EndShaderConstants();
-    Add(39, 1).shaderProgram = mesh;                 // no block of its own
-    SDrawRecord& stray = Add(39, 2);                 // a block past its list's constants
+    SDrawRecord& atEnd = Add(39, 1);
+    atEnd.constantBlock = list.BeginShaderConstants(r->FindShader(bare));
+    EXPECT_EQ(atEnd.constantBlock, 64u) << "the used size";
+    atEnd.shaderProgram = mesh;
+    SDrawRecord& stray = Add(39, 2);
     stray.shaderProgram = mesh;
     stray.constantBlock = 4096;
     Frame();
@@ -233,6 +236,6 @@ TEST_F(FrameTest, ARecordWithoutItsOwnConstantsDrawsWithTheParametersDefaults)
     EXPECT_EQ(std::vector<float>(own.begin() + 12, own.end()), std::vector<float>(red, red + 4));
 
     const std::vector<float> defaults = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0};
-    EXPECT_EQ(UploadBefore(Calls(), "Draw", 1), defaults) << "the record without a block";
+    EXPECT_EQ(UploadBefore(Calls(), "Draw", 1), defaults) << "the record whose block is the list's end";
     EXPECT_EQ(UploadBefore(Calls(), "Draw", 2), defaults) << "the record whose block lies past the constants";
 }

@@ -68,6 +68,7 @@ TEST(RenderList, RecordsGrowByDoublingPlusTwoAndReserveExactly)
     EXPECT_EQ(record->blendState, 2u);
     EXPECT_EQ(record->occlusionQuery, 0xFFFFu);
     EXPECT_EQ(record->instanceGeometry, 0u);
+    EXPECT_EQ(record->constantBlock, 0u);
     list.AddItem();
     list.AddItem();
     EXPECT_EQ(list.GetCapacity(), 6u);
@@ -91,8 +92,9 @@ TEST(RenderList, ConstantBlocksAreLaidOutByTheProgramsTable)
     const auto owned = ProgramWith(64, {{0, 0}, {5, 48}});
     const SShaderProgram& program = *owned;
     const auto empty = ProgramWith(0, {});
-    EXPECT_EQ(list.BeginShaderConstants(empty.get()), kNoConstantBlock);
+    EXPECT_EQ(list.BeginShaderConstants(empty.get()), 0u) << "the used size";
     EXPECT_EQ(list.GetConstantSize(), 0u) << "a block of size 0 grows nothing";
+    EXPECT_EQ(list.GetOpenBlock(), -1);
     list.EndShaderConstants();
 
     const uint32_t first = list.BeginShaderConstants(&program);
@@ -112,6 +114,9 @@ TEST(RenderList, ConstantBlocksAreLaidOutByTheProgramsTable)
     const uint32_t second = list.BeginShaderConstants(&program);
     EXPECT_EQ(second, 64u);
     list.EndShaderConstants();
+    EXPECT_EQ(list.BeginShaderConstants(empty.get()), 128u) << "the used size after two blocks";
+    EXPECT_EQ(list.GetConstantSize(), 128u);
+    EXPECT_EQ(list.GetConstantCapacity(), 128u);
     float read[12];
     std::memcpy(read, list.GetConstants() + first, sizeof(read));
     EXPECT_EQ(read[11], 12.0f);

@@ -158,6 +158,28 @@ TEST_F(RendererTest, AFullRestartRemakesEveryObjectAndWaitsForItsLoads)
     EXPECT_EQ(counters[0], 0);
 }
 
+// Without the driver's stereo (no library here, and never a stereo handle)
+// a request changes neither the renderer's flags nor the variable that
+// mirrors them, before or after a device reset, which clears both.
+TEST_F(RendererTest, StereoStaysOffWhenTheDriverHasNone)
+{
+    CRenderer& r = Make();
+    EXPECT_FALSE(r.IsStereoSupported());
+    EXPECT_FALSE(r.IsStereoActive());
+    const int32_t before = r_stereo_enable.GetInt();
+    r.SetStereoActive(true);
+    EXPECT_FALSE(r.IsStereoActive());
+    EXPECT_EQ(r_stereo_enable.GetInt(), before);
+    r.RequestDisplayChange(2);
+    Frame();
+    ASSERT_EQ(r.GetDisplayChanges(true), 1u);
+    r.SetStereoActive(true);
+    r.SetStereoActive(false);
+    EXPECT_FALSE(r.IsStereoSupported());
+    EXPECT_FALSE(r.IsStereoActive());
+    EXPECT_EQ(r_stereo_enable.GetInt(), before);
+}
+
 TEST_F(RendererTest, AFailingFullScreenSwapChainLeavesTheGameWindowed)
 {
     r_fullscreen.SetInt(1);

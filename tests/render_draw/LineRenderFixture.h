@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         r = &Make();
-        programFiles = std::make_unique<CFileSystem>(String(build_paths::kProgramFolder));
+        programFiles = std::make_unique<CFileSystem>(String(build_paths::kDataRoot));
         resources = std::make_unique<CResourceSystem>(*programFiles, *r);
         resources->shaderCache.Load();
         drawer = std::make_unique<CLineRender>(*r, &resources->shaders);

@@ -135,7 +135,7 @@ CGlSceneRig::CGlSceneRig()
           settings.resolveWindow = [this](gpu::WindowId) { return m_window; };
           return settings;
       }()),
-      m_files(String(build_paths::kProgramFolder))
+      m_files(String(build_paths::kDataRoot))
 {
     ResetCVarsToDefaults();
     r_fullscreen.SetInt(0);
@@ -174,7 +174,7 @@ CGlSceneRig::CGlSceneRig()
     m_resources->StartResourceSet();
     if (m_resources->shaders.GetProgramsCreated() == 0)
     {
-        failure = std::string("no program from the shader cache of ") + build_paths::kProgramFolder;
+        failure = std::string("no program from the shader cache of ") + build_paths::kDataRoot;
         return;
     }
     // Room for every object's vertices of one frame.

@@ -2,6 +2,9 @@
 #include "resources/GeometryMetadataFile.h"
 #include "resources/GeometryRes.h"
 #include "resources/MaterialRes.h"
+#include "resources/ObjectShaderParams.h"
+#include "resources/ShaderRes.h"
+#include "resources/TextureRes.h"
 
 #include "MaterialCacheWriter.h"
 #include "ResourceFixture.h"
@@ -136,6 +139,134 @@ TEST_F(GeometryResTest, SetsAndFallback)
     // No "winter_rock": the set falls back to set 0's material.
     EXPECT_EQ(mesh->GetDescription().chunkMaterials[3].material, mesh->GetDescription().chunkMaterials[1].material);
     mesh->Release();
+}
+
+TEST_F(GeometryResTest, DetachedChunkMaterialsHandTheirReferencesToTheList)
+{
+    WriteMesh("levels/a/geo/area", {"summer", "winter"});
+    CGeometryRes* mesh = Get("levels/a/geo/area");
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<SChunkMaterial>& records = mesh->GetDescription().chunkMaterials;
+    ASSERT_EQ(records.size(), 4u);
+    CMaterialRes* rock = records[0].material;
+    ASSERT_NE(rock, nullptr);
+    const int32_t rockReferences = rock->GetRefCount();
+
+    const TDynArray<CEngineRes*>& dependencies = mesh->GetDependencies();
+    const uint32_t count = dependencies.Count();
+    TDynArray<CEngineRes*> taken;
+    mesh->DetachChunkMaterials(taken);
+    EXPECT_EQ(taken.Count(), count);
+    EXPECT_EQ(mesh->GetDependencies().Count(), 0u);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        EXPECT_EQ(records[i].material, nullptr) << i;
+        EXPECT_TRUE(records[i].inputs.params.empty()) << i;
+        EXPECT_EQ(records[i].inputs.diffuseSlot, SChunkShaderInputs::kNoDiffuseSlot) << i;
+        // Set 0 keeps its parameter maps; the other set's copies go.
+        EXPECT_EQ(records[i].stringParams.Find(String("Material")) != nullptr, i < 2) << i;
+    }
+    EXPECT_EQ(rock->GetRefCount(), rockReferences) << "the references moved, none was given back";
+    ReleaseResourceList(taken);
+    EXPECT_EQ(taken.Count(), 0u);
+    EXPECT_EQ(rock->GetRefCount(), rockReferences - 4) << "one reference a record";
+    // Holding nothing now, the last release gives back nothing twice.
+    mesh->Release();
+    EXPECT_EQ(rock->GetRefCount(), rockReferences - 4);
+}
+
+TEST(ChunkParameters, TheMaterialsEntriesWinAndTheShadersParametersAreSortedWithDefaults)
+{
+    SChunkMaterial record;
+    record.vectorParams.Insert(String("fAlphaTest"))->value = Vec4(0.5f, 0, 0, 0);
+    record.vectorParams.Insert(String("fColoring"))->value = Vec4(1, 2, 3, 4);
+    record.stringParams.Insert(String("Material"))->value = String("rock");
+    record.stringParams.Insert(String("Diffuse"))->value = String("chunk_d");
+    const CGeometryBaseRes::TMergedVectors vectors =
+        CGeometryBaseRes::MergeVectorParams(record.vectorParams, {{String("fAlphaTest"), Vec4(0.25f, 0, 0, 0)}});
+    EXPECT_EQ(vectors.at(String("fAlphaTest")), Vec4(0.25f, 0, 0, 0)) << "the material's value";
+    EXPECT_EQ(vectors.at(String("fColoring")), Vec4(1, 2, 3, 4)) << "the chunk's own";
+    const CGeometryBaseRes::TMergedStrings strings =
+        CGeometryBaseRes::MergeStringParams(record.stringParams, {{String("Diffuse"), String("rock_d")}});
+    EXPECT_EQ(strings.at(String("Diffuse")), String("rock_d"));
+    EXPECT_EQ(strings.at(String("Material")), String("rock"));
+    EXPECT_NE(record.stringParams.Find(String("Diffuse")), nullptr) << "the record's maps stay";
+
+    // The shaders read the colouring, the alpha test and the world rows (not
+    // material-settable), in that order: the settable ones come with the
+    // merged values, the rest left out, sorted by index.
+    const uint8_t coloring = FindObjectShaderParam(String("fColoring"));
+    const uint8_t alphaTest = FindObjectShaderParam(String("fAlphaTest"));
+    const uint8_t specular = FindObjectShaderParam(String("fSpecularMultiplier"));
+    SChunkShaderInputs inputs;
+    CGeometryBaseRes::BuildShaderParams(inputs, vectors, {specular, coloring, alphaTest, kObjectToWorldParam},
+                                        String());
+    ASSERT_EQ(inputs.params.size(), 3u);
+    for (size_t i = 1; i < inputs.params.size(); ++i)
+        EXPECT_LT(inputs.params[i - 1].index, inputs.params[i].index);
+    for (const SMaterialParamOverride& param : inputs.params)
+    {
+        if (param.index == coloring)
+            EXPECT_EQ(param.value, Vec4(1, 2, 3, 4));
+        else if (param.index == alphaTest)
+            EXPECT_EQ(param.value, Vec4(0.25f, 0, 0, 0));
+        else
+        {
+            EXPECT_EQ(param.index, specular);
+            EXPECT_EQ(param.value, Vec4(4, 0, 0, 0)) << "the table's default";
+        }
+    }
+}
+
+TEST(ChunkResources, EveryShaderAndTextureOfARecordIsCollectedOnce)
+{
+    CShaderRes plain(CPath(String("shaders/opaque"))), lit(CPath(String("shaders/opaque/lit")));
+    CTextureRes extra(CPath(String("textures/wind"))), diffuse(CPath(String("textures/rock")));
+    SChunkMaterial record;
+    record.shaders[0][0][0] = &plain;
+    record.shaders[2][1][3] = &lit;
+    record.shaders[3][5][1] = &plain;
+    record.inputs.extraTexture = &extra;
+    record.inputs.textures[0] = &diffuse;
+    record.inputs.textures[10] = &diffuse;
+    TChunkResourceSet set;
+    CollectChunkResources(record, set);
+    EXPECT_EQ(set, (TChunkResourceSet{&plain, &lit, &extra, &diffuse}));
+    CollectChunkResources(SChunkMaterial{}, set);
+    EXPECT_EQ(set.size(), 4u) << "a new record holds nothing";
+
+    CMaterialRes rock(CPath(String("materials/rock")));
+    record.material = &rock;
+    record.inputs.diffuseSlot = 0;
+    record.inputs.params.push_back({Vec4(1, 2, 3, 4), 5});
+    ClearChunkInputs(record);
+    EXPECT_EQ(record.material, nullptr);
+    EXPECT_EQ(record.inputs.extraTexture, nullptr);
+    EXPECT_EQ(record.inputs.textures[0], nullptr);
+    EXPECT_TRUE(record.inputs.params.empty());
+    EXPECT_EQ(record.inputs.diffuseSlot, SChunkShaderInputs::kNoDiffuseSlot);
+    EXPECT_EQ(record.shaders[0][0][0], &plain) << "the shaders are not inputs";
+}
+
+TEST_F(GeometryResTest, TheLastReleaseGivesBackEveryReferenceTheMaterialsTook)
+{
+    WriteMesh("levels/a/geo/area");
+    CGeometryRes* first = Get("levels/a/geo/area");
+    ASSERT_NE(first, nullptr);
+    CMaterialRes* rock = first->GetDescription().chunkMaterials[0].material;
+    ASSERT_NE(rock, nullptr);
+    rock->AddRef(false);
+    const int32_t held = rock->GetRefCount();
+    const uint32_t detached = CGeometryBaseRes::GetDetachedMeshCount();
+    EXPECT_EQ(Get("levels/a/geo/area"), first) << "a second reference";
+    first->Release();
+    EXPECT_EQ(rock->GetRefCount(), held) << "not the last one";
+    EXPECT_EQ(CGeometryBaseRes::GetDetachedMeshCount(), detached);
+    first->Release();
+    EXPECT_EQ(rock->GetRefCount(), held - 2) << "the two chunks' references";
+    EXPECT_EQ(CGeometryBaseRes::GetDetachedMeshCount(), detached + 1);
+    EXPECT_EQ(first->GetDependencies().Count(), 0u);
+    rock->Release();
 }
 
 TEST_F(GeometryResTest, CpuDescAndMissingFiles)

@@ -178,7 +178,7 @@ protected:
         scriptedSaves.saveWorld = [this] {
             if (!saves->BeginData(0))
                 return false;
-            saves->SetMetaValue(String("area_initial"), String(saves->GetRequest().areaInitial ? "true" : "false"));
+            saves->SetMetaValue(String("area_initial"), String(saves->GetRequest().areaInitial ? "1" : "0"));
             saves->SetMetaValue(String("level"), String("two"));
             saves->SetMetaValue(String("checkpoint"), saves->GetRequest().checkpoint);
             saves->SetMetaValue(String("difficulty"), String("3"));

@@ -108,7 +108,7 @@ TEST_F(SaveGameTest, AThreadedSaveRunsThroughItsStatesAndWritesBothContainers)
     EXPECT_EQ(entries["bindata"], "42;");
     EXPECT_EQ(entries["screenshot"].size(), size_t(CSaveSystem::kCaptureBytes));
     const std::string meta = entries["meta"];
-    for (const char* part : {"level=\"two\"", "checkpoint=\"gate\"", "difficulty=\"3\"", "area_initial=\"false\"",
+    for (const char* part : {"level=\"two\"", "checkpoint=\"gate\"", "difficulty=\"3\"", "area_initial=\"0\"",
                              "version=\"2.0\"", "timestamp=\""})
         EXPECT_NE(meta.find(part), std::string::npos) << part << " in " << meta;
 
@@ -387,9 +387,15 @@ TEST_F(SaveGameTest, LoadChecksMetaAndHandsTheDataToLoadWorld)
         {"version 2", Meta("version=\"2\""), data, true, "SetDifficulty 0|LoadWorld here false"},
         {"version 2.00", Meta("version=\"2.00\""), data, false, ""},
         {"version 2.1", Meta("version=\"2.1\""), data, false, ""},
-        {"area-initial 9.9", Meta("version=\"9.9\" area_initial=\"true\""), data, true,
+        {"area-initial 9.9", Meta("version=\"9.9\" area_initial=\"1\""), data, true,
          "SetDifficulty 0|LoadWorld here true"},
-        {"final 9.9", Meta("version=\"9.9\" final_save=\"true\""), data, true, "SetDifficulty 0|LoadWorld here false"},
+        {"final 9.9", Meta("version=\"9.9\" final_save=\"1\""), data, true, "SetDifficulty 0|LoadWorld here false"},
+        // Saves of earlier builds wrote the flags as words.
+        {"area-initial 9.9, as a word", Meta("version=\"9.9\" area_initial=\"true\""), data, true,
+         "SetDifficulty 0|LoadWorld here true"},
+        {"final 9.9, as a word", Meta("version=\"9.9\" final_save=\"true\""), data, true,
+         "SetDifficulty 0|LoadWorld here false"},
+        {"flags clear 9.9", Meta("version=\"9.9\" area_initial=\"0\" final_save=\"0\""), data, false, ""},
         {"no meta", "", data, true, "LoadWorld here false"},
         {"bad XML", "<meta version=", data, false, ""},
         {"no bin", Meta("version=\"2.0\""), "", false, "SetDifficulty 0"},
@@ -482,12 +488,22 @@ TEST_F(SaveGameTest, NamesLettersAndTheQuickSaveForms)
     for (const SLetter row : {SLetter{"unknown", "z"}, SLetter{"two", "b"}, SLetter{"unknown", "c"},
                               SLetter{"unknown", ""}})
         EXPECT_STREQ(saves->LetterToLevel(String(row.letter)).GetText(), row.level) << row.letter;
+    // Past "y" the letters go on above "z", which stays the unknown level's,
+    // while they are printable; each reads back as its level.
     TDynArray<String> many;
-    for (int i = 0; i < 27; ++i)
+    for (int i = 0; i < 31; ++i)
         many.PushBack(String::Format("level%d", i));
     saves->SetLevels(many);
-    EXPECT_STREQ(saves->LevelToLetter(String("level24")).GetText(), "y");
-    EXPECT_STREQ(saves->LevelToLetter(String("level25")).GetText(), "z");
+    for (const SLetter row : {SLetter{"level0", "a"}, SLetter{"level24", "y"}, SLetter{"level25", "{"},
+                              SLetter{"level26", "|"}, SLetter{"level28", "~"}, SLetter{"level29", "z"},
+                              SLetter{"level30", "z"}})
+    {
+        EXPECT_STREQ(saves->LevelToLetter(String(row.level)).GetText(), row.letter) << row.level;
+        if (std::string(row.letter) != "z")
+            EXPECT_STREQ(saves->LetterToLevel(String(row.letter)).GetText(), row.level) << row.letter;
+    }
+    EXPECT_STREQ(saves->LetterToLevel(String("z")).GetText(), "unknown");
+    EXPECT_STREQ(saves->LetterToLevel(String("\x7f")).GetText(), "unknown");
 
     // The quick save keeps its suffix; both quick-load forms load it.
     TDynArray<String> levels;
@@ -513,8 +529,10 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     WriteSave("save_old", Meta("version=\"2.0\" level=\"One\" difficulty=\"1\" timestamp=\"100\""), data,
               {{"screenshot", "old picture"}});
     WriteSave("save_new", Meta("version=\"2.0\" level=\"two\" difficulty=\"2\" timestamp=\"4102444800\""), data);
-    WriteSave("save_final", Meta("final_save=\"true\" level=\"two\" timestamp=\"50\""), data);
-    WriteSave("save_initial", Meta("area_initial=\"true\" timestamp=\"70\""), data);
+    WriteSave("save_final", Meta("final_save=\"1\" level=\"two\" timestamp=\"50\""), data);
+    WriteSave("save_initial", Meta("area_initial=\"1\" timestamp=\"70\""), data);
+    // An earlier build's final save, its flag a word.
+    WriteSave("save_final_word", Meta("final_save=\"true\" level=\"two\" timestamp=\"40\""), data);
     WriteSave("save_v2", Meta("version=\"2\" timestamp=\"60\""), data);
     WriteText(Profile() / "save_junk.bin", "not a zip");
     WriteText(Profile() / "save_old.bin.part", "a temporary");
@@ -526,7 +544,7 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     saves->ListSaves(list, false, 0);
     EXPECT_EQ(list.Count(), 0u) << "mode 0 counts only";
     EXPECT_EQ(saves->GetSaveCount(false), 4);
-    EXPECT_EQ(saves->GetSaveCount(true), 1);
+    EXPECT_EQ(saves->GetSaveCount(true), 2);
 
     saves->ListSaves(list, false, 2);
     ASSERT_EQ(list.Count(), 4u);
@@ -547,8 +565,9 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     EXPECT_FALSE(files->FileExists(String("save_old")));
 
     saves->ListSaves(list, true, 1);
-    ASSERT_EQ(list.Count(), 1u);
+    ASSERT_EQ(list.Count(), 2u);
     EXPECT_TRUE(list[0].finalSave);
+    EXPECT_TRUE(list[1].finalSave);
 
     // The counts are cached until a save or a deletion.
     WriteSave("save_more", Meta("version=\"2.0\" timestamp=\"1\""), data);

@@ -113,9 +113,9 @@ TEST(UserTables, TablesAndNamesAreComplete)
     EXPECT_EQ(GetLeaderboardCount(), 13);
     EXPECT_EQ(GetLeaderboardIndex("Feet Traveled"), 4);
     EXPECT_EQ(GetLeaderboardIndex(" Feet Traveled"), -1);
-    EXPECT_STREQ(GetLeaderboardConstant(ELeaderboardName::FeetTraveled).GetText(), " Feet Traveled");
+    EXPECT_STREQ(LeaderboardNames.Of(ELeaderboardName::FeetTraveled).GetText(), " Feet Traveled");
     EXPECT_STREQ(GetUserEventName(EUserEventName::UserChanged).GetText(), "xbox_user_changed");
-    EXPECT_STREQ(GetStatisticConstant(EStatisticName::LevelPoints).GetText(), "LevelPoints");
+    EXPECT_STREQ(StatisticNames.Of(EStatisticName::LevelPoints).GetText(), "LevelPoints");
 }
 
 TEST_F(UsersTest, TheLocalServiceAnswersWithConstants)
@@ -131,7 +131,7 @@ TEST_F(UsersTest, TheLocalServiceAnswersWithConstants)
         {"achievements unlocked", [&] { return users.IsAchievementUnlocked(3, 0); }},
         {"no achievement names", [&] { return *users.GetAchievementName(0) == '\0' && users.GetAchievementIndex("x") == -1; }},
         {"service status 4", [&] { return users.GetServiceStatus(-1) == 4; }},
-        {"no scores", [&] { return !users.SetLeaderboardScore(0, 10, -1) && !users.RequestLeaderboard("Total Score"); }},
+        {"no scores", [&] { return !users.SetLeaderboardScore(0, 10, -1) && !users.RequestLeaderboard("Total Score", 0, 50, 0, -1); }},
         {"boards in state 2", [&] { return users.GetLeaderboardState("Total Score") == 2 && users.GetLeaderboardState("nope") == 0; }},
         {"empty records", [&] { return users.GetLeaderboardEntries("Quickest Win").count == 0 && users.GetLeaderboardEntries("nope").count == 0; }},
         {"empty local entry", [&] { const CLeaderboardEntry e = users.GetLocalUserEntry(); return e.score == -1 && e.position == 0 && e.pictureId == UINT64_MAX && e.userName.IsEmpty(); }},
@@ -284,7 +284,7 @@ TEST_F(UsersTest, TheStatisticsMapHoldsTheFifteenProfileValues)
     saves->GetProfileStatistics(statistics);
     EXPECT_EQ(statistics.Count(), 15u);
     EXPECT_FALSE(statistics.Contains(String("stale")));
-    const auto* time = statistics.Find(GetStatisticConstant(EStatisticName::Time));
+    const auto* time = statistics.Find(StatisticNames.Of(EStatisticName::Time));
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->value.isInteger, 0);
     EXPECT_FLOAT_EQ(time->value.floatValue, 1.5f);

@@ -4,6 +4,7 @@
 
 #include "ScriptTestFixture.h"
 #include "script/binding/ClassBinder.h"
+#include "script/binding/SqPlusTables.h"
 #include "script/binding/TweakValue.h"
 
 namespace
@@ -38,17 +39,16 @@ struct CTestOwned
 
 struct CTestVars
 {
-    int32_t i = 0;
-    int64_t l = 0;
+    int64_t i = 0;
     float f = 0.0f;
     bool b = false;
-    int32_t ro = 5;
+    int64_t ro = 5;
 };
 
 // A variable bound again as a constant.
 struct SConstVars
 {
-    int32_t i = 8;
+    int64_t i = 8;
 };
 }
 
@@ -177,11 +177,10 @@ protected:
         SqPlus::ClassBinder<CTestDerived>(nullptr, "CTestBase");
         SqPlus::ClassBinder<CTestOwned>(nullptr, nullptr, true).BindMember(&CTestOwned::Get, "Get");
         SqPlus::ClassBinder<CTestVars>(nullptr, nullptr, true)
-            .BindVar<int32_t>(offsetof(CTestVars, i), "i")
-            .BindVar<int64_t>(offsetof(CTestVars, l), "l")
+            .BindVar<int64_t>(offsetof(CTestVars, i), "i")
             .BindVar<float>(offsetof(CTestVars, f), "f")
             .BindVar<bool>(offsetof(CTestVars, b), "b")
-            .BindVar<int32_t>(offsetof(CTestVars, ro), "ro", SqPlus::VAR_ACCESS_READ_ONLY);
+            .BindVar<int64_t>(offsetof(CTestVars, ro), "ro", SqPlus::VAR_ACCESS_READ_ONLY);
     }
 
     // Pushes an engine object as an instance of the named class into root[name].
@@ -293,7 +292,7 @@ TEST_F(BindingTest, ClassDefinitionsAndInstanceLookup)
     EXPECT_TRUE(root.GetValue("CTestBase").GetTypeTag(&tag));
     EXPECT_EQ(tag, SqPlus::ClassType<CTestBase>::Get()->GetTypeTag());
     EXPECT_STREQ(SqPlus::ClassType<Vec3>::Get()->GetScriptName(), "CPPVec");
-    EXPECT_EQ(SqPlus::ClassType<CTestBase>::Get()->HasBaseOffset(), 0);
+    EXPECT_EQ(SqPlus::ClassType<CTestBase>::Get()->MayHaveOffset(), 0);
 }
 
 TEST_F(BindingTest, CreatableClassesOwnTheirObjects)
@@ -339,9 +338,8 @@ TEST_F(BindingTest, BoundVariablesPerType)
     };
     const SCase cases[] = {
         {"v.i = 7", "v.i", "7"},
-        {"v.i = 4294967297", "v.i", "1"},
+        {"v.i = 4294967297", "v.i", "4294967297"},
         {"v.i = -2.9", "v.i", "-2"},
-        {"v.l = 4294967297", "v.l", "4294967297"},
         {"v.f = 3", "v.f", "3"},
         {"v.f = 0.25", "v.f", "0.25"},
         {"v.b = true", "v.b", "true"},
@@ -354,7 +352,6 @@ TEST_F(BindingTest, BoundVariablesPerType)
         EXPECT_STREQ(Eval(c.readBack).ToStringConverted().GetText(), c.expected);
     }
     EXPECT_EQ(vars->i, -2);
-    EXPECT_EQ(vars->l, 4294967297LL);
     EXPECT_FLOAT_EQ(vars->f, 0.25f);
     EXPECT_FALSE(vars->b);
     EXPECT_EQ(Eval("v.ro").ToInteger(), 5);
@@ -398,9 +395,9 @@ TEST_F(BindingTest, BoundVariableReadsMatchTheGetter)
 
     // A variable bound again as a constant reads the constant, not memory.
     CScriptObject cls = SqPlus::ClassBinder<SConstVars>(nullptr, nullptr, true)
-                            .BindVar<int32_t>(offsetof(SConstVars, i), "i")
+                            .BindVar<int64_t>(offsetof(SConstVars, i), "i")
                             .GetClassObject();
-    SqPlus::BindVar<int32_t>(cls, SqPlus::ClassType<SConstVars>::Get(), 42, "i", SqPlus::VAR_ACCESS_CONSTANT);
+    SqPlus::BindVar<int64_t>(cls, SqPlus::ClassType<SConstVars>::Get(), 42, "i", SqPlus::VAR_ACCESS_CONSTANT);
     EXPECT_EQ(Eval("CConstVars().i").ToInteger(), 42);
 }
 
@@ -586,7 +583,7 @@ TEST_F(BindingTest, TweakValues)
 
 namespace
 {
-int32_t g_tableCount = 3;
+int64_t g_tableCount = 3;
 }
 
 TEST_F(BindingTest, TableVariablesAndConstants)
@@ -600,7 +597,7 @@ TEST_F(BindingTest, TableVariablesAndConstants)
         std::memcpy(payload, &record, sizeof record);
     };
     bind("count", SqPlus::VarRef(uint64_t(reinterpret_cast<uintptr_t>(&g_tableCount)), SqPlus::VAR_TYPE_INT, nullptr,
-                                 &SqPlus::ClassTypeCopyImpl<int32_t>::Copy, 4, SqPlus::VAR_ACCESS_STATIC, "int"));
+                                 &SqPlus::ClassTypeCopyImpl<int64_t>::Copy, 8, SqPlus::VAR_ACCESS_STATIC, "int"));
     bind("answer", SqPlus::VarRef(42, SqPlus::VAR_TYPE_INT, nullptr, &SqPlus::ClassTypeCopyImpl<int64_t>::Copy, 8,
                                   SqPlus::VAR_ACCESS_CONSTANT, "int"));
     CScriptObject delegate = CScriptObject::CreateTable();
@@ -650,4 +647,207 @@ TEST_F(BindingTest, TextBufferVariables)
     const SqPlus::ScriptStringVar<4> copy = label;
     EXPECT_STREQ(copy.text, "abcd");
     EXPECT_NE(copy.text, label.text);
+}
+
+namespace
+{
+SQInteger ArgCount(HSQUIRRELVM vm)
+{
+    sq_pushinteger(vm, sq_gettop(vm));
+    return 1;
+}
+SQInteger Twice(HSQUIRRELVM vm)
+{
+    SQInteger n = 0;
+    sq_getinteger(vm, 2, &n);
+    sq_pushinteger(vm, 2 * n);
+    return 1;
+}
+
+const SqPlus::ScriptFunctionEntry kTableFunctions[] = {
+    {"ArgCount", &ArgCount, -1, nullptr},
+    {"Twice", &Twice, 2, ".n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+const SqPlus::ScriptFunctionEntry kDelegateFunctions[] = {
+    {"FromDelegate", &ArgCount, 0, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+const SqPlus::ScriptConstantEntry kConstants[] = {
+    {"Answer", OT_INTEGER, 42, 0.0f, nullptr},
+    {"Half", OT_FLOAT, 0, 0.5f, nullptr},
+    {"Word", OT_STRING, 0, 0.0f, "text"},
+    {nullptr, OT_NULL, 0, 0.0f, nullptr},
+};
+const SqPlus::ScriptConstantEntry kBadConstants[] = {
+    {"Fine", OT_INTEGER, 1, 0.0f, nullptr},
+    {"Flag", OT_BOOL, 1, 0.0f, nullptr},
+    {nullptr, OT_NULL, 0, 0.0f, nullptr},
+};
+const SqPlus::ScriptFunctionEntry kBadMask[] = {
+    {"Broken", &ArgCount, 2, "q"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+// An object whose own release a script instance calls.
+struct CTestReleasable final : SqPlus::IScriptOwnedNative
+{
+    static inline int released = 0;
+    void ReleaseNative() override
+    {
+        ++released;
+        delete this;
+    }
+    int32_t value = 5;
+};
+SQInteger ConstructReleasable(HSQUIRRELVM)
+{
+    CTestReleasable* object = new CTestReleasable();
+    const SQInteger result = SqPlus::AttachNativeToThis(object);
+    if (result < 0)
+        object->ReleaseNative();
+    return result;
+}
+SQInteger ReleasableValue(HSQUIRRELVM vm)
+{
+    SQUserPointer up = nullptr;
+    sq_getinstanceup(vm, 1, &up, nullptr);
+    sq_pushinteger(vm, up ? static_cast<CTestReleasable*>(up)->value : -1);
+    return 1;
+}
+const SqPlus::ScriptFunctionEntry kClassFunctions[] = {
+    {"constructor", &ConstructReleasable, 1, "x"},
+    {"Value", &ReleasableValue, 1, "x"},
+    {nullptr, nullptr, 0, nullptr},
+};
+SqPlus::ScriptClassDescription g_releasableClass("Releasable", nullptr, kClassFunctions);
+SqPlus::ScriptClassDescription g_derivedClass("DerivedReleasable", "Releasable", kDelegateFunctions);
+SqPlus::ScriptClassDescription g_orphanClass("OrphanClass", "NoSuchBase", kDelegateFunctions);
+} // namespace
+
+TEST_F(BindingTest, TablesFromDescriptions)
+{
+    ASSERT_TRUE(SqPlus::RegisterTable(vm, {"Described", kTableFunctions, kConstants, kDelegateFunctions}));
+    EXPECT_EQ(Eval("Described.ArgCount(1, 2)").ToInteger(), 3) << "this and two arguments";
+    EXPECT_EQ(Eval("Described.Twice(4)").ToInteger(), 8);
+    EXPECT_NE(Caught("Described.Twice(\"a\")").find("parameter 1"), std::string::npos);
+    EXPECT_EQ(Caught("Described.Twice()"), "wrong number of parameters");
+    EXPECT_EQ(Eval("Described.Answer").ToInteger(), 42);
+    EXPECT_FLOAT_EQ(Eval("Described.Half").ToFloat(), 0.5f);
+    EXPECT_STREQ(Eval("Described.Word").ToString(), "text");
+    EXPECT_EQ(Eval("Described.FromDelegate()").ToInteger(), 1) << "found through the delegate";
+    EXPECT_FALSE(Eval("Described.rawin(\"FromDelegate\")").ToBool());
+
+    // Refused descriptions leave nothing behind.
+    const SQInteger top = sq_gettop(vm);
+    EXPECT_FALSE(SqPlus::RegisterTable(vm, {"BadConstants", nullptr, kBadConstants, nullptr}));
+    EXPECT_FALSE(SqPlus::RegisterTable(vm, {"BadMask", kBadMask, nullptr, nullptr}));
+    EXPECT_EQ(sq_gettop(vm), top);
+    EXPECT_FALSE(CScriptObject::GetRootTable().RawExists("BadConstants"));
+    EXPECT_FALSE(CScriptObject::GetRootTable().RawExists("BadMask"));
+}
+
+TEST_F(BindingTest, ClassesFromDescriptionsOwnWhatTheirConstructorsAttach)
+{
+    ASSERT_TRUE(SqPlus::RegisterClassFromTable(vm, g_releasableClass));
+    ASSERT_TRUE(SqPlus::RegisterClassFromTable(vm, g_derivedClass));
+    SQUserPointer tag = nullptr;
+    ASSERT_TRUE(CScriptObject::GetRootTable().GetValue("Releasable").GetTypeTag(&tag));
+    EXPECT_EQ(tag, g_releasableClass.GetTypeTag()) << "the description is the type tag";
+    const SQInteger top = sq_gettop(vm);
+    EXPECT_FALSE(SqPlus::RegisterClassFromTable(vm, g_orphanClass));
+    EXPECT_EQ(sq_gettop(vm), top);
+    EXPECT_FALSE(CScriptObject::GetRootTable().RawExists("OrphanClass"));
+
+    const int releasedBefore = CTestReleasable::released;
+    Run("r <- Releasable(); d <- DerivedReleasable()");
+    EXPECT_EQ(Eval("r.Value()").ToInteger(), 5);
+    EXPECT_EQ(Eval("d.Value()").ToInteger(), 5) << "the base's functions and constructor";
+    EXPECT_EQ(Eval("d.FromDelegate()").ToInteger(), 1);
+    Run("r = null; d = null");
+    EXPECT_EQ(CTestReleasable::released, releasedBefore + 2) << "each instance released its object once";
+
+    // An instance made for a native object with the owning hook frees it.
+    sq_pushroottable(vm);
+    sq_pushstring(vm, "made", -1);
+    ASSERT_TRUE(SqPlus::CreateNativeClassInstance(vm, "Releasable", new CTestReleasable()));
+    sq_newslot(vm, -3, SQFalse);
+    sq_poptop(vm);
+    EXPECT_EQ(Eval("made.Value()").ToInteger(), 5);
+    Run("made = null");
+    EXPECT_EQ(CTestReleasable::released, releasedBefore + 3);
+    // Only a constructor's instance can take an object.
+    SqPlus::RegisterGlobalNativeFunction(&ConstructReleasable, "attachToTable", "*");
+    EXPECT_EQ(Caught("attachToTable()"), "AttachNativeToThis: 'this' is no instance");
+    EXPECT_EQ(CTestReleasable::released, releasedBefore + 4);
+}
+
+namespace
+{
+// A record of a class that derives from another at an offset.
+class CTestRecord final : public SqPlus::ClassTypeBase
+{
+public:
+    CTestRecord(const char* name, SqPlus::ClassTypeBase* base, int32_t offset)
+        : ClassTypeBase(name, base, offset)
+    {
+    }
+    SqPlus::CopyVarFunc GetCopyFunction() override { return nullptr; }
+};
+
+// A part that sits behind another base in the whole object.
+struct CTestPart
+{
+    int64_t value = 31;
+    int64_t Value() { return value; }
+};
+struct CTestFront
+{
+    virtual ~CTestFront() = default;
+    int64_t front = 7;
+};
+struct CTestWhole final : CTestFront, CTestPart
+{
+};
+} // namespace
+
+CORV_SCRIPT_CLASS_NAME(CTestPart, "CTestPart");
+
+TEST(BindingRecords, OffsetsAddUpAlongTheBaseChain)
+{
+    CTestRecord a("A", nullptr, 0);
+    CTestRecord b("B", &a, 16);
+    CTestRecord c("C", &b, 8);
+    EXPECT_EQ(c.OffsetToBase(&a), 24);
+    EXPECT_EQ(c.OffsetToBase(&b), 8);
+    EXPECT_EQ(a.OffsetToBase(&b), 0) << "no base";
+    EXPECT_EQ(c.MayHaveOffset(), 1);
+    CTestRecord flatA("FlatA", nullptr, 0);
+    CTestRecord flatB("FlatB", &flatA, 0);
+    EXPECT_EQ(flatB.MayHaveOffset(), 0);
+    EXPECT_EQ(flatB.MayHaveOffset(), 0) << "cached";
+}
+
+// An instance of a derived class whose base part is not at the object's
+// start: the base's bound function and variable see the base part.
+TEST_F(BindingTest, DerivedInstancesReachTheirBasePartAtItsOffset)
+{
+    CTestWhole whole;
+    whole.value = 44;
+    const auto* wholeAt = reinterpret_cast<const uint8_t*>(&whole);
+    const auto* partAt = reinterpret_cast<const uint8_t*>(static_cast<CTestPart*>(&whole));
+    ASSERT_NE(wholeAt, partAt);
+    SqPlus::ClassBinder<CTestPart>(nullptr, nullptr)
+        .BindMember(&CTestPart::Value, "Value")
+        .BindVar<int64_t>(offsetof(CTestPart, value), "value");
+    // The whole's record: its base part is reached by subtracting the offset.
+    static CTestRecord wholeRecord("CTestWhole", SqPlus::ClassType<CTestPart>::Get(), int32_t(wholeAt - partAt));
+    CScriptObject wholeClass;
+    ASSERT_TRUE(SqPlus::CreateClass(vm, wholeClass, &wholeRecord, "CTestWhole", "CTestPart"));
+    Expose("whole", "CTestWhole", &whole);
+    EXPECT_EQ(Eval("whole.Value()").ToInteger(), 44);
+    Run("whole.value = 45");
+    EXPECT_EQ(whole.value, 45);
+    EXPECT_EQ(Eval("whole.value").ToInteger(), 45);
+    EXPECT_EQ(whole.front, 7) << "the other base is untouched";
 }

@@ -126,7 +126,11 @@ public:
     {
         added.push_back({id, width, length});
     }
-    void RemoveBlocker(int32_t id) override { removed.push_back(id); }
+    bool RemoveBlocker(int32_t id) override
+    {
+        removed.push_back(id);
+        return id == 4;
+    }
 };
 
 class ScriptApiQueriesTest : public ScriptApiTest
@@ -315,7 +319,9 @@ TEST_F(ScriptApiQueriesTest, BlockersAndPhysicsTriggersByTheirIds)
     CRecordingBlockers blockers;
     m_api.GetState().SetAnimation(&blockers);
     Run("QIKBlockersManager.AddBlocker(4, CPPVec(1, 2, 3), CPPQuat(), -0.5, 2.0);"
-        "QIKBlockersManager.RemoveBlocker(4); QIKBlockersManager.RemoveBlocker(99)");
+        "q_Removed <- [QIKBlockersManager.RemoveBlocker(4), QIKBlockersManager.RemoveBlocker(99)]");
+    EXPECT_TRUE(Eval("q_Removed[0]").ToBool());
+    EXPECT_FALSE(Eval("q_Removed[1]").ToBool()) << "no blocker had that id";
     ASSERT_EQ(blockers.added.size(), 1u);
     EXPECT_EQ(blockers.added[0].id, 4);
     EXPECT_FLOAT_EQ(blockers.added[0].width, 0.5f);

@@ -71,13 +71,23 @@ TEST_F(ScriptApiTest, EveryClassIsRegisteredOnceWithTheListedNames)
     }
 }
 
-// One entry per bound member type: the 32-bit integers of the decal and
-// force records and the 64-bit mode of the sound properties are two.
+// One entry per bound member type: every integer member (the decal and
+// force records' and the sound properties' mode) is 64-bit and shares one
+// key, and stores what a script writes in full.
 TEST_F(ScriptApiTest, TheVariableTypesTableNamesEveryBoundMemberType)
 {
     Run("q_Kinds <- []; foreach (k, v in ::__SqTypes) q_Kinds.append(v); q_Kinds.sort();"
         "q_Text <- \"\"; foreach (v in q_Kinds) q_Text += v + \" \"");
-    EXPECT_EQ(Eval("q_Text").ToStringConverted(), String("bool float int int "));
+    EXPECT_EQ(Eval("q_Text").ToStringConverted(), String("bool float int "));
+    const std::pair<const char*, const char*> members[] = {{"CDecalInfo()", "m_envMapSource"},
+                                                           {"CDecalInfo()", "m_type"},
+                                                           {"CForceInfo()", "m_type"},
+                                                           {"CSoundInstanceProperties()", "nMode"}};
+    for (const auto& [object, name] : members)
+    {
+        Run(std::string("q_O <- ") + object + "; q_O." + name + " = 4294967301");
+        EXPECT_EQ(Eval(std::string("q_O.") + name).ToInteger(), 4294967301LL) << object << name;
+    }
 }
 
 TEST_F(ScriptApiTest, DerivedClassesAnswerTheirBasesFunctions)

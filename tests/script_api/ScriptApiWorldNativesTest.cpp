@@ -15,6 +15,7 @@
 #include "script/api/ScriptApiWorldNatives.h"
 #include "physics/PhysicsContactInfo.h"
 #include "support/ScriptNavigationFakes.h"
+#include "world/VisualDebugStore.h"
 #include "world/DecalManager.h"
 #include "world/EntityCamera.h"
 #include "world/EntityDecal.h"
@@ -480,6 +481,23 @@ TEST_F(ScriptApiWorldTest, DecalsOnHitsAndTheirRemoval)
         EXPECT_FLOAT_EQ(Eval(call).ToFloat(), -1.0f) << call;
     m_api.GetState().SetDecals(nullptr);
     world->RemoveEntity(*skinned);
+}
+
+// QVisualDebug.Clear empties the store the state names (also items the
+// engine put there); its add and remove methods leave the store alone.
+TEST_F(ScriptApiWorldTest, VisualDebugClearEmptiesTheStore)
+{
+    Run("QVisualDebug.Clear()"); // no store: nothing
+    CVisualDebugStore store;
+    store.FindOrAdd(VDL_SPHERES, String("a"), 0);
+    store.FindOrAdd(VDL_TEXTS, String("b"), 3);
+    m_api.GetState().SetVisualDebug(&store);
+    Run("QVisualDebug.AddSphere(\"c\", 0, CPPVec(), 1.0, 0, 1.0); QVisualDebug.RemoveText(\"b\", 3)");
+    EXPECT_EQ(store.GetItemCount(), 2u);
+    Run("QVisualDebug.Clear()");
+    EXPECT_EQ(store.GetItemCount(), 0u);
+    EXPECT_EQ(store.GetClearCount(), 1u);
+    m_api.GetState().SetVisualDebug(nullptr);
 }
 
 TEST_F(ScriptApiWorldTest, LevelScriptsLoadThroughTheirStepsUnlessTheMenusDo)

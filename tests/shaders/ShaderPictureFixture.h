@@ -73,7 +73,7 @@ protected:
     // A rig of the size; the test stops (fails) when OpenGL is not usable.
     gl_test::CShaderRig& Rig(uint32_t width, uint32_t height)
     {
-        m_rig = std::make_unique<gl_test::CShaderRig>(width, height, build_paths::kProgramFolder);
+        m_rig = std::make_unique<gl_test::CShaderRig>(width, height, build_paths::kDataRoot);
         EXPECT_TRUE(m_rig->ok) << m_rig->failure;
         return *m_rig;
     }

@@ -70,6 +70,37 @@ TEST(SqContainers, Arrays) {
   ExpectCases(cases);
 }
 
+// A sort with a compare function is the heap sort: its calls come in the
+// heap sort's order and equal elements end where it leaves them; what the
+// function answers or throws, and what it is, decide as below.
+TEST(SqContainers, SortsWithACompareFunction) {
+  const SqCase cases[] = {
+      {"::calls <- \"\"; local a = [5, 3, 5, 1, 4, 3, 2];"
+       "a.sort(function(p, q) { ::calls += p + \"\" + q + \" \"; return p < q ? -1 : p > q ? 1 : 0; });"
+       "foreach (x in a) print(x); print(\" \" + ::calls)",
+       "1233455 12 43 54 52 35 43 34 55 55 15 15 42 14 33 13 14 14 32 13 13 13 13 32 13 23 23 21 12 12 11 "},
+      // 3000 records with 50 distinct keys: the records' order, hashed
+      {"local a = [], x = 7; for (local i = 0; i < 3000; i++) { x = (x * 1103515245 + 12345) % 2147483648;"
+       " a.append({k = x % 50, id = i}); } a.sort(function(p, q) { return p.k - q.k; });"
+       "local h = 0; foreach (e in a) h = (h * 31 + e.id) % 1000000007; print(h)",
+       "310182263"},
+      {"local a = [3, 1, 2]; a.sort(function(p, q) { return (p - q) * 0.5; }); print(a[0] + \"\" + a[1] + a[2])",
+       "123"},
+      {"local a = [3, 1, 2]; a.sort(function(p, q, r = 1) { return p - q; }); print(a[0] + \"\" + a[1] + a[2])",
+       "123"},
+      {"local a = [3, 1, 2]; a.sort(function(...) { return vargv[0] - vargv[1]; }); print(a[0] + \"\" + a[1] + a[2])",
+       "123"},
+      {"[3, 1, 2].sort(function(p, q) { return \"x\"; })",
+       "ERROR: numeric value expected as return value of the compare function"},
+      {"[3, 1, 2].sort(function(p, q) { throw 5; })", "ERROR: compare func failed"},
+      {"[3, 1, 2].sort(function(p, q) { throw \"s\"; })", "ERROR: s"},
+      {"[3, 1, 2].sort(function(p) { return 0; })", "ERROR: wrong number of parameters"},
+      {"class C { function _call(t, p, q) { return q - p; } } [3, 1, 2].sort(C())",
+       "ERROR: parameter 1 has an invalid type 'instance' ; expected: 'function|function'"},
+  };
+  ExpectCases(cases);
+}
+
 TEST(SqContainers, DelegationAndMetamethods) {
   const SqCase cases[] = {
       {"local p = {x=1}; local c = delegate p : {y=2}; print(c.x + c.y + \" \" + (c.parent == p))", "3 true"},

@@ -433,8 +433,8 @@ TEST(SqFastPaths, IndexReadRunsInCompiledStreams) {
   std::string damaged = bytes;
   for (size_t offset : {6, 14, 22}) damaged[at + offset] = (char)(target + 1);
   EXPECT_EQ(ReadAndRun(v, damaged), "refused");
-  for (size_t offset : {6, 14, 22}) damaged[at + offset] = (char)(target + 3);
-  EXPECT_EQ(ReadAndRun(v, damaged), "failed"); // a register past the run: accepted, reads a non-array
+  for (size_t offset : {6, 14, 22}) damaged[at + offset] = 0;
+  EXPECT_EQ(ReadAndRun(v, damaged), "failed"); // a register outside the run: accepted, reads a non-array
 }
 
 // The frame view and its readers (for binders reading many numbers at once)
@@ -473,4 +473,143 @@ TEST(SqFastPaths, LineEventsAndCompiledStreams) {
             "10 the index 'n' does not exist");
   const char *src = "g <- [4, [5, 6]]; Q <- {m = function(x) { return x; }}; return ::g[1][0] + ::Q.m(::g[0])";
   EXPECT_EQ(ReadAndRun(v, CompiledStream(v, src)), "9");
+}
+
+// A call of a bare name reads the name and sets 'this' in one instruction;
+// each script also runs with the name read into a local first (a plain read,
+// then a call of the local), and both must print expected.
+TEST(SqFastPaths, NameCallsAsReadThenCall) {
+  SqTestVm t;
+  struct Case {
+    const char *fused, *general, *expected;
+  };
+  const Case cases[] = {
+      {"return g(1)", "local f = g; return f(1)", "2"},
+      {"class C { v = 5; function m() { return g(v) + h(); } function h() { return \"h\" + v; } } return C().m()",
+       "class C { v = 5; function m() { local a = g, b = h; return a(v) + b(); } function h() { return \"h\" + v; } }"
+       " return C().m()",
+       "6h5"},
+      {"local t = delegate {f = function() { return \"d\" + this.n; }} : {n = 1}; t.m <- function() { return f(); };"
+       " return t.m()",
+       "local t = delegate {f = function() { return \"d\" + this.n; }} : {n = 1};"
+       " t.m <- function() { local a = f; return a(); }; return t.m()",
+       "d1"},
+      {"local t = {g = function(x) { return \"own\" + x; }}; t.m <- function() { return g(3); }; return t.m()",
+       "local t = {g = function(x) { return \"own\" + x; }}; t.m <- function() { local a = g; return a(3); };"
+       " return t.m()",
+       "own3"},
+      {"return nothere(1)", "local f = nothere; return f(1)", "E:the index 'nothere' does not exist"},
+      {"::x <- 5; return x()", "::x <- 5; local f = x; return f()", "E:attempt to call 'integer'"},
+      {"return g(g(g(0)))", "local f = g; return f(f(f(0)))", "3"},
+  };
+  const std::string setup = "function g(x) { return x + 1; }\n"
+                            "function out(f) { try { return f(); } catch (e) { return \"E:\" + e; } }\n";
+  for (const Case &c : cases) {
+    for (const char *src : {c.fused, c.general}) {
+      const std::string script = setup + "print(out(function() { " + src + "; }))";
+      EXPECT_EQ(t.Run(script), c.expected) << script;
+    }
+  }
+}
+
+// A comparison that a conditional jump tests at once runs as one
+// compare-and-jump: each script also runs with every such condition written
+// "!!(...)" (a NOT between them, so no pair), and both must print expected.
+TEST(SqFastPaths, CompareAndJumpAsCompareThenJump) {
+  SqTestVm t;
+  const std::string setup =
+      "function all(a, b) { local r = \"\"; if (@(a < b)) r += \"<\"; if (@(a <= b)) r += \"l\"; if (@(a > b)) r += \">\";"
+      " if (@(a >= b)) r += \"g\"; return r; }\n"
+      "function k(a) { local r = \"\"; if (@(a < 2)) r += \"<\"; if (@(a <= -3)) r += \"l\"; if (@(a > 3000000)) r += \">\";"
+      " if (@(a >= 2)) r += \"g\"; return r; }\n"
+      "function eq(a, b) { local r = \"\"; if (@(a == b)) r += \"=\"; if (@(a != b)) r += \"!\"; if (@(a == 2)) r += \"2\";"
+      " if (@(a != -7)) r += \"n\"; return r; }\n"
+      "class V { v = 0; constructor(x) { v = x; } function _cmp(o) { return v - o.v; } }\n"
+      "class L { function _cmp(o) { ::line <- getstackinfos(2).line; return 1; } }\n"
+      "function out(g) { try { return g(); } catch (e) { return \"E:\" + e; } }\n";
+  const SqCase cases[] = {
+      {"return all(1, 2) + all(2, 1) + all(2, 2)", "<l>glg"},
+      {"return all(-9223372036854775807 - 1, 9223372036854775807) + all(9223372036854775807, -1)", "<l>g"},
+      {"return all(1.5, 2) + all(2, 1.5) + all(2.0, 2)", "<l>glg"},
+      {"return all(\"a\", \"b\") + all(\"b\", \"a\")", "<l>g"},
+      {"return all(V(1), V(2)) + all(V(3), V(2))", "<l>g"},
+      {"return k(1) + \",\" + k(2) + \",\" + k(-3) + \",\" + k(3000001) + \",\" + k(2.5) + \",\" + k(-3.5)",
+       "<,g,<l,>g,g,<l"},
+      {"return all(1, null) + all(null, 1)", ">g<l"},
+      {"return k(\"x\")", "E:comparsion between 'x' and '2'"},
+      {"return all([], 1)", "E:comparsion between 'array' and '1'"},
+      {"local n = 0; while (@(n < 5)) n++; local m = 0; for (local i = 10; @(i > m); i -= 3) m++; return n + \" \" + m",
+       "5 3"},
+      {"local a = 1, b = 2; return (@(a < b) ? \"y\" : \"n\") + (@(b < a) ? \"y\" : \"n\") + (@(a < 2) ? \"y\" : \"n\")",
+       "yny"},
+      {"local r = \"\"; foreach (p in [[1, 2, 3], [2, 1, 3], [1, 3, 2], [3, 2, 1]]) { local a = p[0], b = p[1], c = p[2];"
+       " if (@(a < b && b < c)) r += \"&\"; else r += \".\"; if (@(a > b || b > c)) r += \"|\"; else r += \".\"; } return r",
+       "&..|.|.|"},
+      {"local a = 3; return (a < 4 ? @(a > 1) : false) ? \"in\" : \"out\"", "in"},
+      {"return eq(2, 2) + \",\" + eq(2, 3) + \",\" + eq(2.0, 2) + \",\" + eq(-7, -7.0) + \",\" + eq(null, null) + \",\" + eq(null, 0)",
+       "=2n,!2n,=2n,=,=n,!n"},
+      {"local t = {}, nan = 0.0 / 0.0; return eq(t, t) + \",\" + eq(t, {}) + \",\" + eq(\"ab\", \"a\" + \"b\") + \",\" + eq(true, 1) +"
+       " \",\" + eq(nan, nan) + \",\" + eq(-0.0, 0.0) + \",\" + eq(2.5, 2)",
+       "=n,!n,=n,!n,!n,=n,!n"},
+      {"local r = \"\"; foreach (x in [1, 2, \"2\", 3.0, null]) switch (x) { case 1: r += \"a\"; case 2: r += \"b\"; break;"
+       " case 3: r += \"c\"; break; default: r += \"d\"; } return r",
+       "abbdcd"},
+      {"local r = 0; if (@(L() <\n L())) r = 1; return r + \" \" + ::line", "0 8"},
+  };
+  for (const SqCase &c : cases) {
+    const std::string fused = std::regex_replace(setup + "print(out(function() { " + c.source + "; }))",
+                                                 std::regex("@\\("), "(");
+    const std::string general = std::regex_replace(setup + "print(out(function() { " + c.source + "; }))",
+                                                   std::regex("@\\("), "!!(");
+    EXPECT_EQ(t.Run(fused), c.expected) << fused;
+    EXPECT_EQ(t.Run(general), c.expected) << general;
+  }
+}
+
+// The compare-and-jump forms travel in compiled streams; the reader takes one
+// only with the jump on its register after it.
+TEST(SqFastPaths, CompareAndJumpInCompiledStreams) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  // the comparison, and its last operand byte (the order, 3 for <, or 0 for ==)
+  const std::pair<const char *, char> forms[] = {{"<", 3}, {"==", 0}};
+  for (const auto &[op, order] : forms) {
+    const std::string src = std::string("function g(x) { local c = x ") + op + " 1234567; if (x " + op +
+                            " 1234567) return c ? 1 : 3; return 2; } return g(5) + g(1234567) + g(1234568)";
+    const std::string bytes = CompiledStream(v, src.c_str());
+    ASSERT_FALSE(bytes.empty()) << op;
+    const std::string expected = ReadAndRun(v, bytes);
+    EXPECT_EQ(expected, "5") << op;
+    // the two comparisons of x (register 1) with the constant (int32
+    // constant, opcode, target, register, order): the plain one first, then
+    // the fused one
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 16 <= bytes.size(); i++) {
+      SQInt32 k;
+      memcpy(&k, bytes.data() + i, 4);
+      if (k == 1234567 && bytes[i + 6] == 1 && bytes[i + 7] == order) at.push_back(i);
+    }
+    ASSERT_EQ(at.size(), 2u) << op;
+    const size_t plain = at[0], fused = at[1];
+    const char plainop = bytes[plain + 4], fusedop = bytes[fused + 4];
+    ASSERT_NE(plainop, fusedop) << op;
+    ASSERT_EQ(bytes[fused + 13], bytes[fused + 5]) << op; // the jump after it tests its register
+    struct Damage {
+      size_t offset;
+      char value;
+      const char *expected;
+    };
+    const Damage damages[] = {
+        {fused + 4, plainop, expected.c_str()},                // the plain pair runs the same
+        {plain + 4, fusedop, "refused"},                       // no jump after it
+        {fused + 13, (char)(bytes[fused + 5] + 1), "refused"}, // a jump on another register
+        {fused + 12, bytes[fused + 4], "refused"},             // something else after it
+        {fused + 7, 9, "refused"},                             // no such order
+    };
+    for (const Damage &d : damages) {
+      std::string damaged = bytes;
+      damaged[d.offset] = d.value;
+      EXPECT_EQ(ReadAndRun(v, damaged), d.expected) << op << " " << d.offset << " " << int(d.value);
+    }
+  }
 }

@@ -16,6 +16,34 @@ TEST(SqFunctions, ParametersAndVarargs) {
   ExpectCases(cases);
 }
 
+// Calls with as many arguments as parameters and returns that leave nothing
+// behind take a short path; these run beside the ones that do not (defaults,
+// variable arguments, bound environments, traps, constructors, generators, a
+// stack that must grow) and every value comes back whole.
+TEST(SqFunctions, CallsAndReturnsOfEveryKind) {
+  const SqCase cases[] = {
+      {"function id(x) { return x; } local s = \"a\" + 1;"
+       " print(id(s) + id(1.5) + id(null) + id([1]).len() + id({k = 2}).k + id(id)(true))",
+       "a11.5(null : 0x0000000000000000)12true"},
+      {"function f(...) { return vargc; } print(f() + \" \" + f(1, 2))", "0 2"},
+      {"function f(a, ...) { return vargc + a; } print(f(1) + \" \" + f(1, 2, 3))", "1 3"},
+      {"function f(a, b = 5) { return a + b; } print(f(1) + \" \" + f(1, 1))", "6 2"},
+      {"::n <- 0; function drop(x) { ::n += x; return {}; } for (local i = 0; i < 4; i++) drop(i); print(::n)", "6"},
+      {"function t(x) { try { if (x) throw \"e\"; return \"in\"; } catch (e) { return \"caught\"; } }"
+       " print(t(false) + t(true) + t(false))",
+       "incaughtin"},
+      {"class C { v = 0; constructor(x) { v = x; } function get() { return v; } } print(C(3).get() + C(4).v)", "7"},
+      {"function g(n) { for (local i = 0; i < n; i++) yield i; return -1; } local r = \"\";"
+       " foreach (x in g(3)) r += x; print(r)",
+       "012"},
+      {"function depth(n) { local pad = [n]; return n == 0 ? 0 : 1 + depth(n - 1); } print(depth(5000))", "5000"},
+      {"local e = {v = 7}; local f = (function(a) { return v + a; }).bindenv(e); print(f(1) + f(2))", "17"},
+      {"function f(a) { return; } print(f(1))", "null"},
+      {"function f(a, b) { return b; } local t = [1, 2]; print(f(t, \"x\") + f.call(this, 1, 2))", "x2"},
+  };
+  ExpectCases(cases);
+}
+
 TEST(SqFunctions, ClosuresCaptureByValue) {
   const SqCase cases[] = {
       {"local x = 10; local h = function() : (x) { return x * 2; }; x = 100; print(h())", "20"},

@@ -11,7 +11,10 @@
 namespace build_paths
 {
 extern const char kTestSourceFolder[];    // the test program's own source folder (every test program)
-extern const char kProgramFolder[];       // the folder of the built program, with its linked data
+extern const char kProgramFolder[];       // the folder of the built program, with its shipped data
+extern const char kDataRoot[];            // a folder laid out as the program folder whose data/ holds the
+                                          // sample data as loose files (the program folder itself when the
+                                          // build keeps the loose layout, CORV_LOOSE_DATA)
 extern const char kCorvProgram[];         // the built game program
 extern const char kLauncherProgram[];     // the built launcher
 extern const char kStubGameProgram[];     // the launcher tests' stand-in game

@@ -64,7 +64,7 @@ std::vector<SDecodedDraw> CDrawRecordReader::Decode(CRenderer& renderer, SRender
             for (const char* c = program->keyPath.GetText(); *c != 0; ++c)
                 draw.key += *c == '\\' ? std::string("//") : std::string(1, *c);
             const SShaderRecord& reflection = program->reflection;
-            for (uint32_t p = 0; p < reflection.parameters.Count() && record.constantBlock != kNoConstantBlock; ++p)
+            for (uint32_t p = 0; p < reflection.parameters.Count(); ++p)
             {
                 const uint8_t id = reflection.parameters[p];
                 const uint32_t start = record.constantBlock + reflection.parameterOffsets[p];

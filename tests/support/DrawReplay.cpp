@@ -14,7 +14,7 @@ namespace gl_test
 
 bool LoadShippedFontPage(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height)
 {
-    std::ifstream file(std::string(build_paths::kProgramFolder) + "/data/fonts_unicode/generic_0.png", std::ios::binary);
+    std::ifstream file(std::string(build_paths::kDataRoot) + "/data/fonts_unicode/generic_0.png", std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     image::SImage picture;
     std::string reason;

@@ -18,6 +18,7 @@
 #include "core/CrtRandom.h"
 #include "support/ManualCounter.h"
 #include "core/IdSortedArray.h"
+#include "world/FrameRenderData.h"
 #include "world/AnimatedSkeleton.h"
 #include "world/AnimationEvents.h"
 #include "world/AreaMeshStandIn.h"
@@ -166,6 +167,12 @@ public:
         Note("frame.SetWorldData");
     }
     bool GetLightQueryFlag() override { return lightQueryFlag; }
+    // With offerRenderData, the record's render data over a list the world
+    // only hands on: the test entities note the calls and never touch it.
+    bool offerRenderData = false;
+    SFrameRenderData* GetRenderData() override { return offerRenderData ? &renderData : nullptr; }
+    alignas(std::max_align_t) unsigned char listStandIn[1] = {};
+    SFrameRenderData renderData{*reinterpret_cast<CRenderList*>(listStandIn)};
 };
 
 class CFakeSceneRenderer : public IWorldRenderer
@@ -909,6 +916,8 @@ public:
     }
     void UpdateView() override { Called("UpdateView"); }
     void SubmitRenderItem(uint16_t, uint32_t, const AABB&) override { Called("SubmitRenderItem"); }
+    void AddToRenderList(CRenderList&, uint16_t, uint32_t, const AABB&) override { Called("AddToRenderList"); }
+    void AddRenderItem(SFrameRenderData&, uint16_t, uint32_t, const AABB&) override { Called("AddRenderItem"); }
     void StartDissolving(float delay, float fadeTime) override
     {
         dissolves.emplace_back(delay, fadeTime);

@@ -66,6 +66,7 @@ TEST_F(ColorPickerTest, PureColoursAndAGreyFillTheRows)
         EXPECT_EQ(Html(picker), c.html);
         EXPECT_EQ(picker->GetPreview()->backgroundColour, c.colour);
         EXPECT_EQ(picker->GetCircle()->GetColour(), c.colour) << "the circle shares the value";
+        EXPECT_STREQ(picker->GetClassName(), "CUIControlColor") << "the simple picker's class name too";
     }
 }
 

@@ -107,6 +107,7 @@ TEST_F(VectorEditTest, CopyThenPasteBetweenTwoVectors)
     const Ptr<CUIClipboardData> data = forms->GetClipboardData();
     ASSERT_TRUE(data);
     EXPECT_EQ(std::string(data->GetTypeName().GetText()), "Vector");
+    EXPECT_STREQ(data->GetClassName(), "CUIClipboardData") << "the kind, not the class name, tells payloads apart";
     const auto* vector = static_cast<const CUIClipboardDataVector*>(data.Get());
     EXPECT_EQ(vector->kind, 4) << "own values copy as four floats";
     EXPECT_EQ(vector->values[3], 9.0f);

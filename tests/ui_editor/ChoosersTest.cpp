@@ -219,7 +219,7 @@ TEST_F(ChoosersTest, AnAtlasChooserOffersTheImagesSortedWithoutCase)
     CollectAtlasImageNames(atlas, names);
     ASSERT_EQ(names.Count(), 4u);
     EXPECT_EQ(names[0].first, names[0].second);
-    std::stable_sort(names.Data(), names.Data() + names.Count(), PairLessNoCase);
+    std::stable_sort(names.Data(), names.Data() + names.Count(), TPair<String, String>::LessNoCase);
     std::string order;
     for (uint32_t i = 0; i < names.Count(); ++i)
         order += std::string(names[i].first.GetText()) + " ";

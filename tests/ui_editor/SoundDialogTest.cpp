@@ -96,6 +96,46 @@ TEST_F(SoundDialogTest, ClearAndCancelReportOnceAndCloseTheDialog)
     EXPECT_TRUE(window->IsActive());
 }
 
+// A dialog made for one caller hears the choice through its own hook,
+// ahead of the observer; Cancel chooses nothing.
+class CChoosingDialog : public CUIDialogChooseSound
+{
+public:
+    CChoosingDialog(const Ptr<CUIWindow>& owner, CSoundLog& log)
+        : CUIDialogChooseSound(owner, KIND_EVENT, String(), true, &log), m_log(log)
+    {
+    }
+    void OnSoundChosen(String name) override { m_log.log.push_back("chosen " + std::string(name.GetText())); }
+
+private:
+    CSoundLog& m_log;
+};
+
+TEST_F(SoundDialogTest, TheChosenNameReachesTheDialogsHookBeforeTheObserver)
+{
+    const struct
+    {
+        const char* press;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"ok", {"chosen global/door", "sound global/door"}},
+        {"clear", {"chosen ", "sound "}},
+        {"cancel", {"cancelled"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.press);
+        sounds.log.clear();
+        const Ptr<CChoosingDialog> dialog(new CChoosingDialog(window, sounds));
+        dialog->GetTree()->SelectRow(dialog->FindRow(String("global/door")), false);
+        const std::string press = c.press;
+        (press == "ok" ? dialog->GetOkButton() : press == "clear" ? dialog->GetClearButton() : dialog->GetCancelButton())
+            ->OnValueChanged();
+        UIFrame();
+        EXPECT_EQ(sounds.log, c.log);
+    }
+}
+
 TEST_F(SoundDialogTest, WithoutASoundSourceTheTreeIsEmpty)
 {
     SetSoundNames(nullptr);

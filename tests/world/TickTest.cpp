@@ -237,11 +237,13 @@ TEST_F(TickTest, RenderPreparationFollowsTheDrawLevelAndVisibility)
           "frame.SetCameraData", "scene.SubmitVisibleSets"}},
         {2, 2, {"scene.FinishVisibility", "frame.SetWorldData", "frame.SetCameraData", "scene.SubmitVisibleSets hidden"}},
         // Without culling every attached entity submits its item (the camera
-        // copies its data as its item).
+        // copies its data as its item) and, with the frame's render data,
+        // draws it there.
         {0, 1,
          {"scene.FinishVisibility", "drawing.AddRainMapFrameData", "drawing.AddWaterFrameData", "frame.SetWorldData",
-          "frame.SetCameraData", "entity.SubmitRenderItem"}},
+          "frame.SetCameraData", "entity.SubmitRenderItem", "entity.AddToRenderList", "entity.AddRenderItem"}},
     };
+    fixture.frame.offerRenderData = true;
     Entity("entity", 0, false, 0);
     CTestEntity* fog = new CTestEntity(*world, TYPE_FOG_VOLUME);
     fog->AttachToWorld(*world);

@@ -9,6 +9,7 @@
 #include "tools/levelgen/SampleKitAssets.h"
 #include "tools/levelgen/SampleLevel.h"
 #include "tools/levelgen/SampleLift.h"
+#include "tools/levelgen/SampleRain.h"
 #include "tools/levelgen/SampleSceneData.h"
 #include "tools/levelgen/SampleTextures.h"
 #include "tools/levelgen/SampleWater.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     for (const std::string& level : levels)
     {
         if (!WriteSampleLevel(argv[1], level, materials, error) || !WriteSampleSceneData(argv[1], level, materials, error) ||
-            !WriteSampleWater(argv[1], level, materials, error) ||
+            !WriteSampleWater(argv[1], level, materials, error) || !WriteSampleRainMap(argv[1], level, error) ||
             (walkableFolder != nullptr &&
              (!WriteSampleWalkableSurface(std::filesystem::path(walkableFolder) / (level + ".obj"), level, error) ||
               !WriteSampleLiftWalkableSurface(std::filesystem::path(walkableFolder) / (level + "_lift.obj"), level,

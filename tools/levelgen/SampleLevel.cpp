@@ -1,4 +1,5 @@
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleRain.h"
 #include "tools/levelgen/SampleWater.h"
 
 #include "filesystem/Path.h"
@@ -164,6 +165,9 @@ std::string SampleDescriptionScript(const std::string& level)
             "\", Positions = [[10.0, 12.0, 0.0]], Cut = { Bone = \"head\", After = 3.0 },\n";
     text += "        Limb = { Asset = \"" + SampleKitAssetPath("limb") +
             "\", Bone = \"spine\", Chain = [\"spine\", \"head\"], After = 11.0 } }\n";
+    // A hoist that lifts the ragdoll's body twelve seconds in and hangs it 2.4 m
+    // up from a pulley block.
+    text += "    Hoist = { After = 12.0, Height = 2.4 }\n";
     // The breakable box on the open floor in the south-west corner, blown apart
     // by an explosion at its centre one second after the load: the level's
     // physics script builds its controller and sends the explosion.
@@ -184,6 +188,13 @@ std::string SampleDescriptionScript(const std::string& level)
     // The agent the box's blend tree is made for: the physics script's
     // first controller (the box) takes the id 200000.
     text += "    SystemAgents = [{ Id = 200000, Position = " + std::string(line) + " }]\n";
+    // A second box of the asset 6.5 m west of it (beyond the reach of the
+    // level's count of what lies round the broken box), cracked by the
+    // blast's shock a moment after it, and the ruin its break history
+    // rebuilds further north.
+    text += "    CrackedBox = { Asset = \"" + SampleKitAssetPath("breakable") + "\", Mesh = \"" +
+            SampleKitAssetPath("breakable") + "\", Position = [-14.5, -11.0, 0.0], CrackAfter = 1.2,"
+            " Ruin = [-15.0, -6.0, 0.0] }\n";
     // Water in the basin (its top 0.3 m above the bottom's, under the
     // rim's), made by the level's physics script, with a crate it drops
     // into it two seconds after the load: a 0.8 m box of the floating
@@ -198,12 +209,28 @@ std::string SampleDescriptionScript(const std::string& level)
                   " Scale1 = [0.5, 0.5, 0.0] }\n",
                   double(kSampleWaterLevel));
     text += surface;
+    // Rain over the basin: the rain map's box, whose ".rainmap" levelgen
+    // makes with it (SampleRain.h), and the drops the level's rain script
+    // lets fall in it.
+    const AABB rain = SampleRainBox();
+    char rainLine[200];
+    std::snprintf(rainLine, sizeof(rainLine),
+                  "    Rain = { Box = [%.2f, %.2f, %.2f, %.2f, %.2f, %.2f], Drops = 256, FallSpeed = 12.0 }\n",
+                  double(rain.min.x), double(rain.max.x), double(rain.min.y), double(rain.max.y), double(rain.min.z),
+                  double(rain.max.z));
+    text += rainLine;
     text += "    Waters = [\n";
     text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
             " LinearDrag = 2.0, AngularDrag = 1.0, Surface = true,\n";
     text += "          Crates = [{ Asset = \"" + SampleKitAssetPath("floater") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\", Position = [10.0, -6.0, 1.1], After = 2.0 }] }\n";
     text += "    ]\n";
+    // A conveyor belt below the yard (out of the player's sight, where the
+    // animated kinds stand too) with a crate dropped onto its west end: the
+    // belt's material moves what lies on it east.
+    text += "    Belt = { Mesh = \"" + LevelFolder(level) + "/belt\", Position = [16.0, -16.0, -30.0],\n";
+    text += "        Crate = { Asset = \"" + SampleKitAssetPath("crate") + "\", Mesh = \"" + LevelFolder(level) +
+            "/crate\", Position = [14.6, -16.0, -29.9] } }\n";
     // A premade barrel beside the crates: a static mesh carrying the kit
     // asset's one body, fixed, beside its own.
     text += "    PremadeObjects = [{ Name = \"barrel\", Asset = \"" + SampleKitAssetPath("barrel") +
@@ -247,6 +274,10 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
     text += "          BlendTree = \"gameplay/const/SampleCameraBlendTree.nut\" }\n";
     text += "    ]\n";
+    // A chest of the sample prop near the spawn point, a solid animated
+    // obstacle whose lid opens by name.
+    text += "    Chest = { Rig = \"" + SamplePropRigPath() + "\", BlendTree = \"gameplay/const/SamplePropBlendTree.nut\","
+            " Position = [-2.0, -12.0, 0.0] }\n";
     // The level script's cutscene actor, stationary gun, attachment and
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.
@@ -354,11 +385,12 @@ std::string SampleDescriptionScript(const std::string& level)
             "<node position='(1,0.7,0.85,1)'/></curve></curve_color>\", BeamColorTime = 1.0 } }\n";
     text += "    ]\n";
     // A warm glow hanging over the floor beside the posts, flickering a
-    // little, its beam shining down to the floor (its y axis turned to -z).
+    // little, fading with how much of the 8-pixel square around it is in
+    // view, its beam shining down to the floor (its y axis turned to -z).
     text += "    Flares = [\n";
     text += "        { Position = [20.0, 13.0, 3.5], Orientation = [0.7071068, 0.0, 0.0, 0.7071068],"
             " Texture = \"textures/fx/flare_glow\", Size = [0.8, 0.8], Color = [1.0, 0.85, 0.6], Intensity = 1.0,"
-            " Distance = [0.5, 1.5, 60.0, 80.0], Flicker = [1, 6.0, 0.15],\n";
+            " Distance = [0.5, 1.5, 60.0, 80.0], Flicker = [1, 6.0, 0.15], QuerySize = 8,\n";
     text += "          Beam = { Texture = \"textures/fx/flare_beam\", Size = [0.6, 1.75], Offset = 0.0,"
             " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 } }\n";
     text += "    ]\n";
@@ -411,6 +443,9 @@ struct SMaterialLook
     // Shows the level's mirror: the scene the mirror pass draws, over the
     // colour (the material's mirror mode 2).
     bool mirror = false;
+    // The velocity (world units a second) at which the surface moves what
+    // lies on it, as a conveyor belt's does; zero for a still surface.
+    Vec3 surfaceVelocity{0.0f, 0.0f, 0.0f};
 };
 
 // A material of colour, named by the path the material resource looks up.
@@ -429,6 +464,9 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
     // the local lights (0x08).
     settings.Flags = 0x10 | 0x08 | 0x04 | 0x01 | 0x02;
     settings.ExtraValue = uint32_t(physicsType);
+    settings.ExtraVector[0] = look.surfaceVelocity.x;
+    settings.ExtraVector[1] = look.surfaceVelocity.y;
+    settings.ExtraVector[2] = look.surfaceVelocity.z;
     if (look.translucentLit)
         properties[String("Name")] = String("translucent");
     if (look.firstPerson)
@@ -547,6 +585,16 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     // carries the mesh alone.
     if (!writeMesh("lift", "sample_lift", Vec4(0.85f, 0.7f, 0.2f, 1.0f), {SampleLiftDeck()}, 0))
         return false;
+    // A conveyor belt's plate, 4 x 1, its top at its origin, its surface
+    // moving east at 1.5 m/s, with a stop at its east end (the surface
+    // pushes along itself only, so the stop holds what arrives).
+    {
+        SMaterialLook belt;
+        belt.surfaceVelocity = Vec3(1.5f, 0.0f, 0.0f);
+        if (!writeMesh("belt", "sample_belt", Vec4(0.25f, 0.25f, 0.28f, 1.0f),
+                       {Box(-2, -0.5f, -0.2f, 2, 0.5f, 0), Box(2, -0.5f, -0.2f, 2.3f, 0.5f, 0.6f)}, 1, belt))
+            return false;
+    }
     // A glass pane under the lights, drawn translucent and lit forward.
     if (!writeMesh("pane", "sample_pane", Vec4(0.6f, 0.8f, 0.9f, 0.4f), {Box(0, -1, 0, 0.1f, 1, 2)}, 0, {true, ""}))
         return false;
@@ -555,8 +603,9 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     return WriteText(programFolder / "data/levels/README.md",
                      "# Generated levels\n\nMade by `" + std::string(kTool) +
                          "` at build time from procedural boxes: each level folder holds its area meshes "
-                         "(\".metabin\", \".qnm\"), its description script and its navigation mesh (\".navmesh\", "
-                         "built by `tools/navtool` from the walkable surface levelgen writes). Do not edit; change "
+                         "(\".metabin\", \".qnm\"), its description script, its navigation mesh (\".navmesh\", "
+                         "built by `tools/navtool` from the walkable surface levelgen writes) and the screen prop's "
+                         "obstacle outline (\"screen.occluder\", written by `tools/navtool`). Do not edit; change "
                          "the generator.\n",
                      error);
 }

@@ -16,6 +16,8 @@
 //   anchor by the level's entity script;
 // - data/levels/NAME/NAME.sec and NAME.fol, with the meshes foliage needs
 //   (SampleSceneData.h);
+// - data/levels/NAME/NAME.rainmap: the rain occlusion map over the box the
+//   description's Rain gives (SampleRain.h);
 // - data/levels/NAME/NAME.navmesh: the navigation mesh, which the build
 //   makes with navtool from the walkable surface levelgen writes as OBJ
 //   into a folder of the build tree;

@@ -66,6 +66,8 @@ bool WriteSampleSceneData(const std::filesystem::path& programFolder, const std:
         return false;
     SMaterialSettings plant;
     plant.Flags2 |= 0x01;  // instanced drawing allowed
+    // "DISSOLVE": the grass batch fades out by dissolving at its range.
+    plant.DissolveMode = 1;
     CMaterialRes::ParameterMap parameters;
     parameters[String("fColoring")] = Vec4(0.3f, 0.55f, 0.25f, 1.0f);
     CMaterialRes::PropertyMap properties;

@@ -75,6 +75,33 @@ image::SImage MipChain(uint32_t width, uint32_t height, const std::function<SCol
     return picture;
 }
 
+// A single-level RGBA picture whose texels are value(x, y) in every channel.
+image::SImage SingleLevel(uint32_t width, uint32_t height, const std::function<float(uint32_t x, uint32_t y)>& value)
+{
+    image::SImage picture;
+    picture.format = gpu::Format::R8G8B8A8_UNORM;
+    picture.width = width;
+    picture.height = height;
+    picture.arraySize = 1;
+    image::SSubresource sub;
+    sub.width = width;
+    sub.height = height;
+    sub.rowPitch = width * 4;
+    sub.size = width * height * 4;
+    picture.subresources.push_back(sub);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(sub.size);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint8_t v = uint8_t(std::lround(std::clamp(value(x, y), 0.0f, 1.0f) * 255.0f));
+            bytes.insert(bytes.end(), {v, v, v, 255});
+        }
+    picture.mipCount = 1;
+    picture.SetOwned(std::move(bytes));
+    return picture;
+}
+
 // A smooth value noise over a repeating grid of cells x cells, 0 to 1.
 float Noise(float u, float v, int cells, uint32_t seed)
 {
@@ -167,9 +194,27 @@ bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string
             return Mix(zenith, horizon, std::pow(v / 0.5f, 2.2f));
         return Mix(horizon, below, std::min((v - 0.5f) / 0.1f, 1.0f));
     });
+    // Every one of the 4096 texels a different step of 0 .. 1, in an order
+    // shuffled by a fixed generator, so a dissolve of any amount removes
+    // that share of the pixels, scattered.
+    constexpr uint32_t kMaskSide = 64;
+    std::vector<uint32_t> order(kMaskSide * kMaskSide);
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    uint32_t state = 0x9E3779B9u;
+    for (uint32_t i = uint32_t(order.size()) - 1; i > 0; --i)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        std::swap(order[i], order[state % (i + 1)]);
+    }
+    const image::SImage dissolveMask = SingleLevel(kMaskSide, kMaskSide, [&order](uint32_t x, uint32_t y) {
+        return float(order[y * kMaskSide + x]) / float(kMaskSide * kMaskSide - 1);
+    });
     return Write(programFolder, "sample_tiles", tiles, error) &&
            Write(programFolder, "sample_tiles_n", tilesNormal, error) &&
            Write(programFolder, "sample_plaster", plaster, error) &&
            Write(programFolder, "sample_plaster_n", plasterNormal, error) &&
-           Write(programFolder, "sample_sky", sky, error);
+           Write(programFolder, "sample_sky", sky, error) && Write(programFolder, "dissolvemask", dissolveMask, error);
 }

@@ -9,7 +9,11 @@
 // - "sample_plaster" and "sample_plaster_n": mottled plaster for walls and
 //   their normal map (soft bumps);
 // - "sample_sky": the sky's gradient, a column from the zenith (top row)
-//   through a pale horizon (the middle row) to a haze below it.
+//   through a pale horizon (the middle row) to a haze below it;
+// - "dissolvemask": the renderer's dissolve mask ("dissolveMask"; names
+//   are looked up without case), a value a texel spread
+//   evenly over 0 to 1 (one level: mips would average it to a grey and turn
+//   a gradual dissolve into a cut).
 // Every value comes from a formula here. Threads: any.
 
 #include <filesystem>

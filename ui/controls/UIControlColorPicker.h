@@ -43,7 +43,7 @@ public:
 
     // Raises nothing.
     CUIControlColorPicker(bool showAlpha, bool showIntensity, SPackedColor colour);
-    const char* GetClassName() const override { return "CUIControlColorPicker"; }
+    const char* GetClassName() const override { return "CUIControlColor"; }
     const String& GetControlType() const override { return control_type::ColorPicker(); }
 
     // Brings the rows in line with the value: rgb the red, green, blue and

@@ -147,16 +147,35 @@ void CUIControlLineEdit::SetMaxLength(int32_t length)
     SetSelection(m_selectionStart, m_selectionEnd > end ? end : m_selectionEnd);
 }
 
+namespace
+{
+// The first count characters of the text; a cut between the halves of a
+// pair would leave half a character, so the pair goes.
+UniString CutKeepingPairs(const UniString& text, int32_t count)
+{
+    if (text.Length() <= count)
+        return text;
+    if (count > 0 && IsSurrogatePairAt(text.GetText(), count - 1))
+        --count;
+    return text.Mid(0, count);
+}
+} // namespace
+
 void CUIControlLineEdit::ApplyMaxLength()
 {
     const UniString& text = GetEditText();
     if (maxLength < 0 || text.Length() <= maxLength)
         return;
-    // A cut between the halves of a pair would leave half a character.
-    int32_t cut = maxLength;
-    if (cut > 0 && IsSurrogatePairAt(text.GetText(), cut - 1))
-        --cut;
-    SetBoundText(text.Mid(0, cut));
+    SetBoundText(CutKeepingPairs(text, maxLength));
+}
+
+UniString CUIControlLineEdit::FitToRoom(const UniString& inserted) const
+{
+    if (maxLength < 0)
+        return inserted;
+    const int32_t kept = GetEditText().Length() - (m_selectionEnd - m_selectionStart);
+    const int32_t room = maxLength - kept;
+    return room <= 0 ? UniString() : CutKeepingPairs(inserted, room);
 }
 
 void CUIControlLineEdit::ClampCursor()
@@ -282,11 +301,16 @@ bool CUIControlLineEdit::OnChar(int32_t character)
 
 bool CUIControlLineEdit::Type(char16_t character, EPaste paste)
 {
-    const UniString inserted = paste == EPaste::Yes ? PasteText() : UniString(character);
+    const UniString offered = paste == EPaste::Yes ? PasteText() : UniString(character);
+    if (offered.IsEmpty())
+        return true;
+    if (!allowedChars.IsEmpty() && !AllIn(offered, allowedChars))
+        return false;
+    // A full field refuses what does not fit and keeps its text: cutting
+    // afterwards would drop the characters behind the cursor instead.
+    const UniString inserted = FitToRoom(offered);
     if (inserted.IsEmpty())
         return true;
-    if (!allowedChars.IsEmpty() && !AllIn(inserted, allowedChars))
-        return false;
     const UniString& text = GetEditText();
     if (editType != CONTROL_VALUE_TEXT && paste == EPaste::Yes)
     {

@@ -14,8 +14,9 @@
 // edit is committed (Enter, or losing the focus with a changed text) and is
 // read back into the text while the field is not focused; observers hear
 // OnValueChanged only at a commit (Enter always, focus loss only on a
-// change). Every edit cuts the text to the maximum length afterwards, so a
-// character typed into a full field pushes the last one out.
+// change). With a maximum length, typing into a full field refuses the
+// character and a paste keeps only what fits, so the text behind the
+// cursor is never pushed out; a shorter limit set later cuts the end.
 //
 // Characters below 32 never enter the text: typed ones are keys or travel
 // on, and a paste drops them (clipboard text comes from other programs, and
@@ -100,6 +101,9 @@ private:
     void Commit();
     void ApplyRange();
     void ApplyMaxLength();
+    // The part of an insertion that fits the maximum length once the
+    // selection is replaced (empty when nothing fits).
+    UniString FitToRoom(const UniString& inserted) const;
     void ClampCursor();
     // The cursor position for a point x pixels right of the left margin.
     int32_t PositionAt(float x);

@@ -24,11 +24,11 @@
 #include "ui/controls/UIControlLineEdit.h"
 #include "ui/controls/UIControlSlider.h"
 
-// The slot's payload of a copied vector; it lives in memory only.
+// The slot's payload of a copied vector; it lives in memory only. Its
+// class name is the payload base's; the kind text tells it apart.
 class CUIClipboardDataVector : public CUIClipboardData
 {
 public:
-    const char* GetClassName() const override { return "CUIClipboardDataVector"; }
     String GetTypeName() const override { return String("Vector"); }
 
     // x, y, z, w; the components the source lacked are 0.

@@ -1,7 +1,5 @@
 #include "ui/editor/ChooserServices.h"
 
-#include <strings.h>
-
 #include "ui/UIServices.h"
 
 namespace
@@ -23,12 +21,4 @@ void CollectAtlasImageNames(const IUIAtlas& atlas, TDynArray<TPair<String, Strin
     atlas.ListEntryNames(names);
     for (uint32_t i = 0; i < names.Count(); ++i)
         list.PushBack(TPair<String, String>(names[i], names[i]));
-}
-
-bool PairLessNoCase(const TPair<String, String>& a, const TPair<String, String>& b)
-{
-    const int first = strcasecmp(a.first.GetText(), b.first.GetText());
-    if (first != 0)
-        return first < 0;
-    return strcasecmp(a.second.GetText(), b.second.GetText()) < 0;
 }

@@ -24,8 +24,6 @@ using FShowQuestion = std::function<void(const Ptr<CUIItem>& owner, const UniStr
 void SetQuestionDialog(FShowQuestion show);
 const FShowQuestion& GetQuestionDialog();
 
-// One (name, name) pair per image of the atlas, in the atlas's order.
+// One (name, name) pair per image of the atlas, in the atlas's order; the
+// chooser sorts it with TPair::LessNoCase.
 void CollectAtlasImageNames(const IUIAtlas& atlas, TDynArray<TPair<String, String>>& list);
-// The order of that list: the first texts compared without ASCII case,
-// then the second; ties keep their order.
-bool PairLessNoCase(const TPair<String, String>& a, const TPair<String, String>& b);

@@ -122,15 +122,15 @@ void CUIControlFileChooser::OnValueChanged(const Ptr<CUIControl>& control)
                 return;
             TDynArray<TPair<String, String>> names;
             CollectAtlasImageNames(*atlas, names);
-            std::stable_sort(names.Data(), names.Data() + names.Count(), PairLessNoCase);
+            std::stable_sort(names.Data(), names.Data() + names.Count(), TPair<String, String>::LessNoCase);
             CUIDialogValue::Create(owner, UniString("Image from atlas"), UniString(), GetValueString(),
                                    MakeValueLabels(names), false, this, kAtlasRows, Ptr<CUIWindowSkin>());
         }
         else if (m_roots.Count() == 1)
-            CUIDialogFile::CreateForFile(owner, m_historyVariable, GetValueString(), m_masks, m_newName, m_roots[0],
+            CUIDialogFile::Create(owner, m_historyVariable, GetValueString(), m_masks, m_newName, m_roots[0],
                                          m_rootMode, m_relative, this);
         else
-            CUIDialogFile::CreateWithRoots(owner, GetValueString(), m_masks, m_newName, m_roots, m_relative, this)
+            CUIDialogFile::Create(owner, GetValueString(), m_masks, m_newName, m_roots, m_relative, this)
                 ->SetRootDisplayPrefix(m_rootDisplayPrefix);
     }
     else if (m_clear && sender == m_clear.Get())
@@ -177,7 +177,7 @@ void CUIControlDirectoryChooser::OnValueChanged(const Ptr<CUIControl>& control)
 {
     CUIControl* sender = control.Get();
     if (m_find && sender == m_find.Get())
-        CUIDialogFile::CreateForDirectory(GetWindow(), m_historyVariable, GetValueString(), m_root, m_rootMode,
+        CUIDialogFile::Create(GetWindow(), m_historyVariable, GetValueString(), m_root, m_rootMode,
                                           m_relative, this);
     else if (m_clear && sender == m_clear.Get())
         SetTextAndNotify(UniString());

@@ -101,11 +101,14 @@ void CUIDialogChooseSound::OnValueChanged(const Ptr<CUIControl>& control)
         const auto* path = m_rowPaths.Find(m_tree->GetSelectedRow());
         if (path == nullptr)
             return;
+        const String chosen = path->value;
+        OnSoundChosen(chosen);
         if (m_observer != nullptr)
-            m_observer->OnDialogText(dialogId, path->value);
+            m_observer->OnDialogText(dialogId, chosen);
     }
     else if (m_clear && sender == m_clear.Get())
     {
+        OnSoundChosen(String());
         if (m_observer != nullptr)
             m_observer->OnDialogText(dialogId, String());
     }
@@ -119,6 +122,8 @@ void CUIDialogChooseSound::OnValueChanged(const Ptr<CUIControl>& control)
     m_observer = nullptr;
     CUIItem::DestroyDeferred(self);
 }
+
+void CUIDialogChooseSound::OnSoundChosen(String) {}
 
 void CUIDialogChooseSound::Clear()
 {

@@ -34,6 +34,11 @@ public:
     // The pre-destroy: the window closes and the owner is active again.
     void Clear() override;
 
+    // The name Ok (or, as the empty name, Clear) chose, before the observer
+    // hears it. A dialog made for one caller overrides it; the base does
+    // nothing.
+    virtual void OnSoundChosen(String name);
+
     const Ptr<CUIContainerTree>& GetTree() const { return m_tree; }
     const Ptr<CUIControlButton>& GetOkButton() const { return m_ok; }
     const Ptr<CUIControlButton>& GetClearButton() const { return m_clear; }

@@ -80,38 +80,46 @@ CFileSystem& Files()
 }
 } // namespace
 
-Ptr<CUIDialogFile> CUIDialogFile::CreateForFile(const Ptr<CUIWindow>& owner, const String& historyVariable,
-                                                const String& initialPath, const String& masks, bool newName,
-                                                const String& startFolder, bool limitMode, bool relative,
-                                                CUIDialogObserver* observer)
+namespace
 {
-    Ptr<CUIDialogFile> dialog(new CUIDialogFile(owner, MODE_FILE, initialPath, startFolder, limitMode, relative, masks,
-                                                newName, observer, historyVariable));
+Ptr<CUIDialogFile> Shown(CUIDialogFile* made)
+{
+    Ptr<CUIDialogFile> dialog(made);
     dialog->Show(true, true);
     dialog->Activate(true, true);
     return dialog;
 }
+} // namespace
 
-Ptr<CUIDialogFile> CUIDialogFile::CreateWithRoots(const Ptr<CUIWindow>& owner, const String& initialPath,
-                                                  const String& masks, bool newName, const TDynArray<String>& roots,
-                                                  bool relative, CUIDialogObserver* observer)
+Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
+                                         bool newName, const String& startFolder, bool limitMode, bool relative,
+                                         CUIDialogObserver* observer)
 {
-    Ptr<CUIDialogFile> dialog(
-        new CUIDialogFile(owner, MODE_FILE, initialPath, roots, relative, masks, newName, observer, String()));
-    dialog->Show(true, true);
-    dialog->Activate(true, true);
-    return dialog;
+    return Create(owner, String(), initialPath, masks, newName, startFolder, limitMode, relative, observer);
 }
 
-Ptr<CUIDialogFile> CUIDialogFile::CreateForDirectory(const Ptr<CUIWindow>& owner, const String& historyVariable,
-                                                     const String& initialPath, const String& startFolder,
-                                                     bool limitMode, bool relative, CUIDialogObserver* observer)
+Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const String& historyVariable,
+                                         const String& initialPath, const String& masks, bool newName,
+                                         const String& startFolder, bool limitMode, bool relative,
+                                         CUIDialogObserver* observer)
 {
-    Ptr<CUIDialogFile> dialog(new CUIDialogFile(owner, MODE_DIRECTORY, initialPath, startFolder, limitMode, relative,
-                                                String(), false, observer, historyVariable));
-    dialog->Show(true, true);
-    dialog->Activate(true, true);
-    return dialog;
+    return Shown(new CUIDialogFile(owner, MODE_FILE, initialPath, startFolder, limitMode, relative, masks, newName,
+                                   observer, historyVariable));
+}
+
+Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const String& historyVariable,
+                                         const String& initialPath, const String& startFolder, bool limitMode,
+                                         bool relative, CUIDialogObserver* observer)
+{
+    return Shown(new CUIDialogFile(owner, MODE_DIRECTORY, initialPath, startFolder, limitMode, relative, String(),
+                                   false, observer, historyVariable));
+}
+
+Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
+                                         bool newName, const TDynArray<String>& roots, bool relative,
+                                         CUIDialogObserver* observer)
+{
+    return Shown(new CUIDialogFile(owner, MODE_FILE, initialPath, roots, relative, masks, newName, observer, String()));
 }
 
 CUIDialogFile::CUIDialogFile(const Ptr<CUIWindow>& owner, int32_t mode, const String& initialPath,

@@ -39,19 +39,28 @@ public:
         MODE_DIRECTORY = 1,
     };
 
-    // File mode from one start folder (empty: the current folder).
-    static Ptr<CUIDialogFile> CreateForFile(const Ptr<CUIWindow>& owner, const String& historyVariable,
-                                            const String& initialPath, const String& masks, bool newName,
-                                            const String& startFolder, bool limitMode, bool relative,
-                                            CUIDialogObserver* observer);
+    // The four creators show and activate the new dialog. historyVariable:
+    // the console variable that keeps the recent choices (empty: no
+    // history box); startFolder empty: the current folder.
+    //
+    // File mode from one start folder, without a history.
+    static Ptr<CUIDialogFile> Create(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
+                                     bool newName, const String& startFolder, bool limitMode, bool relative,
+                                     CUIDialogObserver* observer);
+    // File mode from one start folder, with a history.
+    static Ptr<CUIDialogFile> Create(const Ptr<CUIWindow>& owner, const String& historyVariable,
+                                     const String& initialPath, const String& masks, bool newName,
+                                     const String& startFolder, bool limitMode, bool relative,
+                                     CUIDialogObserver* observer);
+    // Folder mode.
+    static Ptr<CUIDialogFile> Create(const Ptr<CUIWindow>& owner, const String& historyVariable,
+                                     const String& initialPath, const String& startFolder, bool limitMode,
+                                     bool relative, CUIDialogObserver* observer);
     // File mode inside the roots, starting in the first that holds the
-    // initial path.
-    static Ptr<CUIDialogFile> CreateWithRoots(const Ptr<CUIWindow>& owner, const String& initialPath,
-                                              const String& masks, bool newName, const TDynArray<String>& roots,
-                                              bool relative, CUIDialogObserver* observer);
-    static Ptr<CUIDialogFile> CreateForDirectory(const Ptr<CUIWindow>& owner, const String& historyVariable,
-                                                 const String& initialPath, const String& startFolder, bool limitMode,
-                                                 bool relative, CUIDialogObserver* observer);
+    // initial path; no history.
+    static Ptr<CUIDialogFile> Create(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
+                                     bool newName, const TDynArray<String>& roots, bool relative,
+                                     CUIDialogObserver* observer);
 
     CUIDialogFile(const Ptr<CUIWindow>& owner, int32_t mode, const String& initialPath, const String& startFolder,
                   bool limitMode, bool relative, const String& masks, bool newName, CUIDialogObserver* observer,

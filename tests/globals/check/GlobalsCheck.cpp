@@ -371,6 +371,10 @@ const char* const kBefore[][2] = {
     {"RenderStateTables", "TanPi6"},
     // The last groups.
     {"CVarsDestroyer", "CJobManager"},
+    // The save system's leaderboard and statistic names right after it.
+    {"CSaveSystem", "LeaderboardNames"},
+    {"LeaderboardNames", "StatisticNames"},
+    {"StatisticNames", "CFontRemapTable"},
     {"CSaveSystem", "PhysicsKitRegistrations"},
     {"PhysicsKitRegistrations", "PtrMutex"},
     {"PtrMutex", "NullObjectPtr"},

@@ -99,6 +99,12 @@ TEST_F(VideoDecoderFakeTest, CatchesUpTenPicturesACallAndNeverGoesBack)
     frames.wanted = 20;
     EXPECT_FALSE(decoder->DecodeTo(frames, target));
     EXPECT_EQ(fake->takes, takes) << "nothing decoded for an earlier frame";
+    // The last decoded frame wanted again: the next picture is decoded and
+    // shown.
+    frames.wanted = 22;
+    ASSERT_TRUE(decoder->DecodeTo(frames, target));
+    EXPECT_EQ(frames.lastDecoded, 23);
+    EXPECT_EQ(target.uploads.back().y, 23);
 }
 
 TEST_F(VideoDecoderFakeTest, DrainsAfterTheLastChunkThenReportsFalse)

@@ -336,8 +336,12 @@ TEST_F(VideoPlayerTest, PlaneTexturesReceiveTheFramesBytesSkipABusyMapAndSurvive
 {
     AddSegment("m\\t.avi", 50);
     const int32_t id = PlayOnNewSlot(Movie("m/t.avi"));
+    // Still at frame 0 the draws decode the next picture ahead, once its
+    // chunk has been read.
     Draw(id, 0.0f);
     WaitForReadAhead(Slot(id).GetDecoder().GetReader());
+    Draw(id, 0.0f);
+    ASSERT_EQ(Slot(id).GetFrames().lastDecoded, 1);
     Draw(id, 0.12f);
     ASSERT_EQ(Slot(id).GetFrames().lastDecoded, 3);
     EXPECT_EQ(render.gpu.device.GetLiveCount(gpu::ObjectKind::Texture), 6u) << "three planes and their twins";
@@ -351,17 +355,17 @@ TEST_F(VideoPlayerTest, PlaneTexturesReceiveTheFramesBytesSkipABusyMapAndSurvive
     EXPECT_EQ(bytes(0), std::vector<uint8_t>(64 * 48, 3));
     EXPECT_EQ(bytes(2), std::vector<uint8_t>(32 * 24, 5));
     const SVideoInstanceStats before = player->GetReport().totals;
-    EXPECT_EQ(before.uploads, 6u);
+    EXPECT_EQ(before.uploads, 9u);
     render.gpu.backend.Failures().mapBusy = 3;
     Draw(id, 0.04f);
     const SVideoInstanceStats after = player->GetReport().totals;
     EXPECT_EQ(after.uploadsSkipped, 3u);
-    EXPECT_EQ(after.uploads, 6u);
+    EXPECT_EQ(after.uploads, 9u);
 
     player->ReleaseAllTextures();
     EXPECT_EQ(render.gpu.device.GetLiveCount(gpu::ObjectKind::Texture), 0u);
     player->RecreateAllTextures();
     EXPECT_EQ(render.gpu.device.GetLiveCount(gpu::ObjectKind::Texture), 6u);
     Draw(id, 0.04f);
-    EXPECT_EQ(player->GetReport().totals.uploads, 9u);
+    EXPECT_EQ(player->GetReport().totals.uploads, 12u);
 }

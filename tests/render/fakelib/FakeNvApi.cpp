@@ -11,6 +11,7 @@ int32_t g_initResult = 0;
 int32_t g_sliResult = 0;
 uint32_t g_groups = 1;
 uint32_t g_current = 0;
+uint8_t g_stereoEnabled = 0;
 
 struct SliState
 {
@@ -34,6 +35,11 @@ __attribute__((visibility("default"))) void Fake_Configure(int32_t initResult, i
     g_groups = groups;
     g_current = current;
     g_log.clear();
+}
+
+__attribute__((visibility("default"))) void Fake_ConfigureStereo(uint8_t enabled)
+{
+    g_stereoEnabled = enabled;
 }
 
 __attribute__((visibility("default"))) const char* Fake_Log(uint32_t index)
@@ -60,6 +66,25 @@ __attribute__((visibility("default"))) int32_t NvAPI_D3D_GetCurrentSLIState(cons
         return g_sliResult;
     state->numAFRGroups = g_groups;
     state->currentAFRIndex = g_current;
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t NvAPI_Stereo_IsEnabled(uint8_t* enabled)
+{
+    g_log.push_back("Stereo_IsEnabled");
+    *enabled = g_stereoEnabled;
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t NvAPI_Stereo_Activate(void* handle)
+{
+    g_log.push_back(std::string("Stereo_Activate") + (handle != nullptr ? " handle" : " none"));
+    return 0;
+}
+
+__attribute__((visibility("default"))) int32_t NvAPI_Stereo_Deactivate(void* handle)
+{
+    g_log.push_back(std::string("Stereo_Deactivate") + (handle != nullptr ? " handle" : " none"));
     return 0;
 }
 }

@@ -7,6 +7,8 @@
 #include "render/RenderList.h"
 #include "render/draw/ParticleRenderer.h"
 #include "resources/ChunkDrawRecord.h"
+#include "resources/MaterialParamOverride.h"
+#include "resources/ObjectShaderParams.h"
 
 #include <cmath>
 #include <cstring>
@@ -46,10 +48,11 @@ Vec3 EulerImage(const Vec3& v, const Vec3& angles)
     return Turn(Turn(Turn(v, 0, angles.x), 1, angles.y), 2, angles.z);
 }
 
-// Row r's vector: X, Y, Z (r = 0 .. 2) or the position (r = 3).
-Vec3 Row(const SMeshParticleInstance& instance, int r)
+// Column c of the transform rows: X, Y, Z (c = 0 .. 2) or the position
+// (c = 3).
+Vec3 Column(const SMeshParticleInstance& instance, int c)
 {
-    return {instance.rows[r][0], instance.rows[r][1], instance.rows[r][2]};
+    return {instance.rows[0][c], instance.rows[1][c], instance.rows[2][c]};
 }
 
 bool Near(const Vec3& a, const Vec3& b, float tolerance = 1e-5f) { return (a - b).Length() <= tolerance; }
@@ -134,14 +137,12 @@ TEST_F(MeshParticlesTest, InstanceRowsHoldTheScaledEulerAxesThePositionAndTheCol
     CParticleRenderer::MakeMeshInstance(emitter, p, instance);
     const Vec3 unit[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int c = 0; c < 3; ++c)
-        EXPECT_TRUE(Near(Row(instance, c), EulerImage(unit[c], angles) * 2.0f)) << c;
-    EXPECT_EQ(instance.rows[3][0], 1.0f);
-    EXPECT_EQ(instance.rows[3][1], 2.0f);
-    EXPECT_EQ(instance.rows[3][2], -3.0f);
+        EXPECT_TRUE(Near(Column(instance, c), EulerImage(unit[c], angles) * 2.0f)) << c;
+    EXPECT_EQ(Column(instance, 3), Vec3(1, 2, -3));
     const float colour[4] = {255.0f * 0.5f / 255.0f, 64.0f * 0.5f / 255.0f, 32.0f * 0.5f / 255.0f,
                              128.0f * 0.5f / 255.0f};
     for (int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(instance.rows[i][3], colour[i]) << i;
+        EXPECT_FLOAT_EQ(instance.rows[3][i], colour[i]) << i;
 
     // A quarter turn about z, byte for byte in the instance buffer.
     emitter.At(0).rotation = Vec3(0, 0, kQuarterTurn);
@@ -151,7 +152,9 @@ TEST_F(MeshParticlesTest, InstanceRowsHoldTheScaledEulerAxesThePositionAndTheCol
     emitter.At(0).size = 1.0f;
     const SParticleDrawResult result = Draw();
     ASSERT_EQ(result.meshInstances, 1u);
-    const float expected[16] = {0, 1, 0, 1, -1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1};
+    // Rows (X.r, Y.r, Z.r, T.r) with X = (0, 1, 0), Y = (-1, 0, 0), Z = z,
+    // T = 0, then the white.
+    const float expected[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1};
     const SMeshParticleInstance& written = *Instances(List().GetRecord(0).startInstance);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR((&written.rows[0][0])[i], expected[i], 1e-6f) << i;
@@ -170,23 +173,23 @@ TEST_F(MeshParticlesTest, LocalEmittersTurnAxesAndPositionByTheirWorldMatrix)
     SParticle& p = emitter.Add(Vec3(1, 0, 0), 3.0f);
     SMeshParticleInstance instance;
     CParticleRenderer::MakeMeshInstance(emitter, p, instance);
-    EXPECT_TRUE(Near(Row(instance, 0), Vec3(0, 3, 0)));
-    EXPECT_TRUE(Near(Row(instance, 1), Vec3(-3, 0, 0)));
-    EXPECT_TRUE(Near(Row(instance, 2), Vec3(0, 0, 3)));
-    EXPECT_TRUE(Near(Row(instance, 3), Vec3(5, 1, 0)));
+    EXPECT_TRUE(Near(Column(instance, 0), Vec3(0, 3, 0)));
+    EXPECT_TRUE(Near(Column(instance, 1), Vec3(-3, 0, 0)));
+    EXPECT_TRUE(Near(Column(instance, 2), Vec3(0, 0, 3)));
+    EXPECT_TRUE(Near(Column(instance, 3), Vec3(5, 1, 0)));
 
     // Align mode 1: X follows the (turned) velocity; at rest every axis is 0.
     emitter.align = 1;
     p.velocity = Vec3(2, 0, 0);   // world (0, 2, 0)
     CParticleRenderer::MakeMeshInstance(emitter, p, instance);
-    EXPECT_TRUE(Near(Row(instance, 0), Vec3(0, 3, 0)));
-    EXPECT_TRUE(Near(Row(instance, 1), Vec3(3, 0, 0)));    // X x (0, 0, 1)
-    EXPECT_TRUE(Near(Row(instance, 2), Vec3(0, 0, -3)));   // X x Y
+    EXPECT_TRUE(Near(Column(instance, 0), Vec3(0, 3, 0)));
+    EXPECT_TRUE(Near(Column(instance, 1), Vec3(3, 0, 0)));    // X x (0, 0, 1)
+    EXPECT_TRUE(Near(Column(instance, 2), Vec3(0, 0, -3)));   // X x Y
     p.velocity = Vec3(0.001f, 0, 0);
     CParticleRenderer::MakeMeshInstance(emitter, p, instance);
     for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(Row(instance, c).LengthSq(), 0.0f) << c;
-    EXPECT_TRUE(Near(Row(instance, 3), Vec3(5, 1, 0)));
+        EXPECT_EQ(Column(instance, c).LengthSq(), 0.0f) << c;
+    EXPECT_TRUE(Near(Column(instance, 3), Vec3(5, 1, 0)));
 }
 
 TEST_F(MeshParticlesTest, TranslucentMeshesAreWrittenFarthestFirstOthersInParticleOrder)
@@ -207,7 +210,7 @@ TEST_F(MeshParticlesTest, TranslucentMeshesAreWrittenFarthestFirstOthersInPartic
         ASSERT_EQ(result.meshInstances, 4u) << c.list;
         const SMeshParticleInstance* written = Instances(List().GetRecord(0).startInstance);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(written[i].rows[3][2], c.z[i]) << c.list << " " << i;
+            EXPECT_EQ(written[i].rows[2][3], c.z[i]) << c.list << " " << i;
     }
     const std::vector<SMeshParticleDepth>& buffer = renderer->GetSortBuffer(0);
     EXPECT_EQ(buffer.size(), 4u);
@@ -327,6 +330,43 @@ TEST_F(MeshParticlesTest, LitPassesTakeTheLightVariantOfTheInstanceBounds)
         EXPECT_EQ(hooks.lastBox.min.x, -1.0f);
         EXPECT_EQ(hooks.lastBox.max.z, 1.0f);
     }
+}
+
+TEST_F(MeshParticlesTest, AnUnlitPassWritesTheChunksMaterialParametersIntoItsBlock)
+{
+    // A program reading the colouring at offset 16 of a 32-byte block.
+    const uint8_t coloring = FindObjectShaderParam(String("fColoring"));
+    ASSERT_NE(coloring, kNoObjectShaderParam);
+    CTestResource resource("shaders\\mesh_particle");
+    static const uint8_t code[4] = {1, 2, 3, 4};
+    const uint16_t program = r->CreateShaderProgram(resource, SShaderProgramCode{4, 4, code, code});
+    SShaderProgram& record = *r->FindShader(program);
+    record.reflection.constantSize = 32;
+    record.reflection.parameters.PushBack(coloring);
+    record.reflection.parameterOffsets.PushBack(16);
+    chunk.shaders[2][0][0] = program;
+    emitter.Add(Vec3(0, 0, 0), 1.0f);
+
+    // Without parameters an unlit pass opens no block.
+    List().Reset();
+    Draw();
+    ASSERT_EQ(List().GetCount(), 1u);
+    EXPECT_EQ(List().GetConstantSize(), 0u);
+
+    const SMaterialParamOverride params[1] = {{Vec4(0.3f, 0.55f, 0.25f, 1.0f), coloring}};
+    mesh.constants = params;
+    mesh.constantCount = 1;
+    List().Reset();
+    List().AddItem();   // a record before it: the block does not start at 0
+    List().BeginShaderConstants(&record);
+    List().EndShaderConstants();
+    Draw();
+    ASSERT_EQ(List().GetCount(), 2u);
+    const SDrawRecord& drawn = List().GetRecord(1);
+    EXPECT_EQ(drawn.constantBlock, 32u);
+    float value[4];
+    std::memcpy(value, List().GetConstants() + drawn.constantBlock + 16, sizeof(value));
+    EXPECT_EQ(Vec4(value[0], value[1], value[2], value[3]), params[0].value);
 }
 
 TEST_F(MeshParticlesTest, NothingIsDrawnWithoutParticlesMeshOrTheVariable)

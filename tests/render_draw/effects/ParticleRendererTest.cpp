@@ -148,7 +148,7 @@ TEST(ParticleRendererStaticTest, KeysFollowTheKeywordRule)
 
 TEST_F(ParticleRendererTest, ReleaseDropsEveryReference)
 {
-    CFileSystem programFiles{String(build_paths::kProgramFolder)};
+    CFileSystem programFiles{String(build_paths::kDataRoot)};
     CResourceSystem resources(programFiles, *r);
     CParticleRenderer withShaders(*r, &resources.shaders);
     withShaders.Init(kSpriteVertexCapacity, kMeshInstanceCapacity, kChainsPerPattern);

@@ -215,6 +215,9 @@ TEST(RainMapTest, IsRainingComparesTheFootWithTheBlocker)
     map.SetEnabled(true);
     map.SetUsed(false);
     EXPECT_FALSE(map.IsRaining(Vec3(5, 5, 3)));
+    // Every question counted, and each answer in the rain.
+    EXPECT_EQ(map.GetQueries().rainingAsked.load(), 7u);
+    EXPECT_EQ(map.GetQueries().rainingYes.load(), 4u);
 }
 
 TEST(RainMapTest, RandomDropsStopAtTheBlockerAndSplashOnIt)
@@ -238,6 +241,8 @@ TEST(RainMapTest, RandomDropsStopAtTheBlockerAndSplashOnIt)
     // Below the roof nothing falls.
     EXPECT_FALSE(map.GetRandomDrop(offset, direction, limit, Vec3(5, 5, 7), 0.0f, 2.0f, true, 0.0f, random));
     EXPECT_FALSE(map.GetRandomDrop(offset, direction, limit, Vec3(5, 5, 7), 0.0f, 2.0f, false, 0.0f, random));
+    EXPECT_EQ(map.GetQueries().dropsAsked.load(), 5u);
+    EXPECT_EQ(map.GetQueries().dropsPlaced.load(), 2u);
     // Far outside the grid a drop falls its rain height; a splash never.
     EXPECT_TRUE(map.GetRandomDrop(offset, direction, limit, Vec3(500, 5, 100), 0.0f, 1.0f, false, 0.0f, random));
     EXPECT_FLOAT_EQ(limit, 20.0f);

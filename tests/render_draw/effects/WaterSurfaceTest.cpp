@@ -21,18 +21,19 @@
 namespace
 {
 // A loaded water mesh: one chunk drawn in the screen-space water lists
-// (11: normals, 20: compose) with the material's waves.
+// (11: normals, 20: compose) with the material's waves, its chunk material
+// filled again at every first reference as a loaded mesh's is.
 class CWaterMesh : public CGeometryRes
 {
 public:
-    explicit CWaterMesh(CMaterialRes* material) : CGeometryRes(CPath(String("data/levels/t/water/water")))
+    explicit CWaterMesh(CMaterialRes* material)
+        : CGeometryRes(CPath(String("data/levels/t/water/water"))), m_material(material)
     {
         SetMetadataLoaded(true);
         SetRenderHandle(77);
         m_description.chunks.resize(1);
         m_description.chunkMaterials.resize(1);
-        m_description.chunkMaterials[0].material = material;
-        m_description.chunkMaterials[0].inputs.params.push_back({Vec4(9, 8, 7, 6), kChunkParam});
+        CreateGPU();
         m_drawRecords.resize(1);
         SChunkDrawRecord& r = m_drawRecords[0];
         r.baseVertex = 3;
@@ -45,11 +46,19 @@ public:
         r.shaders[0][0][0] = 300;
         r.shaders[0][1][0] = 301;
     }
-    void CreateGPU() override {}
+    void CreateGPU() override
+    {
+        SChunkMaterial& chunk = m_description.chunkMaterials[0];
+        chunk.material = m_material;
+        chunk.inputs.params.assign(1, {Vec4(9, 8, 7, 6), kChunkParam});
+    }
     void ReleaseGPU() override {}
     void SetMetadataLoadedForTest(bool loaded) { SetMetadataLoaded(loaded); }
 
     static constexpr uint8_t kChunkParam = 42;
+
+private:
+    CMaterialRes* m_material;
 };
 
 struct CSource : IWaterGeometrySource

@@ -72,7 +72,7 @@ std::vector<uint8_t> Checker(uint32_t size)
 TEST(LineRenderPictures, AFixtureFrameDrawnThroughTheDrawer)
 {
     // Recording: the drawer and the text target on the null GPU.
-    SDrawPictureRecorder recorder(build_paths::kProgramFolder, 4096);
+    SDrawPictureRecorder recorder(build_paths::kDataRoot, 4096);
     CRenderer& renderer = recorder.renderer;
     CLineRender& drawer = *recorder.drawer;
     CFontManager& fonts = *recorder.fonts;
@@ -99,7 +99,7 @@ TEST(LineRenderPictures, AFixtureFrameDrawnThroughTheDrawer)
     ASSERT_EQ(draws.size(), 8u);
 
     // Playing: the records' programs, states and vertices on OpenGL.
-    gl_test::CShaderRig rig(kWidth, kHeight, build_paths::kProgramFolder);
+    gl_test::CShaderRig rig(kWidth, kHeight, build_paths::kDataRoot);
     ASSERT_TRUE(rig.ok) << rig.failure;
     rig.Clear(0.1f, 0.1f, 0.1f, 1.0f);
     std::vector<uint8_t> page;

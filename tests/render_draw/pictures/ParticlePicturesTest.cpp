@@ -161,7 +161,7 @@ TEST(ParticlePictures, SpritesInTwoBlendModesATrailAndARibbon)
         draws.push_back(std::move(draw));
     }
 
-    gl_test::CShaderRig rig(kPictureWidth, kPictureHeight, build_paths::kProgramFolder);
+    gl_test::CShaderRig rig(kPictureWidth, kPictureHeight, build_paths::kDataRoot);
     ASSERT_TRUE(rig.ok) << rig.failure;
     rig.Clear(0.08f, 0.08f, 0.12f, 1.0f);
     float view[38][4] = {};

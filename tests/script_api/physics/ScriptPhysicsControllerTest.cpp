@@ -48,6 +48,19 @@ TEST_F(ScriptPhysicsTest, ScriptControllerIsBuiltAttachedBrokenAndReleasedOnce)
     EXPECT_LT(GameWorld().GetEntityCount(), before);
 }
 
+// The box queries take the body names a script passes: an array picks
+// those bodies, anything else means the whole system.
+TEST_F(ScriptPhysicsTest, BoundingBoxCentreOfTheNamedBodies)
+{
+    ScriptBox();
+    EXPECT_NEAR(F("q_C.GetCenterOfBoundingBox([\"sbox\"]).X"), 0.0f, 1e-3f);
+    EXPECT_NEAR(F("q_C.GetCenterOfBoundingBox([\"sbox\"]).Z"), 1.0f, 1e-3f);
+    const float whole = F("q_C.GetCenterOfBoundingBox(null).X");
+    EXPECT_GT(whole, 3.0f) << "the whole system spans x -0.5 to 8.25";
+    EXPECT_FLOAT_EQ(F("q_C.GetCenterOfBoundingBox(\"sbox\").X"), whole) << "no array: the whole";
+    EXPECT_FLOAT_EQ(F("q_C.GetCenterOfBoundingBox().X"), whole) << "no argument: the whole";
+}
+
 TEST_F(ScriptPhysicsTest, BodyPropertiesReadBackThroughTheKit)
 {
     ScriptBox();

@@ -65,6 +65,7 @@ public:
         return layersLoaded;
     }
     void BeginLoadingWarmup() override { Note("warmup"); }
+    void SetWarmupPhysics(bool on) override { Note(on ? "warmup physics" : "warmup physics off"); }
     void WarmupEnded() override { Note("warmup ended"); }
     void LoadingFinished() override { Note("loading ended"); }
     bool PlayLoadingVideo(const String& name, bool loop, bool hold, bool markSeen) override

@@ -357,7 +357,8 @@ private:
 // sign-in, a statistics service with its achievements state, local
 // profiles, the overlay, and the leaderboards' state, records, local entry
 // and pictures. Its calls go into the log with the prefix "service "
-// ("service upload", "service update", "service request Total Score",
+// ("service upload", "service update",
+// "service request Total Score kind 0 0..50 user -1",
 // "service achievement a_tier0 unlocked 0").
 // The rest answers as the local service does.
 class CTestUsers : public CUsersGeneric
@@ -374,9 +375,12 @@ public:
     void UploadProfileStatistics(int32_t) override { m_log.push_back("service upload"); }
     void CallUpdate(int32_t) override { m_log.push_back("service update"); }
     bool IsLeaderboardBusy() override { return leaderboardBusy; }
-    bool RequestLeaderboard(const char* board) override
+    bool RequestLeaderboard(const char* board, int32_t rangeStart, int32_t rangeEnd, int32_t kind,
+                            int32_t user) override
     {
-        m_log.push_back(std::string("service request ") + board);
+        m_log.push_back(std::string("service request ") + board + " kind " + std::to_string(kind) + " " +
+                        std::to_string(rangeStart) + ".." + std::to_string(rangeEnd) + " user " +
+                        std::to_string(user));
         return true;
     }
     int32_t GetLeaderboardState(const char* board) override

@@ -51,6 +51,7 @@ public:
         // Keys the tests read back shown as themselves.
         for (const char* key :
              {"UI_label_steam_retriving_data", "UI_label_steam_error", "UI_label_service_singed_out",
+              "UI_label_service_no_answer",
               "UI_label_board_restricted_by_age", "UI_label_board_restricted_other_user_age",
               "UI_label_leaderboard_empty", "UI_label_achiev_hidden", "ach_special", "ach_hunter", "ach_hunter_text",
               "ach_tier_2", "UI_label_ok", "UI_label_cancel"})

@@ -26,7 +26,7 @@ class BuiltCacheTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_files = new CFileSystem(String(build_paths::kProgramFolder));
+        s_files = new CFileSystem(String(build_paths::kDataRoot));
         s_cache = new CShaderCache(*s_files, String("local/cache"));
         s_cache->Load();
         std::string error;

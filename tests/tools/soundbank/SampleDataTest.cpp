@@ -22,7 +22,7 @@ using namespace audio;
 
 namespace
 {
-    const std::string kProgramFolder = build_paths::kProgramFolder;
+    const std::string kDataFolderRoot = build_paths::kDataRoot;
     const std::string kSources = build_paths::kSoundSourcesFolder;
 
     struct Required
@@ -50,7 +50,7 @@ namespace
     AudioTestSetup FromProgramFolder(bool capture)
     {
         AudioTestSetup setup;
-        setup.root = kProgramFolder;
+        setup.root = kDataFolderRoot;
         setup.capture = capture;
         return setup;
     }
@@ -232,7 +232,7 @@ TEST(SampleDataTest, SoundDataStaysWithinItsBudget)
 {
     uintmax_t bytes = 0;
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kProgramFolder + "/data/sound"))
+    for (const auto& entry : std::filesystem::directory_iterator(kDataFolderRoot + "/data/sound"))
     {
         bytes += entry.file_size();
         ++files;
@@ -245,7 +245,7 @@ TEST(SampleDataTest, SoundplayPlaysTheBuiltData)
 {
     const CTempFolder temp;
     const std::filesystem::path wav = temp.Path() / "intro.wav";
-    const SCommandRun run = RunCommand(std::string("'") + build_paths::kSoundplayProgram + "' '" + kProgramFolder +
+    const SCommandRun run = RunCommand(std::string("'") + build_paths::kSoundplayProgram + "' '" + kDataFolderRoot +
                                        "/data/sound/movies.fev' movies/cs/intro --wav '" + wav.string() + "'");
     const std::string& output = run.output;
     const int status = run.status;

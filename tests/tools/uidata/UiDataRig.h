@@ -64,7 +64,7 @@ private:
 class CProgramDataRig
 {
 public:
-    CProgramDataRig() : files(String(build_paths::kProgramFolder)), textures(files)
+    CProgramDataRig() : files(String(build_paths::kDataRoot)), textures(files)
     {
         SAnimatixServices services;
         services.files = &files;

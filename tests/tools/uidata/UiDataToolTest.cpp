@@ -21,7 +21,7 @@
 
 namespace
 {
-const std::filesystem::path kData = std::filesystem::path(build_paths::kProgramFolder) / "data";
+const std::filesystem::path kData = std::filesystem::path(build_paths::kDataRoot) / "data";
 
 std::string ReadAll(const std::filesystem::path& path)
 {

@@ -41,7 +41,7 @@ public:
 
 TEST(UIFramePictures, WindowsAHintAndAMenuDrawnByTheFramePass)
 {
-    SDrawPictureRecorder recorder(build_paths::kProgramFolder, 16384);
+    SDrawPictureRecorder recorder(build_paths::kDataRoot, 16384);
 
     CManualClocks clocks;
     CPointer pointer;
@@ -91,7 +91,7 @@ TEST(UIFramePictures, WindowsAHintAndAMenuDrawnByTheFramePass)
         ASSERT_TRUE(forms.OnMouseMove(pointer.mouse));
         ASSERT_TRUE(forms.GetOpenMenuItem());
         ASSERT_TRUE(forms.Update());
-        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_frame", recorder, build_paths::kProgramFolder));
+        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_frame", recorder, build_paths::kDataRoot));
         for (const Ptr<CUIWindow>& window : windows)
             window->Close();
     }

@@ -34,7 +34,7 @@ TDynArray<UniString> Rows(std::initializer_list<const char*> texts)
 
 TEST(ControlPictures, AnOptionsWindowOfTheControls)
 {
-    SDrawPictureRecorder recorder(build_paths::kProgramFolder, 16384);
+    SDrawPictureRecorder recorder(build_paths::kDataRoot, 16384);
 
     CPointer pointer;
     SUIServices services;
@@ -94,7 +94,7 @@ TEST(ControlPictures, AnOptionsWindowOfTheControls)
         }
         ASSERT_TRUE(forms.Update());
         ASSERT_TRUE(list->IsScrollBarShown());
-        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_controls", recorder, build_paths::kProgramFolder));
+        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_controls", recorder, build_paths::kDataRoot));
         combo->ToggleDropDown();
         forms.DestroyDeferredItems();
         window->Close();

@@ -52,7 +52,7 @@ struct SDialogPictureRig
         forms->Init();
         forms->SetEnabled(true);
     }
-    SDrawPictureRecorder recorder{build_paths::kProgramFolder, 16384};
+    SDrawPictureRecorder recorder{build_paths::kDataRoot, 16384};
     CDialogPicturePointer pointer;
     SUIServices services;
     std::unique_ptr<CUIFormsManager> forms;
@@ -95,7 +95,7 @@ TEST(DialogPictures, AQuestionOverAnInactiveWindow)
         DrawFrames(forms, recorder, 3);
         ASSERT_TRUE(question->IsActive());
         ASSERT_FALSE(window->IsActive());
-        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_dialog_question", recorder, build_paths::kProgramFolder));
+        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_dialog_question", recorder, build_paths::kDataRoot));
         forms.Clear();
     }
 }
@@ -121,7 +121,7 @@ TEST(DialogPictures, ASwatchWithItsPickWindowOpen)
         swatch->OpenPickWindow();
         ASSERT_TRUE(swatch->GetPickWindow());
         DrawFrames(forms, recorder, 3);
-        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_color_pick", recorder, build_paths::kProgramFolder));
+        EXPECT_TRUE(ScreenFrameMatchesGolden("ui_color_pick", recorder, build_paths::kDataRoot));
         forms.Clear();
         forms.DestroyDeferredItems();
     }

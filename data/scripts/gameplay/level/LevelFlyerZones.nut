@@ -11,8 +11,10 @@
 // compiled before the engine's constants exist.
 
 q_LevelFlyerZones <- {
-    // The ids of the zones made for the standing level.
+    // The ids of the zones made for the standing level, and per zone made
+    // { Id, Group, X, Y } (X and Y: the mean of its points).
     Ids = []
+    Zones = []
 
     Make = function(level)
     {
@@ -47,6 +49,13 @@ q_LevelFlyerZones <- {
         zone.SetGroupId(groupName)
         zone.PostConstruction()
         Ids.append(zone.GetId())
+        local x = 0.0, y = 0.0
+        foreach (p in shape.Points)
+        {
+            x += p[0]
+            y += p[1]
+        }
+        Zones.append({ Id = zone.GetId(), Group = groupName, X = x / shape.Points.len(), Y = y / shape.Points.len() })
     }
 
     Release = function()
@@ -54,6 +63,7 @@ q_LevelFlyerZones <- {
         foreach (id in Ids)
             ::CTriggerZone.Destroy(id)
         Ids = []
+        Zones = []
     }
 }
 

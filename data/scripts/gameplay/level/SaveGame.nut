@@ -1,11 +1,12 @@
 // Saving and loading the game. The world object's SaveWorld runs on the
 // engine's "Saving" thread (the main thread held meanwhile): it opens the
 // save's data set and writes the level's state as one binary value, with
-// the creatures' animation states beside it. LoadWorld gets that value
-// back, loads the level through LoadMap and, once the level stands, puts
-// the player, the creatures' states and the map state back. The saved
-// value is plain data (tables, arrays, strings, numbers): the engine reads
-// it back as data, never as code.
+// the creatures' and the animated physics systems' animation states beside
+// it. LoadWorld gets that value back, loads the level through LoadMap and,
+// once the level stands, puts the player, the creatures' states, the
+// animated systems' states and the map state back. The saved value is
+// plain data (tables, arrays, strings, numbers, bools): the engine reads it
+// back as data, never as code.
 
 q_SaveGame <- {
     // The state a LoadWorld asked for, until the level it loads stands.
@@ -14,13 +15,30 @@ q_SaveGame <- {
     Restored = 0
     Difficulty = 1
 
+    // The standing level's animated physics systems (controllers with a
+    // skeleton) by a name the level's next load gives them again.
+    AnimatedSystems = function()
+    {
+        local systems = {}
+        foreach (i, controller in ::q_LevelPhysics.Controllers)
+            if (!::CAnimAnimatedSkeleton.IsNull(controller.GetSkeleton()))
+                systems["physics " + i] <- controller
+        local proxy = ::q_LevelProxy.Controller
+        if (proxy != null && !::CAnimAnimatedSkeleton.IsNull(proxy.GetSkeleton()))
+            systems["proxy"] <- proxy
+        return systems
+    }
+
     // The standing level's state: its name and map state, the player's
-    // position and view (yaw and aim pitch, radians) and the creatures'
-    // agent ids (their states go in "bindata").
+    // position and view (yaw and aim pitch, radians), the creatures' agent
+    // ids (their states go in "bindata") and each animated system's parts
+    // and bones (its skeleton's state goes in "bindata" too).
     State = function()
     {
         local state = { Level = ::q_Level.Name, MapState = ::QAreaLoader.GetCurrentMapStateName(),
-                        Player = [], View = [], Creatures = [] }
+                        Player = [], View = [], Creatures = [], Systems = [] }
+        foreach (name, controller in AnimatedSystems())
+            state.Systems.append({ Name = name, State = controller.SerializeAnimationState() })
         if (::q_LevelPlayer.Agent != null)
         {
             local agent = ::q_LevelPlayer.Agent
@@ -54,6 +72,13 @@ q_SaveGame <- {
         foreach (id in state.Creatures)
             if (::QSaveGameSystem.LoadCreatureAnimationState(id))
                 ++creatures
+        // A save written before the systems were kept has none.
+        local systems = 0
+        local standing = AnimatedSystems()
+        if ("Systems" in state)
+            foreach (saved in state.Systems)
+                if (saved.Name in standing && standing[saved.Name].DeserializeAnimationState(saved.State))
+                    ++systems
         Restored++
         // The loaded save's states and script files are used up.
         ::QSaveGameSystem.DeleteTempSQBINfiles()
@@ -61,7 +86,7 @@ q_SaveGame <- {
               (state.Player.len() == 3 ? format("%.2f %.2f %.2f", state.Player[0], state.Player[1], state.Player[2])
                                        : "none") +
               ("View" in state && state.View.len() == 2 ? format(", view %.3f %.3f", state.View[0], state.View[1]) : "") +
-              ", creature states " + creatures + ")\n")
+              ", creature states " + creatures + ", system states " + systems + ")\n")
     }
 
     // A saved value as LoadWorld takes it: the members of the right kinds.
@@ -86,6 +111,15 @@ q_SaveGame <- {
         foreach (id in value.Creatures)
             if (typeof id != "integer")
                 return false
+        if ("Systems" in value)
+        {
+            if (typeof value.Systems != "array")
+                return false
+            foreach (saved in value.Systems)
+                if (typeof saved != "table" || !("Name" in saved) || typeof saved.Name != "string" ||
+                    !("State" in saved) || typeof saved.State != "table")
+                    return false
+        }
         return value.Level != ""
     }
 }

@@ -11,6 +11,11 @@
 // map-object grid. A malformed value or position, or an asset that makes no
 // object, is printed and skipped.
 //
+// Four seconds into the level, when the crates have fallen and come to
+// rest, a range query at each crate's centre is asked whether it finds the
+// crate there (the map-object grid follows the objects the physics moves):
+// the report's line "crates: N of M found where they rest".
+//
 // The level's release has the agent let go of the crate (the entity stays
 // the controller's), deletes it, and detaches and drops the controllers.
 // EAgentBehaviorType PHYSICAL is written out (64): the scripts are compiled
@@ -56,6 +61,34 @@ q_LevelCrates <- {
         }
         if (Controllers.len() > 0)
             MakeAgent(Controllers[0])
+        if (Controllers.len() > 0)
+            ::q_World.AddGlobalEvent(4.0, function() { ::q_LevelCrates.ReportFound() })
+    }
+
+    // Whether QPhysic.FindObjectsInRange, asked within half a metre of the
+    // centre of the controller's first entity, finds that entity.
+    FoundWhereItIs = function(controller)
+    {
+        local entity = controller.GetEntity(0)
+        if (::CEntity.IsNull(entity))
+            return false
+        local centre = entity.GetCenterOfMass()
+        local seen = { Id = entity.GetId(), Found = false }
+        ::QPhysic.FindObjectsInRange(function(kind, id, worldIndex, bone) : (seen) {
+                                         if (kind == 1 && worldIndex == seen.Id)
+                                             seen.Found = true
+                                     },
+                                     centre.X, centre.Y, centre.Z, 0.0, 0.5, -1)
+        return seen.Found
+    }
+
+    ReportFound = function()
+    {
+        local found = 0
+        foreach (controller in Controllers)
+            if (FoundWhereItIs(controller))
+                ++found
+        ::q_LevelReport.Set("crates", found + " of " + Controllers.len() + " found where they rest")
     }
 
     // A PHYSICAL agent of the controller's id on its first entity, where

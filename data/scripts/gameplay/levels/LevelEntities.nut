@@ -29,7 +29,9 @@
 // - "Flares" = [{ Position, Orientation (optional), ViewDistance (default
 //   100), Texture, Size = [w, h], Color = [r, g, b], Intensity, Distance =
 //   [near start, near end, far start, far end], Flicker = [shape, speed,
-//   amplitude] (optional), Beam = { Texture, Size = [half width, half
+//   amplitude] (optional), QuerySize (optional: the side in pixels of the
+//   screen square whose visible share fades the flare; 0, the default,
+//   none), Beam = { Texture, Size = [half width, half
 //   length], Offset, Color, Intensity, BlendMode, Noise = { Texture, Scale =
 //   [u, v], Speed, Elevation, Azimuth } } (optional) }].
 // - "Panels" = [{ Object (the Animatix file's name), Mesh (its texture
@@ -338,7 +340,7 @@ q_LevelEntities <- {
             local flare = ::CEntityFlare.CreateFlare(0, NumberOr(entry, "ViewDistance", 100.0))
             Place(flare, position, orientation != null ? orientation : [0.0, 0.0, 0.0, 1.0])
             flare.SetTexture(TextOr(entry, "Texture"))
-            flare.SetParams(size[0], size[1], 0.0, 0.0, true, 0.0, 0)
+            flare.SetParams(size[0], size[1], 0.0, 0.0, true, 0.0, NumberOr(entry, "QuerySize", 0).tointeger())
             flare.SetColor(colour[0], colour[1], colour[2], NumberOr(entry, "Intensity", 1.0))
             flare.SetDistanceParams(distance[0], distance[1], distance[2], distance[3])
             local flicker = NumbersOr(entry, "Flicker", 3, null)

@@ -13,6 +13,8 @@
 //                                           (over the system agents)
 //   LevelTriggers.nut   MakeLevelTriggers   physics triggers
 //   LevelPremades.nut   MakeLevelPremades   premade physics objects
+//   LevelNavOccluders.nut MakeLevelNavOccluders  navigation occluders of the
+//                                           props, the water and the crates
 //   LevelSounds.nut     LoadLevelSoundBanks the banks of its sounds
 //   LevelAssets.nut     HoldLevelAssets     the kit and animation assets
 //                                           the level holds
@@ -21,8 +23,18 @@
 //   LevelNpc.nut        MakeLevelNpc        the NPCs' senses and voices and
 //                                           the combat music
 //   LevelCable.nut      MakeLevelCable      the cable between the posts
+//   LevelRain.nut       MakeLevelRain       the rain map and its drops
 //   LevelMirror.nut     MakeLevelMirror     the mirror on the wall
 //   LevelProxy.nut      MakeLevelProxy      a proxy of the prop's skeleton
+//   LevelNotices.nut    MakeLevelNotices    notices over the view
+//   LevelFlyerRoute.nut MakeLevelFlyerRoute the flyer's patrol
+//   LevelAgentKinds.nut MakeLevelAgentKinds the skiff, the ragdoll's agent
+//                                           and the chest
+//   LevelPhantoms.nut   MakeLevelPhantoms   the crate plate and the debris
+//                                           ring
+//   LevelCrackedBox.nut MakeLevelCrackedBox the second box, cracked, and
+//                                           its ruin
+//   LevelRagdollHook.nut MakeLevelRagdollHook the hoist over the ragdoll
 //
 // and once the level runs (its first world tick: the front end's load is
 // over and its sound state with it, since a sound started in the load's
@@ -47,13 +59,21 @@ q_LevelParts <- {
         ["LevelPhysics.nut", "MakeLevelPhysics"],
         ["LevelTriggers.nut", "MakeLevelTriggers"],
         ["LevelPremades.nut", "MakeLevelPremades"],
+        ["LevelNavOccluders.nut", "MakeLevelNavOccluders"],
         ["LevelSounds.nut", "LoadLevelSoundBanks"],
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
         ["LevelNpc.nut", "MakeLevelNpc"],
         ["LevelCable.nut", "MakeLevelCable"],
+        ["LevelRain.nut", "MakeLevelRain"],
         ["LevelMirror.nut", "MakeLevelMirror"],
         ["LevelProxy.nut", "MakeLevelProxy"],
+        ["LevelNotices.nut", "MakeLevelNotices"],
+        ["LevelFlyerRoute.nut", "MakeLevelFlyerRoute"],
+        ["LevelAgentKinds.nut", "MakeLevelAgentKinds"],
+        ["LevelPhantoms.nut", "MakeLevelPhantoms"],
+        ["LevelCrackedBox.nut", "MakeLevelCrackedBox"],
+        ["LevelRagdollHook.nut", "MakeLevelRagdollHook"],
     ]
     Running = [
         ["LevelSounds.nut", "MakeLevelSounds"],

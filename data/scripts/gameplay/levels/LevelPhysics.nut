@@ -13,7 +13,15 @@
 //   Flow (optional), Density, LinearDrag, AngularDrag, Surface (optional),
 //   Owner (optional agent id), Crates (optional: [{ Asset, Mesh, Position,
 //   After }]) }]: water volumes, each crate a physics system dropped After
-//   seconds after the load.
+//   seconds after the load; three seconds later, a range query at a crate's
+//   centre is asked whether it finds the crate where it floats (the
+//   report's line "water crate: found where it floats").
+// - "Belt" = { Mesh, Position = [x, y, z], Crate = { Asset, Mesh, Position }
+//   }: a static mesh with its physics (CEntity.CreateMesh) placed at the
+//   position, its material's surface velocity moving what lies on it, and
+//   a crate (a physics system) dropped onto it; two seconds after the
+//   load, how far along x the belt carried the crate is the report's line
+//   "belt: carried its crate N m".
 // - "WaterSurface" = { Level, Material, Scale0 = [x, y, z], Scale1 = [x, y,
 //   z] }: the level's water surface switched on at that height (its mesh is
 //   the level's "water/water"); without it the surface is off.
@@ -37,11 +45,14 @@ q_LevelPhysics <- {
     Waters = []
     // Work waiting for its time, by time: { At, Kind = "break", Controller,
     // Explosion }, { At, Kind = "crate", Crate, Position }, { At, Kind =
-    // "trace", Level }, { At, Kind = "count", Position } or { At, Kind =
-    // "animation", Controller, Name }.
+    // "trace", Level }, { At, Kind = "count", Position }, { At, Kind =
+    // "animation", Controller, Name }, { At, Kind = "found", Controller } or
+    // { At, Kind = "belt", Controller, From }.
     Pending = []
     Time = 0.0
     Broken = false
+    // The belt's entity id (0: none).
+    Belt = 0
     TraceHit = null
 
     Vec = function(array)
@@ -77,6 +88,9 @@ q_LevelPhysics <- {
         foreach (id in Waters)
             ::CPhysicsWater.DestroyPhantom(id)
         Waters = []
+        if (Belt != 0)
+            ::CEntity.DeleteById(Belt)
+        Belt = 0
         Pending = []
         Time = 0.0
         Broken = false
@@ -169,6 +183,37 @@ q_LevelPhysics <- {
         // Full strength at the centre, none 10 m away; shake animation 1
         // (not the explosion glow's 0).
         ::QPhysic.Shake(1.0, 10.0, centre.X, centre.Y, centre.Z, 1)
+    }
+
+    MakeBelt = function(belt)
+    {
+        local position = Vec(belt.Position)
+        local crate = ("Crate" in belt) ? belt.Crate : null
+        local at = crate != null && ("Position" in crate) ? Vec(crate.Position) : null
+        if (position == null || at == null || !("Mesh" in belt) || !("Asset" in crate) || !("Mesh" in crate))
+        {
+            print("level physics: the belt needs a Mesh, a Position and a Crate of an Asset, a Mesh and a Position\n")
+            return
+        }
+        local mesh = ::CEntity.CreateMesh(belt.Mesh, true, 0, "", null)
+        if (::CEntity.IsNull(mesh))
+        {
+            print("level physics: " + belt.Mesh + " makes no belt\n")
+            return
+        }
+        mesh.SetPosition(position.X, position.Y, position.Z)
+        Belt = mesh.GetId()
+        local controller = MakeController(crate.Asset, crate.Mesh, at, 4)
+        if (controller != null)
+            Pending.append({ At = 2.0, Kind = "belt", Controller = controller, From = at.X })
+    }
+
+    ReportBelt = function(controller, from)
+    {
+        local crate = controller.GetEntity(0)
+        if (::CEntity.IsNull(crate))
+            return
+        ::q_LevelReport.Set("belt", "carried its crate " + format("%.1f", crate.GetPosition().X - from) + " m")
     }
 
     MakeWater = function(water)
@@ -269,9 +314,24 @@ q_LevelPhysics <- {
                 CountNearby(work.Position)
             else if (work.Kind == "animation")
                 ReportAnimation(work.Controller, work.Name)
+            else if (work.Kind == "belt")
+                ReportBelt(work.Controller, work.From)
+            else if (work.Kind == "found")
+                ::q_LevelReport.Set("water crate", (::q_LevelCrates.FoundWhereItIs(work.Controller) ? "found"
+                                                                                                    : "not found") +
+                                                   " where it floats")
             else
+            {
                 // Moving quality: continuous against tunnelling.
-                MakeController(work.Crate.Asset, work.Crate.Mesh, work.Position, 4)
+                local crate = MakeController(work.Crate.Asset, work.Crate.Mesh, work.Position, 4)
+                // Once it floats, a range query at its centre is asked
+                // whether it finds it there.
+                if (crate != null)
+                {
+                    Pending.append({ At = Time + 3.0, Kind = "found", Controller = crate })
+                    Pending.sort(function(a, b) { return a.At < b.At ? -1 : (a.At > b.At ? 1 : 0) })
+                }
+            }
         }
     }
 }
@@ -308,6 +368,8 @@ function MakeLevelPhysics(level)
     if ("Waters" in level)
         foreach (water in level.Waters)
             q_LevelPhysics.MakeWater(water)
+    if ("Belt" in level)
+        q_LevelPhysics.MakeBelt(level.Belt)
     if ("WaterSurface" in level)
         q_LevelPhysics.MakeWaterSurface(level.WaterSurface)
     else

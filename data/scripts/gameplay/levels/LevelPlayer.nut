@@ -285,6 +285,16 @@ if ("qm_User" in getroottable())
             ::q_LevelPlayer.Fire()
     }
     qm_User.PCFireStop <- function(mode) {}
+    // The gameplay recorder's snapshot, one record: where the player's feet
+    // are and how many shots it fired ("player=none" without a player).
+    qm_User.GetRecordingData <- function()
+    {
+        local agent = ::q_LevelPlayer.Agent
+        if (agent == null)
+            return "player=none"
+        local p = agent.GetPosition()
+        return format("player=%.2f,%.2f,%.2f;shots=%d", p.X, p.Y, p.Z, ::q_LevelPlayer.Shots)
+    }
     // The "+weapon_reload" action: its press reloads.
     qm_User.PCReloadWeapon <- function(pressed)
     {

@@ -1,8 +1,9 @@
-// The level's rain: a rain-map emitter over the water's box, removed with
-// the area; the effect hooks pause the emitters of an entity and move it.
+// The effect renderers' hooks into the world: a rain-map emitter's drops
+// from the world's rain map, the emitters of an entity paused and resumed,
+// an entity moved, the area bodies' boxes.
 #include "entities/EntityParticleEmitter.h"
 #include "entities/ParticleEmitterEvents.h"
-#include "program/LevelRain.h"
+#include "program/EffectsEntityHooks.h"
 #include "render/draw/RainMap.h"
 #include "support/WorldFakes.h"
 #include "world/World.h"
@@ -24,24 +25,37 @@ struct SRainRig
 };
 } // namespace
 
-TEST(LevelRain, RainsDropsFromTheRainMapOverTheWaterUntilStopped)
+TEST(EffectsEntityHooks, ARainEmitterTakesItsDropsFromTheWorldsRainMap)
 {
+    // An emitter of spawn type 3 as the level's rain script makes it, with
+    // no map of its own: the emitters' shared state lends it the world's.
     SRainRig rig;
-    CLevelRain levelRain;
-    levelRain.Start(*rig.world, rig.events, rig.rain, AABB(Vec3(6, -10, -0.9f), Vec3(14, -2, -0.1f)));
-    ASSERT_TRUE(levelRain.IsRaining());
-    EXPECT_TRUE(rig.rain.IsUsed());
-    EXPECT_TRUE(rig.rain.IsEnabled());
-    CEntityParticleEmitter* emitter = levelRain.GetEmitter(*rig.world);
-    ASSERT_NE(emitter, nullptr);
-    EXPECT_EQ(emitter->GetSpawnType(), 3u);
+    rig.rain.SetUsed(true);
+    rig.rain.SetEnabled(true);
+    rig.rain.SetScriptBox(AABB(Vec3(6, -10, -0.5f), Vec3(14, -2, 0.3f)));
+    auto* emitter = new CEntityParticleEmitter(*rig.world, rig.events);
+    emitter->SetSpawnType(3);
+    emitter->SetSpawnBoxSize(0.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    emitter->SetParticlesMax(64);
+    emitter->SetEmitterTime(1.0f);
+    emitter->SetSpeedMultiplier(12.0f);
+    emitter->SetSpeedRandomness(0.0f);
+    emitter->SetSpawnMultiplierInternal(64.0f * 12.0f / 20.0f);
+    emitter->Create();
+    emitter->SetLocalPosition(Vec3(10, -6, 20.3f));
     emitter->Random().Seed(3);
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 10; ++i)
+        emitter->Update(0.05f, 0.05f * float(i));
+    EXPECT_EQ(emitter->GetParticleCount(), 0u) << "no map: no drops";
+
+    rig.events.SetRainMap(&rig.rain);
+    for (int i = 10; i < 30; ++i)
         emitter->Update(0.05f, 0.05f * float(i));
     ASSERT_GT(emitter->GetParticleCount(), 0u);
-    // Every drop within the water's half size (and the rain's slant over
-    // its 20 units of fall) around the emitter, falling, and above the
-    // water but for the last step's overshoot.
+    EXPECT_EQ(rig.rain.GetQueries().dropsPlaced.load(), emitter->GetSpawnedTotal());
+    // Every drop within the spawn radius (and the rain's slant over its 20
+    // units of fall) around the emitter, falling, and above the water but
+    // for the last step's overshoot.
     const Vec3 centre = emitter->GetWorldMatrix().GetTranslation();
     for (uint32_t i = 0; i < emitter->GetParticleCount(); ++i)
     {
@@ -50,8 +64,6 @@ TEST(LevelRain, RainsDropsFromTheRainMapOverTheWaterUntilStopped)
         EXPECT_LT(p.velocity.z, 0.0f) << i;
         EXPECT_GT(p.position.z, centre.z - 20.0f - 12.0f * 0.05f) << i;
     }
-    levelRain.Start(*rig.world, rig.events, rig.rain, AABB(Vec3(0, 0, 0), Vec3(1, 1, 1)));
-    EXPECT_EQ(levelRain.GetEmitter(*rig.world), emitter) << "one rain at a time";
 
     CEffectsEntityHooks hooks([&rig] { return rig.world.get(); });
     hooks.SetEmittersPaused(int32_t(emitter->GetId()), true);
@@ -62,16 +74,16 @@ TEST(LevelRain, RainsDropsFromTheRainMapOverTheWaterUntilStopped)
     EXPECT_EQ(emitter->GetPosition(), Vec3(1, 2, 3));
     hooks.SetEmittersPaused(-1, true);
     hooks.SetEntityPosition(12345, Vec3(0, 0, 0));
-
-    // The world frees the emitter once stopped: its id is read before.
-    const auto emitterId = emitter->GetId();
-    levelRain.Stop(rig.world.get());
-    EXPECT_FALSE(levelRain.IsRaining());
-    rig.world->DeletePendingObjects();
-    EXPECT_EQ(CEntityParticleEmitter::GetById(*rig.world, emitterId), nullptr);
+    // A world without area geometry has no area bodies.
+    EXPECT_EQ(hooks.GetAreaBodyCount(), 0u);
+    AABB box;
+    EXPECT_FALSE(hooks.GetAreaBodyBox(0, box));
+    CEffectsEntityHooks none([] { return static_cast<CWorld*>(nullptr); });
+    EXPECT_EQ(none.GetAreaBodyCount(), 0u);
+    EXPECT_FALSE(none.GetAreaBodyBox(0, box));
 }
 
-TEST(LevelRain, TheHooksPauseTheEmittersUnderAnEffectEntity)
+TEST(EffectsEntityHooks, TheHooksPauseTheEmittersUnderAnEffectEntity)
 {
     SRainRig rig;
     CEntity* effect = CEntity::NewDummy(*rig.world);
