@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -99,13 +100,15 @@ inline unsigned long ScreenshotFileNumber(const std::filesystem::path& file)
 // command file's lines; the window closes autoQuitFrames after the main
 // menu and a screenshot is taken at each of screenshotFrames (ascending,
 // as CORV_SCREENSHOT_FRAMES takes them); more: environment variables added
-// or replaced; separateErrors: as RunCorv's. With CORV_KEEP_SCREENSHOTS
+// or replaced; separateErrors: as RunCorv's; inspectHome, when given, sees
+// the home folder after the run, before it is removed. With CORV_KEEP_SCREENSHOTS
 // naming a folder, the pictures are copied there for a person to look at,
 // as NAME.png when there is one and as NAME-FRAME.png when there are more.
 inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::string& commands, int autoQuitFrames,
                                          const std::vector<int>& screenshotFrames,
                                          const std::map<std::string, std::string>& more = {},
-                                         bool separateErrors = false)
+                                         bool separateErrors = false,
+                                         const std::function<void(const std::filesystem::path&)>& inspectHome = {})
 {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("corv-shot-" + name + "-" + std::to_string(getpid()));
@@ -154,6 +157,8 @@ inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::str
                 break;
             }
         }
+    if (inspectHome)
+        inspectHome(home);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return shots;
