@@ -27,7 +27,8 @@ namespace
 // The language table's texts that end in "..." of their own.
 std::set<std::u32string> WholeTextsWithDots()
 {
-    std::ifstream in(std::filesystem::path(build_paths::kProgramFolder) / "data" / "localisation_unicode" /
+    // The sample's loose text file (the program may read it packed).
+    std::ifstream in(std::filesystem::path(build_paths::kDataRoot) / "data" / "localisation_unicode" /
                          "Database_EN.uni",
                      std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
