@@ -100,7 +100,7 @@ CBehaviorFactory::CBehaviorFactory()
     SetMaker(CREATURE, &MakeNpcMoveBehavior);
 }
 
-std::unique_ptr<CMovementBehavior> CBehaviorFactory::Create(CMoveAgent& agent, int32_t code) const
+std::unique_ptr<CMovementBehavior> CBehaviorFactory::CreateMovementBehavior(CMoveAgent& agent, int32_t code) const
 {
     const int32_t row = RowOf(code);
     if (row < 0)

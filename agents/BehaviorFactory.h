@@ -57,7 +57,7 @@ public:
     CBehaviorFactory();
 
     // The behaviour for the code, or null for a code without a row.
-    std::unique_ptr<CMovementBehavior> Create(CMoveAgent& agent, int32_t code) const;
+    std::unique_ptr<CMovementBehavior> CreateMovementBehavior(CMoveAgent& agent, int32_t code) const;
     // Whether the code has a row.
     bool Makes(int32_t code) const;
     // The row of the code takes maker (tests; later kinds). False for a

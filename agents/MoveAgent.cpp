@@ -27,7 +27,7 @@ CEntity* Placeable(CEntity* entity)
 std::unique_ptr<CMoveAgent> CMoveAgent::Create(CAgentsManager& manager, uint32_t id, int32_t type)
 {
     std::unique_ptr<CMoveAgent> agent(new CMoveAgent(manager, id));
-    agent->m_behavior = manager.GetFactory().Create(*agent, type);
+    agent->m_behavior = manager.GetFactory().CreateMovementBehavior(*agent, type);
     if (agent->m_behavior == nullptr)
     {
         char text[96];
@@ -319,7 +319,7 @@ bool CMoveAgent::ChangeBehavior(int32_t type)
     CWorld* world = World();
     m_behavior->DetachFromWorld(world);
     m_behavior.reset();
-    m_behavior = m_manager.GetFactory().Create(*this, type);
+    m_behavior = m_manager.GetFactory().CreateMovementBehavior(*this, type);
     m_behavior->AttachToWorld(world);
     SetCollisionFlags((m_collisionFlags & ~kBehaviorOwnedFlags) | m_behavior->GetCollisionFlags());
     RefreshUpdateable();

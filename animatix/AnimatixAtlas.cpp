@@ -168,7 +168,7 @@ bool CAnimatixAtlas::FindEntry(const String& name, CTextureRect& out) const
     return true;
 }
 
-void CAnimatixAtlas::ListEntryNames(TDynArray<String>& names) const
+void CAnimatixAtlas::GetEntryNames(TDynArray<String>& names) const
 {
     for (const auto& [name, entry] : m_entries)
         names.PushBack(name);

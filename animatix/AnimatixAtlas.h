@@ -70,7 +70,7 @@ public:
     // set), the UV rectangle and the size in texels.
     bool FindEntry(const String& name, CTextureRect& out) const override;
     // In the entry map's order.
-    void ListEntryNames(TDynArray<String>& names) const override;
+    void GetEntryNames(TDynArray<String>& names) const override;
     // The texture size the entries' coordinates were made for: (1, 1)
     // (coordinates in texels) when the texture's size was not known yet.
     Vec2 GetTextureSize() const { return m_textureSize; }

@@ -306,6 +306,11 @@ public:
                             const CAnimatixAtlas::CAtlasEntry*& uvTransform);
     // The object without parent above this one (this object itself for a root).
     CAnimatixObject* GetRoot();
+    // The texture of atlasObject; null without an atlas.
+    CTextureRes* GetAtlasTexture() const;
+    // The base-mask slot of playContext when it names a mask; null without a
+    // play context or with an empty slot name.
+    const CTextureSlot* GetBaseMask() const;
     // A delay of a sound: a negative one is a fraction of the object's own
     // length (0 for a root).
     float ResolveSoundDelay(float delta) const;

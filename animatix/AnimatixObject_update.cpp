@@ -59,6 +59,16 @@ CAnimatixObject* CAnimatixObject::GetRoot()
     return object;
 }
 
+CTextureRes* CAnimatixObject::GetAtlasTexture() const
+{
+    return atlasObject ? atlasObject->m_texture : nullptr;
+}
+
+const CAnimatixObject::CTextureSlot* CAnimatixObject::GetBaseMask() const
+{
+    return playContext != nullptr && !playContext->baseMaskSlot.name.IsEmpty() ? &playContext->baseMaskSlot : nullptr;
+}
+
 float CAnimatixObject::ResolveSoundDelay(float delta) const
 {
     if (delta >= 0.0f)

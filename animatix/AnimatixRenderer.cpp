@@ -168,10 +168,10 @@ void CAnimatixRenderer::BeginTree(const SAnimatixDrawTree& call, STreeDraw& tree
     tree.refraction = tree.group == kOverlay && !tree.postProcess && object.refr_scale > 0.0001f;
     if (tree.refraction)
         tree.group = kOverlayRefraction;
-    const CAnimatixObject::CState* context = object.GetRoot()->playContext;
-    tree.hasBaseMask = context != nullptr && !context->baseMaskSlot.name.IsEmpty();
-    tree.baseMask = tree.hasBaseMask ? context->baseMaskSlot.texture : nullptr;
-    tree.atlasTexture = object.atlasObject ? object.atlasObject->m_texture : nullptr;
+    const CAnimatixObject::CTextureSlot* baseMask = object.GetRoot()->GetBaseMask();
+    tree.hasBaseMask = baseMask != nullptr;
+    tree.baseMask = baseMask != nullptr ? baseMask->texture : nullptr;
+    tree.atlasTexture = object.GetAtlasTexture();
     if (tree.atlasTexture != nullptr)
     {
         const uint16_t handle = HandleOf(tree.atlasTexture);

@@ -154,7 +154,7 @@ SAnimatixPostProcess& CAnimatixRenderer::BeginPostProcess(STreeDraw& tree, const
         m_largestTarget[0] = m_largestTarget[1] = 0.0f;
     }
     m_postProcess.resize(frame.panels.Count());
-    frame.AddPanel(index);
+    frame.AddPanelRender(index);
     SAnimatixPostProcess& record = m_postProcess.emplace_back(tree.settings);
     const SAnimatixDrawTree& call = *tree.call;
     if (call.canvasRect != nullptr)

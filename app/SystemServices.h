@@ -175,8 +175,15 @@ public:
     {
         counters[0] = counters[1] = counters[2] = 0;
     }
+    // The size of the 3D scene's targets: the window's scaled by the
+    // resolution scale.
     virtual int GetRenderWidth() { return 0; }
     virtual int GetRenderHeight() { return 0; }
+    // The back buffer's size, the window's: what the player sees, and so
+    // the space of every 2D layout, screen position and screen-wide fill
+    // (the scene is stretched onto it whatever the resolution scale).
+    virtual int GetOutputWidth() { return 0; }
+    virtual int GetOutputHeight() { return 0; }
     // The GPUs the frames alternate between (SLI or CrossFire), and whether
     // they are AMD's.
     virtual int GetGpuCount() { return 1; }

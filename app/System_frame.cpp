@@ -302,8 +302,9 @@ void CSystem::DrawStats()
 {
     IConsoleService& console = *m_services.console;
     IResourceService& resources = *m_services.resources;
-    const int width = m_services.renderer->GetRenderWidth();
-    const int height = m_services.renderer->GetRenderHeight();
+    // The lines are drawn on the 2D pass, over the whole back buffer.
+    const int width = m_services.renderer->GetOutputWidth();
+    const int height = m_services.renderer->GetOutputHeight();
     const int charHeight = resources.GetCharHeight();
     const int lineHeight = resources.GetLineHeight();
     char text[160];

@@ -161,6 +161,17 @@ public:
             Guardian::ReleaseLocked(Base(old));
     }
 
+    // A handle of this class made from a handle of any counted class by a
+    // run-time type test: empty when the object is not a T. It reaches a
+    // class below a virtual base (the UI items share CRefCountedObject so),
+    // where a static conversion cannot go. The new reference is taken as any
+    // handle takes one, under the guardian.
+    template <class U>
+    static Ptr DynamicCastFrom(const Ptr<U, Guardian>& other)
+    {
+        return Ptr(dynamic_cast<T*>(other.Get()));
+    }
+
     T* Get() const { return m_object; }
     T* operator->() const { return m_object; }
     T& operator*() const { return *m_object; }

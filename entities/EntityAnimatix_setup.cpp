@@ -86,7 +86,7 @@ void CEntityAnimatix::Setup(const String& objectName, const String& meshName, co
     CResourceManager<CGeometryRes>* manager = GetWorld().GetServices().geometry;
     CGeometryRes* cpu = nullptr;
     if (!meshName.IsEmpty() && manager != nullptr)
-        cpu = manager->Get(CPath(meshName + "(cpu)"));
+        cpu = manager->Get(CPath(meshName + "(CPU)"));
     if (cpu != nullptr && !cpu->IsMetadataLoaded())
     {
         cpu->Release();

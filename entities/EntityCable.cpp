@@ -92,7 +92,7 @@ void CEntityCable::PostTickJob()
     Quaternion rotation;
     transforms.GetWorldPositionRotation(GetTransformNode(), position, rotation);
     AABB box = AABB::Empty();
-    for (const SSample& sample : m_samples)
+    for (const CableSample& sample : m_samples)
         box.AddPoint(rotation.Rotate(sample.position) + position);
     m_bounds = box;
     transforms.MarkDirty(GetTransformNode());

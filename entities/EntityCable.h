@@ -17,7 +17,7 @@
 class CEntityCable : public CEntityRenderable
 {
 public:
-    struct SSample
+    struct CableSample
     {
         Vec3 position;
         Vec3 direction;
@@ -38,7 +38,7 @@ public:
     // Samples the curve again; answers the sample count minus one. Without
     // a curve: one sample at the local origin, 0.
     int32_t Create();
-    const std::vector<SSample>& GetSamples() const { return m_samples; }
+    const std::vector<CableSample>& GetSamples() const { return m_samples; }
 
     uint32_t GetPostTickFlags() override { return IsAttached() ? uint32_t(TICK_JOB) : 0u; }
     // The box of the samples under the world orientation and position (the
@@ -53,6 +53,6 @@ private:
     AABB m_bounds{Vec3(-0.5f, -0.5f, -0.5f), Vec3(0.5f, 0.5f, 0.5f)};
     Curve m_curve;
     uint8_t m_active = 0;
-    std::vector<SSample> m_samples;
+    std::vector<CableSample> m_samples;
     float m_segmentLength = 0.25f;
 };

@@ -246,7 +246,7 @@ uint32_t CEntityLight::GatherCasters(CRenderList& list, const SRenderLight& reco
         {
             if (frusta[0].TestAABB(Vec4(box.min, 1.0f), Vec4(box.max, 1.0f)) == 0 || !(fade > 0.0f))
                 continue;
-            added += entity->AddShadowCaster(list, item, 0, fade);
+            added += entity->AddShadowRenderItem(list, item, 0, fade);
             continue;
         }
         if (!(fade > 0.0f))
@@ -255,7 +255,7 @@ uint32_t CEntityLight::GatherCasters(CRenderList& list, const SRenderLight& reco
         for (uint32_t face = 0; face < frustumCount; ++face)
             if (frusta[face].TestAABB(Vec4(box.min, 1.0f), Vec4(box.max, 1.0f)) != 0)
                 bits |= 1u << face;
-        added += entity->AddShadowCaster(list, item, bits, fade);
+        added += entity->AddShadowRenderItem(list, item, bits, fade);
     }
     return added;
 }

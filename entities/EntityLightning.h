@@ -298,7 +298,7 @@ public:
         float flashPeriod = 0.0f;
         float flashValue = 0.0f;
     };
-    struct SArm
+    struct CArm
     {
         float u = 0.0f;
         float v = 0.0f;
@@ -356,8 +356,8 @@ public:
     void SetPendingArms(int32_t n) { m_pendingArms = n; }
     float GetArmTimer() const { return m_armTimer; }
     float GetNextArmDelay() const { return m_nextArmDelay; }
-    const std::map<int32_t, SArm>& GetArms() const { return m_arms; }
-    std::map<int32_t, SArm>& Arms() { return m_arms; }
+    const std::map<int32_t, CArm>& GetArms() const { return m_arms; }
+    std::map<int32_t, CArm>& Arms() { return m_arms; }
     STileRun& GetTileRun(uint32_t k) { return m_tileRuns[k]; }
     uint32_t GetTileRunsInUse() const { return m_tileRunsInUse; }
     int32_t GetLastDrawnPoint() const { return m_lastDrawnPoint; }
@@ -394,7 +394,7 @@ private:
     Vec3 m_endTangent[3];
     STileRun m_tileRuns[kTileRuns];
     uint32_t m_tileRunsInUse = 0;
-    std::map<int32_t, SArm> m_arms;
+    std::map<int32_t, CArm> m_arms;
     int32_t m_nextArmKey = 0;
     float m_armTimer = 0.0f;
     float m_nextArmDelay = 0.0f;

@@ -124,7 +124,7 @@ void CEntityLightning::CLightning::SpawnArms(const Vec3* P, uint32_t n)
     const CEntityLightning& o = m_owner;
     for (int32_t i = 0; i < m_pendingArms && m_arms.size() < kMaxArms; ++i)
     {
-        SArm& arm = m_arms[m_nextArmKey++];
+        CArm& arm = m_arms[m_nextArmKey++];
         arm.u = float(Random().Next() % 5) * 0.2f;
         arm.v = o.GetLayerV(LAYER_ARMS).min;
         arm.age = 0.0f;

@@ -69,7 +69,7 @@ void CEntityMesh::SetShaderVariant(uint8_t variant)
 
 void CEntityMesh::FillBlock(uint32_t chunk)
 {
-    SChunkParams& block = m_blocks[chunk];
+    ChunkParams& block = m_blocks[chunk];
     block.params.Clear();
     const SChunkMaterial* record = GetChunkMaterialRecord(chunk, m_materialSet);
     if (record != nullptr)

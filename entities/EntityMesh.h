@@ -54,7 +54,7 @@ class CEntityMesh : public CEntityRenderable
 {
 public:
     // The parameters of one chunk.
-    struct SChunkParams
+    struct ChunkParams
     {
         TDynArray<SMaterialParamOverride, TaggedAllocator<13>> params;
         uint32_t materialValues[5] = {};
@@ -89,7 +89,7 @@ public:
     // Sizes the blocks and fills the filled ones again from the current set.
     void RefreshChunkParams();
     uint32_t GetChunkParamCount() const { return m_blocks.Count(); }
-    const SChunkParams& GetChunkParams(uint32_t chunk) const { return m_blocks[chunk]; }
+    const ChunkParams& GetChunkParams(uint32_t chunk) const { return m_blocks[chunk]; }
 
     // ---- Parameter setters (multiply: the value times the material's own
     // value of the parameter, or the table default without one)
@@ -176,7 +176,7 @@ private:
     SMaterialParamOverride* FindParam(uint32_t chunk, uint8_t param);
 
     CEntityContext& m_context;
-    TDynArray<SChunkParams, TaggedAllocator<13>> m_blocks;
+    TDynArray<ChunkParams, TaggedAllocator<13>> m_blocks;
     float m_directionalStrength = 0.5f;
     uint8_t m_shaderVariant = 0;
     uint32_t m_shadowMode = 0;

@@ -22,11 +22,11 @@ void CEntityMesh::SetOutlineGroup(uint32_t group, float time)
     if (group == 0)
     {
         // The entry fades out; the group and blend state stay until it ends.
-        if (COutlineSet::SEntry* entry = outlines.Find(this))
+        if (COutlineSet::OutlineEntry* entry = outlines.Find(this))
             entry->rate = -rate;
         return;
     }
-    COutlineSet::SEntry& entry = outlines.FindOrInsert(this, GetChunkParamCount());
+    COutlineSet::OutlineEntry& entry = outlines.FindOrInsert(this, GetChunkParamCount());
     for (uint8_t& flag : entry.chunkFlags)
         flag = 0xFF;
     entry.rate = rate;
@@ -36,7 +36,7 @@ void CEntityMesh::SetOutlineGroup(uint32_t group, float time)
 
 void CEntityMesh::SetChunkOutlined(int32_t chunk, bool outlined)
 {
-    COutlineSet::SEntry* entry = m_context.GetOutlines().Find(this);
+    COutlineSet::OutlineEntry* entry = m_context.GetOutlines().Find(this);
     // A script index outside the flags changes nothing.
     if (entry == nullptr || chunk < 0 || uint32_t(chunk) >= entry->chunkFlags.Count())
         return;
@@ -45,14 +45,14 @@ void CEntityMesh::SetChunkOutlined(int32_t chunk, bool outlined)
 
 void CEntityMesh::SetAllChunksOutlined(bool outlined)
 {
-    if (COutlineSet::SEntry* entry = m_context.GetOutlines().Find(this))
+    if (COutlineSet::OutlineEntry* entry = m_context.GetOutlines().Find(this))
         for (uint8_t& flag : entry->chunkFlags)
             flag = outlined ? 0xFF : 0;
 }
 
 bool CEntityMesh::IsChunkOutlined(int32_t chunk) const
 {
-    const COutlineSet::SEntry* entry = m_context.GetOutlines().Find(this);
+    const COutlineSet::OutlineEntry* entry = m_context.GetOutlines().Find(this);
     return entry != nullptr && chunk >= 0 && uint32_t(chunk) < entry->chunkFlags.Count() &&
            entry->chunkFlags[uint32_t(chunk)] != 0;
 }

@@ -170,7 +170,7 @@ void CEntityParticleEmitter::RebuildStorage()
 void CEntityParticleEmitter::Reset()
 {
     RebuildStorage();
-    m_count = 0;
+    m_particleCount = 0;
     UpdatePreTick();
     m_time = 0.0f;
     m_accumulator = 0.0f;
@@ -237,7 +237,7 @@ void CEntityParticleEmitter::RainMapReset()
     m_velocityDirection = 0.0f;
     m_velocityDamping = 0.0f;
     m_rotationSpeedMin = m_rotationSpeedMax = Vec3(0.0f, 0.0f, 0.0f);
-    m_coneMin = m_coneMax = 0.0f;
+    m_velocityConeMin = m_velocityConeMax = 0.0f;
     m_velocityLocalMin.x = m_velocityLocalMin.y = 0.0f;
     m_velocityLocalMax.x = m_velocityLocalMax.y = 0.0f;
 }
@@ -250,7 +250,7 @@ void CEntityParticleEmitter::SetEmitterType(int32_t type)
 
 void CEntityParticleEmitter::SetEmitterRotationSpeed(float radiansPerSecond)
 {
-    m_rotationSpeed = radiansPerSecond;
+    m_emitterRotationSpeed = radiansPerSecond;
     UpdatePreTick();
 }
 
@@ -336,7 +336,7 @@ void CEntityParticleEmitter::SetSpawnStartTimeRandomness(float value)
 
 void CEntityParticleEmitter::SetSpawnMultiplierInternal(float perSecond)
 {
-    m_spawnRate = perSecond;
+    m_spawnMultiplierInternal = perSecond;
     if (perSecond <= 0.0f && (m_LifeTime[0] < 0.0f || m_LifeTime[1] < 0.0f))
         Reset();
     UpdatePreTick();
@@ -393,13 +393,13 @@ void CEntityParticleEmitter::SetVelocityLocalMax(float x, float y, float z)
 
 void CEntityParticleEmitter::SetVelocityConeMin(float degrees)
 {
-    m_coneMin = degrees * kDegreesToRadians;
+    m_velocityConeMin = degrees * kDegreesToRadians;
     RainMapReset();
 }
 
 void CEntityParticleEmitter::SetVelocityConeMax(float degrees)
 {
-    m_coneMax = degrees * kDegreesToRadians;
+    m_velocityConeMax = degrees * kDegreesToRadians;
     RainMapReset();
 }
 
@@ -458,7 +458,7 @@ void CEntityParticleEmitter::SetTrailsNum(uint32_t trails)
 
 void CEntityParticleEmitter::SetPhysicsUseTraceCache(bool use)
 {
-    m_useTraceCache = use && g_largeAddressSpace.load();
+    m_physicsUseTraceCache = use && g_largeAddressSpace.load();
 }
 
 void CEntityParticleEmitter::SetAnimationFrames(int32_t n)
@@ -568,14 +568,14 @@ void CEntityParticleEmitter::DetachFromWorld(CWorld& world)
 
 uint32_t CEntityParticleEmitter::GetPreTickFlags()
 {
-    return IsAttached() && m_rotationSpeed > 0.0f && IsActive() ? TICK_JOB : 0u;
+    return IsAttached() && m_emitterRotationSpeed > 0.0f && IsActive() ? TICK_JOB : 0u;
 }
 
 void CEntityParticleEmitter::PreTickJob()
 {
     CTransformManager& transforms = Transforms();
     const uint32_t node = GetTransformNode();
-    const float half = 0.5f * m_rotationSpeed * GetFrameTime();
+    const float half = 0.5f * m_emitterRotationSpeed * GetFrameTime();
     const Quaternion spin(std::cos(half), 0.0f, 0.0f, std::sin(half));
     transforms.SetLocalRotation(node, spin * transforms.GetLocalRotation(node));
     transforms.MarkDirty(node);
@@ -588,7 +588,7 @@ bool CEntityParticleEmitter::WantsPostPhysicsTick()
 
 void CEntityParticleEmitter::PostPhysicsTick()
 {
-    if (m_count > 0)
+    if (m_particleCount > 0)
         TransformTick(0, GetTransformNode());
 }
 
@@ -677,9 +677,9 @@ bool CEntityParticleEmitter::WantsDraw() const
     switch (m_emitterType)
     {
     case 0:
-        return m_count >= 1;
+        return m_particleCount >= 1;
     case 1:
-        return m_count >= 2;
+        return m_particleCount >= 2;
     case 2:
         return false;
     default:

@@ -148,9 +148,9 @@ public:
     void SetSpawnCurve(const String& text) { SetCurve2D(m_spawnCurve, text); }
     void SetSpeedCurve(const String& text) { SetCurve2D(m_speedCurve, text); }
     void SetSizeCurve(const String& text) { SetCurve2D(m_sizeCurve, text); }
-    void SetEmitterTintPowerCurve(const String& text) { SetCurve2D(m_tintPowerCurve, text); }
+    void SetEmitterTintPowerCurve(const String& text) { SetCurve2D(m_emitterTintPowerCurve, text); }
     void SetColorCurve(const String& text) { SetCurveColor(m_colorCurve, text); }
-    void SetEmitterTintCurve(const String& text) { SetCurveColor(m_tintCurve, text); }
+    void SetEmitterTintCurve(const String& text) { SetCurveColor(m_emitterTintCurve, text); }
     void SetVelocityLocalMin(float x, float y, float z);
     void SetVelocityLocalMax(float x, float y, float z);
     void SetVelocityConeMin(float degrees);
@@ -174,7 +174,7 @@ public:
     void SetWaterEnterFireEvent(bool on) { SetEventFlag(1u, on); }
     void SetSingleParticleDeadFireEvent(bool on) { SetEventFlag(2u, on); }
     void SetColorBase(uint32_t argb) { m_colorBase = UnpackColour(argb); }
-    void SetColorRGBARandomness(uint32_t argb) { m_colorRandomness = UnpackColour(argb); }
+    void SetColorRGBARandomness(uint32_t argb) { m_colorRGBARandomness = UnpackColour(argb); }
     // n frames a side (at least 1); 9 gives 16 columns of 1 row.
     void SetAnimationFrames(int32_t n);
     // At least 1.
@@ -302,15 +302,15 @@ public:
     bool GetBurstFired() const { return m_burstFired; }
     int32_t GetBurstMin() const { return m_burstMin; }
     int32_t GetBurstMax() const { return m_burstMax; }
-    float GetSpawnMultiplierInternal() const { return m_spawnRate; }
+    float GetSpawnMultiplierInternal() const { return m_spawnMultiplierInternal; }
     uint32_t GetSpawnType() const { return m_spawnType; }
     Vec3 GetAcceleration() const { return m_acceleration; }
-    float GetVelocityConeMin() const { return m_coneMin; }
-    float GetVelocityConeMax() const { return m_coneMax; }
+    float GetVelocityConeMin() const { return m_velocityConeMin; }
+    float GetVelocityConeMax() const { return m_velocityConeMax; }
     float GetVelocityDirection() const { return m_velocityDirection; }
     float GetVelocityDamping() const { return m_velocityDamping; }
     Vec4 GetColorBase() const { return m_colorBase; }
-    bool GetPhysicsUseTraceCache() const { return m_useTraceCache; }
+    bool GetPhysicsUseTraceCache() const { return m_physicsUseTraceCache; }
     uint32_t GetEventFlags() const { return m_eventFlags; }
     uint32_t GetAnimationColumns() const { return m_columns; }
     uint32_t GetAnimationRows() const { return m_rows; }
@@ -334,7 +334,7 @@ public:
     // ---- IParticleEmitterData
     const uint8_t* GetParticles() const override { return m_buffer.get(); }
     uint32_t GetParticleStride() const override { return m_stride; }
-    uint32_t GetParticleCount() const override { return m_count; }
+    uint32_t GetParticleCount() const override { return m_particleCount; }
     Matrix44 GetWorldMatrix() const override;
     AABB GetBoundingBox() const override { return const_cast<CEntityParticleEmitter*>(this)->GetBoundingBox(); }
     bool GetWorldSpace() const override { return m_WorldSpace != 0; }
@@ -404,7 +404,7 @@ private:
     void RebuildStorage();
     void UpdateTrailPointCount();
     void RebuildLightCube();
-    bool IsActive() const { return m_spawnRate != 0.0f || m_count > 0; }
+    bool IsActive() const { return m_spawnMultiplierInternal != 0.0f || m_particleCount > 0; }
     void QueueDeath(const SParticle& p);
     void ShiftBoundsHistory();
     void PostFinished();
@@ -442,7 +442,7 @@ private:
     bool m_onWeapon[2] = {false, false};
     bool m_lightingParams[3] = {false, false, false};
     uint32_t m_emitterType = 0;
-    float m_rotationSpeed = 0.0f;
+    float m_emitterRotationSpeed = 0.0f;
     uint32_t m_particlesMax = 4;
     uint32_t m_spawnType = 0;
     float m_spawnBoxSize[6] = {};
@@ -452,14 +452,14 @@ private:
     int32_t m_burstMin = 0, m_burstMax = 0;
     float m_spawnStartTime = 0.0f;
     float m_spawnStartTimeRandomness = 0.0f;
-    float m_spawnRate = 0.0f;
+    float m_spawnMultiplierInternal = 0.0f;
     uint32_t m_masterIndex = 0;
     bool m_hasMaster = false;
     bool m_isMaster = false;
-    CCurvesManager::Curve2DHandle m_spawnCurve, m_speedCurve, m_sizeCurve, m_tintPowerCurve;
-    CCurvesManager::CurveColorHandle m_colorCurve, m_tintCurve;
+    CCurvesManager::Curve2DHandle m_spawnCurve, m_speedCurve, m_sizeCurve, m_emitterTintPowerCurve;
+    CCurvesManager::CurveColorHandle m_colorCurve, m_emitterTintCurve;
     Vec3 m_velocityLocalMin{0, 0, 0}, m_velocityLocalMax{0, 0, 0};
-    float m_coneMin = 0.0f, m_coneMax = 0.78539816f;
+    float m_velocityConeMin = 0.0f, m_velocityConeMax = 0.78539816f;
     float m_velocityDirection = 0.0f;
     float m_velocityDamping = 0.01f;
     Vec3 m_acceleration{0.0f, 0.0f, -9.81f};
@@ -468,10 +468,10 @@ private:
     float m_physics = 0.0f;
     uint32_t m_alignParticle = 0;
     uint32_t m_trailsNum = 0;
-    bool m_useTraceCache = true;
+    bool m_physicsUseTraceCache = true;
     uint32_t m_eventFlags = 1;
     Vec4 m_colorBase{1, 1, 1, 1};
-    Vec4 m_colorRandomness{0.1f, 0.1f, 0.1f, 0.1f};
+    Vec4 m_colorRGBARandomness{0.1f, 0.1f, 0.1f, 0.1f};
     int32_t m_animationFramesArg = 1;
     uint8_t m_columns = 1, m_rows = 1;
     uint8_t m_animationSets = 1;
@@ -491,7 +491,7 @@ private:
 
     // Runtime state.
     std::unique_ptr<uint8_t[]> m_buffer;
-    uint32_t m_count = 0;
+    uint32_t m_particleCount = 0;
     uint32_t m_capacity = 4;
     uint32_t m_stride = ParticleStride(0);
     uint32_t m_trailPoints = 0;

@@ -81,7 +81,7 @@ bool CEntityParticleEmitter::QueryRay(const Vec3& origin, const Vec3& direction,
 {
     hit = SParticleRayHit();
     Vec3 point, normal;
-    if (!m_useTraceCache || !cacheAllowed)
+    if (!m_physicsUseTraceCache || !cacheAllowed)
     {
         if (!fresh || !CastRay(origin, origin + direction * length, point, normal, hit, layerChoice))
             return false;

@@ -18,7 +18,7 @@ SParticleDrawResult CEntityParticleEmitter::Draw(CParticleRenderer& renderer, CP
         if (!(intensity > 0.0f))
             intensity = 0.0f;
         const Matrix44 world = GetWorldMatrix();
-        lights.Draw(m_buffer.get(), m_stride, m_count, m_LightsParams.x, intensity, m_LightsParams.z,
+        lights.Draw(m_buffer.get(), m_stride, m_particleCount, m_LightsParams.x, intensity, m_LightsParams.z,
                     m_WorldSpace != 0 ? nullptr : &world, *context.camera);
     }
     return renderer.DrawEmitter(list, *this, context);

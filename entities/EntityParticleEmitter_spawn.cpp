@@ -256,9 +256,9 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
                                                     m_outer.x, m_outer.y, m_RainIsSplash, m_RainMapZOffset, r))
             return false;
     }
-    SParticle& p = Particle(m_count++);
+    SParticle& p = Particle(m_particleCount++);
     ++m_spawnedTotal;
-    if (m_count == 1)
+    if (m_particleCount == 1)
         UpdatePreTick();
     p.age = 0.0f;
     p.trailHead = 0;
@@ -287,7 +287,7 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
             if (direction.Length() < 0.001f)
                 direction = m_velocityLocalMin;
         }
-        const float theta = Range(r, m_coneMin, m_coneMax);
+        const float theta = Range(r, m_velocityConeMin, m_velocityConeMax);
         const float phi = U(r) * kTwoPi;
         direction = Cone(direction, theta, phi);
     }
@@ -327,7 +327,7 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
         }
     }
     uint32_t packed = 0;
-    const float* randomness = &m_colorRandomness.x;
+    const float* randomness = &m_colorRGBARandomness.x;
     const int shifts[4] = {16, 8, 0, 24};
     for (int c = 0; c < 4; ++c)
     {
@@ -352,7 +352,7 @@ bool CEntityParticleEmitter::SpawnParticle(const Matrix44& spawn)
 
 void CEntityParticleEmitter::SpawnParticles(float dt)
 {
-    if (m_count >= m_particlesMax || !m_buffer)
+    if (m_particleCount >= m_particlesMax || !m_buffer)
         return;
     RebuildSpawnShape(false);
     const Matrix44 world = GetWorldMatrix();
@@ -360,20 +360,20 @@ void CEntityParticleEmitter::SpawnParticles(float dt)
     {
         if (m_SpawnMultiplier <= 0.0f)
             return;
-        if (m_count > 0 && (Particle(m_count - 1).position - world.GetTranslation()).Length() <= m_TrailSegmentLength)
+        if (m_particleCount > 0 && (Particle(m_particleCount - 1).position - world.GetTranslation()).Length() <= m_TrailSegmentLength)
             return;
         if (SpawnParticle(world))
-            UpdateParticles(m_count - 1, m_count, 0.0f);
+            UpdateParticles(m_particleCount - 1, m_particleCount, 0.0f);
         return;
     }
-    if (m_spawnRate <= 0.0f)
+    if (m_spawnMultiplierInternal <= 0.0f)
     {
-        if (m_count == 0 && m_requestFadeout)
+        if (m_particleCount == 0 && m_requestFadeout)
             PostFinished();
         return;
     }
     const float global = m_UseGlobalSpawnMultiplier ? r_particle_global_spawn_multiplier.GetFloat() : 1.0f;
-    const float rate = global * m_SpawnMultiplier * m_spawnRate * CurveValue(m_spawnCurve, m_time);
+    const float rate = global * m_SpawnMultiplier * m_spawnMultiplierInternal * CurveValue(m_spawnCurve, m_time);
     const bool burst = m_burstMin >= 1;
     int64_t n;
     if (!burst)
@@ -393,19 +393,19 @@ void CEntityParticleEmitter::SpawnParticles(float dt)
     if (n <= 0)
         return;
     m_accumulator -= float(n) / rate;
-    const int64_t free = int64_t(m_particlesMax) - int64_t(m_count);
+    const int64_t free = int64_t(m_particlesMax) - int64_t(m_particleCount);
     if (!m_hasMaster)
     {
         n = std::min(n, free);
         for (int64_t i = 0; i < n; ++i)
             if (SpawnParticle(world))
-                UpdateParticles(m_count - 1, m_count, burst ? 0.0f : (float(i) + 0.5f) * dt / float(n));
+                UpdateParticles(m_particleCount - 1, m_particleCount, burst ? 0.0f : (float(i) + 0.5f) * dt / float(n));
         return;
     }
     CEntityParticleEmitter* master = ResolveMaster();
     if (master == nullptr)
         return;
-    const int64_t m = master->m_count;
+    const int64_t m = master->m_particleCount;
     if (m == 0)
         return;
     const int64_t k = std::min(n * m, free) / m;
@@ -417,7 +417,7 @@ void CEntityParticleEmitter::SpawnParticles(float dt)
         spawn.SetTranslation(master->Particle(uint32_t(j)).position);
         for (int64_t i = 0; i < k; ++i)
             if (SpawnParticle(spawn))
-                UpdateParticles(m_count - 1, m_count, burst ? 0.0f : 0.5f * dt / float(k));
+                UpdateParticles(m_particleCount - 1, m_particleCount, burst ? 0.0f : 0.5f * dt / float(k));
     }
 }
 
@@ -441,14 +441,14 @@ void CEntityParticleEmitter::SpawnParticlesOnLine(float dt, float sx, float sy, 
     const int64_t n = Truncate((end - start).Length() / m_TrailSegmentLength);
     if (n <= 0)
         return;
-    const int64_t k = std::min(n, int64_t(m_particlesMax) - int64_t(m_count));
+    const int64_t k = std::min(n, int64_t(m_particlesMax) - int64_t(m_particleCount));
     const float step = 1.0f / float(n);
     float b = 1.0f - float(k) * step;
     for (int64_t i = 0; i < k; ++i)
     {
         spawn.SetTranslation(start + (end - start) * b);
         if (SpawnParticle(spawn))
-            UpdateParticles(m_count - 1, m_count, (1.0f - b) * dt);
+            UpdateParticles(m_particleCount - 1, m_particleCount, (1.0f - b) * dt);
         b += step;
     }
 }

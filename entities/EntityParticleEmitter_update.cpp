@@ -67,18 +67,18 @@ void CEntityParticleEmitter::Update(float dt, float now)
     if (!m_warmUpDone && m_EmitterWarmUp > 0.0f)
         WarmUp();
 
-    if (!m_EmitterAlwaysSimulate && m_count > 0 && m_emitterType != 1 && (GetSceneHandle() & 0xFFFF) != 0xFFFF)
+    if (!m_EmitterAlwaysSimulate && m_particleCount > 0 && m_emitterType != 1 && (GetSceneHandle() & 0xFFFF) != 0xFFFF)
     {
         const bool visible = GetRenderLayer() > 0 || IsVisibleThisFrame();
         if (!visible)
         {
-            if (m_useTraceCache && now > m_lastVisibleTime + 5.0f)
+            if (m_physicsUseTraceCache && now > m_lastVisibleTime + 5.0f)
                 FreeCollisionCache();
             return;
         }
         m_lastVisibleTime = now;
     }
-    if (m_useTraceCache && m_rayCache.GetCapacity() < 1024)
+    if (m_physicsUseTraceCache && m_rayCache.GetCapacity() < 1024)
         ReserveCollisionCache(1024);
 
     // A step of no time leaves the cycle where it is (0 / 0 would make it
@@ -94,11 +94,11 @@ void CEntityParticleEmitter::Update(float dt, float now)
     ShiftBoundsHistory();
     if (!m_LocalBoxFixed)
         m_bounds = AABB::Empty();
-    UpdateParticles(0, m_count, dt);
+    UpdateParticles(0, m_particleCount, dt);
     RemoveDeadParticles();
     if (m_time <= 1.0f)
         SpawnParticles(dt);
-    else if (m_count == 0 && m_requestFadeout)
+    else if (m_particleCount == 0 && m_requestFadeout)
         PostFinished();
 }
 
@@ -123,13 +123,13 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
     }
     const float damping = std::max(0.0f, 1.0f - dt * m_velocityDamping);
     Vec3 tint(1.0f, 1.0f, 1.0f);
-    if (!m_tintCurve.IsNull() && !m_tintCurve->GetColorCurve().IsNull())
+    if (!m_emitterTintCurve.IsNull() && !m_emitterTintCurve->GetColorCurve().IsNull())
     {
-        const Vec4 t = m_tintCurve->GetColorCurve()->EvaluateSampled(m_time);
+        const Vec4 t = m_emitterTintCurve->GetColorCurve()->EvaluateSampled(m_time);
         tint = Vec3(t.y, t.z, t.w);
     }
-    const bool tintPower = !m_tintPowerCurve.IsNull();
-    const float power = tintPower ? CurveValue(m_tintPowerCurve, m_time) : 0.0f;
+    const bool tintPower = !m_emitterTintPowerCurve.IsNull();
+    const float power = tintPower ? CurveValue(m_emitterTintPowerCurve, m_time) : 0.0f;
     float pathLength = 0.0f;
     if (m_spawnType == 5 && m_spawnPathId >= 0 && !m_path.IsNull())
         pathLength = m_path->GetTotalLength();
@@ -236,15 +236,15 @@ void CEntityParticleEmitter::UpdateParticles(uint32_t first, uint32_t end, float
 
 void CEntityParticleEmitter::RemoveDeadParticles()
 {
-    const uint32_t before = m_count;
+    const uint32_t before = m_particleCount;
     if (m_blendMode == 1 && m_emitterType == 0)
     {
-        for (uint32_t i = 0; i < m_count; ++i)
+        for (uint32_t i = 0; i < m_particleCount; ++i)
         {
             if (Particle(i).age < 1.0f)
                 continue;
             QueueDeath(Particle(i));
-            uint32_t j = m_count - 1;
+            uint32_t j = m_particleCount - 1;
             for (; j > i; --j)
             {
                 if (Particle(j).age < 1.0f)
@@ -254,25 +254,25 @@ void CEntityParticleEmitter::RemoveDeadParticles()
                 }
                 QueueDeath(Particle(j));
             }
-            m_count = j;
+            m_particleCount = j;
         }
     }
     else
     {
         uint32_t write = 0;
-        while (write < m_count && Particle(write).age < 1.0f)
+        while (write < m_particleCount && Particle(write).age < 1.0f)
             ++write;
-        for (uint32_t read = write; read < m_count; ++read)
+        for (uint32_t read = write; read < m_particleCount; ++read)
         {
             if (Particle(read).age >= 1.0f)
                 QueueDeath(Particle(read));
             else
                 std::memcpy(&Particle(write++), &Particle(read), m_stride);
         }
-        m_count = write;
+        m_particleCount = write;
     }
-    m_removedTotal += before - m_count;
-    if (m_count != before && IsAttached())
+    m_removedTotal += before - m_particleCount;
+    if (m_particleCount != before && IsAttached())
         GetWorld().UpdatePreTickLists(*this);
 }
 
@@ -292,7 +292,7 @@ void CEntityParticleEmitter::WarmUp()
         ShiftBoundsHistory();
         if (!m_LocalBoxFixed)
             m_bounds = AABB::Empty();
-        UpdateParticles(0, m_count, step);
+        UpdateParticles(0, m_particleCount, step);
         RemoveDeadParticles();
         if (m_time <= 1.0f)
             SpawnParticles(step);

@@ -28,7 +28,7 @@
 // Threads: main thread, except TransformPrepare and TransformTick (their
 // transform jobs: each touches only this entity's skeleton pose, ragdoll
 // part, matrix buffer and bounds, plus the renderer's command stream under
-// its lock) and AddToRenderList/AddShadowCaster (gather jobs, reading).
+// its lock) and AddToRenderList/AddShadowRenderItem (gather jobs, reading).
 
 #include "core/AABB.h"
 #include "core/DynArray.h"
@@ -304,7 +304,7 @@ public:
     void TransformPrepare(uint32_t changedPosition, uint32_t node) override;
     void TransformTick(uint32_t changedPosition, uint32_t node) override;
     void AddToRenderList(CRenderList& list, uint16_t item, uint32_t flags, const AABB& bounds) override;
-    uint32_t AddShadowCaster(CRenderList& list, uint16_t item, uint32_t faceBits, float fade) override;
+    uint32_t AddShadowRenderItem(CRenderList& list, uint16_t item, uint32_t faceBits, float fade) override;
     uint32_t GetRenderItemCount() override;
     void StartDissolving(float delay, float fadeTime) override;
     int32_t GetAgent() override { return m_agentId; }

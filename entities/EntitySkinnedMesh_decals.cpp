@@ -60,7 +60,7 @@ int32_t CEntitySkinnedMesh::SpawnDecal(const CDecalInfo& info, const Vec3& posit
         m_ragdoll->GetAnimBonesOfRagdollBone(ragdollBone, animBones);
     if (animBones.empty())
         return -1;
-    SSkinnedDecal* record = decals->AllocRecord();
+    SDecal* record = decals->AllocRecord();
     if (record == nullptr)
         return -1;
 

@@ -47,7 +47,7 @@ void CEntitySkinnedMesh::AddToRenderList(CRenderList& list, uint16_t item, uint3
         SubmitChunks(list, kMirrorPass, bounds, 1.0f, 1);
 }
 
-uint32_t CEntitySkinnedMesh::AddShadowCaster(CRenderList& list, uint16_t item, uint32_t faceBits, float fade)
+uint32_t CEntitySkinnedMesh::AddShadowRenderItem(CRenderList& list, uint16_t item, uint32_t faceBits, float fade)
 {
     if (!IsShown() || m_mesh == nullptr)
         return 0;

@@ -131,7 +131,7 @@ uint16_t CEntityStaticMesh::RegisterPart(uint32_t chunk, bool effective)
     return GetWorld().GetVisibilityScene().AddObject(this, uint16_t(chunk), box, distance, int32_t(GetRenderLayer()));
 }
 
-void CEntityStaticMesh::RemovePartObject(SPart& part)
+void CEntityStaticMesh::RemovePartObject(StaticMeshPart& part)
 {
     if (part.handle != kNoVisibilityHandle)
         GetWorld().GetVisibilityScene().RemoveObject(part.handle, int32_t(GetRenderLayer()));
@@ -142,7 +142,7 @@ void CEntityStaticMesh::RegisterParts()
 {
     if (!IsShown() || !IsAttached())
         return;
-    for (SPart& part : m_parts)
+    for (StaticMeshPart& part : m_parts)
         if (part.handle == kNoVisibilityHandle)
             part.handle = RegisterPart(part.chunk, false);
 }
@@ -151,17 +151,17 @@ void CEntityStaticMesh::UnregisterParts()
 {
     if (!IsShown())
         return;
-    for (SPart& part : m_parts)
+    for (StaticMeshPart& part : m_parts)
         RemovePartObject(part);
 }
 
 void CEntityStaticMesh::AddPart(uint32_t chunk)
 {
     // Showing a mesh whose chunks are drawn already would draw them twice.
-    for (const SPart& part : m_parts)
+    for (const StaticMeshPart& part : m_parts)
         if (part.chunk == chunk)
             return;
-    SPart part{uint16_t(chunk), kNoVisibilityHandle};
+    StaticMeshPart part{uint16_t(chunk), kNoVisibilityHandle};
     if (IsAttached() && IsLoaded())
         part.handle = RegisterPart(chunk, true);
     if (m_parts.size() == m_parts.capacity())
@@ -323,7 +323,7 @@ void CEntityStaticMesh::ReadStaticAttachments(const CScriptObject& table)
     it.Begin(table);
     while (it.Next())
     {
-        SStaticAttachment attachment;
+        StaticAttachment attachment;
         attachment.name = it.key.ToStringConverted();
         attachment.position = it.value.GetValue("Position").GetVector();
         attachment.rotation = it.value.GetValue("Orientation").GetQuaternion();
@@ -337,7 +337,7 @@ void CEntityStaticMesh::CreateAttachmentNodes()
     if (GetTransformNode() == NO_NODE)
         return;
     CTransformManager& transforms = Transforms();
-    for (SStaticAttachment& attachment : m_attachments)
+    for (StaticAttachment& attachment : m_attachments)
     {
         attachment.node = transforms.CreateNode(nullptr);
         transforms.SetParent(attachment.node, GetTransformNode());
@@ -349,7 +349,7 @@ void CEntityStaticMesh::CreateAttachmentNodes()
 void CEntityStaticMesh::ReleaseAttachmentNodes()
 {
     CTransformManager& transforms = Transforms();
-    for (SStaticAttachment& attachment : m_attachments)
+    for (StaticAttachment& attachment : m_attachments)
     {
         if (attachment.node == NO_NODE)
             continue;
@@ -369,7 +369,7 @@ void CEntityStaticMesh::ReleaseAttachmentNodes()
 
 uint32_t CEntityStaticMesh::GetAttachmentNode(const String& attachment)
 {
-    for (const SStaticAttachment& point : m_attachments)
+    for (const StaticAttachment& point : m_attachments)
         if (point.name == attachment)
             return point.node;
     return NO_NODE;
@@ -443,7 +443,7 @@ void CEntityStaticMesh::TransformTick(uint32_t, uint32_t)
     if (!IsShown())
         return;
     IVisibilityScene& scene = GetWorld().GetVisibilityScene();
-    for (const SPart& part : m_parts)
+    for (const StaticMeshPart& part : m_parts)
     {
         if (part.handle == kNoVisibilityHandle)
             continue;
@@ -458,7 +458,7 @@ bool CEntityStaticMesh::WasVisible()
     if (GetRenderLayer() == 1 || GetRenderLayer() == 2)
         return true;
     IVisibilityScene& scene = GetWorld().GetVisibilityScene();
-    for (const SPart& part : m_parts)
+    for (const StaticMeshPart& part : m_parts)
         if (part.handle == kNoVisibilityHandle || scene.WasVisible(part.handle))
             return true;
     return false;
@@ -469,7 +469,7 @@ bool CEntityStaticMesh::WasVisible()
 void CEntityStaticMesh::SetMaterialParamAll(uint8_t param, const Vec4& value, bool multiply)
 {
     // Hidden chunks keep their values.
-    for (const SPart& part : m_parts)
+    for (const StaticMeshPart& part : m_parts)
         SetMaterialParamChunk(param, value, part.chunk, multiply);
 }
 

@@ -39,12 +39,12 @@ class CEntityStaticMesh : public CEntityMesh, public IWorldStaticMesh
 {
 public:
     // A chunk registered for drawing and its scene handle (0xFFFF none).
-    struct SPart
+    struct StaticMeshPart
     {
         uint16_t chunk;
         uint16_t handle;
     };
-    struct SStaticAttachment
+    struct StaticAttachment
     {
         String name;
         uint32_t node = NO_NODE;
@@ -88,7 +88,7 @@ public:
     // Removes every part of the chunk (and its scene object).
     void RemovePart(uint32_t chunk);
     uint32_t GetPartTotal() const { return uint32_t(m_parts.size()); }
-    const SPart& GetPart(uint32_t i) const { return m_parts[i]; }
+    const StaticMeshPart& GetPart(uint32_t i) const { return m_parts[i]; }
     // Every geometry mesh of that name ("*": all) shown or hidden.
     void SetMeshVisibleByName(bool show, const String& name);
     bool IsMeshNameVisible(const String& name);
@@ -171,7 +171,7 @@ public:
     // Chunk `item` drawn into the local-light shadow pass under the scaled
     // world matrix, its view mask the light's face bits: 1 record, or 0
     // when the chunk has no such pass (or no record).
-    uint32_t AddShadowCaster(CRenderList& list, uint16_t item, uint32_t faceBits, float fade) override;
+    uint32_t AddShadowRenderItem(CRenderList& list, uint16_t item, uint32_t faceBits, float fade) override;
     // CastsShadowsByMode for every chunk; the owner is the mesh itself.
     bool CastsShadows(uint16_t sceneItem, CEntity*& entity, uint32_t& itemIndex) override;
     // The geometry's chunk record and the chunk's material in the mesh's
@@ -234,7 +234,7 @@ private:
                    const SChunkDraw& draw);
     bool IsLoaded() const { return (GetFlags() & FLAG_ENABLED) != 0; }
     uint16_t RegisterPart(uint32_t chunk, bool effective);
-    void RemovePartObject(SPart& part);
+    void RemovePartObject(StaticMeshPart& part);
     float GetChunkViewDistance(uint32_t chunk) const { return -1.0f; }
     // Body sync after a local change (what: 1 position, 2 rotation, 3 both).
     void SyncBody(uint32_t what);
@@ -244,7 +244,7 @@ private:
     void Countdown();
     bool FadeHasBegun() const;
 
-    std::vector<SPart> m_parts;
+    std::vector<StaticMeshPart> m_parts;
     CGeometryRes* m_geometry = nullptr;
     std::unique_ptr<IPhysicsBody> m_body;
     bool m_bodyInWorld = false;
@@ -257,6 +257,6 @@ private:
     float m_remainingTime = -1.0f;
     float m_fadeTime = 0.0f;
     uint8_t m_dissolveFlags = 0;
-    std::vector<SStaticAttachment> m_attachments;
+    std::vector<StaticAttachment> m_attachments;
     CEntityMapObject* m_mapObject = nullptr;
 };

@@ -57,7 +57,7 @@ void CEntityStaticMesh::AddToRenderList(CRenderList& list, uint16_t item, uint32
         SubmitChunk(list, kMirrorPass, chunk, GetScaledWorldMatrix(), bounds, 1.0f, 1);
 }
 
-uint32_t CEntityStaticMesh::AddShadowCaster(CRenderList& list, uint16_t item, uint32_t faceBits, float fade)
+uint32_t CEntityStaticMesh::AddShadowRenderItem(CRenderList& list, uint16_t item, uint32_t faceBits, float fade)
 {
     const uint32_t chunk = item;
     const SChunkDrawRecord* source = FindDrawRecord(chunk, kLocalShadowPass);

@@ -19,18 +19,18 @@ uint32_t COutlineSet::LowerBound(const CEntityMesh* mesh) const
     return low;
 }
 
-COutlineSet::SEntry* COutlineSet::Find(const CEntityMesh* mesh)
+COutlineSet::OutlineEntry* COutlineSet::Find(const CEntityMesh* mesh)
 {
     const uint32_t at = LowerBound(mesh);
     return at < m_entries.Count() && m_entries[at].mesh == mesh ? &m_entries[at] : nullptr;
 }
 
-COutlineSet::SEntry& COutlineSet::FindOrInsert(CEntityMesh* mesh, uint32_t chunkCount)
+COutlineSet::OutlineEntry& COutlineSet::FindOrInsert(CEntityMesh* mesh, uint32_t chunkCount)
 {
     const uint32_t at = LowerBound(mesh);
     if (at < m_entries.Count() && m_entries[at].mesh == mesh)
         return m_entries[at];
-    SEntry entry;
+    OutlineEntry entry;
     entry.mesh = mesh;
     entry.chunkFlags.Resize(chunkCount);
     for (uint8_t& flag : entry.chunkFlags)
@@ -46,14 +46,14 @@ void COutlineSet::Remove(const CEntityMesh* mesh)
         m_entries.RemoveAt(at);
 }
 
-void COutlineSet::Update(float dt)
+void COutlineSet::UpdateOutlines(float dt)
 {
     for (float& intensity : m_intensities)
         intensity = 0.0f;
     TDynArray<uint32_t> ended;
     for (uint32_t i = 0; i < m_entries.Count(); ++i)
     {
-        SEntry& entry = m_entries[i];
+        OutlineEntry& entry = m_entries[i];
         const float value = entry.value + dt * entry.rate;
         // Not a number fails both tests and gives 0.
         entry.value = value >= 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);

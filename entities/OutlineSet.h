@@ -17,7 +17,7 @@ class CEntityMesh;
 class COutlineSet
 {
 public:
-    struct SEntry
+    struct OutlineEntry
     {
         CEntityMesh* mesh = nullptr;
         float value = 0.0f;
@@ -26,17 +26,17 @@ public:
     };
 
     // The mesh's entry; null when it has none.
-    SEntry* Find(const CEntityMesh* mesh);
-    const SEntry* Find(const CEntityMesh* mesh) const { return const_cast<COutlineSet*>(this)->Find(mesh); }
+    OutlineEntry* Find(const CEntityMesh* mesh);
+    const OutlineEntry* Find(const CEntityMesh* mesh) const { return const_cast<COutlineSet*>(this)->Find(mesh); }
     // The mesh's entry, inserted (value 0, chunkCount flags of 0) when absent.
-    SEntry& FindOrInsert(CEntityMesh* mesh, uint32_t chunkCount);
+    OutlineEntry& FindOrInsert(CEntityMesh* mesh, uint32_t chunkCount);
     // Removes the mesh's entry; nothing when it has none.
     void Remove(const CEntityMesh* mesh);
 
     // Steps every entry by dt (value + dt x rate, clamped to [0, 1], not a
     // number gives 0); entries that reach exactly 0 end: their mesh leaves
     // its group (CEntityMesh::EndOutline) and the entry goes.
-    void Update(float dt);
+    void UpdateOutlines(float dt);
     // The highest value of group 1, 2 or 3 (index 0 to 2) at the last Update.
     float GetGroupIntensity(uint32_t group) const { return group < 3 ? m_intensities[group] : 0.0f; }
     uint32_t Count() const { return m_entries.Count(); }
@@ -44,6 +44,6 @@ public:
 private:
     uint32_t LowerBound(const CEntityMesh* mesh) const;
 
-    TDynArray<SEntry> m_entries;
+    TDynArray<OutlineEntry> m_entries;
     float m_intensities[3] = {};
 };

@@ -47,7 +47,7 @@ void CSceneEntityKinds::ResendBones(CEntity& skinnedMesh)
         mesh->UploadSkinningMatrices();
 }
 
-void CSceneEntityKinds::StepStaticMeshDissolve(float delta) { m_context.GetOutlines().Update(delta); }
+void CSceneEntityKinds::StepStaticMeshDissolve(float delta) { m_context.GetOutlines().UpdateOutlines(delta); }
 
 void CSceneEntityKinds::GetDissolveMaxima(float maxima[3])
 {

@@ -301,8 +301,9 @@ private:
     String m_dataFolder;
     std::vector<SFileListQuery> m_queries;
     std::vector<SFileListQuery> m_cachedQueries;
-    // The paths of each cached query, checked and split at load.
-    std::vector<std::vector<String>> m_cachedPaths;
+    // The cache data: the paths of each cached query, checked and split at
+    // load.
+    std::vector<std::vector<String>> m_cacheData;
     std::atomic<uint32_t> m_cacheAnswers{0};
 };
 

@@ -48,7 +48,7 @@ bool CFileSystem::BuildFileList(SFileListCacheRefusal* refusal)
 bool CFileSystem::LoadFileListCache(SFileListCacheRefusal* refusal)
 {
     m_cachedQueries.clear();
-    m_cachedPaths.clear();
+    m_cacheData.clear();
     SFileListCacheRefusal ignored;
     SFileListCacheRefusal& why = refusal != nullptr ? *refusal : ignored;
     why = SFileListCacheRefusal();
@@ -142,7 +142,7 @@ bool CFileSystem::LoadFileListCache(SFileListCacheRefusal* refusal)
     if (!MatchesArchives(queries, paths, stale))
         return refuse(kFileListHeaderPath, "it is stale: " + stale);
     m_cachedQueries = std::move(queries);
-    m_cachedPaths = std::move(paths);
+    m_cacheData = std::move(paths);
     m_cacheAnswers.store(0);
     return true;
 }
@@ -212,7 +212,7 @@ const CFileSystem::SFileListQuery* CFileSystem::FindCachedQuery(const String& fo
 uint32_t CFileSystem::GetFileListCachePathCount() const
 {
     uint32_t count = 0;
-    for (const std::vector<String>& paths : m_cachedPaths)
+    for (const std::vector<String>& paths : m_cacheData)
         count += uint32_t(paths.size());
     return count;
 }

@@ -176,7 +176,7 @@ uint32_t CFileSystem::FindFilesForMask(const String& folder, const String& mask,
     uint32_t cached = 0;
     if (FindCachedQuery(normalised, mask, recursive, &cached) != nullptr)
     {
-        for (const String& path : m_cachedPaths[cached])
+        for (const String& path : m_cacheData[cached])
             files.PushBack(path);
         m_cacheAnswers.fetch_add(1);
         return files.Count();

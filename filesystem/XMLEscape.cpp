@@ -11,14 +11,14 @@ struct SEntity
 };
 
 // Order matters: escaping walks it forwards, unescaping backwards.
-constexpr SEntity kEntities[] = {
+constexpr SEntity xmlEntities[] = {
     {'&', "&amp;"}, {'"', "&quot;"}, {'\'', "&apos;"}, {'<', "&lt;"}, {'>', "&gt;"},
 };
-static_assert(sizeof(kEntities) / sizeof(kEntities[0]) == 5, "the dialect has five entities");
+static_assert(sizeof(xmlEntities) / sizeof(xmlEntities[0]) == 5, "the dialect has five entities");
 
 const char* EntityOf(char c)
 {
-    for (const SEntity& e : kEntities)
+    for (const SEntity& e : xmlEntities)
         if (e.character == c)
             return e.entity;
     return nullptr;
@@ -28,7 +28,7 @@ const char* EntityOf(char c)
 String EscapeXML(const String& text)
 {
     String result = text;
-    for (const SEntity& e : kEntities)
+    for (const SEntity& e : xmlEntities)
         result.ReplaceAll(String(e.character), String(e.entity));
     return result;
 }
@@ -36,8 +36,8 @@ String EscapeXML(const String& text)
 String UnescapeXML(const String& text)
 {
     String result = text;
-    for (int i = int(sizeof(kEntities) / sizeof(kEntities[0])) - 1; i >= 0; --i)
-        result.ReplaceAll(String(kEntities[i].entity), String(kEntities[i].character));
+    for (int i = int(sizeof(xmlEntities) / sizeof(xmlEntities[0])) - 1; i >= 0; --i)
+        result.ReplaceAll(String(xmlEntities[i].entity), String(xmlEntities[i].character));
     return result;
 }
 

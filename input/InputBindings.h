@@ -64,7 +64,7 @@ struct SBoundKey
     uint8_t enabled = 1;
 };
 
-struct SCommandBind
+struct CCommandBind
 {
     String command;
     bool enabled = true;
@@ -168,7 +168,7 @@ public:
     const TDynArray<SControlsEntry>& GetControlsList() const { return m_controls; }
     // bindings: every bound line by binding name; unbound (may be null): the
     // names of the empty lines.
-    void CollectBindings(TMap<String, SCommandBind>& bindings, TMap<String, bool>* unbound) const;
+    void CollectBindings(TMap<String, CCommandBind>& bindings, TMap<String, bool>* unbound) const;
     // Writes one "bind" line per bound line; false when the file is not open.
     bool WriteBindFile(CFileWriterContainer& writer) const;
 

@@ -52,7 +52,7 @@ void CInputBindings::BuildControlsList()
     BuildCommandIndex();
 }
 
-void CInputBindings::CollectBindings(TMap<String, SCommandBind>& bindings, TMap<String, bool>* unbound) const
+void CInputBindings::CollectBindings(TMap<String, CCommandBind>& bindings, TMap<String, bool>* unbound) const
 {
     for (int32_t code = 0; code < KEY_COUNT; ++code)
     {
@@ -74,7 +74,7 @@ void CInputBindings::CollectBindings(TMap<String, SCommandBind>& bindings, TMap<
             {
                 if (!lines[k]->IsEmpty())
                 {
-                    SCommandBind& bind = bindings.Insert(names[k])->value;
+                    CCommandBind& bind = bindings.Insert(names[k])->value;
                     bind.command = *lines[k];
                     bind.enabled = b.enabled != 0;
                 }
@@ -91,7 +91,7 @@ bool CInputBindings::WriteBindFile(CFileWriterContainer& writer) const
 {
     if (!writer.IsOpen())
         return false;
-    TMap<String, SCommandBind> bindings;
+    TMap<String, CCommandBind> bindings;
     CollectBindings(bindings, nullptr);
     for (const auto& entry : bindings)
         writer.Printf("bind %s \"%s\"%s\r\n", entry.key.GetText(), entry.value.command.GetText(),

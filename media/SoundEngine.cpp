@@ -257,7 +257,7 @@ bool CSoundEngine::LoadSoundBank(const std::string& name, bool preload)
         return false;
     if (m_banks.count(name) != 0)
         return true;
-    SBank bank;
+    CSoundBank bank;
     if (m_events->load(name.c_str(), nullptr, &bank.project) != OK)
         return false;
     if (preload)
@@ -282,7 +282,7 @@ bool CSoundEngine::ReleaseSoundBank(const std::string& name)
     auto found = m_banks.find(name);
     if (found == m_banks.end() || !m_events)
         return false;
-    SBank& bank = found->second;
+    CSoundBank& bank = found->second;
     if (--bank.loadCount > 0)
         return false;
     std::string projectName;

@@ -306,7 +306,7 @@ public:
 private:
     friend class CSoundInstance;
 
-    struct SBank
+    struct CSoundBank
     {
         int32_t loadCount = 0;
         audio::EventProject project;
@@ -373,7 +373,7 @@ private:
     std::vector<CSoundInstance*> m_instances;
     std::vector<CSoundInstance*> m_updateList;
     std::vector<CSoundInstance*> m_duckingInstances;
-    std::map<std::string, SBank> m_banks;
+    std::map<std::string, CSoundBank> m_banks;
     // Under m_lock.
     std::map<uint64_t, float> m_trackedPositions;
     std::map<uint32_t, SVideoPlayerSound> m_videoSounds;

@@ -378,12 +378,12 @@ void CGameMenu::OnValueChanged(const Ptr<CUIControl>& control)
         Leave();
 }
 
-void CGameMenu::Clear()
+void CGameMenu::Detach()
 {
     const Ptr<CGameMenu> self(this);
     const bool first = !m_pageDetached;
     m_pageDetached = true;
-    IMenuWindow::Clear();
+    IMenuWindow::Detach();
     if (!first)
         return;
     // Rows of a page that never opened are in no content yet: the window's
@@ -391,11 +391,11 @@ void CGameMenu::Clear()
     // children in a cycle.
     for (TMap<int32_t, CItem>::Iterator it(m_items); !it.AtEnd(); it.Next())
         if (const Ptr<CUIItem> control = it->value.m_item)
-            control->Clear();
+            control->Detach();
     if (const Ptr<CUIWindow> dialog = m_dialog)
     {
         m_dialog = nullptr;
-        dialog->Clear();
+        dialog->Detach();
     }
 }
 

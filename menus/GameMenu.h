@@ -121,7 +121,7 @@ public:
     // It runs twice for a window that closes backwards through its frame
     // (the second pass, once the frame has played back, closes the window):
     // the page tears itself down once and hands every pass to the window.
-    void Clear() override;
+    void Detach() override;
 
     // The message box this page opened (the no-pad message); empty when none.
     const Ptr<CUIWindow>& GetDialog() const { return m_dialog; }

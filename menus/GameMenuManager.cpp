@@ -117,7 +117,7 @@ void CGameMenuManager::Shutdown()
     page->SetFrameBlendTimes(page->GetFrameBlendIn(), 0.0f);
     page->SetAnimatedClose(false);
     page->SetWindowSounds(false);
-    page->Clear();
+    page->Detach();
 }
 
 void CGameMenuManager::RevertUnkeptChanges()
@@ -246,13 +246,13 @@ IMenuWindow* CGameMenuManager::GetOpenPage() const
 void CGameMenuManager::SetOpenPage(const String& name, const Ptr<CUIWindow>& window)
 {
     m_openPageName = name;
-    m_openPage = dynamic_cast<IMenuWindow*>(window.Get()) != nullptr ? window : Ptr<CUIWindow>();
+    m_openPage = Ptr<IMenuWindow>::DynamicCastFrom(window);
 }
 
 bool CGameMenuManager::IsLevelCompletedFinal() const
 {
-    const auto* page = dynamic_cast<const CGameMenuLevelCompleted*>(m_openPage.Get());
-    return page != nullptr && IsGameMenuPage(m_openPageName, EGameMenuPage::LevelCompleted) &&
+    const Ptr<CGameMenuLevelCompleted> page = Ptr<CGameMenuLevelCompleted>::DynamicCastFrom(m_openPage);
+    return page && IsGameMenuPage(m_openPageName, EGameMenuPage::LevelCompleted) &&
            page->GetParameter() == CGameMenuLevelCompleted::kIngameStats;
 }
 
@@ -391,29 +391,25 @@ void CGameMenuManager::ShowIngameStats()
         ShowMenu(levelCompleted, -2);
 }
 
-// ---- Achievements page: the scripts' calls reach it while it is open.
-
-namespace
-{
-CGameMenuAchievements* OpenAchievements(IMenuWindow* page) { return dynamic_cast<CGameMenuAchievements*>(page); }
-} // namespace
+// ---- Achievements page: the scripts' calls reach it while it is open; the
+// cast handle keeps the page while a call that may close it runs.
 
 void CGameMenuManager::SetCurrentAchievement(int32_t index, const CScriptObject& achievement, float value)
 {
-    if (CGameMenuAchievements* page = OpenAchievements(GetOpenPage()))
+    if (const Ptr<CGameMenuAchievements> page = Ptr<CGameMenuAchievements>::DynamicCastFrom(m_openPage))
         page->SetCurrentAchievement(index, achievement, value);
 }
 
 void CGameMenuManager::ClearCurrentAchievement(float value)
 {
-    if (CGameMenuAchievements* page = OpenAchievements(GetOpenPage()))
+    if (const Ptr<CGameMenuAchievements> page = Ptr<CGameMenuAchievements>::DynamicCastFrom(m_openPage))
         page->ClearCurrentAchievement(value);
 }
 
 float CGameMenuManager::GetAchievementsAnimSpeed()
 {
-    CGameMenuAchievements* page = OpenAchievements(GetOpenPage());
-    return page != nullptr ? page->GetSpeed() : 1.0f;
+    const Ptr<CGameMenuAchievements> page = Ptr<CGameMenuAchievements>::DynamicCastFrom(m_openPage);
+    return page ? page->GetSpeed() : 1.0f;
 }
 
 // ---- Loading

@@ -163,7 +163,7 @@ namespace PathLib
         return false;
     }
 
-    void CAStarPathfinder::FloodIsland(const SFloodRequest& request)
+    void CAStarPathfinder::FloodFill(const SFloodRequest& request)
     {
         const int16_t island = request.start->island;
         Push(request.start);
@@ -185,7 +185,7 @@ namespace PathLib
         m_open.Clear();
     }
 
-    bool CAStarPathfinder::FindPathToAll(SMultiGoalRequest& request)
+    bool CAStarPathfinder::FindTargets(SMultiGoalRequest& request)
     {
         request.TakeStart();
         const uint32_t g = ++m_generation;

@@ -3,7 +3,7 @@
 // PathLib::CAStarPathfinder: the searcher of one waypoint graph. Three
 // searches share its open list (a binary min-heap on the estimated total)
 // and its generation counter: FindPath (A* from a start to a goal),
-// FloodIsland (spreads an island number) and FindPathToAll (one best-first
+// FloodFill (spreads an island number) and FindTargets (one best-first
 // sweep that collects goals in the order reached).
 //
 // Search state lives in the nodes (predecessor, cost so far, estimated
@@ -82,10 +82,10 @@ namespace PathLib
         bool FindPath(SPathRequest& request);
         // Gives every node reachable from the start whose island differs
         // from the start's the start's island. The caller numbers the start.
-        void FloodIsland(const SFloodRequest& request);
+        void FloodFill(const SFloodRequest& request);
         // True when every goal was reached; else the reached list holds the
         // start and the goals reached, and the goals those that were not.
-        bool FindPathToAll(SMultiGoalRequest& request);
+        bool FindTargets(SMultiGoalRequest& request);
 
         CWaypointGraph* Owner() const { return m_owner; }
         uint32_t Generation() const { return m_generation; }

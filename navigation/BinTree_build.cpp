@@ -40,7 +40,7 @@ namespace PathLib
 
         std::unique_ptr<CBinTree> Build()
         {
-            SInput root;
+            SBinTreeBuildInput root;
             root.box = AABB::Empty();
             const Vec3* v = m_mesh.GetVertices();
             const CNavmesh::CTriangleVertexes* t = m_mesh.GetTriangles();
@@ -55,14 +55,14 @@ namespace PathLib
             // the tree as deep as it has triangles.
             std::unique_ptr<CBinTree> result;
             root.slot = &result;
-            std::vector<SInput> pending;
+            std::vector<SBinTreeBuildInput> pending;
             pending.push_back(std::move(root));
             while (!pending.empty())
             {
-                SInput input = std::move(pending.back());
+                SBinTreeBuildInput input = std::move(pending.back());
                 pending.pop_back();
-                SInput low;
-                SInput high;
+                SBinTreeBuildInput low;
+                SBinTreeBuildInput high;
                 *input.slot = MakeNode(input, low, high);
                 if (low.slot != nullptr)
                 {
@@ -75,7 +75,7 @@ namespace PathLib
         }
 
     private:
-        struct SInput
+        struct SBinTreeBuildInput
         {
             std::vector<uint16_t> triangles;
             AABB box;
@@ -120,7 +120,7 @@ namespace PathLib
 
         // The node for input; for an inner node, low and high receive the
         // children's inputs with their slots set.
-        std::unique_ptr<CBinTree> MakeNode(SInput& input, SInput& low, SInput& high) const
+        std::unique_ptr<CBinTree> MakeNode(SBinTreeBuildInput& input, SBinTreeBuildInput& low, SBinTreeBuildInput& high) const
         {
             std::vector<uint16_t>& list = input.triangles;
             const uint32_t n = uint32_t(list.size());
@@ -159,7 +159,7 @@ namespace PathLib
             return node;
         }
 
-        std::unique_ptr<CBinTree> MakeLeaf(const SInput& input) const
+        std::unique_ptr<CBinTree> MakeLeaf(const SBinTreeBuildInput& input) const
         {
             return std::make_unique<CBinTreeLeafNode>(input.box, input.triangles.data(),
                                                       uint32_t(input.triangles.size()), m_mesh);

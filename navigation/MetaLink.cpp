@@ -16,7 +16,7 @@ namespace PathLib
         constexpr uint32_t kConnectLimit = 4;
     }
 
-    bool CMetaLink::OnPathPlanned(CPathfindData* pathData)
+    bool CMetaLink::Reserve(CPathfindData* pathData)
     {
         pathData->flags |= PRF_KEEP_PATH | PRF_CUSTOM_LINK_PENDING;
         if (list != nullptr && metaConnection >= 0)
@@ -24,14 +24,14 @@ namespace PathLib
         return true;
     }
 
-    bool CMetaLink::OnPathReleased(CPathfindData*)
+    bool CMetaLink::Release(CPathfindData*)
     {
         if (list != nullptr && metaConnection >= 0)
             list->EnableGroup(uint32_t(metaConnection));
         return true;
     }
 
-    bool CMetaLink::OnLinkReached(CPathfindData* pathData)
+    bool CMetaLink::Traverse(CPathfindData* pathData)
     {
         pathData->customLinkId = CPathfindData::kNoLink;
         pathData->metaconnectionId = metaConnection;

@@ -19,12 +19,12 @@ namespace PathLib
     public:
         // Sets PRF_KEEP_PATH and PRF_CUSTOM_LINK_PENDING on the path data and
         // disables the connection's group. True.
-        bool OnPathPlanned(CPathfindData* pathData) override;
+        bool Reserve(CPathfindData* pathData) override;
         // Enables the connection's group. True.
-        bool OnPathReleased(CPathfindData* pathData) override;
+        bool Release(CPathfindData* pathData) override;
         // Clears the recorded link, records the connection as held and fires
         // its action. True.
-        bool OnLinkReached(CPathfindData* pathData) override;
+        bool Traverse(CPathfindData* pathData) override;
 
         // The list holding the connection (not owned; it outlives the link,
         // which lives in one of its node sets).

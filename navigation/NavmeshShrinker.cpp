@@ -9,9 +9,10 @@ namespace PathLib
 {
     namespace
     {
-        // Use counts of directed vertex pairs; an edge used by one triangle
-        // only is a boundary edge.
-        using EdgeTable = TMap<uint32_t, TMap<uint32_t, uint32_t>>;
+        // The use count of one directed vertex pair; an edge used by one
+        // triangle only is a boundary edge.
+        using LineInfo = uint32_t;
+        using EdgeTable = TMap<uint32_t, TMap<uint32_t, LineInfo>>;
 
         void CountEdge(EdgeTable& edges, uint32_t a, uint32_t b)
         {

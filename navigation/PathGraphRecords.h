@@ -139,11 +139,11 @@ namespace PathLib
         CCustomLink() { flags |= GraphFlags::CUSTOM; }
         virtual ~CCustomLink() = default;
         // After a successful search whose path takes the link.
-        virtual bool OnPathPlanned(CPathfindData* pathData);
+        virtual bool Reserve(CPathfindData* pathData);
         // When a path that took the link is released.
-        virtual bool OnPathReleased(CPathfindData* pathData);
+        virtual bool Release(CPathfindData* pathData);
         // When the follower reaches the link.
-        virtual bool OnLinkReached(CPathfindData* pathData);
+        virtual bool Traverse(CPathfindData* pathData);
     };
 
     // The custom link whose base the record is; null when CUSTOM is not set.

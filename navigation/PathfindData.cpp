@@ -45,7 +45,7 @@ namespace PathLib
         if (customLinkId != kNoLink && graph != nullptr)
         {
             if (CCustomLink* custom = AsCustomLink(graph->FindLink(customLinkId)))
-                custom->OnPathReleased(this);
+                custom->Release(this);
         }
         customLinkId = kNoLink;
         if (graph != nullptr)

@@ -128,7 +128,7 @@ namespace PathLib
         bool IsOnNavmesh(const Vec3& point) const;
 
         // Takes the path weight off the links of the path and releases the
-        // recorded custom link (its OnPathReleased), in the graph of
+        // recorded custom link (its Release), in the graph of
         // graphIndex of the navigation; without navigation only the records
         // are cleared. Nothing when neither is recorded.
         void ReleasePathLinks();
@@ -174,7 +174,7 @@ namespace PathLib
         CPathfindManager* manager = nullptr;
 
     private:
-        // Starts the pending custom link (flag cleared, OnLinkReached).
+        // Starts the pending custom link (flag cleared, Traverse).
         void StartCustomLink();
     };
 }

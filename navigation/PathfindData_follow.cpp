@@ -36,7 +36,7 @@ namespace PathLib
         if (CCustomLink* link = AsCustomLink(graph->FindLink(customLinkId)))
         {
             flags &= ~uint32_t(PRF_CUSTOM_LINK_PENDING);
-            link->OnLinkReached(this);
+            link->Traverse(this);
         }
     }
 

@@ -116,11 +116,11 @@ namespace PathLib
                 CCustomLink* link = AsCustomLink(graph->FindLink(data.pathLinks[i]));
                 if (link == nullptr)
                     continue;
-                link->OnPathPlanned(&data);
+                link->Reserve(&data);
                 data.customLinkId = link->id;
                 if (i == 0)
                 {
-                    link->OnLinkReached(&data);
+                    link->Traverse(&data);
                     data.flags &= ~uint32_t(PRF_CUSTOM_LINK_PENDING);
                 }
                 else

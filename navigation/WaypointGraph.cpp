@@ -85,9 +85,9 @@ namespace PathLib
         b = nullptr;
     }
 
-    bool CCustomLink::OnPathPlanned(CPathfindData*) { return false; }
-    bool CCustomLink::OnPathReleased(CPathfindData*) { return false; }
-    bool CCustomLink::OnLinkReached(CPathfindData*) { return false; }
+    bool CCustomLink::Reserve(CPathfindData*) { return false; }
+    bool CCustomLink::Release(CPathfindData*) { return false; }
+    bool CCustomLink::Traverse(CPathfindData*) { return false; }
 
     void DeleteLink(CPathLink* link)
     {

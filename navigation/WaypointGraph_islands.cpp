@@ -18,7 +18,7 @@ namespace PathLib
 
     void CWaypointGraph::FloodFrom(CPathNode* node)
     {
-        m_searcher->FloodIsland({node, GraphFlags::ISLAND_INCLUDE, GraphFlags::ISLAND_EXCLUDE});
+        m_searcher->FloodFill({node, GraphFlags::ISLAND_INCLUDE, GraphFlags::ISLAND_EXCLUDE});
     }
 
     int16_t CWaypointGraph::NextIsland()
@@ -101,7 +101,7 @@ namespace PathLib
                 break;
             }
             SMultiGoalRequest request(m_dirty.Data(), m_dirty.Count());
-            m_searcher->FindPathToAll(request);
+            m_searcher->FindTargets(request);
             CPathNode* start = request.reached[0];
             if (start->island <= 0)
                 start->island = NextIsland();

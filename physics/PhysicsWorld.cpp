@@ -51,7 +51,7 @@ bool TakeUnordered(TDynArray<T*>& list, T* item)
 CPhysicsWorld::CPhysicsWorld(CSystem& system, CJobManager& jobs, const SWorldServices& services, bool multithreaded,
                              const SHooks& hooks)
     : m_system(system), m_jobs(jobs), m_services(services.WithDefaults()), m_hooks(hooks),
-      m_multithreaded(multithreaded), m_waters(std::make_unique<CPhysicsWaterContainer>(m_services.waterSurface))
+      m_multithreaded(multithreaded), m_waterVolumes(std::make_unique<CPhysicsWaterContainer>(m_services.waterSurface))
 {
 }
 
@@ -102,7 +102,7 @@ void CPhysicsWorld::Shutdown()
 {
     if (!IsUp())
         return;
-    m_waters->DestroyAllWaters();
+    m_waterVolumes->DestroyAllWaters();
     m_kitWorld->SetBorderListener(nullptr);
     m_border.reset();
     m_kitWorld->RemoveContactListener(m_collisionListener.get());
@@ -129,7 +129,7 @@ void CPhysicsWorld::Shutdown()
 
 void CPhysicsWorld::OnAreaUnload()
 {
-    m_waters->DestroyAllWaters();
+    m_waterVolumes->DestroyAllWaters();
     if (m_hooks.areasUnloaded)
         m_hooks.areasUnloaded();
     if (m_filter == nullptr)

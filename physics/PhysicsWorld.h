@@ -222,7 +222,7 @@ public:
     CPhysicsBroadPhase* GetBorder() const { return m_border.get(); }
     // The water volumes (PhysicsWater.h): updated after every frame with a
     // step, emptied when an area unloads and at shutdown.
-    CPhysicsWaterContainer& GetWaters() const { return *m_waters; }
+    CPhysicsWaterContainer& GetWaters() const { return *m_waterVolumes; }
 
     // ---- IPhysicsEventHost
 
@@ -290,5 +290,5 @@ private:
     TDynArray<kit::Constraint*> m_pendingConstraints;
     TMap<kit::Constraint*, bool> m_pendingConstraintStates;
     AreaBodyFactory m_areaBodies;
-    std::unique_ptr<CPhysicsWaterContainer> m_waters;
+    std::unique_ptr<CPhysicsWaterContainer> m_waterVolumes;
 };

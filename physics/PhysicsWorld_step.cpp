@@ -129,7 +129,7 @@ void CPhysicsWorld::Step()
     if (m_stepCount == 0)
         return;
     // The water volumes float their bodies before the listeners deliver.
-    m_waters->UpdateWaters(m_gravity, m_simulatedTime);
+    m_waterVolumes->UpdateWaters(m_gravity, m_simulatedTime);
     m_collisionListener->Dispatch();
     m_constraintListener->Dispatch();
     m_contactListener->Dispatch();

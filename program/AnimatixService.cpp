@@ -35,7 +35,7 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
     };
     if (links.lines != nullptr)
         services.drawRect = [lines = links.lines](const Vec2& centre, const Vec2& size, uint32_t color) {
-            const float height = float(lines->GetRenderer().GetRenderHeight());
+            const float height = float(lines->GetRenderer().GetOutputHeight());
             // The drawer's 2D space has y down.
             const Vec2 lo(centre.x - size.x * 0.5f, height - (centre.y + size.y * 0.5f));
             const Vec2 hi(centre.x + size.x * 0.5f, height - (centre.y - size.y * 0.5f));

@@ -94,7 +94,7 @@ void CDecalDrawing::DrawStaticDecal(SFrameRenderData& frame, CEntityDecal& decal
         m_textured.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CDecalDrawing::DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, const SSkinnedDecal& decal,
+void CDecalDrawing::DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, const SDecal& decal,
                                       uint32_t passThrough)
 {
     auto* skinned = dynamic_cast<CEntitySkinnedMesh*>(&mesh);

@@ -32,7 +32,7 @@ public:
     void DrawStaticDecal(SFrameRenderData& frame, CEntityDecal& decal, float distanceFade) override;
     // passThrough: what the mesh hands with its decals (its bones' constant
     // buffer). Meshes other than skinned meshes draw nothing.
-    void DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, const SSkinnedDecal& decal,
+    void DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, const SDecal& decal,
                            uint32_t passThrough) override;
 
     // "decals drawn: static N, skinned N in N runs; with a colour texture

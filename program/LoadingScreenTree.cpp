@@ -24,10 +24,10 @@ CAnimatixLoadingTree::CAnimatixLoadingTree(CAnimatixManager& manager, RendererSo
     : m_manager(manager), m_renderer(std::move(renderer)), m_tree(std::move(tree))
 {
     const SAnimatixScreen screen = m_manager.GetScreen();
-    m_root.isCanvas = true;
-    m_root.position = Vec2(screen.safeX + screen.safeWidth * 0.5f, screen.safeY + screen.safeHeight * 0.5f);
-    m_root.size = Vec2(screen.safeWidth, screen.safeHeight);
-    m_root.scale = Vec2(1.0f, 1.0f);
+    m_loadingRoot.isCanvas = true;
+    m_loadingRoot.position = Vec2(screen.safeX + screen.safeWidth * 0.5f, screen.safeY + screen.safeHeight * 0.5f);
+    m_loadingRoot.size = Vec2(screen.safeWidth, screen.safeHeight);
+    m_loadingRoot.scale = Vec2(1.0f, 1.0f);
     // The tree's own outline clips its objects; the canvas has no outline
     // to clip by.
     m_tree->clip_children = true;
@@ -48,7 +48,7 @@ CAnimatixObject::Handle CAnimatixLoadingTree::Find(const char* id)
 
 void CAnimatixLoadingTree::Update(float time)
 {
-    m_tree->Update(false, time, m_root, Ptr<CAnimatixAtlas>());
+    m_tree->Update(false, time, m_loadingRoot, Ptr<CAnimatixAtlas>());
 }
 
 void CAnimatixLoadingTree::Draw(float alpha)

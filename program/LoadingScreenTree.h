@@ -45,6 +45,6 @@ private:
     CAnimatixManager& m_manager;
     RendererSource m_renderer;
     CAnimatixObject::Handle m_tree;
-    CAnimatixObject::CState m_root;
+    CAnimatixObject::CState m_loadingRoot;
     bool m_handedOver = false;
 };

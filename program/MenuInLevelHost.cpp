@@ -20,7 +20,7 @@ bool CMenuInLevelHost::RequestPendingInitialSave()
     if (state == nullptr || m_saves == nullptr || !state->pendingInitialSave.pending)
         return false;
     // The stored request as the scripts' immediate initial save passes it.
-    const SPendingInitialSave& pending = state->pendingInitialSave;
+    const CDelayedInitialSave& pending = state->pendingInitialSave;
     SScriptSaveRequest request;
     request.kind = 2;
     request.initial = true;
@@ -77,7 +77,7 @@ void CMenuInLevelHost::SetSize(int32_t playId, float width, float height)
 float CMenuInLevelHost::GetVideoCanvasHeight()
 {
     IRendererService* renderer = m_system.GetServices().renderer;
-    return renderer != nullptr ? float(renderer->GetRenderHeight()) : 0.0f;
+    return renderer != nullptr ? float(renderer->GetOutputHeight()) : 0.0f;
 }
 
 bool CMenuInLevelHost::SetObjectColours(int32_t playId, uint32_t startColour, bool colourFromParent)

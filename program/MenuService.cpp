@@ -78,8 +78,9 @@ public:
     float GetEngineTime() override { return m_system.GetClock().GetRealTime(); }
     float GetRealDelta() override { return m_system.GetClock().GetRealDelta(); }
     float GetRealTime() override { return m_system.GetClock().GetRealTime(); }
-    float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetRenderHeight()); }
-    float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetRenderWidth()); }
+    // The menus lay out on the 2D pass, over the whole back buffer.
+    float GetViewportHeight() override { return float(m_system.GetServices().renderer->GetOutputHeight()); }
+    float GetViewportWidth() override { return float(m_system.GetServices().renderer->GetOutputWidth()); }
     bool ExecuteLine(const String& line) override { return CCommands::Global().ExecuteLine(line, COMMAND_EXECUTE); }
 
 private:

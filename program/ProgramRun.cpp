@@ -721,8 +721,9 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
         scriptRender.fonts = &resourceService.GetFontManager();
         effects.SetFonts(&resourceService.GetFontManager());
         scriptRender.screen = [&render, &system](uint32_t screen[6]) {
-            const uint32_t width = render.GetRenderer().GetRenderWidth();
-            const uint32_t height = render.GetRenderer().GetRenderHeight();
+            // The scripts' 2D (QRender's viewport) is the back buffer's.
+            const uint32_t width = render.GetRenderer().GetOutputWidth();
+            const uint32_t height = render.GetRenderer().GetOutputHeight();
             const float ratio = system.GetSafeRegionRatio();
             screen[0] = width;
             screen[1] = height;
@@ -828,8 +829,9 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
                                         [&system] { return system.GetFrameCounter(); });
     SAnimatixProgramLinks animatixLinks;
     animatixLinks.screen = [&render, &system] {
-        const float width = float(render.GetRenderer().GetRenderWidth());
-        const float height = float(render.GetRenderer().GetRenderHeight());
+        // The 2D animations are drawn over the whole back buffer.
+        const float width = float(render.GetRenderer().GetOutputWidth());
+        const float height = float(render.GetRenderer().GetOutputHeight());
         const float ratio = system.GetSafeRegionRatio();
         SAnimatixScreen screen;
         screen.viewportWidth = width;

@@ -119,6 +119,16 @@ int CRendererService::GetRenderHeight()
     return int(m_renderer.GetRenderHeight());
 }
 
+int CRendererService::GetOutputWidth()
+{
+    return int(m_renderer.GetOutputWidth());
+}
+
+int CRendererService::GetOutputHeight()
+{
+    return int(m_renderer.GetOutputHeight());
+}
+
 int CRendererService::GetGpuCount()
 {
     return int(m_renderer.GetGpuCount());

@@ -45,6 +45,8 @@ public:
     void GetStreamingCounters(int32_t counters[3]) override;
     int GetRenderWidth() override;
     int GetRenderHeight() override;
+    int GetOutputWidth() override;
+    int GetOutputHeight() override;
     int GetGpuCount() override;
     bool IsAmdGpu() override;
     // The held-frame mode of the frame being built (a map-state load).

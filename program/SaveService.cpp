@@ -39,7 +39,7 @@ void CSaveService::CInputSide::CollectBindings(SavedBindings& out, BindingKeySet
 {
     if (bindings == nullptr)
         return;
-    TMap<String, SCommandBind> lines;
+    TMap<String, CCommandBind> lines;
     bindings->CollectBindings(lines, empty);
     for (const auto& line : lines)
     {

@@ -222,7 +222,7 @@ public:
         uint32_t GetMetaCount() override { return m_saves.GetMetaCount(); }
         int32_t GetSqbinCount() override { return m_saves.GetSqbinIndex(); }
         void SetSqbinCount(int32_t count) override { m_saves.SetSqbinIndex(count); }
-        void DropLoadReader() override { m_saves.DropLoadReader(); }
+        void ReleaseLoadReader() override { m_saves.ReleaseLoadReader(); }
         bool HasLoadReader() override { return m_saves.GetLoadReader() != nullptr; }
         bool SaveCreatureState(int32_t agentId) override;
         bool LoadCreatureState(int32_t agentId) override;

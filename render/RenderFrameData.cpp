@@ -49,7 +49,7 @@ void SRenderFrameData::DeriveCameraCascades()
         cameraCascades[i] = cameraToWorld * sunCascades[i];
 }
 
-SRenderPanel& SRenderFrameData::AddPanel(uint32_t& index)
+SRenderPanel& SRenderFrameData::AddPanelRender(uint32_t& index)
 {
     index = panels.Count() + 1;
     return panels.PushBack(SRenderPanel{});

@@ -95,7 +95,7 @@ struct SRenderFrameData
 
     // Main thread: appends a record and gives its 1-based index, the value a
     // draw record stores to name it.
-    SRenderPanel& AddPanel(uint32_t& index);
+    SRenderPanel& AddPanelRender(uint32_t& index);
     SRenderTextRun& AddTextRun(uint32_t& index);
     // Main thread: the frame's light array and lens-flare records.
     SRenderLight& AddLightRecord() { return lights.PushBack(SRenderLight{}); }

@@ -134,7 +134,7 @@ std::string NormalisedName(const String& name)
     return text;
 }
 
-bool NameMatches(const std::string& name, const TDynArray<String>& patterns)
+bool TextureNameMatches(const std::string& name, const TDynArray<String>& patterns)
 {
     for (const String& pattern : patterns)
         if (!pattern.IsEmpty() && name.find(NormalisedName(pattern)) != std::string::npos)
@@ -157,8 +157,8 @@ uint16_t CRenderer::PrepareTexture(CRenderingRes& resource, const String& fileNa
     const std::string name = NormalisedName(fileName);
     const CResourceSet* set = GetResourceSet();
     const bool saveImage = name.rfind("save_", 0) == 0;
-    texture.twoLevel = !saveImage && !(set != nullptr && NameMatches(name, set->GetNoStreamPatterns()));
-    texture.keepResident = set != nullptr && NameMatches(name, set->GetBackgroundPatterns());
+    texture.twoLevel = !saveImage && !(set != nullptr && TextureNameMatches(name, set->GetNoStreamPatterns()));
+    texture.keepResident = set != nullptr && TextureNameMatches(name, set->GetBackgroundPatterns());
     texture.textureClass = set != nullptr ? uint32_t(std::max(0, set->GetTextureClass(fileName))) : 0;
 
     const auto* textureResource = dynamic_cast<const CTextureRes*>(&resource);

@@ -189,7 +189,7 @@ const CTextureRect& CFontManager::GetPadGlyph(uint32_t index)
         if (!m_atlasName.IsEmpty() && m_atlas && m_atlas->FindEntry(m_atlasName, name, rect))
             rect.notOwned = true;
         else if (CResourceManager<CTextureRes>* textures = GetResourceServices().textures)
-            rect.Set(textures->GetByName(name), true);
+            rect.SetHalfTexelInset(textures->GetByName(name));
     }
     return m_pictures[index];
 }

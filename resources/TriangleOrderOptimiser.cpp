@@ -10,6 +10,14 @@ constexpr uint32_t kCacheSize = 14;
 constexpr uint32_t kUnitRun = 256;
 constexpr float kInverseCacheSize = 0.071428575f;
 
+// Sorts the values ascending and drops the repeats; returns the new count.
+uint32_t SortUnique(std::vector<uint32_t>& values)
+{
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return uint32_t(values.size());
+}
+
 // FIFO of vertex indices, oldest first.
 class CVertexFifo
 {
@@ -53,7 +61,7 @@ public:
 
     // Tests the triangle, pushes its missing corners in corner order and
     // returns the misses; a repeated missing corner is pushed and counted twice.
-    uint32_t PushTriangle(const uint32_t* corners)
+    uint32_t PushTriangleToCache(const uint32_t* corners)
     {
         bool missing[3];
         uint32_t misses = 0;
@@ -88,8 +96,7 @@ public:
     {
         BuildVertexTriangleLists();
         std::vector<uint32_t> remaining(m_indices, m_indices + 3 * m_triangleCount);
-        std::sort(remaining.begin(), remaining.end());
-        remaining.erase(std::unique(remaining.begin(), remaining.end()), remaining.end());
+        SortUnique(remaining);
 
         CVertexFifo cache;
         uint32_t written = 0;
@@ -101,8 +108,7 @@ public:
             for (uint32_t t : LiveTriangles(vertex))
                 noted.insert(noted.end(), m_indices + 3 * t, m_indices + 3 * t + 3);
             EmitVertexFan(vertex, cache, output, written);
-            std::sort(noted.begin(), noted.end());
-            noted.erase(std::unique(noted.begin(), noted.end()), noted.end());
+            SortUnique(noted);
             for (uint32_t v : noted)
             {
                 if (m_liveCounts[v] != 0)
@@ -176,7 +182,7 @@ private:
                 }
             }
             uint32_t t = candidates[best];
-            misses += cache.PushTriangle(m_indices + 3 * t);
+            misses += cache.PushTriangleToCache(m_indices + 3 * t);
             if (output)
             {
                 m_live[t] = 0;
@@ -284,7 +290,7 @@ uint32_t CountCacheMisses(const uint32_t* indices, uint32_t triangleCount)
     CVertexFifo units[2];
     uint32_t misses = 0;
     for (uint32_t t = 0; t < triangleCount; ++t)
-        misses += units[(t / kUnitRun) % 2].PushTriangle(indices + 3 * t);
+        misses += units[(t / kUnitRun) % 2].PushTriangleToCache(indices + 3 * t);
     return misses;
 }
 

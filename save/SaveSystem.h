@@ -175,7 +175,7 @@ public:
     void GetProfileStatistics(TMap<String, CProfileStat>& statistics);
     // Empty while no profile is active.
     const String& GetActiveProfileName() const { return m_activeProfileName; }
-    bool IsActiveProfileExternal() const { return m_externalProfile != 0; }
+    bool IsActiveProfileExternal() const { return m_activeProfileExternal != 0; }
 
     // ---- Settings files (SaveSystem_config.cpp)
 
@@ -289,10 +289,10 @@ public:
     uint32_t GetMetaCount() const { return m_current.meta.Count(); }
     // The current set's store for creatures' states, made on first call
     // (null when the game makes none); the loaded save's store (null when
-    // none); DropLoadReader destroys the latter.
+    // none); ReleaseLoadReader destroys the latter.
     ISaveStateStore* GetSaveWriter();
     ISaveStateStore* GetLoadReader() { return m_current.loaded.get(); }
-    void DropLoadReader() { m_current.loaded.reset(); }
+    void ReleaseLoadReader() { m_current.loaded.reset(); }
     bool IsDataOpen() const { return m_current.buffer != nullptr; }
     uint32_t GetDataCapacity() const { return m_current.capacity; }
     uint32_t GetDataUsed() const { return m_current.used; }
@@ -489,7 +489,7 @@ private:
     String m_profileFileName;
     String m_profileListFileName;
     String m_activeProfileName;
-    uint8_t m_externalProfile = 0;
+    uint8_t m_activeProfileExternal = 0;
     uint8_t m_statisticsSynced = 0;
     CMutex m_stateLock;
     CMutex m_savingLock;

@@ -51,7 +51,7 @@ bool CSaveSystem::ActivateProfile(const String& name, bool reload, bool applyRes
         m_activeProfileName = previous;
     else
     {
-        m_externalProfile = IsExternalProfile(m_activeProfileName) ? 1 : 0;
+        m_activeProfileExternal = IsExternalProfile(m_activeProfileName) ? 1 : 0;
         const CVar* reset = m_services.console->FindVariable(String("d_reset_steam"));
         if (reset != nullptr && reset->GetInt() == 1)
             m_services.users->UploadProfileStatistics(-1);

@@ -100,7 +100,7 @@ bool CSaveSystem::BuildContainer(size_t& size)
         meta.SetAttribute(value.key, value.value);
     meta.SetAttribute(String("version"), String("2.0"));
     if (m_current.kind == 1)
-        meta.SetAttribute(String("steam"), String(m_externalProfile != 0 ? "1" : "0"));
+        meta.SetAttribute(String("steam"), String(m_activeProfileExternal != 0 ? "1" : "0"));
     // 64-bit: the same text as 32 bits until 2038, and right after it.
     meta.SetAttribute(String("timestamp"), String::Format("%lld", static_cast<long long>(std::time(nullptr))));
     const String metaText = meta.ToCompactString();

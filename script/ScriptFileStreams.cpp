@@ -11,29 +11,31 @@ CScriptStreamTable* g_current = nullptr;
 
 int32_t ToHandle(SQFILE file) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(file)); }
 
-SQFILE HookOpen(const SQChar* path, const SQChar* mode)
+SQFILE OpenScriptFileStream(const SQChar* path, const SQChar* mode)
 {
     const int32_t handle = g_current ? g_current->Open(path, mode) : 0;
     return reinterpret_cast<SQFILE>(static_cast<intptr_t>(handle));
 }
-SQInteger HookRead(SQUserPointer buffer, SQInteger size, SQInteger count, SQFILE file)
+SQInteger ReadScriptFileStream(SQUserPointer buffer, SQInteger size, SQInteger count, SQFILE file)
 {
     return g_current ? g_current->Read(buffer, size, count, ToHandle(file)) : 0;
 }
-SQInteger HookWrite(const SQUserPointer buffer, SQInteger size, SQInteger count, SQFILE file)
+SQInteger WriteScriptFileStream(const SQUserPointer buffer, SQInteger size, SQInteger count, SQFILE file)
 {
     return g_current ? g_current->Write(buffer, size, count, ToHandle(file)) : 0;
 }
-SQInteger HookSeek(SQFILE file, SQInteger offset, SQInteger origin)
+SQInteger SeekScriptFileStream(SQFILE file, SQInteger offset, SQInteger origin)
 {
     return g_current ? g_current->Seek(ToHandle(file), offset, int32_t(origin)) : -1;
 }
 SQInteger HookTell(SQFILE file) { return g_current ? g_current->Tell(ToHandle(file)) : -1; }
 SQInteger HookFlush(SQFILE file) { return g_current ? g_current->Flush(ToHandle(file)) : -1; }
-SQInteger HookClose(SQFILE file) { return g_current ? g_current->Close(ToHandle(file)) : -1; }
+SQInteger CloseScriptFileStream(SQFILE file) { return g_current ? g_current->Close(ToHandle(file)) : -1; }
 SQInteger HookEof(SQFILE file) { return g_current ? g_current->IsEnd(ToHandle(file)) : 1; }
 
-const SQStdFileHooks kHooks = {HookOpen, HookRead, HookWrite, HookSeek, HookTell, HookFlush, HookClose, HookEof, nullptr};
+const SQStdFileHooks kHooks = {OpenScriptFileStream, ReadScriptFileStream, WriteScriptFileStream,
+                               SeekScriptFileStream, HookTell,           HookFlush,
+                               CloseScriptFileStream, HookEof,            nullptr};
 
 // Shrinks a table after its last entry closed, dropping empty entries.
 template <typename Table, typename IsEmpty>

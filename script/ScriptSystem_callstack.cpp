@@ -11,7 +11,7 @@ namespace
 {
 std::string* g_capture = nullptr;
 
-void CapturePrint(HSQUIRRELVM, const SQChar* format, ...)
+void CaptureCallStackPrint(HSQUIRRELVM, const SQChar* format, ...)
 {
     char piece[4096];
     va_list args;
@@ -47,7 +47,7 @@ void CScriptSystem::CaptureCallStackText(std::string& text)
     std::string captured;
     g_capture = &captured;
     SQPRINTFUNCTION saved = sq_getprintfunc(vm);
-    sq_setprintfunc(vm, CapturePrint);
+    sq_setprintfunc(vm, CaptureCallStackPrint);
     sqstd_printcallstack(vm);
     sq_setprintfunc(vm, saved);
     g_capture = nullptr;

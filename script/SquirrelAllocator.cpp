@@ -40,7 +40,7 @@ uint32_t CSquirrelAllocator::ClassOf(size_t size)
 CSquirrelAllocator::CSquirrelAllocator()
 {
     for (uint32_t c = 0; c < kClassCount; ++c)
-        AddSegment(c);
+        NewSegment(c);
 }
 
 CSquirrelAllocator::~CSquirrelAllocator()
@@ -59,7 +59,7 @@ CSquirrelAllocator::~CSquirrelAllocator()
     }
 }
 
-void CSquirrelAllocator::AddSegment(uint32_t c)
+void CSquirrelAllocator::NewSegment(uint32_t c)
 {
     const uint32_t size = kClassSizes[c];
     const uint32_t items = ItemsPerSegment(c);
@@ -82,7 +82,7 @@ void* CSquirrelAllocator::Alloc(size_t size)
     SLink* item = m_free[c];
     m_free[c] = item->next;
     if (!m_free[c])
-        AddSegment(c);
+        NewSegment(c);
     return item;
 }
 
@@ -140,19 +140,19 @@ void CSquirrelAllocator::CompactClass(uint32_t c)
         freeItems.push_back(reinterpret_cast<uint8_t*>(item));
     std::sort(freeItems.begin(), freeItems.end());
 
-    struct SSegment
+    struct SSegmentHeader
     {
         uint8_t* begin;
         uint32_t freeCount;
     };
-    std::vector<SSegment> segments;
+    std::vector<SSegmentHeader> segments;
     for (SLink* s = m_segments[c]; s; s = s->next)
         segments.push_back({reinterpret_cast<uint8_t*>(s) + kSegmentHeader, 0});
-    std::sort(segments.begin(), segments.end(), [](const SSegment& a, const SSegment& b) { return a.begin < b.begin; });
+    std::sort(segments.begin(), segments.end(), [](const SSegmentHeader& a, const SSegmentHeader& b) { return a.begin < b.begin; });
 
     auto segmentOf = [&](uint8_t* item) {
         auto it = std::upper_bound(segments.begin(), segments.end(), item,
-                                   [](uint8_t* p, const SSegment& s) { return p < s.begin; });
+                                   [](uint8_t* p, const SSegmentHeader& s) { return p < s.begin; });
         return it == segments.begin() ? segments.end() : it - 1;
     };
     for (uint8_t* item : freeItems)
@@ -190,7 +190,7 @@ void CSquirrelAllocator::CompactClass(uint32_t c)
             prev = &s->next;
     }
     if (!m_free[c])
-        AddSegment(c);
+        NewSegment(c);
 }
 
 void CSquirrelAllocator::ReleaseEmptySegments()

@@ -63,7 +63,7 @@ private:
     {
         SLink* next;
     };
-    void AddSegment(uint32_t classIndex);
+    void NewSegment(uint32_t classIndex);
     void CompactClass(uint32_t classIndex);
 
     SLink* m_segments[kClassCount] = {};

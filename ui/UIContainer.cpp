@@ -64,11 +64,12 @@ void CUIContainer::RemoveAll(bool detach)
 {
     if (const Ptr<CUIItem> focused{ChildAt(m_focusedOrder)})
         focused->SetFocus(false, true);
-    // The pre-destroy hook, not a bare detach: a container child's own
-    // children hold it as their parent, a cycle only its Clear breaks.
+    // The child's whole pre-destroy hook, not the bare item step: a container
+    // child's own children hold it as their parent, a cycle only its own
+    // Detach breaks.
     if (detach)
         for (const Ptr<CUIItem>& child : SnapshotChildren())
-            child->Clear();
+            child->Detach();
     m_children.Clear();
     m_order.Clear();
     m_reverseOrder.Clear();
@@ -162,14 +163,14 @@ void CUIContainer::RebuildOrderMaps()
     }
 }
 
-void CUIContainer::Clear()
+void CUIContainer::Detach()
 {
     const Ptr<CUIItem> self(GetRefCount() > 0 ? this : nullptr);
     if (IsDetached())
         return;
-    Detach();
+    CUIItem::Detach();
     for (const Ptr<CUIItem>& child : SnapshotChildren())
-        child->Clear();
+        child->Detach();
     m_children.Clear();
     m_order.Clear();
     m_reverseOrder.Clear();

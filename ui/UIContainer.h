@@ -125,7 +125,7 @@ public:
     bool OnChildEvent(int32_t key, bool down) override;
     // The pre-destroy hook: detaches the container, then every child's
     // subtree, then empties the maps and the remembered children.
-    void Clear() override;
+    void Detach() override;
 
     // Whether every child has a place of its own in the layout (the cells
     // an arrow key's move compares); a container that shows one child at a

@@ -177,9 +177,9 @@ Vec2 CUIContainerGrid::GetColumnCaption(int32_t column) const
     return entry != nullptr ? entry->value : Vec2();
 }
 
-void CUIContainerGrid::Clear()
+void CUIContainerGrid::Detach()
 {
-    CUIContainer::Clear();
+    CUIContainer::Detach();
     m_cells.Clear();
     m_hasCaptions = false;
 }

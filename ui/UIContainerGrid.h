@@ -130,7 +130,7 @@ public:
     bool SpareQuery() override { return false; }
     bool IsFocusable() override { return false; }
     // The container's hook, then the cell records go.
-    void Clear() override;
+    void Detach() override;
 
 private:
     void MeasureCaptions(TMap<int32_t, Vec2>& widest);

@@ -249,9 +249,9 @@ bool CUIContainerTab::MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode)
     return true;
 }
 
-void CUIContainerTab::Clear()
+void CUIContainerTab::Detach()
 {
-    CUIContainer::Clear();
+    CUIContainer::Detach();
     m_captions.Clear();
     m_activeTab = nullptr;
 }

@@ -75,7 +75,7 @@ public:
     void OnChildFocused(Ptr<CUIItem> child, bool flag) override;
     // The pre-destroy hook: the base's, then the captions and the active tab
     // go.
-    void Clear() override;
+    void Detach() override;
 
 private:
     // The first child of the child map (address order); empty without one.

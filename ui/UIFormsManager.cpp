@@ -151,7 +151,7 @@ void CUIFormsManager::Clear()
         windows.PushBack(it->value);
     for (const Ptr<CUIWindow>& window : windows)
         if (!window->IsClosed())
-            window->Clear();
+            window->Detach();
     m_registered.Clear();
     // What the closing handed around does not outlive the clear.
     m_shown.Clear();
@@ -176,7 +176,7 @@ uint32_t CUIFormsManager::DestroyDeferredItems()
         for (TSet<Ptr<CUIItem>>::Iterator it(m_deferred); !it.AtEnd(); it.Next())
         {
             const Ptr<CUIItem> item = *it;
-            item->Clear();
+            item->Detach();
             m_deferred.Remove(item);
             ++drained;
         }

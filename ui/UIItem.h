@@ -61,8 +61,6 @@ public:
     CUIItem& operator=(const CUIItem&) = delete;
 
     // ---- CRefCountedObject
-    // The pre-destroy hook is Detach.
-    void Clear() override { Detach(); }
     const char* GetClassName() const override { return "CUIItem"; }
 
     // ---- The element protocol (defaults of the element side)
@@ -148,9 +146,12 @@ public:
     void SetParent(const Ptr<CUIItem>& parent);
     const Ptr<CUIItem>& GetParent() const { return m_parent; }
     const TSet<Ptr<CUIItem>>& GetChildren() const { return m_children; }
-    // Once only: leaves the parent, drops the parent reference and the
-    // children and forgets the observers. Later calls do nothing.
-    void Detach();
+    // The pre-destroy hook. This base step runs once only: it leaves the
+    // parent, drops the parent reference and the children and forgets the
+    // observers; later calls do nothing. Containers, composites, windows and
+    // pages override it to break their own links too, running this step
+    // (qualified) themselves.
+    virtual void Detach();
     bool IsDetached() const { return m_detached; }
     // Queues the element for the current forms manager's deferred-destroy
     // drain (once, however often it is queued). Without a forms manager the
@@ -276,4 +277,10 @@ protected:
     String m_styleOverride;
     // The index of the innermost notification pass running, or null.
     uint32_t* m_passIndex = nullptr;
+
+private:
+    // An element's clear hook is its pre-destroy hook: owners that hold it as
+    // a counted object reach Detach through it, code that knows it is an
+    // element calls Detach by name.
+    void Clear() final { Detach(); }
 };

@@ -43,7 +43,7 @@ public:
     // has no such entry (out is left alone). The texture belongs to the atlas.
     virtual bool FindEntry(const String& name, CTextureRect& out) const = 0;
     // Appends every entry's name, in the atlas's own order; none by default.
-    virtual void ListEntryNames(TDynArray<String>& names) const {}
+    virtual void GetEntryNames(TDynArray<String>& names) const {}
     const char* GetClassName() const override { return "IUIAtlas"; }
 };
 

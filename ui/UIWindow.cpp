@@ -52,7 +52,7 @@ void CUIWindow::SetContent(const Ptr<CUIContainer>& content)
     const Ptr<CUIContainer> old = m_content;
     m_content = content;
     if (old)
-        old->Clear();
+        old->Detach();
     if (m_content)
         m_content->SetParent(Ptr<CUIItem>(this));
     InvalidateLayout();

@@ -64,8 +64,9 @@ public:
     explicit CUIWindow(const UniString& caption, int32_t flags = -1, int32_t alignment = -1);
     ~CUIWindow() override;
 
-    // ---- CRefCountedObject: the pre-destroy hook closes the window.
-    void Clear() override { Close(); }
+    // ---- The pre-destroy hook (the CRefCountedObject clear hook) closes the
+    // window.
+    void Detach() override { Close(); }
     const char* GetClassName() const override { return "CUIWindow"; }
 
     // ---- Setup (UIWindow.cpp)

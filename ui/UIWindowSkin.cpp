@@ -72,7 +72,7 @@ void CUIWindowSkin::CSkinStyle::AddPart(const String& name)
         texture->Release();
         return;
     }
-    part.Set(texture, true);
+    part.SetHalfTexelInset(texture);
     part.notOwned = false;
     parts.PushBack(part);
 }

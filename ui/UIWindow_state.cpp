@@ -197,7 +197,7 @@ void CUIWindow::Close()
     CUIItem::Detach();
     const Ptr<CUIContainer> content = m_content;
     if (content)
-        content->Clear();
+        content->Detach();
     m_rememberedFocus = nullptr;
     m_content = nullptr;
     if (m_playId != -1 && forms != nullptr)

@@ -9,7 +9,7 @@ CAnimPathManager::CAnimPathManager(CWorld& world, CAnimationEvents& events) : m_
 
 CAnimPathManager::~CAnimPathManager()
 {
-    for (const SEntry& entry : m_registry)
+    for (const SEntry& entry : m_animPathRegistry)
         delete entry.path;
     for (CAnimPath* path : m_deleted)
         delete path;
@@ -27,29 +27,29 @@ CAnimPathManager::CBusyScope::~CBusyScope()
 
 uint32_t CAnimPathManager::FindEntry(int32_t handle) const
 {
-    const SEntry* at = std::lower_bound(m_registry.begin(), m_registry.end(), handle,
+    const SEntry* at = std::lower_bound(m_animPathRegistry.begin(), m_animPathRegistry.end(), handle,
                                         [](const SEntry& entry, int32_t value) { return entry.handle < value; });
-    if (at == m_registry.end() || at->handle != handle)
-        return m_registry.Count();
-    return uint32_t(at - m_registry.begin());
+    if (at == m_animPathRegistry.end() || at->handle != handle)
+        return m_animPathRegistry.Count();
+    return uint32_t(at - m_animPathRegistry.begin());
 }
 
 CAnimPath* CAnimPathManager::FindAnimPath(int32_t handle) const
 {
     const uint32_t index = FindEntry(handle);
-    return index < m_registry.Count() ? m_registry[index].path : nullptr;
+    return index < m_animPathRegistry.Count() ? m_animPathRegistry[index].path : nullptr;
 }
 
 bool CAnimPathManager::IsListedActive(const CAnimPath* path) const
 {
-    return std::binary_search(m_active.begin(), m_active.end(), path, std::less<const CAnimPath*>());
+    return std::binary_search(m_activeAnimPaths.begin(), m_activeAnimPaths.end(), path, std::less<const CAnimPath*>());
 }
 
 void CAnimPathManager::RemoveActive(const CAnimPath* path)
 {
-    CAnimPath** at = std::lower_bound(m_active.begin(), m_active.end(), path, std::less<const CAnimPath*>());
-    if (at != m_active.end() && *at == path)
-        m_active.RemoveAt(uint32_t(at - m_active.begin()));
+    CAnimPath** at = std::lower_bound(m_activeAnimPaths.begin(), m_activeAnimPaths.end(), path, std::less<const CAnimPath*>());
+    if (at != m_activeAnimPaths.end() && *at == path)
+        m_activeAnimPaths.RemoveAt(uint32_t(at - m_activeAnimPaths.begin()));
 }
 
 int32_t CAnimPathManager::CreateFromTemplate(const CScriptObject& owner, int32_t receiverId,
@@ -62,16 +62,16 @@ int32_t CAnimPathManager::CreateFromTemplate(const CScriptObject& owner, int32_t
     }
     const int32_t handle = m_nextHandle++;
     // Handles only grow: the new entry goes last.
-    m_registry.PushBack(SEntry{handle, path});
+    m_animPathRegistry.PushBack(SEntry{handle, path});
     return handle;
 }
 
 void CAnimPathManager::Delete(int32_t handle)
 {
     const uint32_t index = FindEntry(handle);
-    if (index >= m_registry.Count())
+    if (index >= m_animPathRegistry.Count())
         return;
-    CAnimPath* path = m_registry[index].path;
+    CAnimPath* path = m_animPathRegistry[index].path;
     CBusyScope busy(*this);
     if (path->IsActive())
     {
@@ -80,9 +80,9 @@ void CAnimPathManager::Delete(int32_t handle)
     }
     // Deactivate may have run scripts that changed the registry.
     const uint32_t still = FindEntry(handle);
-    if (still < m_registry.Count())
+    if (still < m_animPathRegistry.Count())
     {
-        m_registry.RemoveAt(still);
+        m_animPathRegistry.RemoveAt(still);
         m_deleted.PushBack(path);
     }
 }
@@ -92,8 +92,8 @@ void CAnimPathManager::Activate(int32_t handle)
     CAnimPath* path = FindAnimPath(handle);
     if (path == nullptr || path->IsActive())
         return;
-    CAnimPath** at = std::lower_bound(m_active.begin(), m_active.end(), path, std::less<const CAnimPath*>());
-    m_active.Insert(uint32_t(at - m_active.begin()), path);
+    CAnimPath** at = std::lower_bound(m_activeAnimPaths.begin(), m_activeAnimPaths.end(), path, std::less<const CAnimPath*>());
+    m_activeAnimPaths.Insert(uint32_t(at - m_activeAnimPaths.begin()), path);
     path->MarkActive();
     CBusyScope busy(*this);
     path->FirePathStarted();
@@ -147,7 +147,7 @@ void CAnimPathManager::ForgetController(const IPhysicsSystemController* controll
 {
     if (controller == nullptr)
         return;
-    for (const SEntry& entry : m_registry)
+    for (const SEntry& entry : m_animPathRegistry)
         entry.path->ForgetController(controller);
     // Paths deleted during a callback still run until that work returns.
     for (CAnimPath* path : m_deleted)
@@ -233,7 +233,7 @@ void CAnimPathManager::UpdateAnimPaths(float frameTime)
 {
     CBusyScope busy(*this);
     // A nested update (a callback that ticks paths) walks its own copy.
-    TDynArray<CAnimPath*> copy(m_active);
+    TDynArray<CAnimPath*> copy(m_activeAnimPaths);
     for (CAnimPath* path : copy)
         if (IsListedActive(path))
             path->Update(frameTime);

@@ -86,8 +86,8 @@ public:
     // the loop (deactivated or deleted by a callback) is skipped.
     void UpdateAnimPaths(float frameTime);
 
-    uint32_t GetPathCount() const { return m_registry.Count(); }
-    uint32_t GetActiveCount() const { return m_active.Count(); }
+    uint32_t GetPathCount() const { return m_animPathRegistry.Count(); }
+    uint32_t GetActiveCount() const { return m_activeAnimPaths.Count(); }
 
 private:
     struct SEntry
@@ -116,8 +116,8 @@ private:
 
     CWorld& m_world;
     CAnimationEvents& m_events;
-    TDynArray<SEntry> m_registry;
-    TDynArray<CAnimPath*> m_active;
+    TDynArray<SEntry> m_animPathRegistry;
+    TDynArray<CAnimPath*> m_activeAnimPaths;
     TDynArray<CAnimPath*> m_deleted;
     int32_t m_nextHandle = 1;
     uint32_t m_busy = 0;

@@ -189,13 +189,13 @@ CAnimationEvents::~CAnimationEvents() { ClearAnimationEventsMap(); }
 
 CAnimationEventsContainer* CAnimationEvents::FindAnimationEvents(const String& path) const
 {
-    const auto* entry = m_map.Find(path);
+    const auto* entry = m_animationEventsMap.Find(path);
     return entry != nullptr ? entry->value : nullptr;
 }
 
 void CAnimationEvents::AddAnimationEvents(const String& path, CAnimationEventsContainer* container)
 {
-    auto entry = m_map.Insert(path);
+    auto entry = m_animationEventsMap.Insert(path);
     if (entry->value != nullptr && entry->value != container)
         m_retired.PushBack(entry->value);
     entry->value = container;
@@ -212,7 +212,7 @@ CScriptObject CAnimationEvents::RunEventsFile(const String& path)
 
 CAnimationEventsContainer* CAnimationEvents::LoadAnimationEvents(const String& path, float duration)
 {
-    auto entry = m_map.Insert(path);
+    auto entry = m_animationEventsMap.Insert(path);
     if (entry.existed)
         return entry->value;
     const CScriptObject table = RunEventsFile(path);
@@ -269,9 +269,9 @@ void CAnimationEvents::ClearAnimationEventsMap()
     for (CAnimationEventsCursor* cursor = m_cursors; cursor != nullptr; cursor = cursor->m_nextCursor)
         if (cursor->GetContainer()->IsShared() && cursor->GetContainer() != &m_empty)
             cursor->Bind(nullptr);
-    for (auto it = m_map.begin(); !it.AtEnd(); it.Next())
+    for (auto it = m_animationEventsMap.begin(); !it.AtEnd(); it.Next())
         delete it->value;
-    m_map.Clear();
+    m_animationEventsMap.Clear();
     for (CAnimationEventsContainer* container : m_retired)
         delete container;
     m_retired.Clear();

@@ -182,7 +182,7 @@ public:
     // Deletes every container of the map and empties it (shutdown); the
     // cursors bound to one of them are bound to the empty container.
     void ClearAnimationEventsMap();
-    uint32_t GetMappedPathCount() const { return m_map.Count(); }
+    uint32_t GetMappedPathCount() const { return m_animationEventsMap.Count(); }
     // The shared empty container cursors start on.
     CAnimationEventsContainer& GetEmptyContainer() { return m_empty; }
 
@@ -190,13 +190,13 @@ public:
 
     void Fire(const SFiredAnimationEvent& fired)
     {
-        m_fired.PushBack(fired);
+        m_firedAnimationEvents.PushBack(fired);
         ++m_firedTotal;
     }
     // Every event queued since the events were made (processing empties the
     // queue, not this count).
     uint64_t GetFiredTotal() const { return m_firedTotal; }
-    const TDynArray<SFiredAnimationEvent, TaggedAllocator<MEMTAG_ANIMATION>>& GetFired() const { return m_fired; }
+    const TDynArray<SFiredAnimationEvent, TaggedAllocator<MEMTAG_ANIMATION>>& GetFired() const { return m_firedAnimationEvents; }
     // Carries out every event queued when it starts, in order, then empties
     // the queue (keeping its storage). Events that the scripts it calls
     // queue meanwhile are dropped with the rest. Receivers that are gone (no
@@ -208,9 +208,9 @@ public:
 
     // ---- The skip mask (events whose skip flags meet it do not fire)
 
-    uint32_t GetSkipMask() const { return m_skipMask; }
-    void AddSkipFlags(uint32_t flags) { m_skipMask |= flags; }
-    void RemoveSkipFlags(uint32_t flags) { m_skipMask &= ~flags; }
+    uint32_t GetSkipMask() const { return m_animationEventSkipMask; }
+    void AddSkipFlags(uint32_t flags) { m_animationEventSkipMask |= flags; }
+    void RemoveSkipFlags(uint32_t flags) { m_animationEventSkipMask &= ~flags; }
 
     // The cursors made on these events and not yet destroyed.
     uint32_t GetCursorCount() const { return m_cursorCount; }
@@ -227,14 +227,14 @@ private:
     static CScriptObject RunEventsFile(const String& path);
     void ProcessSound(CWorld& world, const SFiredAnimationEvent& fired);
 
-    TMapTree m_map;
+    TMapTree m_animationEventsMap;
     TDynArray<CAnimationEventsContainer*, TaggedAllocator<MEMTAG_ANIMATION>> m_retired;
-    TDynArray<SFiredAnimationEvent, TaggedAllocator<MEMTAG_ANIMATION>> m_fired;
+    TDynArray<SFiredAnimationEvent, TaggedAllocator<MEMTAG_ANIMATION>> m_firedAnimationEvents;
     // The cursors' list (linked through the cursors).
     CAnimationEventsCursor* m_cursors = nullptr;
     uint32_t m_cursorCount = 0;
     bool m_processing = false;
-    uint32_t m_skipMask = 0;
+    uint32_t m_animationEventSkipMask = 0;
     uint64_t m_firedTotal = 0;
     CAnimationEventsContainer m_empty{true};
 };

@@ -51,10 +51,10 @@ void CAnimationEvents::ProcessEvents(CWorld& world)
     // The scripts called below may queue more events (dropped with the
     // rest) and so move the queue's storage: walk by index over the entries
     // present now, copying each before it runs.
-    const uint32_t count = m_fired.Count();
-    for (uint32_t i = 0; i < count && i < m_fired.Count(); ++i)
+    const uint32_t count = m_firedAnimationEvents.Count();
+    for (uint32_t i = 0; i < count && i < m_firedAnimationEvents.Count(); ++i)
     {
-        const SFiredAnimationEvent fired = m_fired[i];
+        const SFiredAnimationEvent fired = m_firedAnimationEvents[i];
         switch (fired.event.kind)
         {
         case AEK_SOUND:
@@ -82,6 +82,6 @@ void CAnimationEvents::ProcessEvents(CWorld& world)
         }
         }
     }
-    m_fired.Clear();
+    m_firedAnimationEvents.Clear();
     m_processing = false;
 }

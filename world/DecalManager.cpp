@@ -70,7 +70,7 @@ uint64_t CDecalVertexPool::GetFreeBytes() const
 // ---- CDecalManager
 
 CDecalManager::CDecalManager(IDecalTextureSource& textures)
-    : m_textures(textures), m_records(new SSkinnedDecal[kRecordCount])
+    : m_textures(textures), m_records(new SDecal[kRecordCount])
 {
     m_freeRecords.Reserve(kRecordCount);
     for (uint32_t i = kRecordCount; i-- > 0;)
@@ -96,7 +96,7 @@ bool CDecalManager::CanSpawn() const
     return !(m_ageCount >= kMaxDecals && m_ageFirst != nullptr && m_ageFirst->buildJob != nullptr);
 }
 
-void CDecalManager::InitRecord(SSkinnedDecal& record)
+void CDecalManager::InitRecord(SDecal& record)
 {
     record.next = record.previous = record.ageNext = record.agePrevious = nullptr;
     record.owner = nullptr;
@@ -111,25 +111,25 @@ void CDecalManager::InitRecord(SSkinnedDecal& record)
     record.drawing.store(0);
 }
 
-SSkinnedDecal* CDecalManager::AllocRecord()
+SDecal* CDecalManager::AllocRecord()
 {
     if (m_freeRecords.Empty())
         return nullptr;
-    SSkinnedDecal* record = m_freeRecords.Back();
+    SDecal* record = m_freeRecords.Back();
     m_freeRecords.PopBack();
     ++m_recordsInUse;
     InitRecord(*record);
     return record;
 }
 
-void CDecalManager::FreeRecord(SSkinnedDecal* record)
+void CDecalManager::FreeRecord(SDecal* record)
 {
     record->chunkStarts = TDynArray<uint32_t>();
     m_freeRecords.PushBack(record);
     --m_recordsInUse;
 }
 
-void CDecalManager::LinkIntoMesh(SDecals& list, SSkinnedDecal* record)
+void CDecalManager::LinkIntoMesh(SDecals& list, SDecal* record)
 {
     record->previous = list.last;
     record->next = nullptr;
@@ -141,7 +141,7 @@ void CDecalManager::LinkIntoMesh(SDecals& list, SSkinnedDecal* record)
     ++list.count;
 }
 
-void CDecalManager::UnlinkFromMesh(SDecals& list, SSkinnedDecal* record)
+void CDecalManager::UnlinkFromMesh(SDecals& list, SDecal* record)
 {
     (record->previous != nullptr ? record->previous->next : list.first) = record->next;
     (record->next != nullptr ? record->next->previous : list.last) = record->previous;
@@ -149,7 +149,7 @@ void CDecalManager::UnlinkFromMesh(SDecals& list, SSkinnedDecal* record)
     --list.count;
 }
 
-void CDecalManager::AppendToAge(SSkinnedDecal* record)
+void CDecalManager::AppendToAge(SDecal* record)
 {
     record->agePrevious = m_ageLast;
     record->ageNext = nullptr;
@@ -161,7 +161,7 @@ void CDecalManager::AppendToAge(SSkinnedDecal* record)
     ++m_ageCount;
 }
 
-void CDecalManager::UnlinkFromAge(SSkinnedDecal* record)
+void CDecalManager::UnlinkFromAge(SDecal* record)
 {
     (record->agePrevious != nullptr ? record->agePrevious->ageNext : m_ageFirst) = record->ageNext;
     (record->ageNext != nullptr ? record->ageNext->agePrevious : m_ageLast) = record->agePrevious;
@@ -169,7 +169,7 @@ void CDecalManager::UnlinkFromAge(SSkinnedDecal* record)
     --m_ageCount;
 }
 
-void CDecalManager::Destroy(SSkinnedDecal* record)
+void CDecalManager::Destroy(SDecal* record)
 {
     if (record->vertices != nullptr)
         m_pool.ReleaseShare(record->vertices);
@@ -181,7 +181,7 @@ void CDecalManager::Destroy(SSkinnedDecal* record)
 
 void CDecalManager::DropOldest()
 {
-    SSkinnedDecal* oldest = m_ageFirst;
+    SDecal* oldest = m_ageFirst;
     if (SDecals* list = FindList(oldest->owner))
     {
         UnlinkFromMesh(*list, oldest);
@@ -193,7 +193,7 @@ void CDecalManager::DropOldest()
     Destroy(oldest);
 }
 
-uint32_t CDecalManager::AddDecal(CEntity* mesh, SSkinnedDecal* record)
+uint32_t CDecalManager::AddDecal(CEntity* mesh, SDecal* record)
 {
     if (m_ageCount >= kMaxDecals)
         DropOldest();
@@ -212,18 +212,18 @@ void CDecalManager::CopyDecals(CEntity* from, CEntity* to)
     const SDecals* source = FindList(from);
     if (source == nullptr || from == to)
         return;
-    for (SSkinnedDecal* decal = source->first; decal != nullptr; decal = decal->next)
+    for (SDecal* decal = source->first; decal != nullptr; decal = decal->next)
     {
         if (decal->buildJob != nullptr || decal->vertices == nullptr)
             continue;
         if (m_ageCount >= kMaxDecals)
         {
-            SSkinnedDecal* oldest = m_ageFirst;
+            SDecal* oldest = m_ageFirst;
             if (oldest == decal || (oldest->buildJob != nullptr && !JobEnded(oldest->buildJob)))
                 continue;
             DropOldest();
         }
-        SSkinnedDecal* clone = AllocRecord();
+        SDecal* clone = AllocRecord();
         if (clone == nullptr)
             break;
         clone->owner = to;
@@ -249,9 +249,9 @@ void CDecalManager::OnMeshDeleted(CEntity* mesh)
     SDecals* list = FindList(mesh);
     if (list == nullptr)
         return;
-    for (SSkinnedDecal* decal = list->first; decal != nullptr;)
+    for (SDecal* decal = list->first; decal != nullptr;)
     {
-        SSkinnedDecal* next = decal->next;
+        SDecal* next = decal->next;
         if (decal->buildJob == nullptr)
         {
             UnlinkFromMesh(*list, decal);
@@ -277,7 +277,7 @@ void CDecalManager::RenderDecals(SFrameRenderData& frame, CEntity* mesh, uint32_
     SDecals* list = FindList(mesh);
     if (list == nullptr)
         return;
-    for (SSkinnedDecal* decal = list->first; decal != nullptr; decal = decal->next)
+    for (SDecal* decal = list->first; decal != nullptr; decal = decal->next)
     {
         if (decal->buildJob != nullptr)
             continue;
@@ -295,7 +295,7 @@ int32_t CDecalManager::Command(CEntity* mesh, int64_t id, const String& name, fl
     SDecals* list = FindList(mesh);
     if (list == nullptr)
         return -1;
-    for (SSkinnedDecal* decal = list->first; decal != nullptr; decal = decal->next)
+    for (SDecal* decal = list->first; decal != nullptr; decal = decal->next)
         if (int64_t(decal->id) == id)
             return decal->state.Command(name, value);
     return -1;
@@ -305,7 +305,7 @@ void CDecalManager::Update(float gameDelta)
 {
     const int32_t n = int32_t(m_ageCount);
     int32_t i = 0;
-    for (SSkinnedDecal* decal = m_ageFirst; decal != nullptr; decal = decal->ageNext, ++i)
+    for (SDecal* decal = m_ageFirst; decal != nullptr; decal = decal->ageNext, ++i)
     {
         decal->state.visibility = std::min(decal->state.visibility, float(i - n + int32_t(kMaxDecals)) * 0.1f);
         decal->state.Update(gameDelta);
@@ -315,9 +315,9 @@ void CDecalManager::Update(float gameDelta)
     for (auto it = m_meshes.begin(); !it.AtEnd(); ++it)
     {
         SDecals& list = it->value;
-        for (SSkinnedDecal* decal = list.first; decal != nullptr;)
+        for (SDecal* decal = list.first; decal != nullptr;)
         {
-            SSkinnedDecal* next = decal->next;
+            SDecal* next = decal->next;
             if (decal->buildJob != nullptr && JobEnded(decal->buildJob))
             {
                 const bool failed = decal->buildJob->GetStatus() == EJS_FAILED;
@@ -343,9 +343,9 @@ void CDecalManager::Clear()
     for (auto it = m_meshes.begin(); !it.AtEnd(); ++it)
     {
         SDecals& list = it->value;
-        for (SSkinnedDecal* decal = list.first; decal != nullptr;)
+        for (SDecal* decal = list.first; decal != nullptr;)
         {
-            SSkinnedDecal* next = decal->next;
+            SDecal* next = decal->next;
             delete decal->buildJob;
             decal->buildJob = nullptr;
             UnlinkFromMesh(list, decal);

@@ -1,5 +1,5 @@
 #pragma once
-// CDecalManager: the skinned decals. Each is a pooled record (SSkinnedDecal)
+// CDecalManager: the skinned decals. Each is a pooled record (SDecal)
 // in its mesh's list and in one age list of all skinned decals, holding the
 // geometry its build job (JobSpawnSkinnedDecal.h) cut from the mesh in a
 // slot of the shared vertex pool. At most 100 live at once: the 101st drops
@@ -77,13 +77,13 @@ private:
 };
 
 // One skinned decal.
-struct SSkinnedDecal
+struct SDecal
 {
     // In the mesh's list and in the age list.
-    SSkinnedDecal* next = nullptr;
-    SSkinnedDecal* previous = nullptr;
-    SSkinnedDecal* ageNext = nullptr;
-    SSkinnedDecal* agePrevious = nullptr;
+    SDecal* next = nullptr;
+    SDecal* previous = nullptr;
+    SDecal* ageNext = nullptr;
+    SDecal* agePrevious = nullptr;
     CEntity* owner = nullptr;
     // The build job until the manager's update collected it.
     IJob* buildJob = nullptr;
@@ -110,8 +110,8 @@ public:
     // One mesh's decals.
     struct SDecals
     {
-        SSkinnedDecal* first = nullptr;
-        SSkinnedDecal* last = nullptr;
+        SDecal* first = nullptr;
+        SDecal* last = nullptr;
         int32_t count = 0;
         bool meshGone = false;
     };
@@ -127,12 +127,12 @@ public:
     // False when 100 decals exist and the oldest still holds its build job.
     bool CanSpawn() const;
     // A cleared record (InitRecord), or null when all are in use.
-    SSkinnedDecal* AllocRecord();
-    void FreeRecord(SSkinnedDecal* record);
-    static void InitRecord(SSkinnedDecal& record);
+    SDecal* AllocRecord();
+    void FreeRecord(SDecal* record);
+    static void InitRecord(SDecal& record);
     // Registers the record (its job already queued) under the mesh, dropping
     // the oldest decal at 100; answers its id.
-    uint32_t AddDecal(CEntity* mesh, SSkinnedDecal* record);
+    uint32_t AddDecal(CEntity* mesh, SDecal* record);
     // Gives the copy of a mesh the source's built decals, sharing their
     // vertex slots.
     void CopyDecals(CEntity* from, CEntity* to);
@@ -158,31 +158,31 @@ public:
     uint32_t GetRecordsInUse() const { return m_recordsInUse; }
     // The mesh's decals; null when it has none.
     const SDecals* GetDecals(CEntity* mesh) const { return FindList(mesh); }
-    SSkinnedDecal* GetOldest() const { return m_ageFirst; }
+    SDecal* GetOldest() const { return m_ageFirst; }
     CDecalVertexPool& GetVertexPool() { return m_pool; }
 
 private:
     using TMeshMap = TMap<CEntity*, SDecals, TaggedAllocator<MEMTAG_DECAL>>;
 
     SDecals* FindList(CEntity* mesh) const;
-    void LinkIntoMesh(SDecals& list, SSkinnedDecal* record);
-    void UnlinkFromMesh(SDecals& list, SSkinnedDecal* record);
-    void AppendToAge(SSkinnedDecal* record);
-    void UnlinkFromAge(SSkinnedDecal* record);
+    void LinkIntoMesh(SDecals& list, SDecal* record);
+    void UnlinkFromMesh(SDecals& list, SDecal* record);
+    void AppendToAge(SDecal* record);
+    void UnlinkFromAge(SDecal* record);
     // Releases the slot and textures, leaves the age list, frees the record.
-    void Destroy(SSkinnedDecal* record);
+    void Destroy(SDecal* record);
     // Unlinks the oldest decal from its mesh and destroys it.
     void DropOldest();
     static bool JobEnded(const IJob* job);
 
     IDecalTextureSource& m_textures;
     CDecalVertexPool m_pool;
-    std::unique_ptr<SSkinnedDecal[]> m_records;
-    TDynArray<SSkinnedDecal*> m_freeRecords;
+    std::unique_ptr<SDecal[]> m_records;
+    TDynArray<SDecal*> m_freeRecords;
     uint32_t m_recordsInUse = 0;
     TMeshMap m_meshes;
     uint32_t m_nextId = 0;
-    SSkinnedDecal* m_ageFirst = nullptr;
-    SSkinnedDecal* m_ageLast = nullptr;
+    SDecal* m_ageFirst = nullptr;
+    SDecal* m_ageLast = nullptr;
     uint32_t m_ageCount = 0;
 };

@@ -10,7 +10,7 @@
 class CEntity;
 class CEntityDecal;
 struct SFrameRenderData;
-struct SSkinnedDecal;
+struct SDecal;
 
 class IDecalRenderer
 {
@@ -23,6 +23,6 @@ public:
     // CDecalManager::RenderDecals (a skinned mesh: its bones' constant
     // buffer); called between the setting and the clearing of the decal's
     // drawing flag, never while its vertices are being written.
-    virtual void DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, const SSkinnedDecal& decal,
+    virtual void DrawSkinnedDecals(SFrameRenderData& frame, CEntity& mesh, const SDecal& decal,
                                    uint32_t passThrough) {}
 };

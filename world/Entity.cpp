@@ -93,7 +93,7 @@ void CEntity::OnBecameVisible() {}
 void CEntity::OnRenderItemVisible(uint16_t, uint16_t, const AABB&) {}
 void CEntity::SubmitRenderItem(uint16_t, uint32_t, const AABB&) {}
 void CEntity::AddRenderItem(SFrameRenderData&, uint16_t, uint32_t, const AABB&) {}
-uint32_t CEntity::AddShadowCaster(CRenderList&, uint16_t, uint32_t, float) { return 0; }
+uint32_t CEntity::AddShadowRenderItem(CRenderList&, uint16_t, uint32_t, float) { return 0; }
 float CEntity::GetDistanceFade(const SRenderItemRecord*, const AABB&, uint32_t) { return 1.0f; }
 uint32_t CEntity::GetRenderItemCount() { return 1; }
 uint16_t CEntity::GetRenderItem(uint32_t) { return 0; }

@@ -192,7 +192,7 @@ public:
     // scene object `item` to the gather job's list for the cube faces in
     // faceBits (bit i face i; 0 for a spot shadow or no face) at fade, and
     // answers how many it appended. Gather jobs: reads the entity only.
-    virtual uint32_t AddShadowCaster(CRenderList& list, uint16_t item, uint32_t faceBits, float fade);
+    virtual uint32_t AddShadowRenderItem(CRenderList& list, uint16_t item, uint32_t faceBits, float fade);
     // 1.0.
     virtual float GetDistanceFade(const SRenderItemRecord* item, const AABB& bounds, uint32_t view);
     // 1.

@@ -166,7 +166,7 @@ void CEntityCamera::DrawFade()
             const float alpha = std::min(amount, 1.0f) * 256.0f;
             const uint32_t a = alpha >= 254.5f ? 255u : uint32_t(alpha);
             float width, height;
-            GetRenderSize(width, height);
+            GetScreenSize(width, height);
             services.drawing->FillRect2D(a << 24, Vec2(0.0f, 0.0f), Vec2(width, height), FADE_RENDER_LIST);
         }
         std::fill(m_fade, m_fade + FADE_CHANNELS, 0.0f);

@@ -167,7 +167,8 @@ private:
     bool IsMenuView() const;
     // Back-buffer height / width (the 16:9 aspect while the size is unknown).
     float GetHeightOverWidth() const;
-    void GetRenderSize(float& width, float& height) const;
+    // The back buffer's size in pixels (0 while unknown).
+    void GetScreenSize(float& width, float& height) const;
     Matrix44 MakeProjection(float angle, float heightOverWidth, int eye) const;
 
     float m_fov[VIEW_COUNT] = {1.0f, 1.0f};

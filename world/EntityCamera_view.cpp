@@ -21,17 +21,20 @@ constexpr float kEyeSign[CEntityCamera::EYE_COUNT] = {-1.0f, 1.0f, 0.0f};
 
 } // namespace
 
-void CEntityCamera::GetRenderSize(float& width, float& height) const
+void CEntityCamera::GetScreenSize(float& width, float& height) const
 {
     IRendererService& renderer = *GetWorld().GetServices().renderer;
-    width = float(renderer.GetRenderWidth());
-    height = float(renderer.GetRenderHeight());
+    // The picture the player sees: the scene's targets are the back buffer
+    // scaled by the resolution scale and stretched back onto it, so screen
+    // positions, fills and the aspect are the back buffer's.
+    width = float(renderer.GetOutputWidth());
+    height = float(renderer.GetOutputHeight());
 }
 
 float CEntityCamera::GetHeightOverWidth() const
 {
     float width, height;
-    GetRenderSize(width, height);
+    GetScreenSize(width, height);
     return width > 0.0f && height > 0.0f ? height / width : 1.0f / m_aspect;
 }
 
@@ -155,7 +158,7 @@ void CEntityCamera::SubmitRenderItem(uint16_t item, uint32_t passFlags, const AA
 void CEntityCamera::ScreenToSpace(const Vec2& screen, Vec3& nearPoint, Vec3& farPoint) const
 {
     float width, height;
-    GetRenderSize(width, height);
+    GetScreenSize(width, height);
     // An unknown back-buffer size takes the screen centre.
     const float u = width > 0.0f ? 2.0f * screen.x / width - 1.0f : 0.0f;
     const float w = height > 0.0f ? 1.0f - 2.0f * screen.y / height : 0.0f;
@@ -172,7 +175,7 @@ bool CEntityCamera::ProjectPointToScreen(const Vec3& point, Vec3& screen) const
     if (clip.w <= 0.0f)
         return false;
     float width, height;
-    GetRenderSize(width, height);
+    GetScreenSize(width, height);
     screen = Vec3((clip.x / clip.w + 1.0f) / 2.0f * width, (clip.y / clip.w + 1.0f) / 2.0f * height, clip.z / clip.w);
     return true;
 }

@@ -26,7 +26,7 @@ uint8_t FadeByte(float fade)
 }
 } // namespace
 
-CJobSpawnSkinnedDecal::CJobSpawnSkinnedDecal(SSkinnedDecal& record, CDecalVertexPool& pool,
+CJobSpawnSkinnedDecal::CJobSpawnSkinnedDecal(SDecal& record, CDecalVertexPool& pool,
                                              const CSkinnedMeshData& data, const SGeometryDescription& description,
                                              SSkinnedDecalSpawn spawn, CAnimSkinnedMeshRes* resource)
     : m_record(record), m_pool(pool), m_data(data), m_description(description), m_spawn(std::move(spawn)),

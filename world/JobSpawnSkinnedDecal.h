@@ -30,7 +30,7 @@ class CAnimSkinnedMeshRes;
 class CDecalVertexPool;
 class CSkinnedMeshData;
 struct SGeometryDescription;
-struct SSkinnedDecal;
+struct SDecal;
 
 // What the skinned mesh gives the job.
 struct SSkinnedDecalSpawn
@@ -69,7 +69,7 @@ public:
     // data and description must stay valid until the job has run; resource,
     // when given, holds one reference that the job releases after running.
     // record and pool must outlive the job.
-    CJobSpawnSkinnedDecal(SSkinnedDecal& record, CDecalVertexPool& pool, const CSkinnedMeshData& data,
+    CJobSpawnSkinnedDecal(SDecal& record, CDecalVertexPool& pool, const CSkinnedMeshData& data,
                           const SGeometryDescription& description, SSkinnedDecalSpawn spawn,
                           CAnimSkinnedMeshRes* resource = nullptr);
     ~CJobSpawnSkinnedDecal() override;
@@ -94,7 +94,7 @@ private:
     void AppendTriangle(const SSkinnedVertex* corners[3], const Vec3 skinned[3]);
     void StoreVertices();
 
-    SSkinnedDecal& m_record;
+    SDecal& m_record;
     CDecalVertexPool& m_pool;
     const CSkinnedMeshData& m_data;
     const SGeometryDescription& m_description;

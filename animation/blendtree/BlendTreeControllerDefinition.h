@@ -26,6 +26,11 @@
 #include <memory>
 #include <vector>
 
+
+// The names of the two custom animation slot states that every controller
+// definition spawns (SpawnCustomAnimationSlot) and that the controller looks
+// up. Texts, so that no start-up order can read them unbuilt.
+inline constexpr const char* CustomNodeNames[2] = {"CustomNode0", "CustomNode1"};
 class CAnimAnimatedSkeleton;
 class CAnimationSystem;
 class CAnimNodeAnimationDefinition;

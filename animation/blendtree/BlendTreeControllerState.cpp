@@ -11,6 +11,7 @@
 // handlers are matched by name; the loader reads as many of their blocks
 // as the controller has entries.
 #include "animation/blendtree/BlendTreeController.h"
+#include "animation/blendtree/BlendTreeControllerDefinition.h"
 
 #include "animation/blendtree/BlendTreeFSM.h"
 #include "animation/blendtree/BlendTreeFSMDefinition.h"
@@ -36,7 +37,7 @@ uint32_t HashName(const String& name, uint32_t seed) { return MurmurHash2(name.G
 
 bool IsCustomSlotState(const String& name)
 {
-    return std::strcmp(name.GetText(), "CustomNode0") == 0 || std::strcmp(name.GetText(), "CustomNode1") == 0;
+    return std::strcmp(name.GetText(), CustomNodeNames[0]) == 0 || std::strcmp(name.GetText(), CustomNodeNames[1]) == 0;
 }
 } // namespace
 

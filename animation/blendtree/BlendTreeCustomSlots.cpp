@@ -83,7 +83,6 @@ public:
 
 void CBlendTreeControllerDefinition::SpawnCustomAnimationSlot(CBlendTreeFSMDefinition& fsm, int32_t states[2])
 {
-    static const char* const kNames[2] = {"CustomNode0", "CustomNode1"};
     for (int i = 0; i < 2; ++i)
     {
         auto* node = new CAnimNodeAnimationSlotDefinition();
@@ -92,7 +91,7 @@ void CBlendTreeControllerDefinition::SpawnCustomAnimationSlot(CBlendTreeFSMDefin
             CBlendTreeFSMState::Combine(CustomAnimationSlotHandler::Get(), GetCustomAnimationSlotHandler());
         CBlendTreeFSMState::Signal* signal =
             CBlendTreeFSMState::Combine(CustomAnimationSlotSignal::Get(), GetCustomAnimationSlotSignal());
-        states[i] = int32_t(fsm.AddState(String(kNames[i]), node, handler));
+        states[i] = int32_t(fsm.AddState(String(CustomNodeNames[i]), node, handler));
         fsm.AddTransition(uint32_t(states[i]), uint32_t(states[i]), CBlendTreeSignal(EAnimationEvents::ANIM_FINISHED, node->GetIndex()),
                           kSlotBlend, signal);
         if (fsm.GetDefaultState() >= 0)

@@ -98,7 +98,7 @@ void CPlayerBlendTreeControllerDefinition::InternalReadAnimation(const CScriptOb
     if (!state.IsTable())
         return;
     if (state.GetBool("DisableFire"))
-        handler = CBlendTreeFSMState::Combine(handler, PlayerHandlers::DisableFireHandler::Get());
+        handler = CBlendTreeFSMState::Combine(handler, PlayerHandlers::CDistableFireHandler::Get());
     if (state.Exists("OverrideableAnimationSpeedBy") || state.Exists("SynchronizeWithWeapon"))
     {
         const char* valueName = state.GetString("OverrideableAnimationSpeedBy");

@@ -51,18 +51,18 @@ void WeaponStateHandler::OnEnter(CBlendTreeFSM& machine, const CBlendTreeFSMStat
     }
 }
 
-DisableFireHandler* DisableFireHandler::Get()
+CDistableFireHandler* CDistableFireHandler::Get()
 {
-    static DisableFireHandler handler;
+    static CDistableFireHandler handler;
     return &handler;
 }
 
-void DisableFireHandler::OnEnter(CBlendTreeFSM& machine, const CBlendTreeFSMState&)
+void CDistableFireHandler::OnEnter(CBlendTreeFSM& machine, const CBlendTreeFSMState&)
 {
     machine.GetController().GetAgents().SetFireDisablingFlag(true, 1);
 }
 
-void DisableFireHandler::OnExit(CBlendTreeFSM& machine, const CBlendTreeFSMState&)
+void CDistableFireHandler::OnExit(CBlendTreeFSM& machine, const CBlendTreeFSMState&)
 {
     machine.GetController().GetAgents().SetFireDisablingFlag(false, 1);
 }

@@ -31,10 +31,10 @@ public:
 };
 
 // Firing disabled (reason 1) while the state is current.
-class DisableFireHandler final : public CBlendTreeFSMState::GlobalHandler
+class CDistableFireHandler final : public CBlendTreeFSMState::GlobalHandler
 {
 public:
-    static DisableFireHandler* Get();
+    static CDistableFireHandler* Get();
     void OnEnter(CBlendTreeFSM& machine, const CBlendTreeFSMState& state) override;
     void OnExit(CBlendTreeFSM& machine, const CBlendTreeFSMState& state) override;
 };

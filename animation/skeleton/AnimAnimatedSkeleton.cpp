@@ -262,7 +262,7 @@ void CAnimAnimatedSkeleton::ApplyTransformProcedures(CEntity* entity, bool withI
         }
     }
     if (withIK && m_ik != nullptr && entity != nullptr && m_system != nullptr)
-        m_ik->Apply(*m_pose, *entity, m_system->GetIKServices(), a_ik_enabled.GetInt() != 0);
+        m_ik->ApplyIK(*m_pose, *entity, m_system->GetIKServices(), a_ik_enabled.GetInt() != 0);
 }
 
 void CAnimAnimatedSkeleton::ApplyConstraints()

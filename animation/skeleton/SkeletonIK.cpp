@@ -92,7 +92,7 @@ void CSkeletonIK::AimLegChain(anim::Pose& pose, const kit::Vector4& target, cons
     pose.SetBoneModel(uint32_t(effector), end, anim::Pose::EDescendants::FOLLOW);
 }
 
-void CSkeletonIK::Apply(anim::Pose& pose, CEntity& entity, const SSkeletonIKServices& services, bool enabled)
+void CSkeletonIK::ApplyIK(anim::Pose& pose, CEntity& entity, const SSkeletonIKServices& services, bool enabled)
 {
     IAnimationAgent* agent =
         services.agents != nullptr ? services.agents->GetAgent(int32_t(entity.GetId())) : nullptr;

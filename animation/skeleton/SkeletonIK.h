@@ -115,7 +115,7 @@ public:
     // The IK pass for the entity's pose: see the file comment. enabled is
     // the a_ik_enabled console variable. Nothing without an agent whose id
     // is the entity's.
-    void Apply(anim::Pose& pose, CEntity& entity, const SSkeletonIKServices& services, bool enabled);
+    void ApplyIK(anim::Pose& pose, CEntity& entity, const SSkeletonIKServices& services, bool enabled);
 
     // The last pass's ground points under the feet (world space), for
     // reports; zero before foot placement ran.

@@ -153,7 +153,7 @@ void IKPass(benchmark::State& state)
         {
             anim::Pose& pose = *c.skeletons[i]->GetPose();
             pose.AccessUnsyncedLocal() = c.sampled[i];
-            c.skeletons[i]->GetIK()->Apply(pose, *c.owners[i], services, true);
+            c.skeletons[i]->GetIK()->ApplyIK(pose, *c.owners[i], services, true);
         }
     state.SetItemsProcessed(state.iterations() * kCreatures);
 }

@@ -93,7 +93,7 @@ void BM_OutlineUpdatePer1000Entries(benchmark::State& state)
     for (auto _ : state)
     {
         // In and out again: no entry ever reaches 0.
-        outlines.Update(0.0001f);
+        outlines.UpdateOutlines(0.0001f);
         benchmark::DoNotOptimize(outlines.GetGroupIntensity(0));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 1000);

@@ -70,7 +70,7 @@ class CBenchCaster : public CEntity
 public:
     explicit CBenchCaster(CWorld& world) : CEntity(world, TYPE_MESH) {}
     bool CastsShadows(uint16_t, CEntity*&, uint32_t&) override { return true; }
-    uint32_t AddShadowCaster(CRenderList&, uint16_t, uint32_t, float) override { return 1; }
+    uint32_t AddShadowRenderItem(CRenderList&, uint16_t, uint32_t, float) override { return 1; }
 };
 
 struct SBenchLights

@@ -30,7 +30,7 @@ template <class Make> void OpenPages(benchmark::State& state, CMenuHarness& h, M
         page->Measure();
         page->Render(Vec2(), Vec2(1280.0f, 720.0f), Vec4(0.0f, 0.0f, 1280.0f, 720.0f));
         state.PauseTiming();
-        page->Clear();
+        page->Detach();
         page = nullptr;
         h.forms->DestroyDeferredItems();
         state.ResumeTiming();

@@ -45,7 +45,7 @@ void LevelCompletedCountingFrame(benchmark::State& state)
         if (page->GetStepIndex() >= int32_t(page->GetRows().Count()))
         {
             state.PauseTiming();
-            page->Clear();
+            page->Detach();
             page = new CGameMenuLevelCompleted(*h.manager, 7);
             h.events.Dispatch();
             state.ResumeTiming();
@@ -55,7 +55,7 @@ void LevelCompletedCountingFrame(benchmark::State& state)
         h.events.Dispatch();
         page->Render(Vec2(), Vec2(1280.0f, 720.0f), Vec4(0.0f, 0.0f, 1280.0f, 720.0f));
     }
-    page->Clear();
+    page->Detach();
 }
 BENCHMARK(LevelCompletedCountingFrame)->Unit(benchmark::kMicrosecond);
 
@@ -86,7 +86,7 @@ void BuildObjectivesPage(benchmark::State& state)
         Ptr<CGameMenuObjectives> page(new CGameMenuObjectives(*h.manager));
         benchmark::DoNotOptimize(page.Get());
         state.PauseTiming();
-        page->Clear();
+        page->Detach();
         page = nullptr;
         h.Frame();
         state.ResumeTiming();

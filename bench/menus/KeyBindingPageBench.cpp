@@ -47,7 +47,7 @@ void BuildKeyBindingPage(benchmark::State& state)
         Ptr<CGameMenuOptionsControlsKeys> page(new CGameMenuOptionsControlsKeys(*h.manager, store.bindings));
         benchmark::DoNotOptimize(page.Get());
         state.PauseTiming();
-        page->Clear();
+        page->Detach();
         page = nullptr;
         h.Frame();
         state.ResumeTiming();
@@ -78,7 +78,7 @@ void StoreKeyBindings(benchmark::State& state)
         store.bindings.WriteBindFile(writer);
         benchmark::DoNotOptimize(bytes.get());
     }
-    page->Clear();
+    page->Detach();
 }
 BENCHMARK(StoreKeyBindings)->Unit(benchmark::kMillisecond);
 

@@ -47,7 +47,7 @@ void LoadPageRefresh(benchmark::State& state)
     }
     if (page->GetLoadButtons().Count() != uint32_t(kSaves))
         state.SkipWithError("the grid does not show every save");
-    page->Clear();
+    page->Detach();
 }
 BENCHMARK(LoadPageRefresh)->Unit(benchmark::kMillisecond);
 

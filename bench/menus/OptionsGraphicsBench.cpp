@@ -25,7 +25,7 @@ void BuildGraphicsPage(benchmark::State& state)
         Ptr<CGameMenuOptionsGraphics> page(new CGameMenuOptionsGraphics(*h.manager));
         benchmark::DoNotOptimize(page.Get());
         state.PauseTiming();
-        page->Clear();
+        page->Detach();
         page = nullptr;
         h.Frame();
         h.TakeLog();
@@ -45,7 +45,7 @@ void GraphicsPageFrame(benchmark::State& state)
     page->Render(Vec2(), Vec2(1280.0f, 720.0f), Vec4(0.0f, 0.0f, 1280.0f, 720.0f));
     for (auto _ : state)
         page->Render(Vec2(), Vec2(1280.0f, 720.0f), Vec4(0.0f, 0.0f, 1280.0f, 720.0f));
-    page->Clear();
+    page->Detach();
     ResetCVarsToDefaults();
 }
 BENCHMARK(GraphicsPageFrame)->Unit(benchmark::kMicrosecond);

@@ -54,7 +54,7 @@ void BuildOptionsPage(benchmark::State& state)
         Ptr<CBenchOptionsPage> page(new CBenchOptionsPage(*h.manager, vars));
         benchmark::DoNotOptimize(page.Get());
         state.PauseTiming();
-        page->Clear();
+        page->Detach();
         page = nullptr;
         h.Frame();
         state.ResumeTiming();
@@ -75,7 +75,7 @@ void OptionsPageFrame(benchmark::State& state)
         page->OnKey(40, false);
         page->Render(Vec2(), Vec2(1280.0f, 720.0f), Vec4(0.0f, 0.0f, 1280.0f, 720.0f));
     }
-    page->Clear();
+    page->Detach();
 }
 BENCHMARK(OptionsPageFrame)->Unit(benchmark::kMicrosecond);
 

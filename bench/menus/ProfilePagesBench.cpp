@@ -27,7 +27,7 @@ void BuildProfilesPage(benchmark::State& state)
         state.PauseTiming();
         if (page->GetProfileList()->GetItems().Count() != 100)
             state.SkipWithError("not every profile listed");
-        page->Clear();
+        page->Detach();
         page = nullptr;
         s.Frame();
         state.ResumeTiming();
@@ -58,7 +58,7 @@ void BuildLeaderboardTable(benchmark::State& state)
     }
     if (page->GetRows().Count() != SLeaderboardData::kMaxEntries)
         state.SkipWithError("the table is not full");
-    page->Clear();
+    page->Detach();
 }
 BENCHMARK(BuildLeaderboardTable)->Unit(benchmark::kMillisecond);
 

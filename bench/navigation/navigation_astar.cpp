@@ -215,7 +215,7 @@ static void BM_FloodIsland(benchmark::State& state)
     {
         island = island == 100 ? 101 : 100;
         start->island = island;
-        level.graph.Searcher().FloodIsland({start, kInclude, kExclude});
+        level.graph.Searcher().FloodFill({start, kInclude, kExclude});
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
@@ -232,7 +232,7 @@ static void BM_FindPathToAllTenGoals(benchmark::State& state)
         for (uint32_t id : level.goalSets[k])
             goals.push_back(&level.graph.Node(id));
         PathLib::SMultiGoalRequest request(goals.data(), uint32_t(goals.size()));
-        benchmark::DoNotOptimize(level.graph.Searcher().FindPathToAll(request));
+        benchmark::DoNotOptimize(level.graph.Searcher().FindTargets(request));
         k = (k + 1) % level.goalSets.size();
     }
     state.SetItemsProcessed(int64_t(state.iterations()));

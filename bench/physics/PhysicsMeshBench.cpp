@@ -44,7 +44,7 @@ public:
         system = std::make_unique<CResourceSystem>(*fileSystem, renderer, String("local/cache"));
         jobs.StartThreads();
         shapes = std::make_unique<CPhysicsShapeResManager>(*fileSystem, system->geometries, &jobs);
-        geometry = system->geometries.Get(CPath(String("levels/b/large(cpu)")));
+        geometry = system->geometries.Get(CPath(String("levels/b/large(CPU)")));
     }
     ~CLargeMesh()
     {

@@ -158,7 +158,7 @@ void GameSaveLoad(benchmark::State& state)
     {
         if (!save.saves->LoadNewestSave())
             state.SkipWithError("the save did not load");
-        save.saves->DropLoadReader();
+        save.saves->ReleaseLoadReader();
     }
 }
 BENCHMARK(GameSaveLoad)->Unit(benchmark::kMillisecond);

@@ -125,8 +125,8 @@ struct SCellTree
     }
     ~SCellTree()
     {
-        root->Clear();
-        frame->Detach();
+        root->Detach();
+        frame->CUIItem::Detach();
     }
     void Frame()
     {
@@ -197,8 +197,8 @@ void RouteKeys(benchmark::State& state)
             benchmark::DoNotOptimize(root->OnKey(65, true));
     if (leaf->keys != int64_t(state.iterations()) * kKeys)
         state.SkipWithError("a key did not reach the leaf");
-    root->Clear();
-    window->Clear();
+    root->Detach();
+    window->Detach();
 }
 BENCHMARK(RouteKeys)->Arg(2)->Arg(8);
 } // namespace

@@ -132,7 +132,7 @@ void TreeAddPaths(benchmark::State& state)
         state.PauseTiming();
         delete rowPaths;
         delete pathRows;
-        tree->Clear();
+        tree->Detach();
         tree = nullptr;
         state.ResumeTiming();
     }
@@ -174,7 +174,7 @@ struct SSortRig
         std::shuffle(ids.begin(), ids.end(), random);
         order = CUIContainerTree::CRowOrder{tree.Get(), 0, 1};
     }
-    ~SSortRig() { tree->Clear(); }
+    ~SSortRig() { tree->Detach(); }
     SBenchUI bench;
     Ptr<CUIContainerTree> tree;
     std::vector<int32_t> ids;
@@ -224,7 +224,7 @@ void TreeLayoutClosedRoots(benchmark::State& state)
         tree->InvalidateLayout();
         benchmark::DoNotOptimize(tree->Measure());
     }
-    tree->Clear();
+    tree->Detach();
 }
 BENCHMARK(TreeLayoutClosedRoots)->Arg(0)->Arg(99)->Unit(benchmark::kMicrosecond);
 } // namespace

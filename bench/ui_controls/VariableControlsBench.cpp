@@ -52,7 +52,7 @@ void VariableControlsRoundTrip(benchmark::State& state)
             const String text = variable->ReadControl(control.Get());
             variable->WriteControl(control.Get());
             benchmark::DoNotOptimize(text.GetText());
-            control->Clear();
+            control->Detach();
         }
     }
     state.counters["variables/s"] =
@@ -69,7 +69,7 @@ void BareControlsBuilt(benchmark::State& state)
         {
             const Ptr<CUIControl> control = BareControl(*variable);
             benchmark::DoNotOptimize(control.Get());
-            control->Clear();
+            control->Detach();
         }
     }
     state.counters["variables/s"] =

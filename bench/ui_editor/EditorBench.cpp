@@ -40,11 +40,11 @@ void FileDialogListsAFolder(benchmark::State& state)
         c = c == '/' ? '\\' : c;
     for (auto _ : state)
     {
-        Ptr<CUIDialogFile> dialog = CUIDialogFile::Create(Ptr<CUIWindow>(), String(), String(),
+        Ptr<CUIDialogFile> dialog = CUIDialogFile::CreateForFile(Ptr<CUIWindow>(), String(), String(),
                                                                  String("*.dds"), false, String(start.c_str()),
                                                                  false, false, nullptr);
         benchmark::DoNotOptimize(dialog->GetListBox()->GetItems().Count());
-        dialog->Clear();
+        dialog->Detach();
     }
     state.counters["files"] = kFiles;
 }

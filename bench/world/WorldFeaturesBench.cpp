@@ -201,7 +201,7 @@ void BM_SkinnedDecalJob(benchmark::State& state)
 
     SNoTextures textures;
     CDecalManager decals(textures);
-    SSkinnedDecal* record = decals.AllocRecord();
+    SDecal* record = decals.AllocRecord();
     for (auto _ : state)
     {
         SSkinnedDecalSpawn spawn;
@@ -232,7 +232,7 @@ void BM_DecalUpdateFullPool(benchmark::State& state)
     info.m_type = EDT_UVScroll;
     for (uintptr_t i = 0; i < CDecalManager::kMaxDecals; ++i)
     {
-        SSkinnedDecal* record = decals.AllocRecord();
+        SDecal* record = decals.AllocRecord();
         record->state.Init(info, Vec3(1, 0, 0), textures);
         CDecalVertexPool::SSlotHeader* header = nullptr;
         record->vertices = decals.GetVertexPool().Alloc(96, header);

@@ -22,9 +22,9 @@ CVar s_console_lines_always_visible("s_console_lines_always_visible", "0", 0, Ma
 CVar s_console_height_ratio("s_console_height_ratio", "0.5", 0, MakeDescriptor("Console height ratio", CVT_FLOAT, 0.0f, 1.0f));
 CVar s_mouse_lock("s_mouse_lock", "0", 0, MakeDescriptor("Lock mouse for mouse look", CVT_BOOL));
 CVar s_mouse_invert("s_mouse_invert", "0", 0, MakeDescriptor("Invert mouse look Y-axis", CVT_BOOL));
-CVar s_mouse_smooth("s_mouse_smooth", "0", 0, MakeDescriptor("Smooth mouse look", CVT_BOOL));
+CVar s_mouse_smooth("s_mouse_smooth", "0", 0, MakeDescriptor("Mouse smoothing", CVT_BOOL));
 CVar s_mouse_sensitivity("s_mouse_sensitivity", "1", 0, MakeDescriptor("Mouse sensitivity", CVT_FLOAT, 0.1f, 3.0f));
-CVar s_mouse_raw_input("s_mouse_raw_input", "1", 0, MakeDescriptor("Use raw mouse input", CVT_BOOL));
+CVar s_mouse_raw_input("s_mouse_raw_input", "1", 0, MakeDescriptor("Mouse raw input", CVT_BOOL));
 CVar s_allow_attack_as_use("s_allow_attack_as_use", "0", 0, MakeDescriptor("Allow to use attack action as use/pickup", CVT_BOOL));
 CVar s_pad_look_sensitivity_x("s_pad_look_sensitivity_x", "1.0", 0, MakeDescriptor("Pad look sensitivity", CVT_FLOAT, 0.1f, 4.0f));
 CVar s_pad_look_sensitivity_y("s_pad_look_sensitivity_y", "1.0", 0, MakeDescriptor("Pad look sensitivity", CVT_FLOAT, 0.1f, 4.0f));
@@ -72,7 +72,7 @@ CVar s_load_streaming_lock("s_load_streaming_lock", "1", 0, MakeDescriptor("Dete
 CVar s_logs_enabled("s_logs_enabled", "1", 0, MakeDescriptor("Enable logs system", CVT_BOOL));
 CVar s_simulate_particles("s_simulate_particles", "1", 0, MakeDescriptor("Simulate particles", CVT_BOOL));
 CVar s_use_my_documents("s_use_my_documents", "1", CVF_READONLY, MakeDescriptor("Store profiles in My Documents folder", CVT_BOOL));
-CVar s_language("s_language", "EN", 0, MakeDescriptor("Game language", CVT_TEXT));
+CVar s_language("s_language", "EN", 0, MakeDescriptor("game language", CVT_TEXT));
 CVar s_language_default("s_language_default", "EN", CVF_READONLY, MakeDescriptor("game language default", CVT_TEXT));
 CVar s_language_external("s_language_external", "", 0, MakeDescriptor("language from external environment service", CVT_TEXT));
 CVar s_language_sentence_split_anywhere("s_language_sentence_split_anywhere", "0", 0, MakeDescriptor("Allow splitting sentences anywhere", CVT_BOOL));
@@ -80,8 +80,8 @@ CVar s_language_from_steam("s_language_from_steam", "", 0, MakeDescriptor("Langu
 CVar s_use_steam("s_use_steam", "0", CVF_READONLY, MakeDescriptor("Use Steam", CVT_BOOL));
 CVar s_fast_menu("s_fast_menu", "1", CVF_READONLY, MakeDescriptor("Use fast menu animations", CVT_BOOL));
 CVar s_skip_logo("s_skip_logo", "0", 0, MakeDescriptor("Skip launch logos", CVT_BOOL));
-CVar s_recorder_enable("s_recorder_enable", "0", 0, MakeDescriptor("Enable the recorder", CVT_BOOL));
-CVar s_recorder_freq("s_recorder_freq", "1.0", 0, MakeDescriptor("Recorder frequency", CVT_FLOAT));
+CVar s_recorder_enable("s_recorder_enable", "0", 0, MakeDescriptor("Enable recorder", CVT_BOOL));
+CVar s_recorder_freq("s_recorder_freq", "1.0", 0, MakeDescriptor("Recorder freq", CVT_FLOAT));
 CVar s_debug_send_crash_report("s_debug_send_crash_report", "1", 0, MakeDescriptor("Send email with crash report", CVT_BOOL));
 CVar s_hud_visible("s_hud_visible", "1", 0, MakeDescriptor("Show the HUD", CVT_BOOL));
 CVar s_hud_exp_bonus_messages("s_hud_exp_bonus_messages", "2", 0);

@@ -173,9 +173,10 @@ dofile(SCRIPT_PATH + "gameplay/menu/MenuStack.nut", true)
 // The level's mission: objectives, hints, PDA entries, statistics and its
 // end (after the world object and the agents' events it joins).
 dofile(SCRIPT_PATH + "gameplay/level/LevelMission.nut", true)
-// The level's HUD messages and the cutscene helper (after the agents'
-// events they join).
+// The level's HUD messages and crosshair and the cutscene helper (after
+// the agents' events they join).
 dofile(SCRIPT_PATH + "gameplay/level/LevelHud.nut", true)
+dofile(SCRIPT_PATH + "gameplay/level/LevelCrosshair.nut", true)
 dofile(SCRIPT_PATH + "gameplay/level/Cutscene.nut", true)
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

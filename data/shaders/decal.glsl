@@ -1,8 +1,11 @@
 // Decals, static ("Util" vertices placed by ObjectToWorld) and SKINNED (the
-// skinned mesh's vertices, mesh.glsli). Texture coordinates are the
-// vertices' own; with UV_SCROLL (the only form whose records carry the
-// scroll vector) times DecalUVScaleScroll.xy and moved by its zw (the
-// decal's animated offset). DecalEmissiveAlphaEnv
+// skinned mesh's vertices, mesh.glsli). Texture coordinates: a static
+// decal's vertices carry none (they are the cut triangles of what was hit,
+// in its local space), DecalProjection's first two registers take such a
+// point to (u, v); a skinned decal's vertices carry their own. With
+// UV_SCROLL (the only form whose records carry the scroll vector) they are
+// times DecalUVScaleScroll.xy and moved by its zw (the decal's animated
+// offset). DecalEmissiveAlphaEnv
 // is (emissive strength, alpha (times the decal's fade), environment
 // strength, unused); DecalTBN's three registers take a tangent-space
 // normal to world space (column forms, like ObjectToWorld). SKINNED decals
@@ -25,6 +28,9 @@
 layout(std140, binding = 1) uniform PerDraw
 {
     vec4 ObjectToWorld[3];
+#ifndef SKINNED
+    vec4 DecalProjection[3];
+#endif
     vec4 DecalTBN[3];
     vec4 DecalUVScaleScroll;
     vec4 DecalEmissiveAlphaEnv;
@@ -42,8 +48,6 @@ layout(std140, binding = 1) uniform PerDraw
 #ifdef VERTEX_SHADER
 #ifndef SKINNED
 layout(location = LOCATION_POSITION) in vec3 Position;
-layout(location = LOCATION_COLOR) in vec4 Colour;
-layout(location = LOCATION_TEXCOORD0) in vec2 UV0;
 #endif
 layout(location = 0) out vec2 TexCoord;
 layout(location = 1) out vec3 WorldPosition;
@@ -56,7 +60,11 @@ void main()
     vec3 world = vec3(dot(ObjectToWorld[0], p), dot(ObjectToWorld[1], p), dot(ObjectToWorld[2], p));
 #endif
     gl_Position = vec4(world, 1.0) * VIEW_PROJECTION;
+#ifdef SKINNED
     vec2 uv = UV0;
+#else
+    vec2 uv = vec2(dot(DecalProjection[0], p), dot(DecalProjection[1], p));
+#endif
 #ifdef UV_SCROLL
     uv = uv * DecalUVScaleScroll.xy + DecalUVScaleScroll.zw;
 #endif

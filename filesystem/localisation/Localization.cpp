@@ -66,7 +66,7 @@ bool CLocalization::Load(const String& name)
     if (m_files)
     {
         CUniFileParser parser(*this);
-        result = parser.LoadSet(name, *m_files);
+        result = parser.LoadUniFile(name, *m_files);
     }
     if (!result)
         return false;

@@ -88,7 +88,7 @@ String CUniFileParser::PopFile()
     return name;
 }
 
-bool CUniFileParser::LoadSet(const String& rootName, const ILocalizationFiles& files)
+bool CUniFileParser::LoadUniFile(const String& rootName, const ILocalizationFiles& files)
 {
     PushFile(rootName);
     bool result = true;

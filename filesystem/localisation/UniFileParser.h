@@ -61,7 +61,7 @@ public:
     // Reads the root file and every file queued while reading, in queue
     // order, opening them through files. True when every one was opened,
     // began with the byte order mark and parsed without error.
-    bool LoadSet(const String& rootName, const ILocalizationFiles& files);
+    bool LoadUniFile(const String& rootName, const ILocalizationFiles& files);
 
     // Runs the commands of reader (positioned after the byte order mark) to
     // its end; false at the first error, after which nothing more runs.

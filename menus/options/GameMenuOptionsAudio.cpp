@@ -116,7 +116,7 @@ void CGameMenuOptionsAudio::OnDialogAnswer(int32_t dialogId, int32_t button)
         CGameMenuOptionsBase::OnDialogAnswer(dialogId, button);
 }
 
-void CGameMenuOptionsAudio::Clear()
+void CGameMenuOptionsAudio::Detach()
 {
     if (const Ptr<CUIDialogQuestion> message = m_changingMessage)
     {
@@ -125,5 +125,5 @@ void CGameMenuOptionsAudio::Clear()
         if (!message->IsDialogClosed())
             CUIItem::DestroyDeferred(Ptr<CUIItem>(message.Get()));
     }
-    CGameMenuOptionsBase::Clear();
+    CGameMenuOptionsBase::Detach();
 }

@@ -32,7 +32,7 @@ public:
     // Message 50 needs nothing; the others are the base's.
     void OnDialogAnswer(int32_t dialogId, int32_t button) override;
     // The changing message goes with the page.
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIControlLabel>& GetSpeakerModeLabel() const { return m_speakerMode; }
     const Ptr<CUIDialogQuestion>& GetChangingMessage() const { return m_changingMessage; }

@@ -503,12 +503,12 @@ void CGameMenuOptionsBase::Render(const Vec2& position, const Vec2& size, const 
     RunCountdown();
 }
 
-void CGameMenuOptionsBase::Clear()
+void CGameMenuOptionsBase::Detach()
 {
     const Ptr<CGameMenuOptionsBase> self(this);
     const bool first = !m_detached;
     m_detached = true;
-    IMenuWindow::Clear();
+    IMenuWindow::Detach();
     if (!first)
         return;
     if (const Ptr<CUIWindow> message = m_noPadMessage)

@@ -174,7 +174,7 @@ public:
     // The pre-destroy hook: the window and the page's open dialogs close. As
     // for every menu page, a window closing backwards through its frame runs
     // it twice; the page's own teardown runs once, the window's every time.
-    void Clear() override;
+    void Detach() override;
 
     // ---- Read-outs
     const CVarInfo* FindVariable(CVar* variable) const;

@@ -114,7 +114,7 @@ CGameMenuOptionsControlsKeys::CGameMenuOptionsControlsKeys(CGameMenuManager& man
 
 CGameMenuOptionsControlsKeys::~CGameMenuOptionsControlsKeys()
 {
-    // The hook was let go by the pre-destroy hook (Clear); the binding store
+    // The hook was let go by the pre-destroy hook (Detach); the binding store
     // may already be gone when the last page dies at exit.
     m_rowButtons.Clear();
     m_prompt = nullptr;
@@ -315,10 +315,10 @@ void CGameMenuOptionsControlsKeys::StoreValues()
     m_bindings.BuildCommandIndex();
 }
 
-void CGameMenuOptionsControlsKeys::Clear()
+void CGameMenuOptionsControlsKeys::Detach()
 {
     EndCapture();
-    CGameMenuOptionsBase::Clear();
+    CGameMenuOptionsBase::Detach();
 }
 
 Ptr<CUIWindow> BuildKeyBindingPage(CGameMenuManager& manager, const String& name, int32_t argument)

@@ -16,7 +16,7 @@
 // prompt gone, question 1001 open -> its answer: Idle. A key without a name
 // leaves the page waiting and goes its normal way.
 //
-// The hook never outlives the page: the pre-destroy hook (Clear), which
+// The hook never outlives the page: the pre-destroy hook (Detach), which
 // runs whichever way the page goes (its own close, the manager's CloseMenu,
 // a cleared page stack), clears it when it is still this page, and the
 // prompt and the question close with the page (the base's dialog record),
@@ -74,7 +74,7 @@ public:
     void StoreValues() override;
     void ResetOwnToDefaults() override;
     bool AreOwnSettingsDefault() override;
-    void Clear() override;
+    void Detach() override;
 
     // ---- Read-outs
     const CBindButtons* FindRowButtons(int32_t row) const;

@@ -151,11 +151,11 @@ void CGameMenuOptionsGame::OnValueChanged(const Ptr<CUIControl>& control)
     CGameMenuOptionsBase::OnValueChanged(held);
 }
 
-void CGameMenuOptionsGame::Clear()
+void CGameMenuOptionsGame::Detach()
 {
     // A second pass (the frame has played back) only closes the window.
     if (m_cleared)
-        return CGameMenuOptionsBase::Clear();
+        return CGameMenuOptionsBase::Detach();
     m_cleared = true;
     const Ptr<CGameMenuOptionsGame> self(this);
     if (const Ptr<CUIDialogQuestion> question = m_question)
@@ -165,7 +165,7 @@ void CGameMenuOptionsGame::Clear()
         if (!question->IsDialogClosed())
             CUIItem::DestroyDeferred(Ptr<CUIItem>(question.Get()));
     }
-    CGameMenuOptionsBase::Clear();
+    CGameMenuOptionsBase::Detach();
     CGameMenuManager& manager = GetManager();
     manager.GetServices().options->LoadOptions(false);
     if (g_difficulty.GetInt() != m_difficultyAtOpening)

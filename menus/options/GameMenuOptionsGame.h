@@ -32,7 +32,7 @@ public:
     void OnValueChanged(const Ptr<CUIControl>& control) override;
     // The base's work, the options loaded again, the world's difficulty
     // when it changed, every subscription dropped; once.
-    void Clear() override;
+    void Detach() override;
 
     int32_t GetDifficultyAtOpening() const { return m_difficultyAtOpening; }
 

@@ -354,12 +354,12 @@ bool CGameMenuAchievements::OnKey(int32_t key, bool down)
     return CGameMenu::OnKey(key, down);
 }
 
-void CGameMenuAchievements::Clear()
+void CGameMenuAchievements::Detach()
 {
     m_dialogs.CloseAll();
     m_wait.Close();
     m_current.Reset();
-    CGameMenu::Clear();
+    CGameMenu::Detach();
 }
 
 Ptr<CUIWindow> BuildAchievementsMenu(CGameMenuManager& manager, const String& name, int32_t argument)

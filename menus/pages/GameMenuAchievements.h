@@ -60,7 +60,7 @@ public:
     bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
     void OnDialogAnswer(int32_t dialogId, int32_t button) override;
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
-    void Clear() override;
+    void Detach() override;
     // The left and right arrow keys are held directions (they browse, as
     // the pad's do); every other key as on any page.
     bool OnKey(int32_t key, bool down) override;

@@ -147,7 +147,7 @@ void CGameMenuChangeProfile::RunAction(int32_t action)
             if (Lower(m_rows[i].first) == Lower(name))
                 name = UniString();
         if (m_nameDialog)
-            m_nameDialog->Clear();
+            m_nameDialog->Detach();
         m_nameDialog = CUIDialogValue::Create(Ptr<CUIWindow>(this), GetManager().Translate("UI_label_profile_create"),
                                               GetManager().Translate("UI_question_profile_name"), CONTROL_VALUE_TEXT,
                                               name, this, GetSkin());
@@ -157,7 +157,7 @@ void CGameMenuChangeProfile::RunAction(int32_t action)
         m_nameDialog->SetTexts(GetManager().Translate("UI_label_ok"), GetManager().Translate("UI_label_cancel"));
         if (ActiveName().IsEmpty())
         {
-            m_nameDialog->cancelOnEscape = false;
+            m_nameDialog->cancelAllowed = false;
             if (const Ptr<CUIControlButton>& cancel = m_nameDialog->GetCancelButton())
                 cancel->SetDisabled(true);
         }
@@ -388,16 +388,16 @@ void CGameMenuChangeProfile::OnDialogValueAccepted(int32_t dialogId, const Ptr<C
         CreateFromDialog(control->GetValueText());
 }
 
-void CGameMenuChangeProfile::Clear()
+void CGameMenuChangeProfile::Detach()
 {
     m_dialogs.CloseAll();
     // A name dialog kept open over a name clash counts as answered, yet it
     // still answers this page.
     if (m_nameDialog && !m_nameDialog->IsDetached())
-        m_nameDialog->Clear();
+        m_nameDialog->Detach();
     m_wait.Close();
     m_nameDialog = nullptr;
-    CGameMenu::Clear();
+    CGameMenu::Detach();
 }
 
 Ptr<CUIWindow> BuildChangeProfileMenu(CGameMenuManager& manager, const String& name, int32_t argument)

@@ -73,7 +73,7 @@ public:
     void OnDialogAnswer(int32_t dialogId, int32_t button) override;
     void OnDialogValueAccepted(int32_t dialogId, const Ptr<CUIControl>& control) override;
     // The page's dialogs close with it.
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIControlListBox>& GetProfileList() const { return m_list; }
     const Ptr<CUIControlButton>& GetSetActiveButton() const { return m_setActive; }

@@ -321,9 +321,9 @@ void CGameMenuCredits::StopPrompt()
     m_promptPlayId = -1;
 }
 
-void CGameMenuCredits::Clear()
+void CGameMenuCredits::Detach()
 {
-    CGameMenu::Clear();
+    CGameMenu::Detach();
     if (m_detached)
         return;
     m_detached = true;

@@ -67,7 +67,7 @@ public:
     bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
     // The pre-destroy hook: the music stops and the category resumes, the
     // prompt stops.
-    void Clear() override;
+    void Detach() override;
 
     bool IsEndOfGame() const { return m_argument != 0; }
     bool IsPromptShown() const { return m_promptShown; }

@@ -88,9 +88,9 @@ bool CGameMenuInGame::OnEvent(const String& name, void* parameter, uint32_t fram
     return true;
 }
 
-void CGameMenuInGame::Clear()
+void CGameMenuInGame::Detach()
 {
-    CGameMenu::Clear();
+    CGameMenu::Detach();
     if (CEventManager* events = GetManager().GetServices().events)
     {
         events->Unsubscribe(menu_events::UserChanged(), this);

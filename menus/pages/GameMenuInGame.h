@@ -33,7 +33,7 @@ public:
     // The base page's handling, then reported handled whatever it said.
     bool OnEvent(const String& name, void* parameter, uint32_t frames, float seconds) override;
     // The base page's hook, then off the user-changed event.
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIControlButton>& GetSaveButton() const { return m_saveButton; }
 

@@ -420,14 +420,14 @@ void CGameMenuLeaderboard::Refresh()
     PostToSelf(kRefreshSeconds, kRefresh);
 }
 
-void CGameMenuLeaderboard::Clear()
+void CGameMenuLeaderboard::Detach()
 {
     m_dialogs.CloseAll();
     m_wait.Close();
     if (CEventManager* events = GetManager().GetServices().events)
         events->UnsubscribeAll(this);
     m_rows.Clear();
-    CGameMenu::Clear();
+    CGameMenu::Detach();
 }
 
 Ptr<CUIWindow> BuildLeaderboardMenu(CGameMenuManager& manager, const String& name, int32_t argument)

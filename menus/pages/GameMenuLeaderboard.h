@@ -73,7 +73,7 @@ public:
     using CUIItemObserver::OnMouseButton;
     bool OnChar(int32_t character) override;
     bool OnMouseButton(const Vec2& position, bool down) override;
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIContainerGrid>& GetResultsGrid() const { return m_grid; }
     const Ptr<CUIControlComboBox>& GetViewBox() const { return m_viewBox; }

@@ -262,14 +262,14 @@ void CGameMenuLoad::ConfirmLoad()
 
 // ---- Leaving
 
-void CGameMenuLoad::Clear()
+void CGameMenuLoad::Detach()
 {
     // A second pass (the frame has played back) only closes the window.
     if (IsPageDetached())
-        return CGameMenu::Clear();
+        return CGameMenu::Detach();
     const Ptr<CGameMenuLoad> self(this);
     m_pendingDelete = String();
-    CGameMenu::Clear();
+    CGameMenu::Detach();
     m_loadButtons.Clear();
     m_thumbnails.Clear();
     m_loadButtonSaves.Clear();

@@ -53,7 +53,7 @@ public:
     bool OnChildEvent(int32_t key, bool down) override;
     // The pre-destroy hook: the buttons and the listing's pictures go, the
     // waiting message and the questions close.
-    void Clear() override;
+    void Detach() override;
 
     // ---- Read-outs
     bool IsFinalSaves() const { return m_finalSaves; }

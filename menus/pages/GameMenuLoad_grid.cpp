@@ -89,7 +89,7 @@ void CGameMenuLoad::OnListSaves()
         if (const Ptr<CUIDialogQuestion> waiting = m_waiting)
         {
             m_waiting = nullptr;
-            waiting->Clear();
+            waiting->Detach();
         }
         GoBack();
         manager.SetFocusHint(String("#1"));

@@ -168,9 +168,9 @@ CGameMenuMain::~CGameMenuMain()
     m_extrasButton = nullptr;
 }
 
-void CGameMenuMain::Clear()
+void CGameMenuMain::Detach()
 {
-    CGameMenu::Clear();
+    CGameMenu::Detach();
     if (CEventManager* events = GetManager().GetServices().events; events != nullptr && m_subscribed)
     {
         m_subscribed = false;
@@ -298,7 +298,7 @@ void CGameMenuMain::AskProfileName()
     prompt->SetTexts(manager.Translate("UI_label_ok"), manager.Translate("UI_label_cancel"));
     if (const Ptr<CUIControlButton>& cancel = prompt->GetCancelButton())
         cancel->SetDisabled(true);
-    prompt->cancelOnEscape = false;
+    prompt->cancelAllowed = false;
     if (users.IsStatsServiceAvailable(-1))
     {
         Ptr<CUIControlCheckBox> external(new CUIControlCheckBox(false));

@@ -53,7 +53,7 @@ public:
     // Any message box of the page closed: "profile" at once.
     void OnDialogAnswer(int32_t dialogId, int32_t button) override;
     // The pre-destroy hook: also unsubscribes the page's own events.
-    void Clear() override;
+    void Detach() override;
 
     int32_t GetResumeRow() const { return m_resumeRow; }
     int32_t GetLoadRow() const { return m_loadRow; }

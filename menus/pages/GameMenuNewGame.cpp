@@ -83,10 +83,10 @@ void CGameMenuNewGame::OnDialogAnswer(int32_t dialogId, int32_t button)
     CUIItem::DestroyDeferred(Ptr<CUIItem>(this));
 }
 
-void CGameMenuNewGame::Clear()
+void CGameMenuNewGame::Detach()
 {
     CloseHeldQuestion(m_question);
-    CGameMenu::Clear();
+    CGameMenu::Detach();
 }
 
 // ---- Campaign

@@ -34,7 +34,7 @@ public:
     // leaves the page as it was.
     void OnDialogAnswer(int32_t dialogId, int32_t button) override;
     // The base page's hook; an open hero question closes with the page.
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIControlButton>& GetHeroButton() const { return m_heroButton; }
 

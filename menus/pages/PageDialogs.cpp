@@ -43,7 +43,7 @@ void CPageDialogs::CloseAll()
             container->ClearDialogObserver();
         // The clear hook closes the window and forgets the observer (the
         // value dialog's too).
-        window->Clear();
+        window->Detach();
     }
 }
 

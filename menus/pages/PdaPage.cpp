@@ -185,12 +185,12 @@ void CGameMenuPDA::OnValueChanged(const Ptr<CUIControl>& control)
     ShowEntry();
 }
 
-void CGameMenuPDA::Clear()
+void CGameMenuPDA::Detach()
 {
     // A second pass (the frame has played back) only closes the window.
     if (IsPageDetached())
-        return CGameMenu::Clear();
-    CGameMenu::Clear();
+        return CGameMenu::Detach();
+    CGameMenu::Detach();
     StopPlaying();
 }
 

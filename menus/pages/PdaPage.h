@@ -29,7 +29,7 @@ public:
     void ShowEntry();
     void OnValueChanged(const Ptr<CUIControl>& control) override;
     // The base's hook, then the entry's sound and animation stop.
-    void Clear() override;
+    void Detach() override;
 
     int32_t GetCurrentIndex() const { return m_current; }
     int32_t GetAnimationId() const { return m_animation; }

@@ -62,7 +62,7 @@ void CloseHeldQuestion(Ptr<CUIDialogQuestion>& question)
     const Ptr<CUIDialogQuestion> held = question;
     question = nullptr;
     if (held)
-        held->Clear();
+        held->Detach();
 }
 
 TDynArray<String> ReadScriptLevels()

@@ -64,6 +64,6 @@ void CServiceWait::Close()
         m_message = nullptr;
         message->ClearDialogObserver();
         message->SetOwnerItem(Ptr<CUIItem>());
-        message->Clear();
+        message->Detach();
     }
 }

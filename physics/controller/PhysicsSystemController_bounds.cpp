@@ -108,7 +108,7 @@ float CPhysicsSystemController::BoundingBoxSelected(const std::vector<String>* b
     IRendererService* renderer = m_world.GetServices().renderer;
     if (camera == nullptr || renderer == nullptr)
         return -1.0f;
-    const Vec2 centre(float(renderer->GetRenderWidth()) * 0.5f, float(renderer->GetRenderHeight()) * 0.5f);
+    const Vec2 centre(float(renderer->GetOutputWidth()) * 0.5f, float(renderer->GetOutputHeight()) * 0.5f);
     Vec3 nearPoint;
     Vec3 farPoint;
     camera->ScreenToSpace(centre, nearPoint, farPoint);

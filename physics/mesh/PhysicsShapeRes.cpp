@@ -111,7 +111,7 @@ void CPhysicsShapeRes::Build()
         ++manager->GetCounts().fromCache;
     else
     {
-        if (CGeometryRes* geometry = manager->GetGeometries().Get(CPath(pathText + "(cpu)")))
+        if (CGeometryRes* geometry = manager->GetGeometries().Get(CPath(pathText + "(CPU)")))
         {
             CreateBuffersMeshesAndChunks(*geometry, manager->GetJobs());
             geometry->Release();
@@ -133,7 +133,7 @@ void CPhysicsShapeRes::Build()
     if (geometry != nullptr && geometry->GetRefCount() > 0)
         geometry->AddRef(true);
     else
-        geometry = geometries.Get(CPath(pathText + "(desc)"));
+        geometry = geometries.Get(CPath(pathText + "(DESC)"));
     if (geometry != nullptr)
     {
         ApplyPhysicsTypes(*geometry);

@@ -69,7 +69,7 @@ void CPhysicsSystem::ReleaseAll()
 {
     for (uint32_t i = 0; i < m_parts.size(); ++i)
     {
-        SPart& part = m_parts[i];
+        SPhysicsPart& part = m_parts[i];
         if (part.listShape != nullptr)
             part.listShape->RemoveReference();
         if (part.meshShape != nullptr)
@@ -157,7 +157,7 @@ bool CPhysicsSystem::Init(const SPhysicsObjectResources& resources, const String
 
 void CPhysicsSystem::BuildParts(const SPhysicsObjectResources&, float massScale)
 {
-    m_parts.assign(m_shapeRes->GetMeshCount(), SPart());
+    m_parts.assign(m_shapeRes->GetMeshCount(), SPhysicsPart());
     if (m_qualityType < kMinQuality || m_qualityType > kMaxQuality)
         m_qualityType = kMinQuality;
     for (kit::RigidBody* body : m_physicsSystem->GetRigidBodies())
@@ -180,7 +180,7 @@ void CPhysicsSystem::BuildParts(const SPhysicsObjectResources&, float massScale)
             body->SetInertiaLocal(inertia);
             body->SetMass(body->GetMass() * massScale);
         }
-        SPart& part = m_parts[size_t(mesh)];
+        SPhysicsPart& part = m_parts[size_t(mesh)];
         part.body = body;
         part.childCount = m_shapeRes->GetMesh(uint32_t(mesh)).childCount;
         part.inverseInitialTransform = body->GetTransform().Inverse();
@@ -214,7 +214,7 @@ void CPhysicsSystem::BuildConstraints()
     const std::vector<kit::Constraint*>& constraints = m_physicsSystem->GetConstraints();
     for (kit::Constraint* constraint : constraints)
         m_constraints.push_back({constraint, constraint->GetBodyB() == nullptr ? 1u : 0u});
-    for (SPart& part : m_parts)
+    for (SPhysicsPart& part : m_parts)
     {
         part.firstConstraint = uint32_t(m_partConstraints.size());
         if (part.body != nullptr)
@@ -259,7 +259,7 @@ void CPhysicsSystem::BuildChildren()
 {
     for (uint32_t i = 0; i < m_parts.size(); ++i)
     {
-        SPart& part = m_parts[i];
+        SPhysicsPart& part = m_parts[i];
         part.firstChild = uint32_t(m_children.size());
         for (uint32_t k = 0; k < part.childCount; ++k)
         {
@@ -289,7 +289,7 @@ void CPhysicsSystem::BuildLinks()
 {
     for (uint32_t i = 0; i < m_parts.size(); ++i)
     {
-        SPart& part = m_parts[i];
+        SPhysicsPart& part = m_parts[i];
         part.firstLink = uint32_t(m_links.size());
         if (part.body != nullptr)
         {
@@ -318,7 +318,7 @@ void CPhysicsSystem::BuildPartShapes(const SPhysicsObjectResources& resources)
     const uint16_t assetGroup = m_havokRes->GetSystemGroup();
     for (uint32_t i = 0; i < m_parts.size(); ++i)
     {
-        SPart& part = m_parts[i];
+        SPhysicsPart& part = m_parts[i];
         if (part.body == nullptr)
             continue;
         // A shootable part carries its children's shapes while they are on
@@ -350,7 +350,7 @@ void CPhysicsSystem::BuildPartShapes(const SPhysicsObjectResources& resources)
         children.push_back({part.assetShape, assetWord});
         for (uint32_t k = 0; k < c; ++k)
         {
-            const SPart& child = m_parts[m_children[part.firstChild + k]];
+            const SPhysicsPart& child = m_parts[m_children[part.firstChild + k]];
             const kit::Transform relative = part.inverseInitialTransform * child.inverseInitialTransform.Inverse();
             made.push_back(kit::TransformShape::Create(*child.assetShape, relative));
             children.push_back({made.back(), assetWord});
@@ -358,7 +358,7 @@ void CPhysicsSystem::BuildPartShapes(const SPhysicsObjectResources& resources)
         children.push_back({part.meshShape, meshWord()});
         for (uint32_t k = 0; k < c; ++k)
         {
-            const SPart& child = m_parts[m_children[part.firstChild + k]];
+            const SPhysicsPart& child = m_parts[m_children[part.firstChild + k]];
             const kit::Transform relative = part.inverseInitialTransform * child.inverseInitialTransform.Inverse();
             made.push_back(kit::TransformShape::Create(*child.meshShape, relative));
             children.push_back({made.back(), meshWord()});
@@ -373,7 +373,7 @@ void CPhysicsSystem::BuildPartShapes(const SPhysicsObjectResources& resources)
 
 void CPhysicsSystem::DisableInitialChildren()
 {
-    for (SPart& part : m_parts)
+    for (SPhysicsPart& part : m_parts)
     {
         if (part.listShape == nullptr || part.type != PPT_SHOOTABLE || part.childCount == 0 ||
             part.listShape->GetChildCount() != 2 * part.childCount + 2)
@@ -421,13 +421,13 @@ void CPhysicsSystem::TransformSystem(const kit::Vector4& position, const kit::Qu
 
 void CPhysicsSystem::AddPart(CPhysicsWorld& world, uint32_t part)
 {
-    SPart& p = m_parts[part];
+    SPhysicsPart& p = m_parts[part];
     if (p.body == nullptr)
         return;
     world.QueueAddEntity(*p.body);
     for (uint32_t k = 0; k < p.constraintCount; ++k)
     {
-        SConstraint& constraint = m_constraints[m_partConstraints[p.firstConstraint + k]];
+        SPhysicsConstraint& constraint = m_constraints[m_partConstraints[p.firstConstraint + k]];
         if (++constraint.useCount == 2)
             world.QueueAddConstraint(*constraint.instance);
     }
@@ -435,12 +435,12 @@ void CPhysicsSystem::AddPart(CPhysicsWorld& world, uint32_t part)
 
 void CPhysicsSystem::RemovePart(CPhysicsWorld& world, uint32_t part)
 {
-    SPart& p = m_parts[part];
+    SPhysicsPart& p = m_parts[part];
     if (p.body == nullptr)
         return;
     for (uint32_t k = 0; k < p.constraintCount; ++k)
     {
-        SConstraint& constraint = m_constraints[m_partConstraints[p.firstConstraint + k]];
+        SPhysicsConstraint& constraint = m_constraints[m_partConstraints[p.firstConstraint + k]];
         if (constraint.useCount > 0 && constraint.useCount-- == 2)
             world.RemoveConstraint(*constraint.instance);
     }
@@ -457,7 +457,7 @@ void CPhysicsSystem::SetCollisionLayers(uint32_t hi, uint32_t lo)
 
 void CPhysicsSystem::UpdatePartCollisionLayers(uint32_t part, uint32_t hi, uint32_t lo)
 {
-    SPart& p = m_parts[part];
+    SPhysicsPart& p = m_parts[part];
     if (p.listShape == nullptr)
         return;
     const uint32_t own = p.body->GetCollisionFilterInfo();

@@ -91,7 +91,7 @@ class CPhysicsSystem
 public:
     static constexpr uint32_t MaxPartDepth = 15;
 
-    struct SPart
+    struct SPhysicsPart
     {
         kit::RigidBody* body = nullptr;
         CPhysicsObjectDynamic* object = nullptr;
@@ -114,7 +114,7 @@ public:
         kit::ListShape* listShape = nullptr;
     };
 
-    struct SConstraint
+    struct SPhysicsConstraint
     {
         kit::Constraint* instance = nullptr;
         // In the world while 2; starts at 1 for a constraint to the world.
@@ -155,7 +155,7 @@ public:
     // ---- Parts
 
     uint32_t GetPartCount() const { return uint32_t(m_parts.size()); }
-    const SPart& GetPart(uint32_t part) const { return m_parts[part]; }
+    const SPhysicsPart& GetPart(uint32_t part) const { return m_parts[part]; }
     kit::RigidBody* GetPartBody(uint32_t part) const { return part < m_parts.size() ? m_parts[part].body : nullptr; }
     void ClearPartObject(uint32_t part);
     // The i-th child by walking the tree; -1 when there is none.
@@ -167,7 +167,7 @@ public:
     // ASCII case ignored; -1 when none.
     int32_t FindPartByName(const String& name) const;
     const std::vector<uint32_t>& GetLinks() const { return m_links; }
-    const std::vector<SConstraint>& GetConstraints() const { return m_constraints; }
+    const std::vector<SPhysicsConstraint>& GetConstraints() const { return m_constraints; }
     const std::vector<uint32_t>& GetPartConstraints() const { return m_partConstraints; }
     uint16_t GetSystemGroup() const { return m_systemGroup; }
     int32_t GetQualityType() const { return m_qualityType; }
@@ -231,9 +231,9 @@ private:
     SPhysicsPartInfo PartInfo(uint32_t part, bool animated) const;
     String BodyName(uint32_t part) const;
 
-    std::vector<SPart> m_parts;
+    std::vector<SPhysicsPart> m_parts;
     std::vector<uint32_t> m_partConstraints;
-    std::vector<SConstraint> m_constraints;
+    std::vector<SPhysicsConstraint> m_constraints;
     std::vector<uint32_t> m_children;
     std::vector<uint32_t> m_links;
     kit::PhysicsSystem* m_physicsSystem = nullptr;

@@ -23,7 +23,7 @@ bool CPhysicsSystem::BreakPart(uint32_t index, int32_t slot, TDynArray<uint32_t>
 {
     if (index >= m_parts.size())
         return false;
-    SPart& part = m_parts[index];
+    SPhysicsPart& part = m_parts[index];
     if ((part.state & 15) != PPS_ACTIVE || (part.state & PPS_BREAK_PROCESSED) != 0)
         return false;
     if (part.type == PPT_DESTRUCTIBLE)
@@ -62,7 +62,7 @@ bool CPhysicsSystem::BreakPart(uint32_t index, int32_t slot, TDynArray<uint32_t>
 
 void CPhysicsSystem::BreakOffChild(uint32_t index, uint32_t slot)
 {
-    SPart& part = m_parts[index];
+    SPhysicsPart& part = m_parts[index];
     const uint32_t c = part.childCount;
     if (part.listShape != nullptr && part.listShape->GetChildCount() == 2 * c + 2)
     {
@@ -81,8 +81,8 @@ void CPhysicsSystem::BreakOffChild(uint32_t index, uint32_t slot)
 
 void CPhysicsSystem::PlaceChild(uint32_t index, uint32_t slot)
 {
-    const SPart& part = m_parts[index];
-    SPart& child = m_parts[m_children[part.firstChild + slot]];
+    const SPhysicsPart& part = m_parts[index];
+    SPhysicsPart& child = m_parts[m_children[part.firstChild + slot]];
     if (part.body == nullptr || child.body == nullptr)
         return;
     const kit::Transform placed =
@@ -92,7 +92,7 @@ void CPhysicsSystem::PlaceChild(uint32_t index, uint32_t slot)
 
 void CPhysicsSystem::SetListChildEnabled(uint32_t index, uint32_t listIndex, bool enabled)
 {
-    SPart& part = m_parts[index];
+    SPhysicsPart& part = m_parts[index];
     if (part.listShape == nullptr || listIndex >= part.listShape->GetChildCount())
         return;
     part.listShape->SetChildEnabled(listIndex, enabled);
@@ -111,13 +111,13 @@ void CPhysicsSystem::SetChildMeshShapeEnabled(uint32_t index, uint32_t slot, boo
 
 bool CPhysicsSystem::IsChildAssetShapeEnabled(uint32_t index, uint32_t slot) const
 {
-    const SPart& part = m_parts[index];
+    const SPhysicsPart& part = m_parts[index];
     return part.listShape == nullptr || part.listShape->IsChildEnabled(slot + 1);
 }
 
 bool CPhysicsSystem::IsChildMeshShapeEnabled(uint32_t index, uint32_t slot) const
 {
-    const SPart& part = m_parts[index];
+    const SPhysicsPart& part = m_parts[index];
     return part.listShape == nullptr || part.listShape->IsChildEnabled(slot + part.childCount + 2);
 }
 
@@ -125,7 +125,7 @@ int32_t CPhysicsSystem::ChildSlotFromShapeKey(uint32_t index, int32_t key) const
 {
     if (index >= m_parts.size())
         return -1;
-    const SPart& part = m_parts[index];
+    const SPhysicsPart& part = m_parts[index];
     const int32_t c = int32_t(part.childCount);
     if (part.type != PPT_SHOOTABLE || c == 0 || key < c + 2 || key > 2 * c + 1)
         return -1;
@@ -154,7 +154,7 @@ void CPhysicsSystem::CollectActiveParts(TDynArray<uint32_t>& out) const
 
 void CPhysicsSystem::DeleteDestroyedObjects(CPhysicsContactListener* contacts)
 {
-    for (SPart& part : m_parts)
+    for (SPhysicsPart& part : m_parts)
     {
         if ((part.state & 15) != PPS_DESTROYED || part.object == nullptr)
             continue;
@@ -184,7 +184,7 @@ uint32_t CPhysicsSystem::PlaceRootByName(const String& name, const kit::Vector4&
     uint32_t index = 0;
     while (index < m_parts.size())
     {
-        const SPart& part = m_parts[index];
+        const SPhysicsPart& part = m_parts[index];
         if (part.object != nullptr && BodyName(index) == name)
         {
             part.object->SetTransform(position, rotation);
@@ -198,7 +198,7 @@ uint32_t CPhysicsSystem::PlaceRootByName(const String& name, const kit::Vector4&
 
 SPhysicsPartInfo CPhysicsSystem::PartInfo(uint32_t index, bool animated) const
 {
-    const SPart& part = m_parts[index];
+    const SPhysicsPart& part = m_parts[index];
     SPhysicsPartInfo info;
     const uint32_t state = part.state & 15;
     if (state < sizeof(kStateNames) / sizeof(kStateNames[0]) && kStateNames[state] != nullptr)
@@ -230,7 +230,7 @@ void CPhysicsSystem::CollectEntityConstraints(const CEntity& entity, std::vector
         const CPhysicsEntityInfo* info = body != nullptr ? GetEntityInfo(body->GetUserData()) : nullptr;
         return info != nullptr && info->owner == &entity;
     };
-    for (const SConstraint& constraint : m_constraints)
+    for (const SPhysicsConstraint& constraint : m_constraints)
         if (constraint.useCount != 0 &&
             (owned(&constraint.instance->GetBodyA()) || owned(constraint.instance->GetBodyB())))
             out.push_back(constraint.instance);

@@ -294,7 +294,7 @@ void MenuRequestLoadMap()
     if (!state || state->GetMenus().GetLoadingState() != 0)
         return;
     // The initial save the scripts asked for goes before the load.
-    SPendingInitialSave& pending = state->pendingInitialSave;
+    CDelayedInitialSave& pending = state->pendingInitialSave;
     if (pending.pending)
     {
         SScriptSaveRequest request;

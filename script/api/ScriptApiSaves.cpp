@@ -197,7 +197,7 @@ void SavesDeleteTempSqbinFiles()
         if (files)
             files->DeleteVirtualFile(String::Format("%s\\SQBIN#%d.sqbin", folder.GetText(), n));
     saves->SetSqbinCount(-1);
-    saves->DropLoadReader();
+    saves->ReleaseLoadReader();
 }
 
 bool SavesSaveCreatureAnimationState(int32_t agentId)

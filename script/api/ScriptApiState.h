@@ -216,7 +216,7 @@ struct SScriptResourceManagers
 // The initial save the scripts asked for at the next map load
 // (InitialSaveGameAndProfileRequestDelayed); the menus' RequestLoadMap
 // performs and clears it.
-struct SPendingInitialSave
+struct CDelayedInitialSave
 {
     String level;
     String checkpoint;
@@ -348,7 +348,7 @@ public:
     std::function<bool()> autoAimAllowed;
     std::function<void()> recordingSave;
 
-    SPendingInitialSave pendingInitialSave;
+    CDelayedInitialSave pendingInitialSave;
     // QFileSystem.FindDirectories' last answer.
     TDynArray<String> foundFolders;
     SScriptApiActivity activity;

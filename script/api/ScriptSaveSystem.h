@@ -59,7 +59,7 @@ public:
     virtual int32_t GetSqbinCount() { return -1; }
     virtual void SetSqbinCount(int32_t count) {}
     // Drops the loaded save's "bindata" reader.
-    virtual void DropLoadReader() {}
+    virtual void ReleaseLoadReader() {}
     virtual bool HasLoadReader() { return false; }
 
     // ---- Creature blend-tree states in the save's "bindata" entry

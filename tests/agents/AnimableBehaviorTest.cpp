@@ -138,8 +138,8 @@ TEST_F(AnimableBehavior, TheObstacleKindIsFiledAndStoresTheAnimatedType)
 
     // The program's factory makes the same classes.
     CBehaviorFactory factory;
-    EXPECT_NE(dynamic_cast<CAnimableBehaviorWithCol*>(factory.Create(still, DYNAMIC_ANIMABLE).get()), nullptr);
-    std::unique_ptr<CMovementBehavior> animable = factory.Create(still, STATIC_ANIMABLE);
+    EXPECT_NE(dynamic_cast<CAnimableBehaviorWithCol*>(factory.CreateMovementBehavior(still, DYNAMIC_ANIMABLE).get()), nullptr);
+    std::unique_ptr<CMovementBehavior> animable = factory.CreateMovementBehavior(still, STATIC_ANIMABLE);
     EXPECT_EQ(dynamic_cast<CAnimableBehaviorWithCol*>(animable.get()), nullptr);
     EXPECT_NE(dynamic_cast<CStaticAnimableBehavior*>(animable.get()), nullptr);
 }

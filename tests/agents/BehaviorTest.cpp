@@ -147,7 +147,7 @@ TEST_F(Behavior, TheKindStandInsAnswerTheirKinds)
     {
         auto agent = CMoveAgent::Create(manager, 1, c.code);
         ASSERT_NE(agent, nullptr) << c.code;
-        std::unique_ptr<CMovementBehavior> made = factory.Create(*agent, c.code);
+        std::unique_ptr<CMovementBehavior> made = factory.CreateMovementBehavior(*agent, c.code);
         EXPECT_EQ(made->GetType(), c.stored) << c.code;
         EXPECT_EQ(made->GetCollisionFlags() & (COLLISION_IS_CREATURE | COLLISION_IS_PLAYER | COLLISION_IS_NPC),
                   c.creatureBits)
@@ -155,5 +155,5 @@ TEST_F(Behavior, TheKindStandInsAnswerTheirKinds)
         EXPECT_EQ(made->IsUpdateable(), c.updateable) << c.code;
         EXPECT_EQ(made->GetTriggerable() != nullptr, c.zones) << c.code;
     }
-    EXPECT_EQ(factory.Create(*agents.emplace_back(CMoveAgent::Create(manager, 2, CUSTOM)), BASE_CREATURE), nullptr);
+    EXPECT_EQ(factory.CreateMovementBehavior(*agents.emplace_back(CMoveAgent::Create(manager, 2, CUSTOM)), BASE_CREATURE), nullptr);
 }

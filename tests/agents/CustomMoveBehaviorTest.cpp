@@ -203,10 +203,10 @@ TEST_F(CustomBehavior, TheFactoryMakesEachSimpleKind)
 {
     CBehaviorFactory factory;
     CMoveAgent& agent = Make(30, CUSTOM, SFakeBehaviorSetup());
-    EXPECT_NE(dynamic_cast<CCustomMoveBehavior*>(factory.Create(agent, CUSTOM).get()), nullptr);
-    std::unique_ptr<CMovementBehavior> prop = factory.Create(agent, STATIC);
+    EXPECT_NE(dynamic_cast<CCustomMoveBehavior*>(factory.CreateMovementBehavior(agent, CUSTOM).get()), nullptr);
+    std::unique_ptr<CMovementBehavior> prop = factory.CreateMovementBehavior(agent, STATIC);
     EXPECT_EQ(prop->GetType(), STATIC);
     EXPECT_FALSE(prop->IsUpdateable());
-    EXPECT_EQ(factory.Create(agent, PHYSICAL)->GetType(), PHYSICAL);
-    EXPECT_EQ(factory.Create(agent, RAGDOLL)->GetType(), RAGDOLL);
+    EXPECT_EQ(factory.CreateMovementBehavior(agent, PHYSICAL)->GetType(), PHYSICAL);
+    EXPECT_EQ(factory.CreateMovementBehavior(agent, RAGDOLL)->GetType(), RAGDOLL);
 }

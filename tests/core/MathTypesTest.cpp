@@ -47,6 +47,22 @@ TEST(MathConstants, ExactBitPatterns)
     EXPECT_NE(TanPi6, float(1.0 / std::sqrt(3.0)));
 }
 
+TEST(MathConstants, Pi6TablesRunOnceRoundTheCircle)
+{
+    // k = 3, 6, 9, 12: the quarter turns, to within the float angle's error.
+    const int quarters[] = {3, 6, 9, 12};
+    const float cosines[] = {0.0f, -1.0f, 0.0f, 1.0f};
+    const float sines[] = {1.0f, 0.0f, -1.0f, 0.0f};
+    for (int q = 0; q < 4; ++q)
+    {
+        EXPECT_NEAR(CosPi6Table[quarters[q] - 1], cosines[q], 1e-6f) << "k = " << quarters[q];
+        EXPECT_NEAR(SinPi6Table[quarters[q] - 1], sines[q], 1e-6f) << "k = " << quarters[q];
+    }
+    EXPECT_FLOAT_EQ(CosPi6Table[0], std::sqrt(3.0f) / 2.0f) << "the first entry is k = 1, not 0";
+    EXPECT_FLOAT_EQ(SinPi6Table[0], 0.5f);
+    EXPECT_FLOAT_EQ(CosPi6Table[1] * CosPi6Table[1] + SinPi6Table[1] * SinPi6Table[1], 1.0f);
+}
+
 TEST(Vec3, NormaliseLeavesTinyVectorsUnchanged)
 {
     Vec3 v(3.0f, 0.0f, 4.0f);

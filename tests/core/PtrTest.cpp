@@ -138,6 +138,46 @@ TEST(Ptr, ConvertsToABaseHandleAndMoves)
     EXPECT_STREQ(root->GetText(), "");
 }
 
+namespace
+{
+
+// Two classes sharing the counted base virtually, as the UI items do.
+class CPart : public virtual CRefCountedObject
+{
+};
+class CWhole : public CPart
+{
+public:
+    explicit CWhole(bool& destroyed) : m_destroyed(destroyed) {}
+    ~CWhole() override { m_destroyed = true; }
+
+private:
+    bool& m_destroyed;
+};
+class COther : public virtual CRefCountedObject
+{
+};
+
+}  // namespace
+
+TEST(Ptr, DynamicCastFromTestsTheClassBelowAVirtualBase)
+{
+    bool destroyed = false;
+    Ptr<CRefCountedObject> root(new CWhole(destroyed));
+    Ptr<CWhole> whole = Ptr<CWhole>::DynamicCastFrom(root);
+    ASSERT_FALSE(whole.IsNull());
+    EXPECT_EQ(static_cast<CRefCountedObject*>(whole.Get()), root.Get());
+    EXPECT_EQ(root->GetRefCount(), 2) << "the cast takes a reference of its own";
+    EXPECT_FALSE(Ptr<CPart>::DynamicCastFrom(whole).IsNull());
+    EXPECT_TRUE(Ptr<COther>::DynamicCastFrom(root).IsNull()) << "another class gives an empty handle";
+    EXPECT_EQ(root->GetRefCount(), 2) << "a failed cast counts nothing";
+    EXPECT_TRUE(Ptr<CWhole>::DynamicCastFrom(Ptr<CRefCountedObject>()).IsNull());
+    root = nullptr;
+    EXPECT_FALSE(destroyed) << "the cast handle keeps the object";
+    whole = nullptr;
+    EXPECT_TRUE(destroyed);
+}
+
 TEST(Ptr, UnsafeGuardianCountsTheSameWay)
 {
     std::vector<std::string> log;

@@ -226,7 +226,7 @@ public:
     int References(const std::string& name) { return made.count(name) != 0 ? made[name].references : 0; }
 };
 
-// A shadow caster: casts when told, counts its AddShadowCaster calls with
+// A shadow caster: casts when told, counts its AddShadowRenderItem calls with
 // their face bits, and appends `records` each time.
 class CTestCaster : public CTestEntity
 {
@@ -240,7 +240,7 @@ public:
     bool CastsShadows(uint16_t, CEntity*&, uint32_t&) override { return casts; }
     // Appends its records as a real caster does (bucket 46, the face bits
     // as the view mask).
-    uint32_t AddShadowCaster(CRenderList& list, uint16_t, uint32_t bits, float fade) override
+    uint32_t AddShadowRenderItem(CRenderList& list, uint16_t, uint32_t bits, float fade) override
     {
         faceBits.push_back(bits);
         fades.push_back(fade);

@@ -59,7 +59,7 @@ TEST(StaticMeshRender, SubmitChunkCases)
         if (!c.drawn)
         {
             EXPECT_EQ(list.GetCount(), 0u) << c.name;
-            EXPECT_EQ(mesh->AddShadowCaster(list, uint16_t(c.chunk), 1, 1.0f), 0u) << c.name;
+            EXPECT_EQ(mesh->AddShadowRenderItem(list, uint16_t(c.chunk), 1, 1.0f), 0u) << c.name;
             continue;
         }
         ASSERT_EQ(list.GetCount(), 1u) << c.name;
@@ -123,9 +123,9 @@ TEST(StaticMeshRender, ViewFlagsShadowCastersAndInstances)
     mesh->SetVisible(true);
 
     CRenderList shadows;
-    EXPECT_EQ(mesh->AddShadowCaster(shadows, 0, 6, 0.5f), 1u);
+    EXPECT_EQ(mesh->AddShadowRenderItem(shadows, 0, 6, 0.5f), 1u);
     EXPECT_EQ(shadows.GetRecord(0).passMask, 6u);
-    EXPECT_EQ(mesh->AddShadowCaster(shadows, 1, 6, 0.5f), 0u) << "chunk 1 has no local-shadow pass";
+    EXPECT_EQ(mesh->AddShadowRenderItem(shadows, 1, 6, 0.5f), 0u) << "chunk 1 has no local-shadow pass";
 
     // The variant's program or nothing: the dissolving instances' rows hold
     // their dissolve where the plain instanced program reads a colour.

@@ -563,7 +563,7 @@ struct CDecalFixtureMesh : CFixtureSkinnedMesh
 
 struct SCountingDecalRenderer : IDecalRenderer
 {
-    void DrawSkinnedDecals(SFrameRenderData&, CEntity& mesh, const SSkinnedDecal&, uint32_t passThrough) override
+    void DrawSkinnedDecals(SFrameRenderData&, CEntity& mesh, const SDecal&, uint32_t passThrough) override
     {
         ++draws;
         lastMesh = &mesh;
@@ -601,7 +601,7 @@ protected:
     // A decal whose build has ended, registered under the mesh.
     void AddBuiltDecal(CEntity& mesh)
     {
-        SSkinnedDecal* record = decals->AllocRecord();
+        SDecal* record = decals->AllocRecord();
         CDecalVertexPool::SSlotHeader* header = nullptr;
         record->vertices = decals->GetVertexPool().Alloc(96, header);
         record->vertexCount = 3;

@@ -122,7 +122,7 @@ TEST(SkinnedMeshRender, ViewFlagsAndShadowCasters)
         EXPECT_EQ(list.GetCount(), f.records) << f.flags;
     }
     CRenderList casters;
-    EXPECT_EQ(mesh->AddShadowCaster(casters, 0, 3, 1.0f), 1u);
+    EXPECT_EQ(mesh->AddShadowRenderItem(casters, 0, 3, 1.0f), 1u);
     EXPECT_EQ(casters.GetRecord(0).passMask, 3u);
     mesh->SetVisible(false);
     CRenderList hidden;

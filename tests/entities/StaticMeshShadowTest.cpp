@@ -54,7 +54,7 @@ TEST(StaticMeshShadow, AnswersTheCasterQuestionsThroughTheEntity)
     mesh->SetScale(Vec3(2, 1, 1));
     rig.world->GetTransformManager().UpdateIfDirty(mesh->GetTransformNode());
     CRenderList list(3);
-    EXPECT_EQ(entity.AddShadowCaster(list, 2, 0x24, 1.0f), 1u);
+    EXPECT_EQ(entity.AddShadowRenderItem(list, 2, 0x24, 1.0f), 1u);
     ASSERT_EQ(list.GetCount(), 1u);
     const SDrawRecord& r = list.GetRecord(0);
     EXPECT_EQ(r.passMask, 0x24u);
@@ -62,8 +62,8 @@ TEST(StaticMeshShadow, AnswersTheCasterQuestionsThroughTheEntity)
     EXPECT_EQ(r.shaderProgram, 1003) << "pass 3's shader";
     EXPECT_FLOAT_EQ(r.boundsMin[0], 14.0f);
     EXPECT_FLOAT_EQ(r.boundsMax[0], 16.0f);
-    EXPECT_EQ(entity.AddShadowCaster(list, 1, 0, 1.0f), 0u) << "no local-shadow pass";
-    EXPECT_EQ(entity.AddShadowCaster(list, 7, 0, 1.0f), 0u) << "no such chunk";
+    EXPECT_EQ(entity.AddShadowRenderItem(list, 1, 0, 1.0f), 0u) << "no local-shadow pass";
+    EXPECT_EQ(entity.AddShadowRenderItem(list, 7, 0, 1.0f), 0u) << "no such chunk";
     EXPECT_EQ(list.GetCount(), 1u);
     Remove(rig, mesh);
 }

@@ -204,7 +204,7 @@ TEST(StaticMesh, OutlinesFadeInAndOutOverTheUpdates)
     mesh->SetChunkOutlined(-1, true);
     EXPECT_FALSE(mesh->IsChunkOutlined(1));
     EXPECT_FALSE(mesh->IsChunkOutlined(99));
-    outlines.Update(0.001f);
+    outlines.UpdateOutlines(0.001f);
     EXPECT_EQ(outlines.GetGroupIntensity(1), 1.0f) << "time 0: a rate of 1000 per second";
 
     mesh->SetOutlineGroup(0, 2.0f);
@@ -212,11 +212,11 @@ TEST(StaticMesh, OutlinesFadeInAndOutOverTheUpdates)
     const float values[] = {0.75f, 0.5f, 0.25f};
     for (int i = 0; i < 3; ++i)
     {
-        outlines.Update(steps[i]);
+        outlines.UpdateOutlines(steps[i]);
         EXPECT_FLOAT_EQ(outlines.GetGroupIntensity(1), values[i]) << i;
         EXPECT_EQ(mesh->GetOutlineGroup(), 2u);
     }
-    outlines.Update(0.6f);
+    outlines.UpdateOutlines(0.6f);
     EXPECT_EQ(outlines.Count(), 0u);
     EXPECT_EQ(mesh->GetOutlineGroup(), 0u);
     EXPECT_EQ(mesh->GetOutlineBlendState(), 2);

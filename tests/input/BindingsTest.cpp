@@ -346,7 +346,7 @@ TEST_F(Bindings, ControlsListAndBindFileRoundTrip)
     bindings.BuildControlsList();
     EXPECT_EQ(bindings.GetControlsList().Count(), 36u);
 
-    TMap<String, SCommandBind> before;
+    TMap<String, CCommandBind> before;
     bindings.CollectBindings(before, nullptr);
     bindings.Bind(String("+e"), String("+use"), false);
     before.Clear();
@@ -366,7 +366,7 @@ TEST_F(Bindings, ControlsListAndBindFileRoundTrip)
     EXPECT_NE(text.find("bind +e \"+use\" \"0\"\r\n"), std::string::npos);
     bindings.ClearBindings();
     CCommands::Global().ExecFileLines(String(text.c_str()));
-    TMap<String, SCommandBind> after;
+    TMap<String, CCommandBind> after;
     bindings.CollectBindings(after, nullptr);
     std::set<std::string> a, b;
     for (const auto& e : before)

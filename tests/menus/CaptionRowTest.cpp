@@ -55,6 +55,6 @@ TEST(CaptionRow, PicturesFrameTheCaptionOneFontLineHigh)
             EXPECT_EQ(end->imageColour, labels[0]->imageColour);
         }
         // Outside a window nothing else breaks the row's links to its labels.
-        row->Clear();
+        row->Detach();
     }
 }

@@ -345,8 +345,8 @@ TEST_F(CreditsPageTest, MusicPlaysInTheModesEventAndStopsOnClose)
                 opened.push_back(entry);
         EXPECT_EQ(opened, row.opened);
         h.manager->SetOpenPage(String(), Ptr<CUIWindow>());
-        page->Clear();
-        page->Clear();
+        page->Detach();
+        page->Detach();
         Log closed;
         for (const std::string& entry : h.TakeLog())
             if (entry.rfind("music", 0) == 0 || entry.rfind("stop music", 0) == 0)

@@ -118,7 +118,7 @@ TEST(GameMenuManagerTest, DialogsReportTheirIdAndButton)
     EXPECT_EQ(wait->GetButtonCount(), 0);
     EXPECT_EQ(h.forms->GetOpenDialogCount(), 1);
     EXPECT_EQ(observer.answers, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}, {-1, 0}}));
-    wait->Clear();
+    wait->Detach();
 }
 
 TEST(GameMenuManagerTest, LevelCompletedAndBenchmarkRequests)
@@ -266,7 +266,7 @@ TEST(GameMenuManagerTest, TheScriptsMoveTheOpenPagesFrameInScreenFractions)
     EXPECT_EQ(animatix.moves[0].second.x, 0.5f);
     EXPECT_EQ(animatix.moves[0].second.y, 0.25f);
     h.manager->SetOpenPage(String(), Ptr<CUIWindow>());
-    page->Clear();
+    page->Detach();
 }
 
 } // namespace

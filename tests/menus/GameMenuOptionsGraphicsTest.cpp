@@ -41,7 +41,7 @@ protected:
     ~GameMenuOptionsGraphicsTest() override
     {
         if (page)
-            page->Clear();
+            page->Detach();
         page = nullptr;
     }
     CGameMenuOptionsGraphics& Open()
@@ -116,7 +116,7 @@ TEST_F(GameMenuOptionsGraphicsTest, FullScreenModeSwitchesTheDisplayRows)
             EXPECT_EQ(Disabled(built, *dependent), c.dependentsDisabled) << dependent->GetName().GetText();
         EXPECT_FALSE(Disabled(built, r_resolution_scale));
         EXPECT_EQ(Value(r_stereo_enable), c.stereo);
-        built.Clear();
+        built.Detach();
         page = nullptr;
         ResetCVarsToDefaults();
     }
@@ -202,7 +202,7 @@ TEST_F(GameMenuOptionsGraphicsTest, AnAspectOrMonitorWithoutModesGivesEmptyLists
         EXPECT_TRUE(Options(r_fullscreen_modes).empty());
         EXPECT_TRUE(Options(r_fullscreen_refreshes).empty());
         EXPECT_EQ(Value(r_fullscreen_modes), "");
-        built.Clear();
+        built.Detach();
         page = nullptr;
         ResetCVarsToDefaults();
     }
@@ -241,7 +241,7 @@ TEST_F(GameMenuOptionsGraphicsTest, ApplyRestartsTheVideoAsTheChangedRowsAsk)
         ASSERT_NE(h.TopQuestion(), nullptr);
         EXPECT_EQ(h.TopQuestion()->dialogId, c.dialog);
         h.Answer(0);
-        built.Clear();
+        built.Detach();
         page = nullptr;
         h.Settle();
         ResetCVarsToDefaults();

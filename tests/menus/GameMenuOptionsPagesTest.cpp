@@ -93,7 +93,7 @@ TEST_F(GameMenuOptionsPagesTest, AudioNamesTheSpeakerModeRestartingOnlyAnUnknown
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(CMenuHarness::Narrow(page->GetSpeakerModeLabel()->GetValueText()), c.label);
         EXPECT_EQ(Disabled(*page, s_sound_forcestereo), c.inLevel);
-        page->Clear();
+        page->Detach();
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(GameMenuOptionsPagesTest, ForceStereoInTheFrontEndRestartsTheSoundAfterRe
     EXPECT_EQ(Lines(h.TakeLog(), "sound restart"), (MenuLog{"sound restart"}));
     EXPECT_FALSE(page->IsDisabled());
     EXPECT_FALSE(page->GetChangingMessage());
-    page->Clear();
+    page->Detach();
 }
 
 TEST_F(GameMenuOptionsPagesTest, ForceStereoInALevelOnlyTellsThePlayerExceptWhileReverting)
@@ -141,7 +141,7 @@ TEST_F(GameMenuOptionsPagesTest, ForceStereoInALevelOnlyTellsThePlayerExceptWhil
     Press(*page, page->GetCancelButton());
     EXPECT_EQ(Value(s_sound_forcestereo), "1");
     EXPECT_EQ(h.TopQuestion(), nullptr);
-    page->Clear();
+    page->Detach();
 }
 
 TEST_F(GameMenuOptionsPagesTest, DifficultyRowIsOfferedOnlyInANormalLevelBelowTheHighestDifficulty)
@@ -170,7 +170,7 @@ TEST_F(GameMenuOptionsPagesTest, DifficultyRowIsOfferedOnlyInANormalLevelBelowTh
         EXPECT_EQ(Control(*page, g_difficulty) != nullptr, c.offered);
         // The language is fixed while a level runs.
         EXPECT_EQ(Disabled(*page, s_language), c.inLevel);
-        page->Clear();
+        page->Detach();
     }
 }
 
@@ -182,7 +182,7 @@ TEST_F(GameMenuOptionsPagesTest, KatanaRowFollowsTheUser)
         h.SetUser("IsKatanaEnabled", katana ? "function() { return true; }" : "function() { return false; }");
         Ptr<CGameMenuOptionsGame> page = Open<CGameMenuOptionsGame>();
         EXPECT_EQ(Rows(*page, {&g_katana_mouse_direction}).size(), katana ? 1u : 0u);
-        page->Clear();
+        page->Detach();
     }
 }
 
@@ -217,7 +217,7 @@ TEST_F(GameMenuOptionsPagesTest, NewDifficultyAsksAndCancelPutsTheWorldsBack)
     EXPECT_EQ(Value(g_difficulty), "2");
     EXPECT_TRUE(Lines(h.TakeLog(), "SetDifficulty").empty());
     h.manager->SetOpenPage(String(), Ptr<CUIWindow>());
-    page->Clear();
+    page->Detach();
     const MenuLog log = h.TakeLog();
     EXPECT_EQ(Lines(log, "SetDifficulty"), (MenuLog{"SetDifficulty 2"}));
     EXPECT_EQ(Lines(log, "load options"), (MenuLog{"load options false"}));
@@ -231,7 +231,7 @@ TEST_F(GameMenuOptionsPagesTest, ClosingWithoutADifficultyChangeLeavesTheWorldAl
     Ptr<CGameMenuOptionsGame> page = Open<CGameMenuOptionsGame>();
     EXPECT_EQ(h.events.CountListeners(String("diff_changed")), 1u);
     h.TakeLog();
-    page->Clear();
+    page->Detach();
     const MenuLog log = h.TakeLog();
     EXPECT_TRUE(Lines(log, "SetDifficulty").empty());
     EXPECT_EQ(Lines(log, "load options"), (MenuLog{"load options false"}));
@@ -254,7 +254,7 @@ TEST_F(GameMenuOptionsPagesTest, PadRowsFollowTheConnectionEveryFrame)
         EXPECT_FALSE(page->GetKeysButton()->IsDisabled());
         EXPECT_FALSE(Disabled(*page, s_mouse_invert));
     }
-    page->Clear();
+    page->Detach();
 }
 
 TEST_F(GameMenuOptionsPagesTest, KeyBindingButtonKeepsTheChangesBeforeItsPageOpens)
@@ -283,5 +283,5 @@ TEST_F(GameMenuOptionsPagesTest, KeyBindingButtonKeepsTheChangesBeforeItsPageOpe
     h.Frame();
     h.Frame();
     EXPECT_TRUE(again->GetKeysButton()->IsFocused());
-    again->Clear();
+    again->Detach();
 }

@@ -154,7 +154,7 @@ TEST_F(GameMenuOptionsTest, ButtonsFollowTheControlsTheAppliedValuesAndTheOwnSet
         EXPECT_EQ(Enabled(built->GetApplyButton()), c.apply);
         EXPECT_EQ(Enabled(built->GetDefaultButton()), c.defaults);
         EXPECT_TRUE(Enabled(built->GetCancelButton()));
-        built->Clear();
+        built->Detach();
     }
 }
 
@@ -373,7 +373,7 @@ TEST_F(GameMenuOptionsTest, AQuestionOpenWhenThePageClosesAnswersNoOne)
     CUIDialogQuestion* question = h.TopQuestion();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->GetDialogObserver(), static_cast<CUIDialogObserver*>(page.Get()));
-    page->Clear();
+    page->Detach();
     EXPECT_EQ(question->GetDialogObserver(), nullptr);
     page = nullptr;
     h.Frame();
@@ -439,7 +439,7 @@ TEST_F(GameMenuOptionsTest, PresetsShowTheMatchingOneAndDisableItsRows)
     const uint32_t count = presets->GetVariableCount();
     presets->Build();
     EXPECT_EQ(presets->GetVariableCount(), count);
-    presets->Clear();
+    presets->Detach();
 }
 
 TEST_F(GameMenuOptionsTest, TheNoPadMessageOpensOnceUntilTheUserChanges)

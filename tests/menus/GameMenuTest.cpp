@@ -111,7 +111,7 @@ TEST_F(GameMenuTest, SeparatorsFollowTheLayoutTheRowCountAndTheSkin)
         page->RebuildItems();
         page->RebuildItems();
         EXPECT_EQ(Content(*page), row.content);
-        page->Clear();
+        page->Detach();
     }
 }
 
@@ -170,8 +170,8 @@ TEST_F(GameMenuTest, TheWindowTakesTheManagersSkinFadeTimesAndCloseDirection)
     EXPECT_EQ(captioned->GetStyleFlags(), 0x08 | 0x20 | 0x40 | 0x80);
     EXPECT_TRUE(captioned->IsAnimatedClose());
     EXPECT_TRUE(captioned->HasWindowSounds());
-    plain->Clear();
-    captioned->Clear();
+    plain->Detach();
+    captioned->Detach();
 }
 
 // Activating a row: what is asked of the manager and whether the page
@@ -218,7 +218,7 @@ TEST_F(GameMenuTest, ARowLeadsToItsPageAndClosesThePageUnlessItOpensOverIt)
         id = *row.command ? fresh->AddCommandItem(UniString("c"), String(row.command), -1, false, -1)
                           : fresh->AddItem(UniString("t"), String(row.target), -1, false, -1, String());
         fresh->Open();
-        page->Clear();
+        page->Detach();
         h2.manager->SetOpenPage(String("main"), Ptr<CUIWindow>(fresh.Get()));
         // "menu_page" asks for a page while one is shown.
         h2.application.onExecute = [&h2](const String& line) {
@@ -258,7 +258,7 @@ TEST_F(GameMenuTest, AControlThatIsNoRowIsIgnored)
     stranger->Press();
     EXPECT_TRUE(h.TakeLog().empty());
     EXPECT_FALSE(page->IsDisabled());
-    page->Clear();
+    page->Detach();
 }
 
 // Escape and the pad's back button: one page back unless the page is the
@@ -301,7 +301,7 @@ TEST_F(GameMenuTest, TheBackKeyGoesOnePageBackWhereThereIsOne)
         EXPECT_EQ(!log.empty() && log.front() == "Pop", row.pops);
         EXPECT_TRUE(page->WantsKey(row.key));
         h.manager->SetOpenPage(String(), Ptr<CUIWindow>());
-        page->Clear();
+        page->Detach();
     }
 }
 
@@ -361,7 +361,7 @@ TEST_F(GameMenuTest, TheFocusHintPicksTheRowOnTheWayBack)
             focused = 9;
         EXPECT_EQ(focused, row.focused);
         EXPECT_TRUE(h.manager->GetFocusHint().IsEmpty());
-        page->Clear();
+        page->Detach();
     }
 }
 
@@ -382,7 +382,7 @@ TEST_F(GameMenuTest, AKeyBeforeTheFocusIsRestoredActsOnTheRestoredFocus)
     h.events.Dispatch();
     EXPECT_TRUE(page->FindItem(2)->m_item->IsFocused());
     EXPECT_TRUE(h.manager->GetFocusHint().IsEmpty());
-    page->Clear();
+    page->Detach();
 }
 
 TEST_F(GameMenuTest, GoBackPopsAndCloses)
@@ -416,7 +416,7 @@ TEST_F(GameMenuTest, TheNoPadMessageBoxIsOpenedOnceAndClosedWhenTheUserChanges)
     EXPECT_FALSE(page->OnEvent(String("xbox_user_changed"), nullptr, 0, 0.0f));
 
     // Detached, the page swallows every event.
-    page->Clear();
+    page->Detach();
     EXPECT_TRUE(page->OnEvent(String("anything"), nullptr, 0, 0.0f));
 }
 
@@ -435,7 +435,7 @@ TEST_F(GameMenuTest, WithoutAPadTheArtbookAndMoviesGoBack)
         EXPECT_EQ(listeners - h.events.CountListeners(String("no_pad_connected")),
                   std::string(name) == "movies" ? 1u : 0u);
         h.manager->SetOpenPage(String(), Ptr<CUIWindow>());
-        page->Clear();
+        page->Detach();
     }
 }
 

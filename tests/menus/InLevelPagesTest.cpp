@@ -56,7 +56,7 @@ protected:
     ~InLevelPagesTest() override
     {
         if (page)
-            page->Clear();
+            page->Detach();
         page = nullptr;
         h.forms->DestroyDeferredItems();
         SetStringTranslator(m_previous);
@@ -123,7 +123,7 @@ TEST_F(InLevelPagesTest, DeathRowsNeedASaveToResumeOrLoad)
             EXPECT_STREQ(page->FindItem(i)->m_target.GetText(), targets[i]);
             EXPECT_EQ(page->FindItem(i)->m_disabled, disabled[i]) << targets[i];
         }
-        page->Clear();
+        page->Detach();
     }
     // Escape stays on the page.
     h.SetStack({"death"});
@@ -265,7 +265,7 @@ TEST_F(InLevelPagesTest, HintsShowNewestFirstWithSpacers)
         EXPECT_EQ(back->m_target, String("__back"));
         EXPECT_EQ(back->m_alignment, 4);
         EXPECT_EQ(back->m_textAlignment, 8);
-        page->Clear();
+        page->Detach();
         page = nullptr;
     }
 }
@@ -332,7 +332,7 @@ TEST_F(PdaPageTest, OpensOnTheLastEntryAndStepsWithTheButtons)
     // Closing stops what plays.
     h.SetStack({"ingame", "pda"});
     Press(pda->GetCloseButton());
-    pda->Clear();
+    pda->Detach();
     const MenuLog closed = h.TakeLog();
     EXPECT_NE(std::find(closed.begin(), closed.end(), "Pop"), closed.end());
     EXPECT_NE(std::find(closed.begin(), closed.end(), "stop animation 5"), closed.end());
@@ -357,7 +357,7 @@ TEST_F(PdaPageTest, OneEntryDisablesEveryStepAndAnAnimationThatDoesNotLoadIsSkip
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(Info(), "1 of 1");
     EXPECT_EQ(h.TakeLog(), (MenuLog{"animation missing -1", "read missing"}));
-    pda->Clear();
+    pda->Detach();
     EXPECT_TRUE(h.TakeLog().empty());
 }
 

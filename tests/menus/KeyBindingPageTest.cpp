@@ -338,7 +338,7 @@ TEST(KeyBindingPage, DisplayNames)
 // The binding table as "binding=command flag" lines, sorted.
 std::vector<std::string> TableLines(const CInputBindings& bindings)
 {
-    TMap<String, SCommandBind> lines;
+    TMap<String, CCommandBind> lines;
     bindings.CollectBindings(lines, nullptr);
     std::vector<std::string> out;
     for (const auto& entry : lines)
@@ -399,7 +399,7 @@ TEST(KeyBindingPage, OkRebindsTheListedCommandsAndWritesTheBindsFile)
         written.push_back(line.substr(0, line.find('\r')));
     std::vector<std::string> expectedFile;
     {
-        TMap<String, SCommandBind> bound;
+        TMap<String, CCommandBind> bound;
         rig.bindings.CollectBindings(bound, nullptr);
         for (const auto& entry : bound)
             expectedFile.push_back(std::string("bind ") + entry.key.GetText() + " \"" +

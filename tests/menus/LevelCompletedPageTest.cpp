@@ -87,7 +87,7 @@ protected:
     ~LevelCompletedPageTest() override
     {
         if (page)
-            page->Clear();
+            page->Detach();
         page = nullptr;
         h.forms->DestroyDeferredItems();
         SetStringTranslator(m_previous);
@@ -222,7 +222,7 @@ TEST_F(LevelCompletedPageTest, APageClearedBeforeItOpensReleasesItsRows)
     ASSERT_NE(page->GetRows().Count(), 0u);
     const Ptr<CUIItem> label(page->GetRows()[0].m_valueLabel.Get());
     ASSERT_TRUE(label->GetParent());
-    page->Clear();
+    page->Detach();
     EXPECT_TRUE(label->IsDetached());
     EXPECT_FALSE(label->GetParent());
 }
@@ -267,7 +267,7 @@ TEST_F(LevelCompletedPageTest, FocusGoesToRestartOrReturnWithoutContinue)
     RunFor(2.6f);
     EXPECT_FALSE(page->GetContinueButton());
     EXPECT_TRUE(page->GetRestartButton()->IsFocused());
-    page->Clear();
+    page->Detach();
     // An entity whose level leads nowhere: only continue.
     h.SetUser("survival", "null");
     h.Run("::entities[9] <- { qm_Template = { NextLevel = \"\" } };");
@@ -275,7 +275,7 @@ TEST_F(LevelCompletedPageTest, FocusGoesToRestartOrReturnWithoutContinue)
     EXPECT_FALSE(page->GetRestartButton());
     EXPECT_FALSE(page->GetReturnButton());
     EXPECT_TRUE(page->GetContinueButton());
-    page->Clear();
+    page->Detach();
     // An entity that names a next level keeps every button.
     h.Run("::entities[10] <- { qm_Template = { NextLevel = \"level2\" } };");
     page = new CCountingPage(*h.manager, 10);
@@ -328,7 +328,7 @@ TEST_F(LevelCompletedPageTest, BenchmarkVariantShowsTheRatesAndComesBackFromTheV
     // Restart sets the benchmark flag again.
     back->OnValueChanged(Ptr<CUIControl>(back->GetRestartButton().Get()));
     EXPECT_TRUE(h.manager->IsBenchmark());
-    back->Clear();
+    back->Detach();
 }
 
 TEST_F(LevelCompletedPageTest, ClearingTheStackDropsAReturnThatNeverCameBack)
@@ -401,7 +401,7 @@ TEST_F(LevelCompletedPageTest, DelayedInitialSaveStopsTheGameOnlyWhenAccepted)
             EXPECT_FALSE(Has(log, "initial save") || Has(log, "initial save refused"));
         EXPECT_EQ(h.loadHost.fullStop, c.fullStop);
         EXPECT_EQ(h.inLevel.pendingSave, c.stillPending);
-        page->Clear();
+        page->Detach();
         page = nullptr;
         h.forms->DestroyDeferredItems();
     }

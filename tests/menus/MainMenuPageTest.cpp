@@ -148,7 +148,7 @@ TEST_F(MainMenuPageTest, AProfileIsMadeFromTheUsersNameOrAskedFor)
         EXPECT_EQ(Prompt() != nullptr, row.prompt);
         EXPECT_EQ(Caption(*page).rfind(row.prompt ? u"No profile" : u"Profile: ", 0), 0u);
         if (CUIDialogValue* prompt = Prompt())
-            prompt->Clear();
+            prompt->Detach();
         h.manager->PopMenu();
         h.Settle();
     }

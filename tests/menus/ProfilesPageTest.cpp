@@ -170,7 +170,7 @@ TEST_F(ProfilesPage, AnExistingNameKeepsTheDialogAndSaysSoInCapitals)
     EXPECT_EQ(page->GetNameDialog().Get(), dialog.Get());
     // Still open when the page goes: it answers no one.
     auto* value = dynamic_cast<CUIDialogValue*>(dialog.Get());
-    page->Clear();
+    page->Detach();
     EXPECT_TRUE(dialog->IsDetached());
     EXPECT_EQ(value->GetDialogObserver(), nullptr);
 }
@@ -408,7 +408,7 @@ TEST_F(ProfilesPage, ItsDialogsCloseWithThePage)
     page->RunAction(CGameMenuChangeProfile::ACTION_DELETE);
     Ptr<CUIDialogQuestion> question(s.h.TopQuestion());
     ASSERT_NE(question.Get(), nullptr);
-    page->Clear();
+    page->Detach();
     EXPECT_EQ(question->GetDialogObserver(), nullptr);
     question->Answer(0);
     EXPECT_TRUE(Exists("bravo"));

@@ -193,7 +193,7 @@ namespace
         SMultiGoalRequest request(goals, 4);
         EXPECT_EQ(request.include, 4u);
         EXPECT_EQ(request.exclude, 0x89u);
-        EXPECT_FALSE(f.graph.Searcher().FindPathToAll(request));
+        EXPECT_FALSE(f.graph.Searcher().FindTargets(request));
         EXPECT_EQ(Ids(request.reached), (std::vector<uint32_t>{0, 1, 3}));
         EXPECT_EQ(Ids(request.goals), (std::vector<uint32_t>{5}));
         EXPECT_EQ(f.graph.Node(1).goalGeneration, -1);
@@ -202,14 +202,14 @@ namespace
         // All in one island: true, goals in the order reached.
         CPathNode* same[] = {&f.graph.Node(3), &f.graph.Node(2), &f.graph.Node(0)};
         SMultiGoalRequest all(same, 3);
-        EXPECT_TRUE(f.graph.Searcher().FindPathToAll(all));
+        EXPECT_TRUE(f.graph.Searcher().FindTargets(all));
         EXPECT_EQ(Ids(all.reached), (std::vector<uint32_t>{0, 2, 3}));
         EXPECT_TRUE(all.goals.Empty());
 
         // A single node: it is the start, no goal left, false after the sweep.
         CPathNode* single[] = {&f.graph.Node(4)};
         SMultiGoalRequest one(single, 1);
-        EXPECT_FALSE(f.graph.Searcher().FindPathToAll(one));
+        EXPECT_FALSE(f.graph.Searcher().FindTargets(one));
         EXPECT_EQ(Ids(one.reached), (std::vector<uint32_t>{4}));
     }
 
@@ -231,13 +231,13 @@ namespace
         EXPECT_EQ(back.path.Count(), 5000u);
     }
 
-    TEST(AStarPathfinderTest, FloodIsland)
+    TEST(AStarPathfinderTest, FloodFill)
     {
         CGraphFixture f;
         FillGraph(f.graph, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, {{0, 1}, {1, 2, 0}, {2, 3}});
         f.graph.Node(0).island = 9;
         f.graph.Node(1).island = 9;
-        f.graph.Searcher().FloodIsland({&f.graph.Node(0), 4, 0x89});
+        f.graph.Searcher().FloodFill({&f.graph.Node(0), 4, 0x89});
         EXPECT_EQ(f.graph.Node(1).island, 9);
         EXPECT_EQ(f.graph.Node(2).island, 0); // over a link without WIDE
         EXPECT_EQ(f.graph.Searcher().OpenCount(), 0u);

@@ -276,24 +276,24 @@ namespace
         {
             CRecordingPathData agent;
             agent.navigation = &f.mesh;
-            EXPECT_TRUE(link->OnPathPlanned(&agent));
+            EXPECT_TRUE(link->Reserve(&agent));
             EXPECT_EQ(agent.flags, uint32_t(PathLib::PRF_KEEP_PATH | PathLib::PRF_CUSTOM_LINK_PENDING));
             EXPECT_EQ(f.List().Record(other).disabled, 1);
             EXPECT_TRUE(f.Set(other)->metaLink->flags & GraphFlags::META_OFF);
             agent.customLinkId = link->id;
 
-            EXPECT_TRUE(link->OnLinkReached(&agent));
+            EXPECT_TRUE(link->Traverse(&agent));
             EXPECT_EQ(agent.customLinkId, CPathfindData::kNoLink);
             EXPECT_EQ(agent.metaconnectionId, int32_t(i));
             EXPECT_EQ(agent.scripts, std::vector<int>{12});
             EXPECT_EQ(f.List().Record(i).disabled, 1);
 
-            EXPECT_TRUE(link->OnPathReleased(&agent));
+            EXPECT_TRUE(link->Release(&agent));
             EXPECT_EQ(f.List().Record(i).disabled, 0);
 
             // Planned again and released through the path data, with a path
             // weight on a link of the graph.
-            link->OnPathPlanned(&agent);
+            link->Reserve(&agent);
             CWaypointGraph& graph = *f.mesh.GetGraphAt(0);
             agent.customLinkId = link->id;
             agent.pathWeight = 2.0f;
@@ -306,8 +306,8 @@ namespace
             EXPECT_EQ(agent.customLinkId, CPathfindData::kNoLink);
 
             // Held when destroyed: the group is enabled again.
-            link->OnPathPlanned(&agent);
-            link->OnLinkReached(&agent);
+            link->Reserve(&agent);
+            link->Traverse(&agent);
             EXPECT_EQ(f.List().Record(other).disabled, 1);
         }
         EXPECT_EQ(f.List().Record(other).disabled, 0);

@@ -26,7 +26,7 @@ namespace
     {
         explicit SCountingLink(int& deaths) : m_deaths(deaths) {}
         ~SCountingLink() override { ++m_deaths; }
-        bool OnPathPlanned(PathLib::CPathfindData*) override { return true; }
+        bool Reserve(PathLib::CPathfindData*) override { return true; }
         int& m_deaths;
     };
 
@@ -135,7 +135,7 @@ namespace
         EXPECT_EQ(b->FindLinkTo(a), nullptr);
         CPathLink* asLink = custom;
         EXPECT_EQ(PathLib::AsCustomLink(asLink), custom);
-        EXPECT_TRUE(PathLib::AsCustomLink(asLink)->OnPathPlanned(nullptr));
+        EXPECT_TRUE(PathLib::AsCustomLink(asLink)->Reserve(nullptr));
         EXPECT_EQ(PathLib::AsCustomLink(&f.graph.Link(0)), nullptr);
 
         // Costs: -1 takes the distance, 0 stays 0.

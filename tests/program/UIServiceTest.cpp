@@ -118,10 +118,10 @@ public:
         m_preferredSize = Vec2(200, 100);
         return changed;
     }
-    void Clear() override
+    void Detach() override
     {
         ++m_clears;
-        CUIContainer::Clear();
+        CUIContainer::Detach();
     }
 
 private:

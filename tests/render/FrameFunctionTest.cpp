@@ -248,7 +248,7 @@ TEST_F(FrameTest, AFullFrameDrawsEachBucketAtItsPlace)
         frame.GetRenderList(0).EndShaderConstants();
     }
     uint32_t panel = 0;
-    SRenderPanel& p = frame.AddPanel(panel);
+    SRenderPanel& p = frame.AddPanelRender(panel);
     p = SRenderPanel{};
     p.first = 0;
     p.count = 1;

@@ -154,7 +154,7 @@ TEST_F(FrameTest, PerDrawConstantsCarryTheRefractionRectangleAndThePanelValues)
     const uint16_t patched = MakeProgram("shaders\\patched", 112, {{'=', 0}, {'D', 16}, {'E', 32}, {'k', 96}});
     SRenderFrameData& frame = r->GetMainFrame();
     uint32_t index = 0;
-    SRenderPanel& panel = frame.AddPanel(index);
+    SRenderPanel& panel = frame.AddPanelRender(index);
     panel.width = 100.0f;
     panel.height = 50.0f;
     panel.right = 100.0f;

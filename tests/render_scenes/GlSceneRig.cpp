@@ -476,29 +476,34 @@ SRenderLight& CGlSceneRig::AddLight(int32_t kind, const Vec3& position, const Ve
 
 void CGlSceneRig::AddDecal(const Vec3& centre, float radius)
 {
-    // Two triangles of "Util" vertices (position, colour, texture
-    // coordinates) just above the floor.
+    // Two triangles of "Util" vertices (position, colour, two unused words)
+    // just above the floor: a decal's vertices carry no texture coordinates,
+    // its projection gives them.
     struct SVertex
     {
         float x, y, z;
         uint32_t colour;
-        float u, v;
+        uint32_t unused[2];
     };
     static_assert(sizeof(SVertex) == 24);
     const float y = centre.y + 0.002f;
-    const SVertex corners[4] = {{centre.x - radius, y, centre.z + radius, 0xFFFFFFFFu, 0, 1},
-                                {centre.x + radius, y, centre.z + radius, 0xFFFFFFFFu, 1, 1},
-                                {centre.x + radius, y, centre.z - radius, 0xFFFFFFFFu, 1, 0},
-                                {centre.x - radius, y, centre.z - radius, 0xFFFFFFFFu, 0, 0}};
+    const SVertex corners[4] = {{centre.x - radius, y, centre.z + radius, 0xFFFFFFFFu, {}},
+                                {centre.x + radius, y, centre.z + radius, 0xFFFFFFFFu, {}},
+                                {centre.x + radius, y, centre.z - radius, 0xFFFFFFFFu, {}},
+                                {centre.x - radius, y, centre.z - radius, 0xFFFFFFFFu, {}}};
     const SVertex triangles[6] = {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]};
     SStaticDecal decal;
     decal.triangles = reinterpret_cast<const uint8_t*>(triangles);
     decal.triangleCount = 2;
     decal.localMin = Vec3(centre.x - radius, y, centre.z - radius);
     decal.localMax = Vec3(centre.x + radius, y, centre.z + radius);
+    // Points as rows: u runs along x and v along z over the square, 0 to 1;
+    // depth along y.
+    const float span = 1.0f / (2.0f * radius);
+    decal.projection = Matrix44(span, 0, 0, 0, 0, 0, 1, 0, 0, span, 0, 0, (radius - centre.x) * span,
+                                (radius - centre.z) * span, -y, 1);
     // Tangent x, bitangent -z, normal +y.
-    decal.projection = Matrix44(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
-    decal.companion = decal.projection;
+    decal.companion = Matrix44(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
     decal.textures[0] = m_decalTexture;
     decal.parameters[1] = 1.0f;
     m_decals->DrawStaticDecal(Frame().GetRenderList(0), decal, 1.0f, SDecalEnvironment());

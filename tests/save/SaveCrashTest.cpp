@@ -97,7 +97,7 @@ TEST_F(SaveGameTest, SavesKilledAtRandomMomentsKeepTheLastGoodSaveAndProfile)
         {
             ASSERT_TRUE(saves->LoadNewestSave()) << "run " << run;
             EXPECT_GE(NumberAfter(TakeCalls(), "LoadWorld "), lastGame) << "run " << run;
-            saves->DropLoadReader();
+            saves->ReleaseLoadReader();
         }
         for (const std::string& name : FilesBelow(Profile()))
             EXPECT_EQ(name.find("damaged"), std::string::npos) << name;

@@ -413,7 +413,7 @@ TEST_F(SaveGameTest, LoadChecksMetaAndHandsTheDataToLoadWorld)
         for (const std::string& call : TakeCalls())
             calls += (calls.empty() ? "" : "|") + call;
         EXPECT_EQ(calls, row.calls) << row.name;
-        saves->DropLoadReader();
+        saves->ReleaseLoadReader();
     }
     EXPECT_FALSE(CodeRan());
 
@@ -518,7 +518,7 @@ TEST_F(SaveGameTest, NamesLettersAndTheQuickSaveForms)
         TakeCalls();
         EXPECT_TRUE(saves->Load(String(name), true)) << name;
         EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetDifficulty 3", "LoadWorld gate false"})) << name;
-        saves->DropLoadReader();
+        saves->ReleaseLoadReader();
     }
     EXPECT_FALSE(saves->Load(String("save_quick"), true)) << "a prefix must end at the suffix";
 }
@@ -656,7 +656,7 @@ TEST_F(SaveGameTest, DamagedSavesAreListedSaidOnceAndTheirLoadSaysWhy)
     WriteSave("save_goodx0xbx0x0", Meta("version=\"2.0\" level=\"two\" timestamp=\"9\""), data);
     EXPECT_TRUE(saves->Load(String("save_goodx0xbx0x0"), false));
     EXPECT_TRUE(saves->GetLoadProblem().IsEmpty());
-    saves->DropLoadReader();
+    saves->ReleaseLoadReader();
 }
 
 TEST_F(SaveGameTest, AFileThatCannotBeWrittenIsSaidWithItsReasonAndKeptForThePlayer)
@@ -739,7 +739,7 @@ TEST_F(SaveGameTest, ContinueLoadsTheNewestSaveThatLoads)
     EXPECT_TRUE(saves->LoadNewestSave());
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetDifficulty 0", "LoadWorld newest false", "SetDifficulty 0",
                                                      "LoadWorld older false"}));
-    saves->DropLoadReader();
+    saves->ReleaseLoadReader();
     fs::remove(Profile() / "save_a.bin");
     EXPECT_FALSE(saves->LoadNewestSave());
 }

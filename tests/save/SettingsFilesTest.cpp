@@ -161,7 +161,7 @@ TEST_F(SaveTest, WrittenSettingsRunBackExactlyAndRunNoOtherCommand)
         bindings.Bind(String("-shift+'"), String("say 'quoted' key"), false);
         const String valueBefore = text.GetString();
         const String defaultBefore = history.GetDefault();
-        TMap<String, SCommandBind> linesBefore;
+        TMap<String, CCommandBind> linesBefore;
         bindings.CollectBindings(linesBefore, nullptr);
 
         ASSERT_TRUE(saves->SaveConfigTo(String("local\\profiles\\p")));
@@ -176,7 +176,7 @@ TEST_F(SaveTest, WrittenSettingsRunBackExactlyAndRunNoOtherCommand)
 
         EXPECT_EQ(text.GetString(), valueBefore) << "read back: [" << text.GetPChar() << "]";
         EXPECT_EQ(history.GetDefault(), defaultBefore) << "read back: [" << history.GetDefault().GetText() << "]";
-        TMap<String, SCommandBind> linesAfter;
+        TMap<String, CCommandBind> linesAfter;
         bindings.CollectBindings(linesAfter, nullptr);
         EXPECT_EQ(linesAfter.Count(), linesBefore.Count());
         for (const auto& line : linesBefore)

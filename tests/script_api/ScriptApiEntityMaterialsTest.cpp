@@ -186,7 +186,7 @@ TEST_F(ScriptApiEntityMaterialsTest, OutlineGroupsFadeAndMarkTheirChunks)
         Run(std::string("CEntity.") + c.calls);
         EXPECT_EQ(mesh->GetOutlineGroup(), c.group) << c.calls;
         EXPECT_EQ(mesh->GetOutlineBlendState(), c.rate ? c.blendState : blendBefore) << c.calls;
-        const COutlineSet::SEntry* entry = rig.context.GetOutlines().Find(mesh);
+        const COutlineSet::OutlineEntry* entry = rig.context.GetOutlines().Find(mesh);
         ASSERT_EQ(entry != nullptr, c.rate.has_value()) << c.calls;
         if (entry)
         {

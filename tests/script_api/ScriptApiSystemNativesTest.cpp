@@ -565,7 +565,7 @@ public:
     uint32_t GetMetaCount() override { return uint32_t(metaRecord.size()); }
     int32_t GetSqbinCount() override { return sqbin; }
     void SetSqbinCount(int32_t count) override { sqbin = count; }
-    void DropLoadReader() override { ++readerDrops; }
+    void ReleaseLoadReader() override { ++readerDrops; }
     bool HasLoadReader() override { return loadReader; }
     bool SaveCreatureState(int32_t agentId) override
     {

@@ -238,7 +238,8 @@ TEST_F(DeferredPassTest, ADecalWritesItsNormalAndItsColourOnlyWhereItsAlphaIs)
     rig.SetViewRegisters(IdentityView().r);
     // The first texture opaque on the left half, clear on the right; the
     // normal map's tangent-space normal +x (the decal's tangent is world
-    // +x: an identity frame).
+    // +x: an identity frame). The vertices carry no texture coordinates:
+    // the projection takes the quad's corners to the picture's.
     std::vector<uint8_t> first = Flat(kPassWidth, kPassHeight, 200);
     for (uint32_t y = 0; y < kPassHeight; ++y)
         for (uint32_t x = kPassWidth / 2; x < kPassWidth; ++x)
@@ -248,13 +249,14 @@ TEST_F(DeferredPassTest, ADecalWritesItsNormalAndItsColourOnlyWhereItsAlphaIs)
         normalMap[i] = normalMap[i + 3] = 255;
     const std::vector<std::pair<uint8_t, std::vector<float>>> constants = {
         {Param("ObjectToWorld"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        {Param("DecalProjection"), {0.5f, 0, 0, 0.5f, 0, -0.5f, 0, 0.5f, 0, 0, 0.5f, 0.5f}},
         {Param("DecalTBN"), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
         {Param("DecalUVScaleScroll"), {1, 1, 0, 0}},
         {Param("DecalEmissiveAlphaEnv"), {0, 1, 0, 0}},
         {Param("DecalAllowMirror"), {1, 0, 0, 0}}};
     const std::vector<gl_test::SUtilVertex> quad = {
-        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}, {-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
-        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 1, 0}};
+        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFF, 0, 0}, {-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 0}, {1, -1, 0.5f, 0xFFFFFFFF, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFF, 0, 0}};
     const size_t left = (size_t(kPassHeight / 2) * kPassWidth + 4) * 4, right = (size_t(kPassHeight / 2) * kPassWidth + kPassWidth - 4) * 4;
 
     // The normal pass over a G-buffer facing the camera.

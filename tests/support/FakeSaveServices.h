@@ -57,7 +57,7 @@ public:
 
     void CollectBindings(SavedBindings& out, BindingKeySet* empty) override
     {
-        TMap<String, SCommandBind> lines;
+        TMap<String, CCommandBind> lines;
         bindings.CollectBindings(lines, empty);
         for (const auto& line : lines)
         {

@@ -140,6 +140,8 @@ public:
     int height = 720;
     int GetRenderWidth() override { return width; }
     int GetRenderHeight() override { return height; }
+    int GetOutputWidth() override { return width; }
+    int GetOutputHeight() override { return height; }
 };
 
 // ---- Interfaces the world declares

@@ -114,7 +114,7 @@ TEST_F(UITest, GridMeasureSumsLinesFromSpansOptionsAndMargins)
             EXPECT_EQ(grid->FindColumn(1)->minimum, c.column1);
         }
         EXPECT_EQ(grid->GetMinimumSize().x, c.gridMinimum);
-        grid->Clear();
+        grid->Detach();
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(UITest, GridSingleLinesStretchAndMaximaBoundTheGrid)
     ASSERT_TRUE(grid->Measure());
     EXPECT_EQ(grid->GetMaximumSize(), Vec2(80, -1));
     EXPECT_EQ(grid->GetPreferredSize(), Vec2(50, 40));
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, GridHandsSpareRoomToStretchRowsAndSqueezesWithoutScrolling)
@@ -165,7 +165,7 @@ TEST_F(UITest, GridHandsSpareRoomToStretchRowsAndSqueezesWithoutScrolling)
         Lay(*list, Vec2(100, c.height));
         for (int32_t r = 0; r < 3; ++r)
             EXPECT_EQ(list->FindRow(r)->size, c.rows[r]) << "row " << r;
-        list->Clear();
+        list->Detach();
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(UITest, GridSqueezesFixedColumnsEquallyWhenNoneStretches)
     EXPECT_EQ(grid->FindColumn(0)->size, 34.0f);
     EXPECT_EQ(grid->FindColumn(1)->size, 54.0f);
     EXPECT_FALSE(grid->IsHorizontalBarShown());
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, GridPlacesTheWholeTableInSpareRoomByItsAlignment)
@@ -210,7 +210,7 @@ TEST_F(UITest, GridPlacesTheWholeTableInSpareRoomByItsAlignment)
         Lay(*grid, Vec2(100, 50));
         EXPECT_EQ(grid->FindChildInfo(item)->cellPosition, c.corner);
         EXPECT_EQ(grid->FindColumn(0)->size, 40.0f) << "the lines keep their minima";
-        grid->Clear();
+        grid->Detach();
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(UITest, GridPlacesItemsInTheirCellsByAlignment)
     EXPECT_EQ(b->itemSize, Vec2(30, 10)) << "not filled: the desired size within the cell";
     EXPECT_EQ(b->itemOffset, Vec2(2 + 66, 5)) << "right, centred vertically";
     EXPECT_EQ(grid->GetContentSize(), Vec2(106, 46)) << "half a margin before, a whole one after";
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, GridCaptionsShareTheWidestPerColumnAndDrawWithLeaders)
@@ -264,7 +264,7 @@ TEST_F(UITest, GridCaptionsShareTheWidestPerColumnAndDrawWithLeaders)
     const float gap = wide - fonts->MeasureTextW(u"Hi", font);
     const int dots = int(gap / fonts->MeasureText(".", font)) + 1;
     EXPECT_NE(find(std::string(size_t(dots), '.')), texts.end());
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, GridCaptionFontStepsDownUnderAMaximumWidth)
@@ -281,7 +281,7 @@ TEST_F(UITest, GridCaptionFontStepsDownUnderAMaximumWidth)
     const String& chosen = grid->FindCell(a)->captionFont;
     EXPECT_FALSE(chosen == font);
     EXPECT_LE(fonts->MeasureTextW(caption.GetText(), chosen), full - 1.0f);
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, GridCullsFarRowsToUpdateAndClipsOnlyWhileDrawing)
@@ -300,7 +300,7 @@ TEST_F(UITest, GridCullsFarRowsToUpdateAndClipsOnlyWhileDrawing)
     EXPECT_EQ(rows[7]->renders, 0);
     EXPECT_EQ(rows[7]->updates, 1);
     EXPECT_FALSE(lines->IsClipEnabled()) << "the clip is cleared after the children";
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, GridCullingFollowsScrollingAndMovedCellsFrameAfterFrame)
@@ -348,7 +348,7 @@ TEST_F(UITest, GridCullingFollowsScrollingAndMovedCellsFrameAfterFrame)
         }
         EXPECT_EQ(seen, step.expected) << step.name;
     }
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, ACulledGridKeepsPassingUpdateToTheChildrenThatUseIt)
@@ -390,7 +390,7 @@ TEST_F(UITest, ACulledGridKeepsPassingUpdateToTheChildrenThatUseIt)
         EXPECT_EQ(late->updates, count);
         EXPECT_EQ(spy->updates, 3 + count);
     }
-    outer->Clear();
+    outer->Detach();
 }
 
 TEST_F(UITest, AGridOutsideItsClipGivesItsChildrenAClipThatShowsNothing)
@@ -413,7 +413,7 @@ TEST_F(UITest, AGridOutsideItsClipGivesItsChildrenAClipThatShowsNothing)
     // Overlapping clips still narrow as before.
     outer->Render(Vec2(0, 0), Vec2(100, 100), Vec4(5, 5, 300, 300));
     EXPECT_EQ(item->clipGiven, Vec4(5, 40, 10, 60)) << "the nested grid's view within the clip";
-    outer->Clear();
+    outer->Detach();
 }
 
 TEST_F(UITest, DrawingSurvivesChildrenThatChangeTheGridWhileTheyDraw)
@@ -476,7 +476,7 @@ TEST_F(UITest, DrawingSurvivesChildrenThatChangeTheGridWhileTheyDraw)
     EXPECT_EQ(added->renders, 0) << "added during the walk: drawn from the next frame";
     grid->Render(Vec2(0, 0), Vec2(100, 400), Vec4());
     EXPECT_EQ(added->renders, 1);
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, KeysPassedDownAreOfferedToTheWindowOnceALevel)
@@ -533,8 +533,8 @@ TEST_F(UITest, KeysPassedDownAreOfferedToTheWindowOnceALevel)
     EXPECT_EQ(window->offers, 2);
     EXPECT_GT(middle->GetScrollPosition().y, 0.0f);
     EXPECT_EQ(leaves[0]->keys, (std::vector<int32_t>{'x', 'x'}));
-    root->Clear();
-    window->Detach();
+    root->Detach();
+    window->CUIItem::Detach();
 }
 
 TEST_F(UITest, KeysInAWindowFollowEveryChangeOnTheWay)
@@ -614,8 +614,8 @@ TEST_F(UITest, KeysInAWindowFollowEveryChangeOnTheWay)
     EXPECT_TRUE(root->OnKey('x', true));
     EXPECT_EQ(b->keys.size(), keys + 1);
     EXPECT_EQ(b->keys.back(), 'x');
-    root->Clear();
-    window->Clear();
+    root->Detach();
+    window->Detach();
 }
 
 TEST_F(UITest, GridItemsAreRefusedKeptAndMovedByKey)
@@ -654,8 +654,8 @@ TEST_F(UITest, GridItemsAreRefusedKeptAndMovedByKey)
     ASSERT_TRUE(grid->AddItemAt(Sized(Vec2(10, 10), Vec2(10, 10)), 1, 0, kNone, -1));
     grid->Measure();
     EXPECT_TRUE(grid->FindRow(0)->stretch) << "the options went with RemoveAll";
-    grid->Clear();
-    other->Clear();
+    grid->Detach();
+    other->Detach();
 }
 
 // A nested container removed with detach lets its own children go too: they
@@ -673,7 +673,7 @@ TEST_F(UITest, RemoveAllWithDetachReleasesNestedChildren)
     EXPECT_TRUE(leaf->IsDetached());
     EXPECT_FALSE(leaf->GetParent()) << "the leaf would keep the removed row alive";
     EXPECT_EQ(row->GetRefCount(), 1) << "only this test's reference is left";
-    grid->Clear();
+    grid->Detach();
 }
 
 TEST_F(UITest, OrderedContainersPlaceByIndexInTheirDirection)
@@ -719,8 +719,8 @@ TEST_F(UITest, OrderedContainersPlaceByIndexInTheirDirection)
         EXPECT_FALSE(line(5)->stretch) << "stretch false switches off its line only";
         EXPECT_TRUE(line(6)->stretch);
         EXPECT_EQ(line(7), nullptr) << "the refused item's line";
-        order->Clear();
-        elsewhere->Clear();
+        order->Detach();
+        elsewhere->Detach();
     }
 }
 
@@ -758,6 +758,6 @@ TEST_F(UITest, GridAndOrderOptionsInvalidateOnceOnAChange)
     }
     EXPECT_EQ(list->GetRowSpacing(), 4.0f);
     EXPECT_EQ(list->GetColumnSpacing(), 0.0f);
-    list->Clear();
-    parent->Detach();
+    list->Detach();
+    parent->CUIItem::Detach();
 }

@@ -23,7 +23,7 @@ protected:
         lh = CUIFormsManager::GetUILineHeight(font);
         pad = GetLineHeight(tab->GetSkin());
     }
-    ~TabTest() override { tab->Clear(); }
+    ~TabTest() override { tab->Detach(); }
     Ptr<CSpyItem> Child(const char* caption)
     {
         Ptr<CSpyItem> item(new CSpyItem());
@@ -134,7 +134,7 @@ TEST_F(TabTest, CaptionsPressesAndRemoval)
     EXPECT_FALSE(tab->AddTab(Ptr<CUIItem>(owned.Get()), UniString("x")));
     const Ptr<CSpyItem> c = Child("c");
     EXPECT_EQ(tab->FindChildInfo(Ptr<CUIItem>(c.Get()))->order, 3);
-    elsewhere->Clear();
+    elsewhere->Detach();
 
     // A child that came in without a caption gets an empty caption cell.
     Ptr<CSpyItem> bare(new CSpyItem());

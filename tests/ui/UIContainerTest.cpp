@@ -72,8 +72,8 @@ TEST_F(UITest, ChildrenJoinOnceUnderFreeKeysAndLeaveWithTheirFocus)
     box->RemoveAll(false);
     EXPECT_EQ(b->GetParent(), box) << "without detaching the children keep their parent";
     EXPECT_FALSE(b->IsFocused());
-    box->Clear();
-    b->Detach();
+    box->Detach();
+    b->CUIItem::Detach();
 }
 
 TEST_F(UITest, ScrollBarsAppearOnePixelOverTheViewAndNarrowTheOther)
@@ -141,7 +141,7 @@ TEST_F(UITest, ScrollingKeysMoveByNinetyPixelsAndStayInRange)
     EXPECT_FALSE(plain->OnChildEvent(28, true));
     plain->SetParent(Ptr<CUIItem>());
     EXPECT_TRUE(plain->OnChildEvent(28, true)) << "a parentless root stops every key";
-    box->Clear();
+    box->Detach();
 }
 
 TEST_F(UITest, KeysBubbleUpFirstThenReachTheFocusedChild)
@@ -176,7 +176,7 @@ TEST_F(UITest, KeysBubbleUpFirstThenReachTheFocusedChild)
     box->takeInputWhileDisabled = true;
     EXPECT_TRUE(box->OnKey('z', true));
     EXPECT_EQ(b->keys.size(), 0u);
-    box->Clear();
+    box->Detach();
 }
 
 TEST_F(UITest, PressesFocusTheCellsChildAndCaptureTheRelease)
@@ -208,7 +208,7 @@ TEST_F(UITest, PressesFocusTheCellsChildAndCaptureTheRelease)
     EXPECT_FALSE(box->OnMouseButton(Vec2(300, 300), false));
     box->OnMouseLeave();
     EXPECT_EQ(b->leaves, 1);
-    box->Clear();
+    box->Detach();
 }
 
 TEST_F(UITest, BarPressesPageOrGrabTheThumbWhichDragsOnlyWithTheButtonHeld)
@@ -232,7 +232,7 @@ TEST_F(UITest, BarPressesPageOrGrabTheThumbWhichDragsOnlyWithTheButtonHeld)
     EXPECT_EQ(box->GetScrollPosition().y, 1.0f);
     box->OnMouseButton(Vec2(190, 600), false);
     EXPECT_FALSE(box->OnMouseMove(Vec2(190, 60), Vec2(0, 10))) << "the release ended the drag";
-    box->Clear();
+    box->Detach();
 }
 
 TEST_F(UITest, FocusMovesThroughNestedContainersInOrder)
@@ -282,7 +282,7 @@ TEST_F(UITest, FocusMovesThroughNestedContainersInOrder)
     EXPECT_TRUE(root->MoveFocus(e, true, UI_FOCUS_TAB));
     EXPECT_TRUE(root->IsFocused());
     EXPECT_FALSE(e->IsFocused());
-    root->Clear();
+    root->Detach();
 }
 
 TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
@@ -341,7 +341,7 @@ TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
         EXPECT_EQ(pair->GetScrollOffset(), Vec2(0, 10));
         EXPECT_EQ(page->GetFocusedItem().Get(), m.focused);
     }
-    page->Clear();
+    page->Detach();
 
     // A list that scrolls keeps Down inside it while it has a row below,
     // though the button under the list is nearer than the row scrolled out
@@ -370,7 +370,7 @@ TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
         for (CSpyItem* item : {first.Get(), second.Get(), below.Get(), cancel.Get()})
             EXPECT_EQ(item->IsFocused(), item == m.focused);
     }
-    dialog->Clear();
+    dialog->Detach();
 }
 
 TEST_F(UITest, GrabbingTheFocusMarksTheChainAndUnfocusesThePreviousChild)
@@ -388,7 +388,7 @@ TEST_F(UITest, GrabbingTheFocusMarksTheChainAndUnfocusesThePreviousChild)
     EXPECT_FALSE(left->IsFocused()) << "the previous child at every level lets go";
     EXPECT_FALSE(l->IsFocused());
     EXPECT_EQ(root->GetFocusedItem(), r);
-    root->Clear();
+    root->Detach();
 }
 
 TEST_F(UITest, ScrollingIntoViewFollowsThroughTwoScrolledAncestors)
@@ -421,7 +421,7 @@ TEST_F(UITest, ScrollingIntoViewFollowsThroughTwoScrolledAncestors)
     // Cell 250 less the inner offset 150; the inner cell 300 less the
     // outer offset 300.
     EXPECT_EQ(inner->GetChildOffset(deep), Vec2(0, 100));
-    outer->Clear();
+    outer->Detach();
 }
 
 TEST_F(UITest, DrawingClipsToTheContainerAndDrawsItsBars)
@@ -437,5 +437,5 @@ TEST_F(UITest, DrawingClipsToTheContainerAndDrawsItsBars)
     const uint32_t primary = box->ApplyTransparency(forms->GetDefaultSkin()->GetColor(String("Primary")));
     EXPECT_EQ(draws.Outlines(primary).size(), 2u) << "both bars' tracks";
     EXPECT_EQ(draws.FilledRects(primary).size(), 2u) << "both thumbs";
-    box->Clear();
+    box->Detach();
 }

@@ -52,7 +52,7 @@ TEST_F(UIItemObserverTest, RemovedObserversAndThoseOfADetachedElementHearNothing
     item->SetFocus(false, false);
     item->SetFocus(true, false);
     EXPECT_EQ(log, (std::vector<std::string>{"B lost", "A lost", "C lost", "B gained", "A gained", "C gained"}));
-    item->Detach();
+    item->CUIItem::Detach();
     EXPECT_EQ(item->GetObservers().Count(), 0u);
     log.clear();
     item->SetFocus(false, false);

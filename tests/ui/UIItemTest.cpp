@@ -69,8 +69,8 @@ TEST_F(UITest, AnInvalidationRedoesOnlyTheChainAboveIt)
     EXPECT_EQ(b->measured, 3);
     EXPECT_EQ(root->measured, 2);
     EXPECT_EQ(c->measured, 1);
-    root->Detach();
-    a->Detach();
+    root->CUIItem::Detach();
+    a->CUIItem::Detach();
 }
 
 TEST_F(UITest, TransparencyFadesOnlyInactiveElementsAndStaysInItsByte)
@@ -120,7 +120,7 @@ TEST_F(UITest, WithoutAParentAnElementHasNoWindowAndPassesNothingOn)
     EXPECT_TRUE(item->GrabFocus());
     EXPECT_TRUE(window->IsActive()) << "grabbing the focus activates the window";
     EXPECT_TRUE(item->IsActive());
-    window->Detach();
+    window->CUIItem::Detach();
 }
 
 TEST_F(UITest, TheParentMovesBetweenContainersAndDetachRunsOnce)
@@ -135,7 +135,7 @@ TEST_F(UITest, TheParentMovesBetweenContainersAndDetachRunsOnce)
 
     Ptr<CSpyItem> child = Spy();
     child->SetParent(item);
-    item->Detach();
+    item->CUIItem::Detach();
     EXPECT_TRUE(item->IsDetached());
     EXPECT_TRUE(second->GetChildren().Empty());
     EXPECT_FALSE(item->GetParent());
@@ -143,10 +143,10 @@ TEST_F(UITest, TheParentMovesBetweenContainersAndDetachRunsOnce)
     EXPECT_EQ(child->GetParent(), item) << "children keep their parent until detached themselves";
     // Once again: nothing more happens, even after it joined a parent.
     item->SetParent(second);
-    item->Detach();
+    item->CUIItem::Detach();
     EXPECT_TRUE(second->GetChildren().Contains(Ptr<CUIItem>(item.Get())));
-    second->Detach();
-    child->Detach();
+    second->CUIItem::Detach();
+    child->CUIItem::Detach();
 }
 
 TEST_F(UITest, DisablingRunsTheStateHookOnlyOnAChange)
@@ -181,7 +181,7 @@ TEST_F(UITest, FocusIsSetOnceScrollsWhenAskedAndUnfocusesEvenWhenRefused)
     EXPECT_EQ(log, (std::vector<std::string>{"A gained", "A lost", "A gained"}));
     EXPECT_TRUE(item->GrabFocus());
     EXPECT_EQ(parent->focusedChildren, (std::vector<CUIItem*>{item.Get()}));
-    parent->Detach();
+    parent->CUIItem::Detach();
 }
 
 TEST_F(UITest, DeferredDestructionKeepsOneEntryAndDetachesBeforeTheLastRelease)
@@ -196,7 +196,7 @@ TEST_F(UITest, DeferredDestructionKeepsOneEntryAndDetachesBeforeTheLastRelease)
         CUIItem::DestroyDeferred(item);
         CUIItem::DestroyDeferred(item);
         EXPECT_EQ(forms->GetDeferredCount(), 1u);
-        parent->Detach();
+        parent->CUIItem::Detach();
     }
     EXPECT_EQ(destroyed, 0) << "the set holds it until the drain";
     EXPECT_EQ(forms->DestroyDeferredItems(), 1u);

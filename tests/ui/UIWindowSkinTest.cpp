@@ -136,7 +136,7 @@ TEST_F(UIWindowSkinTest, AnElementsOverrideReplacesOrSuppressesItsStyle)
     EXPECT_FALSE(item->DrawStyle(String("frame"), Vec2(), Vec2(50, 50), 0xFFFFFFFFu));
     EXPECT_EQ(Draws().TexturedQuads().size(), 0u);
     item->SetParent(Ptr<CUIItem>());
-    window->Detach();
+    window->CUIItem::Detach();
 }
 
 TEST_F(UIWindowSkinTest, AnAbsentColourReadsZeroAndIsRemembered)

@@ -143,7 +143,7 @@ TEST_F(UIWindowState, CloseRunsOnceAndHandsTheFocusBackToALiveOwner)
     // A detached owner gets nothing back.
     Ptr<CUIWindow> second = Window("S");
     second->SetOwnerItem(Ptr<CUIItem>(spare.Get()));
-    spare->Detach();
+    spare->CUIItem::Detach();
     second->Close();
     EXPECT_FALSE(spare->IsFocused());
     opener->Close();

@@ -323,6 +323,6 @@ TEST_F(ButtonTest, IconsLoadByNameAndFallBackToTheFirst)
     ASSERT_EQ(quads.size(), 1u) << "the disabled icon falls back to the first";
     EXPECT_EQ(quads[0].Size(), Vec2(iconWidth, float(icon->GetHeight())));
     button->SetDisabled(false);
-    button->Clear();
+    button->Detach();
     EXPECT_EQ(icon->GetRefCount(), references);
 }

@@ -126,7 +126,7 @@ TEST_F(CVarControlTest, EachTypeAndStyleBuildsItsControl)
             EXPECT_FLOAT_EQ(swatch->GetIntensity(), 1.0f);
         }
         // A composite and its children hold each other until cleared.
-        control->Clear();
+        control->Detach();
     }
 }
 

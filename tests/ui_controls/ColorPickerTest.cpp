@@ -29,7 +29,7 @@ protected:
     ~ColorPickerTest() override
     {
         for (const Ptr<P>& picker : m_made)
-            picker->Clear();
+            picker->Detach();
     }
     static std::vector<uint32_t> Channels(const Ptr<P>& p)
     {

@@ -105,7 +105,7 @@ TEST_F(LabelTest, MeasuresTextAndPicturesByTheTable)
         EXPECT_EQ(label->GetPreferredSize(), c.preferred);
         EXPECT_EQ(label->GetMinimumSize(), c.minimum);
         EXPECT_FALSE(label->Measure()) << "measured once per change";
-        label->Clear();
+        label->Detach();
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(LabelTest, PicturesComeFromTheAtlasBeforeFilesAndTheirReferencesAreCounte
     // The clear hook gives back every texture but the atlas's.
     file->AddRef(false);
     plain->SetImageTexture(file, 1);
-    plain->Clear();
+    plain->Detach();
     EXPECT_EQ(file->GetRefCount(), fileCount);
     EXPECT_EQ(page->GetRefCount(), pageCount);
 }
@@ -353,7 +353,7 @@ TEST_F(LabelTest, TheAnimationIsPlacedClippedAndHidden)
     DrawAt(label, Vec2(128, 72), Vec2(256, 144));
     label->Update();
     EXPECT_FALSE(state.visible);
-    label->Clear();
+    label->Detach();
     EXPECT_TRUE(state.stopped);
     EXPECT_EQ(label->GetAnimation(), -1);
 }
@@ -401,7 +401,7 @@ TEST_F(LabelTest, LayoutSettersLayOutAgainOnlyForANewValue)
          [](const CUIControlLabel& l) { return l.maxImageSize == Vec2(40.0f, 99999.0f); }},
         {"maximum size, height only", [](CUIControlLabel& l) { l.SetMaxSize(40.0f, 20.0f); },
          [](const CUIControlLabel& l) { return l.maxImageSize == Vec2(40.0f, 20.0f); }},
-        {"fixed text width", [](CUIControlLabel& l) { l.SetFixedTextWidth(30.0f); },
+        {"fixed text width", [](CUIControlLabel& l) { l.SetFixedWidth(30.0f); },
          [](const CUIControlLabel& l) { return l.fixedTextWidth == 30.0f; }},
         {"keep measured width", [](CUIControlLabel& l) { l.SetKeepMeasuredWidth(true); },
          [](const CUIControlLabel& l) { return l.minimumWidthIsPreferred; }},

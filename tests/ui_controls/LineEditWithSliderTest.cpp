@@ -165,8 +165,8 @@ TEST_F(LineEditWithSliderTest, TheClearHookTwice)
     const Ptr<CUIControlLineEditWithSlider> composite = Make(CONTROL_VALUE_INT);
     composite->RemoveObserver(&observer);
     added.clear();
-    composite->Clear();
-    composite->Clear();
+    composite->Detach();
+    composite->Detach();
     EXPECT_TRUE(composite->IsDetached());
     EXPECT_TRUE(composite->GetSlider()->IsDetached());
     EXPECT_TRUE(composite->GetEdit()->IsDetached());

@@ -292,5 +292,5 @@ TEST_F(ListBoxTest, ValuesOfRowsAloneJoinAndLeaveTheDisabledSet)
     combo->SetValueDisabled(UniString("row 3"), true);
     EXPECT_EQ(combo->disabledOptions.Count(), 1u);
     EXPECT_TRUE(combo->disabledOptions.Contains(UniString("high")));
-    combo->Clear();
+    combo->Detach();
 }

@@ -360,5 +360,5 @@ TEST_F(TreeRowsTest, ExpanderBoxesAndLines)
     Settle();
     UIFrame();
     EXPECT_EQ(linesOf().size(), closedLines + 1 + 1) << "the second root's tick and the trunk";
-    lined->Clear();
+    lined->Detach();
 }

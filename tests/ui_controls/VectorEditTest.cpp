@@ -65,7 +65,7 @@ TEST_F(VectorEditTest, ComponentCountsAndSliderRanges)
         ASSERT_EQ(vector->GetSliders().Count(), uint32_t(c.built));
         EXPECT_EQ(vector->GetSliders()[0]->minimum, 0.0f);
         EXPECT_EQ(vector->GetSliders()[0]->maximum, 1.0f);
-        vector->Clear();
+        vector->Detach();
     }
     const Vec2 ranges[3] = {Vec2(-1, 1), Vec2(0, 10), Vec2(5, 6)};
     const Ptr<CUIControlVector> ranged = MakeVector(3, false, true, ranges);
@@ -76,10 +76,10 @@ TEST_F(VectorEditTest, ComponentCountsAndSliderRanges)
         EXPECT_EQ(ranged->GetEdits()[i]->minimum, ranges[i].x);
         EXPECT_EQ(ranged->GetEdits()[i]->maximum, ranges[i].y);
     }
-    ranged->Clear();
+    ranged->Detach();
     const Ptr<CUIControlVector> plain = MakeVector(2, false, false);
     EXPECT_TRUE(plain->GetSliders().Empty());
-    plain->Clear();
+    plain->Detach();
 }
 
 TEST_F(VectorEditTest, CopyThenPasteBetweenTwoVectors)
@@ -174,18 +174,18 @@ TEST_F(VectorEditTest, DetachingTwiceUnregistersOnce)
     const Ptr<CUIControlVector> other = MakeVector(2, true, false);
     UIFrame();
     ASSERT_EQ(forms->GetClipboardObservers().Count(), 2u);
-    vector->Clear();
-    vector->Clear();
+    vector->Detach();
+    vector->Detach();
     ASSERT_EQ(forms->GetClipboardObservers().Count(), 1u);
     EXPECT_EQ(forms->GetClipboardObservers()[0], static_cast<CUIClipboardObserver*>(other.Get()));
     forms->SetClipboardData(Ptr<CUIClipboardData>(new CUIClipboardDataVector()));
     EXPECT_TRUE(vector->GetPasteButton()->IsDisabled()) << "no later change reaches it";
     EXPECT_FALSE(other->GetPasteButton()->IsDisabled());
-    other->Clear();
+    other->Detach();
 
     // Detached before its registration was dispatched: never added.
     const Ptr<CUIControlVector> quick = MakeVector(2, false, false);
-    quick->Clear();
+    quick->Detach();
     UIFrame();
     EXPECT_TRUE(forms->GetClipboardObservers().Empty());
 }

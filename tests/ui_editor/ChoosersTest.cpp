@@ -315,10 +315,10 @@ TEST_F(ChoosersTest, TheSoundChooserPicksInItsDialogAndClears)
     SetSoundNames(nullptr);
 
     // Detached twice: the second time finds the children gone.
-    chooser->Clear();
+    chooser->Detach();
     EXPECT_FALSE(chooser->GetFindButton());
     EXPECT_FALSE(chooser->GetValueControl());
     EXPECT_FALSE(chooser->GetClearButton());
-    chooser->Clear();
+    chooser->Detach();
 }
 } // namespace

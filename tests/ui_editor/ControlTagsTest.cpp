@@ -46,7 +46,7 @@ TEST_F(ControlTagsTest, EachClassReportsItsTagOrTheEmptyText)
         const String tag = control->GetControlType();
         // Dropped as an owner drops it: a composite holds its parts in
         // parent references only its pre-destroy hook undoes.
-        control->Clear();
+        control->Detach();
         if (c.tag != nullptr)
         {
             EXPECT_EQ(tag.GetText(), String(c.tag).GetText()) << c.label;

@@ -91,8 +91,8 @@ TEST_F(EditComboTest, WhileDisabledTheButtonLeavesTheRowAndTheEditIsDisabled)
     EXPECT_TRUE(combo->HasChild(box));
     EXPECT_FALSE(combo->GetEdit()->IsDisabled());
     // Detached twice: the children are gone the first time.
-    combo->Clear();
+    combo->Detach();
     EXPECT_FALSE(combo->GetBox());
-    combo->Clear();
+    combo->Detach();
 }
 } // namespace

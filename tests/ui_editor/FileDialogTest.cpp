@@ -68,9 +68,9 @@ protected:
     {
         // Without a history the creator that takes none.
         const String masks("*.dds;*.txt;*.map");
-        dialog = *history == 0 ? CUIDialogFile::Create(window, String(initial.c_str()), masks, newName,
+        dialog = *history == 0 ? CUIDialogFile::CreateForFile(window, String(initial.c_str()), masks, newName,
                                                        String(data.c_str()), limit, relative, &choices)
-                               : CUIDialogFile::Create(window, String(history), String(initial.c_str()), masks,
+                               : CUIDialogFile::CreateForFile(window, String(history), String(initial.c_str()), masks,
                                                        newName, String(data.c_str()), limit, relative, &choices);
     }
 
@@ -182,7 +182,7 @@ TEST_F(FileDialogTest, AnInitialPathInAnotherCaseSelectsItsFile)
 
 TEST_F(FileDialogTest, DirectoryModeListsFoldersOnly)
 {
-    dialog = CUIDialogFile::Create(window, String(), String(), String(data.c_str()), true, true, &choices);
+    dialog = CUIDialogFile::CreateForDirectory(window, String(), String(), String(data.c_str()), true, true, &choices);
     EXPECT_EQ(String(dialog->GetCaption()), String("Choose directory"));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"[..]", "[maps]", "[textures]"}));
     Select(data + "textures\\");
@@ -196,7 +196,7 @@ TEST_F(FileDialogTest, RootsStartWhereTheInitialPathLiesAndSwitchTheLimit)
     TDynArray<String> roots;
     roots.PushBack(String((disk.string() + "/Data/").c_str()));
     roots.PushBack(String((disk.string() + "/Other/").c_str()));
-    dialog = CUIDialogFile::Create(window, String((disk.string() + "/Other/x.dds").c_str()),
+    dialog = CUIDialogFile::CreateWithRoots(window, String((disk.string() + "/Other/x.dds").c_str()),
                                             String("*.dds"), false, roots, true, &choices);
     EXPECT_EQ(dialog->GetFolder(), String((root + "other\\").c_str()));
     EXPECT_EQ(Selected(), root + "other\\x.dds");
@@ -239,7 +239,7 @@ TEST_F(FileDialogTest, FolderNamesWithOddBytesAreListedAsTheyAre)
     const char* names[] = {"with \"quotes\"", "a,b", "line\nbreak", "bad\xff\xfe utf8"};
     for (const char* name : names)
         std::filesystem::create_directories(disk / "Odd" / name);
-    dialog = CUIDialogFile::Create(window, String(), String(), String((root + "odd\\").c_str()), false,
+    dialog = CUIDialogFile::CreateForDirectory(window, String(), String(), String((root + "odd\\").c_str()), false,
                                                false, &choices);
     std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 5u);

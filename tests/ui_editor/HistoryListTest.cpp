@@ -98,7 +98,7 @@ TEST_F(HistoryControlsTest, DropDownsOfferTheFirstTenAndFollowEachRecord)
     EXPECT_TRUE(combo->IsDisabled());
     // The combination never enters a window, whose clearing would release
     // its parts: its holder clears it.
-    combo->Clear();
+    combo->Detach();
 
     // Any other control only follows the list's emptiness.
     Ptr<CUIControl> edit(new CUIControlLineEdit(UniString("x"), -1));

@@ -292,7 +292,7 @@ TEST_F(ScrollingTextAreaTest, ShowsAtLeastThreeRowsAndSixteenColumns)
     const Ptr<CUIControlTextArea> larger(new CUIControlTextArea(4, 17));
     EXPECT_EQ(larger->GetVisibleRows(), 4);
     EXPECT_EQ(larger->GetVisibleColumns(), 17);
-    larger->Clear();
+    larger->Detach();
 }
 
 TEST_F(ScrollingTextAreaTest, TheOuterTextReachesTheInnerAreaAndEditsComeBackOnce)
@@ -332,11 +332,11 @@ TEST_F(ScrollingTextAreaTest, TheClearHooksBreakTheOwnerCycle)
     EXPECT_EQ(Narrow(inner->GetHint()), "hint");
     text->SetDisabled(true);
     EXPECT_TRUE(inner->IsDisabled());
-    text->Clear();
+    text->Detach();
     EXPECT_FALSE(inner->GetOwner());
     EXPECT_TRUE(inner->IsDetached());
-    text->Clear();
-    inner->Clear();
+    text->Detach();
+    inner->Detach();
     EXPECT_FALSE(inner->GetOwner());
     // With the cycle broken both go with their last handles (the leak
     // checker of the sanitizer build reports otherwise).

@@ -84,7 +84,7 @@ struct SBuildJob : IJob
 struct SRenderer : IDecalRenderer
 {
     std::vector<uint32_t> drawn;
-    void DrawSkinnedDecals(SFrameRenderData&, CEntity&, const SSkinnedDecal& decal, uint32_t) override
+    void DrawSkinnedDecals(SFrameRenderData&, CEntity&, const SDecal& decal, uint32_t) override
     {
         drawn.push_back(decal.id);
     }
@@ -96,9 +96,9 @@ class DecalManager : public testing::Test
 {
 protected:
     // A decal of the mesh: built (vertices in a slot) or with a pending job.
-    SSkinnedDecal* Spawn(CEntity* mesh, bool built = true)
+    SDecal* Spawn(CEntity* mesh, bool built = true)
     {
-        SSkinnedDecal* record = decals.AllocRecord();
+        SDecal* record = decals.AllocRecord();
         EXPECT_NE(record, nullptr);
         CDecalInfo info;
         info.name = String("blood");
@@ -130,7 +130,7 @@ protected:
 
 TEST_F(DecalManager, The101stDropsTheOldestUnlessItIsStillBuilt)
 {
-    SSkinnedDecal* first = Spawn(Mesh(1), false);
+    SDecal* first = Spawn(Mesh(1), false);
     for (int i = 1; i < 100; ++i)
         Spawn(Mesh(2));
     EXPECT_EQ(decals.GetDecalCount(), 100u);
@@ -152,7 +152,7 @@ TEST_F(DecalManager, The101stDropsTheOldestUnlessItIsStillBuilt)
 
 TEST_F(DecalManager, OldDecalsFadeByAge)
 {
-    std::vector<SSkinnedDecal*> spawned;
+    std::vector<SDecal*> spawned;
     for (int i = 0; i < 95; ++i)
         spawned.push_back(Spawn(Mesh(i < 5 ? 1 : 2)));
     decals.Update(0.0f);
@@ -168,7 +168,7 @@ TEST_F(DecalManager, OldDecalsFadeByAge)
 
 TEST_F(DecalManager, CopiesShareTheirSlotsAndSkipPendingDecals)
 {
-    std::vector<SSkinnedDecal*> source;
+    std::vector<SDecal*> source;
     for (int i = 0; i < 3; ++i)
         source.push_back(Spawn(Mesh(1)));
     Spawn(Mesh(1), false);
@@ -191,8 +191,8 @@ TEST_F(DecalManager, CopiesShareTheirSlotsAndSkipPendingDecals)
 TEST_F(DecalManager, AMeshDeletedWhileItsDecalIsBuilt)
 {
     Spawn(Mesh(1));
-    SSkinnedDecal* pending = Spawn(Mesh(1), false);
-    SSkinnedDecal* failing = Spawn(Mesh(2), false);
+    SDecal* pending = Spawn(Mesh(1), false);
+    SDecal* failing = Spawn(Mesh(2), false);
     const int failingReferences = textures.Live() / 3;
     decals.OnMeshDeleted(Mesh(1));
     ASSERT_NE(decals.GetDecals(Mesh(1)), nullptr) << "kept until the job ends";
@@ -214,9 +214,9 @@ TEST_F(DecalManager, AMeshDeletedWhileItsDecalIsBuilt)
 
 TEST_F(DecalManager, RenderingSkipsDecalsBeingBuiltOrWritten)
 {
-    SSkinnedDecal* a = Spawn(Mesh(1));
+    SDecal* a = Spawn(Mesh(1));
     Spawn(Mesh(1), false);
-    SSkinnedDecal* c = Spawn(Mesh(1));
+    SDecal* c = Spawn(Mesh(1));
     c->writing.store(1);
     SRenderer renderer;
     decals.RenderDecals(*frame, Mesh(1), 0, renderer);
@@ -226,7 +226,7 @@ TEST_F(DecalManager, RenderingSkipsDecalsBeingBuiltOrWritten)
 
 TEST_F(DecalManager, CommandsReachTheDecalById)
 {
-    SSkinnedDecal* decal = Spawn(Mesh(1));
+    SDecal* decal = Spawn(Mesh(1));
     const String pause("PauseAnimation");
     EXPECT_EQ(decals.Command(Mesh(1), decal->id, pause, 1.0f), 1);
     EXPECT_EQ(decal->state.paused, 1);

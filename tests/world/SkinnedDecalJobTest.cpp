@@ -91,7 +91,7 @@ protected:
     const SSkinnedVertex* Vertices() const { return reinterpret_cast<const SSkinnedVertex*>(record.vertices); }
 
     CDecalVertexPool pool;
-    SSkinnedDecal record;
+    SDecal record;
 };
 } // namespace
 
@@ -216,7 +216,7 @@ namespace
 struct SReadingRenderer : IDecalRenderer
 {
     std::atomic<uint64_t> sum{0};
-    void DrawSkinnedDecals(SFrameRenderData&, CEntity&, const SSkinnedDecal& decal, uint32_t) override
+    void DrawSkinnedDecals(SFrameRenderData&, CEntity&, const SDecal& decal, uint32_t) override
     {
         uint64_t total = 0;
         for (uint32_t i = 0; i < decal.vertexCount * 32; ++i)
@@ -238,7 +238,7 @@ TEST(SkinnedDecalHandshake, AJobStoresWhileAnotherThreadDraws)
     } textures;
     CDecalManager decals(textures);
     CEntity* mesh = reinterpret_cast<CEntity*>(uintptr_t(0x1000));
-    SSkinnedDecal* record = decals.AllocRecord();
+    SDecal* record = decals.AllocRecord();
     decals.AddDecal(mesh, record);
     const SGrid grid(10);
 

@@ -11,20 +11,16 @@ namespace
 {
 constexpr float kPi = 3.14159265f;
 
-// Bones in order: name, parent, offset from the parent, whether it has a
-// box. A box runs from its bone to the bone's first child, so the barrel
-// comes before the magazine under the receiver.
+// Bones in order: name, parent, offset from the parent.
 struct SBone
 {
     const char* name;
     int16_t parent;
     float x, y, z;
-    bool drawn;
 };
 constexpr SBone kBones[] = {
-    {"Grip", -1, 0.0f, 0.0f, 0.0f, true},     {"Receiver", 0, 0.0f, -0.1f, 0.12f, true},
-    {"Barrel", 1, 0.0f, 0.5f, 0.0f, true},    {"Muzzle", 2, 0.0f, 0.4f, 0.0f, true},
-    {"Magazine", 1, 0.0f, 0.2f, 0.0f, true},  {"MagazineBase", 4, 0.0f, 0.03f, -0.22f, false},
+    {"Grip", -1, 0.0f, 0.0f, 0.0f},    {"Receiver", 0, 0.0f, -0.1f, 0.12f}, {"Barrel", 1, 0.0f, 0.5f, 0.0f},
+    {"Muzzle", 2, 0.0f, 0.4f, 0.0f},   {"Magazine", 1, 0.0f, 0.2f, 0.0f},   {"MagazineBase", 4, 0.0f, 0.03f, -0.22f},
 };
 
 enum EBone : uint32_t
@@ -69,14 +65,54 @@ anim::Clip Clip(const std::string& name)
     return {};
 }
 
-std::vector<bool> DrawnBones()
+// A box symmetric about the weapon's middle plane (x = 0): half its width,
+// then its extent ahead (y) and up (z), model space.
+SBoneBox Part(EBone bone, float halfWidth, float y0, float y1, float z0, float z1)
 {
-    std::vector<bool> drawn;
-    for (const SBone& bone : kBones)
-        drawn.push_back(bone.drawn);
-    return drawn;
+    SBoneBox box;
+    box.bone = uint8_t(bone);
+    box.lo[0] = -halfWidth;
+    box.hi[0] = halfWidth;
+    box.lo[1] = y0;
+    box.hi[1] = y1;
+    box.lo[2] = z0;
+    box.hi[2] = z1;
+    return box;
 }
 } // namespace
+
+std::vector<SBoneBox> MakeSampleWeaponBoxes()
+{
+    return {
+        // The pistol grip around the hand, raked back toward its foot.
+        Part(GRIP, 0.017f, -0.045f, -0.005f, -0.05f, -0.01f),
+        Part(GRIP, 0.017f, -0.035f, 0.005f, -0.01f, 0.03f),
+        Part(GRIP, 0.017f, -0.025f, 0.015f, 0.03f, 0.07f),
+        Part(GRIP, 0.017f, -0.015f, 0.025f, 0.07f, 0.095f),
+        // The receiver, its rear sight and short stock; the trigger and its
+        // guard under it, ahead of the grip.
+        Part(RECEIVER, 0.026f, -0.16f, 0.30f, 0.09f, 0.17f),
+        Part(RECEIVER, 0.01f, -0.12f, -0.07f, 0.17f, 0.195f),
+        Part(RECEIVER, 0.02f, -0.22f, -0.16f, 0.085f, 0.155f),
+        Part(RECEIVER, 0.006f, 0.025f, 0.095f, 0.045f, 0.055f),
+        Part(RECEIVER, 0.006f, 0.085f, 0.095f, 0.055f, 0.09f),
+        Part(RECEIVER, 0.004f, 0.04f, 0.05f, 0.06f, 0.09f),
+        // The handguard round the barrel's root, the gas tube over the
+        // barrel and the front sight on it.
+        Part(RECEIVER, 0.022f, 0.30f, 0.52f, 0.105f, 0.165f),
+        Part(RECEIVER, 0.007f, 0.52f, 0.70f, 0.148f, 0.162f),
+        Part(RECEIVER, 0.01f, 0.64f, 0.70f, 0.146f, 0.166f),
+        Part(RECEIVER, 0.004f, 0.66f, 0.68f, 0.166f, 0.195f),
+        // The barrel, which the shot drives back, and its muzzle brake.
+        Part(BARREL, 0.011f, 0.30f, 0.80f, 0.125f, 0.147f),
+        Part(MUZZLE, 0.016f, 0.78f, 0.84f, 0.12f, 0.152f),
+        // The curved magazine ahead of the trigger guard, which a reload
+        // drops.
+        Part(MAGAZINE, 0.016f, 0.11f, 0.17f, 0.02f, 0.09f),
+        Part(MAGAZINE, 0.016f, 0.125f, 0.185f, -0.05f, 0.02f),
+        Part(MAGAZINE, 0.016f, 0.14f, 0.20f, -0.11f, -0.05f),
+    };
+}
 
 anim::Skeleton MakeSampleWeaponSkeleton() { return Rig(); }
 
@@ -107,6 +143,6 @@ bool WriteSampleWeapon(const std::filesystem::path& programFolder, std::string& 
         if (!WriteAnimgenAsset(programFolder, SampleWeaponClipPath(clip), MakeSampleWeaponClip(clip), error))
             return false;
     SSkinnedMeshFiles mesh;
-    return BuildSkinnedBoxes(Rig(), "sample_weapon", kSampleWeaponMaterial, mesh, error, DrawnBones()) &&
+    return BuildSkinnedBoxList(Rig(), "sample_weapon", kSampleWeaponMaterial, MakeSampleWeaponBoxes(), mesh, error) &&
            WriteAnimgenMesh(programFolder, SampleWeaponRigPath(), mesh, error);
 }

@@ -11,16 +11,18 @@
 //   "idle"   a two-second loop of the rest pose;
 //   "fire"   a quarter-second recoil of the barrel, eased back;
 //   "reload" the magazine dropped out and pushed home again.
-// Its skinned mesh (".qnsm", ".qns", ".qnd" beside the rig) is one box per
-// drawn bone (SkinnedBoxes.h), drawn with kSampleWeaponMaterial. Threads:
-// any.
+// Its skinned mesh (".qnsm", ".qns", ".qnd" beside the rig) is a rifle of
+// boxes (SkinnedBoxes.h, MakeSampleWeaponBoxes) drawn with
+// kSampleWeaponMaterial. Threads: any.
 
 #include "physics/asset/KitAssetFile.h"
 #include "platform/anim/Skeleton.h"
 #include "tools/animgen/SampleWeaponPaths.h"
+#include "tools/animgen/SkinnedBoxes.h"
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // How far the "fire" clip drives the barrel back at its peak (m), and how
 // far "reload" drops the magazine (m).
@@ -28,6 +30,12 @@ constexpr float kSampleWeaponRecoil = 0.08f;
 constexpr float kSampleWeaponMagazineDrop = 0.3f;
 
 anim::Skeleton MakeSampleWeaponSkeleton();
+// The mesh's boxes, model space: a raked pistol grip around the origin, a
+// slim receiver with a rear sight and a short stock, a trigger in its
+// guard, a handguard, gas tube and front sight ahead, the thin barrel
+// (following "Barrel") with its muzzle brake ("Muzzle"), and a curved
+// magazine ("Magazine") ahead of the trigger guard.
+std::vector<SBoneBox> MakeSampleWeaponBoxes();
 SKitAsset MakeSampleWeaponRig();
 // name: one of SampleWeaponClipNames; an unknown name gives an empty asset.
 SKitAsset MakeSampleWeaponClip(const std::string& name);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace
 {
@@ -139,10 +140,12 @@ bool BuildSkinnedBoxes(const anim::Skeleton& rig, const std::string& meshName, c
         error = "the drawn bones must name every bone of the rig";
         return false;
     }
-    CBoxScene scene(meshName, materialName);
     const std::vector<anim::QsTransform> model = ModelPose(rig);
+    std::vector<SBoneBox> boxes;
     for (uint32_t b = 0; b < rig.GetBoneCount(); ++b)
     {
+        if (!drawn.empty() && !drawn[b])
+            continue;
         const kit::Vector4 from = model[b].translation;
         kit::Vector4 to = from;
         for (uint32_t c = b + 1; c < rig.GetBoneCount(); ++c)
@@ -152,18 +155,39 @@ bool BuildSkinnedBoxes(const anim::Skeleton& rig, const std::string& meshName, c
                 break;
             }
         const float a[3] = {from.x, from.y, from.z}, z[3] = {to.x, to.y, to.z};
-        float lo[3], hi[3];
+        SBoneBox& box = boxes.emplace_back();
+        box.bone = uint8_t(b);
         for (int i = 0; i < 3; ++i)
         {
-            lo[i] = std::min(a[i], z[i]) - kHalfWidth;
-            hi[i] = std::max(a[i], z[i]) + kHalfWidth;
+            box.lo[i] = std::min(a[i], z[i]) - kHalfWidth;
+            box.hi[i] = std::max(a[i], z[i]) + kHalfWidth;
         }
-        if (drawn.empty() || drawn[b])
-            scene.AddBox(lo, hi, uint8_t(b));
-        // The bind transform: bone from mesh space, the inverse of the
-        // bone's reference model transform.
-        scene.AddBone(HkQsTransformToMatrix(anim::Inverse(model[b])));
     }
+    return BuildSkinnedBoxList(rig, meshName, materialName, boxes, out, error);
+}
+
+bool BuildSkinnedBoxList(const anim::Skeleton& rig, const std::string& meshName, const std::string& materialName,
+                         const std::vector<SBoneBox>& boxes, SSkinnedMeshFiles& out, std::string& error)
+{
+    if (rig.GetBoneCount() == 0 || rig.GetBoneCount() > 255)
+    {
+        error = "the rig must have 1 to 255 bones";
+        return false;
+    }
+    CBoxScene scene(meshName, materialName);
+    for (const SBoneBox& box : boxes)
+    {
+        if (box.bone >= rig.GetBoneCount())
+        {
+            error = "a box follows bone " + std::to_string(box.bone) + ", which the rig lacks";
+            return false;
+        }
+        scene.AddBox(box.lo, box.hi, box.bone);
+    }
+    // The bind transforms: bone from mesh space, the inverse of each bone's
+    // reference model transform.
+    for (const anim::QsTransform& bone : ModelPose(rig))
+        scene.AddBone(HkQsTransformToMatrix(anim::Inverse(bone)));
     scene.Finish();
     SGeometryDescription description;
     CSkinnedMeshData data;

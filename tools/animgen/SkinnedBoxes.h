@@ -25,3 +25,18 @@ struct SSkinnedMeshFiles
 // another number of bones.
 bool BuildSkinnedBoxes(const anim::Skeleton& rig, const std::string& meshName, const std::string& materialName,
                        SSkinnedMeshFiles& out, std::string& error, const std::vector<bool>& drawn = {});
+
+// One axis-aligned box of a mesh, lo to hi in the rig's model space (its
+// reference pose), following bone alone.
+struct SBoneBox
+{
+    uint8_t bone = 0;
+    float lo[3] = {};
+    float hi[3] = {};
+};
+
+// As BuildSkinnedBoxes, the mesh made of exactly these boxes: a shape finer
+// than one box a bone. False, with error set, when a box names a bone the
+// rig lacks or the conversion refuses the mesh.
+bool BuildSkinnedBoxList(const anim::Skeleton& rig, const std::string& meshName, const std::string& materialName,
+                         const std::vector<SBoneBox>& boxes, SSkinnedMeshFiles& out, std::string& error);

@@ -211,13 +211,14 @@ std::string SampleDescriptionScript(const std::string& level)
     text += surface;
     // Rain over the basin: the rain map's box, whose ".rainmap" levelgen
     // makes with it (SampleRain.h), and the drops the level's rain script
-    // lets fall in it.
+    // lets fall in it, each a narrow soft drop.
     const AABB rain = SampleRainBox();
-    char rainLine[200];
+    char rainLine[240];
     std::snprintf(rainLine, sizeof(rainLine),
-                  "    Rain = { Box = [%.2f, %.2f, %.2f, %.2f, %.2f, %.2f], Drops = 256, FallSpeed = 12.0 }\n",
+                  "    Rain = { Box = [%.2f, %.2f, %.2f, %.2f, %.2f, %.2f], Drops = 256, FallSpeed = 12.0,"
+                  " Texture = \"%s\" }\n",
                   double(rain.min.x), double(rain.max.x), double(rain.min.y), double(rain.max.y), double(rain.min.z),
-                  double(rain.max.z));
+                  double(rain.max.z), SampleTextureName("sample_rain_drop").c_str());
     text += rainLine;
     text += "    Waters = [\n";
     text += "        { Position = [10.0, -6.0, -0.1], HalfExtents = [4.0, 4.0, 0.4], Density = -0.5,"
@@ -335,13 +336,13 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Name = \"screen\", Polygons = [[[0.5, -5.0, 0.0], [0.5, 1.5, 0.0], [0.5, 1.5, 4.5],"
             " [0.5, -5.0, 4.5]]] }\n";
     text += "    ]\n";
-    // A small looping fountain of sprites fading from warm white to blue, on
-    // the open floor far in the player's start view, its drops bouncing on
-    // the floor; simulated while unseen.
+    // A small looping fountain of soft drops fading from warm white to blue,
+    // on the open floor far in the player's start view, its drops bouncing
+    // on the floor; simulated while unseen.
     text += "    ParticleEmitters = [\n";
     text += "        { Position = [-2.0, 12.0, 0.5], ParticlesMax = 64, Rate = 30.0, LifeTime = [1.0, 1.5], Speed = 4.0,"
             " Cone = 15.0, Size = 0.08, AlwaysSimulate = true, Physics = 1.0, Bounciness = [0.3, 0.5],"
-            " Wind = 0.5,\n";
+            " Wind = 0.5, Texture = \"" + SampleTextureName("sample_droplet") + "\",\n";
     text += "          ColorCurve = \"<curve_color><curve id='alpha' use_x_as_time='1'><node position='(0,1)'/>"
             "<node position='(1,0)'/></curve><curve id='color' use_x_as_time='1'><node position='(0,1,0.9,0.7)'/>"
             "<node position='(1,0.3,0.5,1)'/></curve></curve_color>\" },\n";
@@ -446,6 +447,9 @@ struct SMaterialLook
     // The velocity (world units a second) at which the surface moves what
     // lies on it, as a conveyor belt's does; zero for a still surface.
     Vec3 surfaceVelocity{0.0f, 0.0f, 0.0f};
+    // A generated texture of its own (no normal map), tinted by the colour;
+    // empty: none. Ignored with a surface.
+    std::string diffuse;
 };
 
 // A material of colour, named by the path the material resource looks up.
@@ -491,6 +495,8 @@ CMaterialCache::SMaterialCacheEntry MaterialEntry(const std::string& materialPat
         properties[String("Normal")] = String(SampleTextureName("sample_" + look.surface + "_n").c_str());
         properties[String("CustomParams")] = String("USE_NORMALMAP");
     }
+    else if (!look.diffuse.empty())
+        properties[String("Diffuse")] = String(SampleTextureName(look.diffuse).c_str());
     entry.data = CMaterialRes::Serialize(settings, parameters, properties);
     return entry;
 }
@@ -526,9 +532,11 @@ void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>
 
 void AppendSampleWeaponMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
 {
-    // Drawn as the arms that hold it are, in a darker gunmetal.
+    // Drawn as the arms that hold it are, in a darker gunmetal, every face
+    // of its boxes framed by a darker edge so that its parts read apart.
     SMaterialLook look;
     look.firstPerson = true;
+    look.diffuse = "sample_gunmetal";
     materials.push_back(MaterialEntry(SampleWeaponMaterialPath(), Vec4(0.24f, 0.25f, 0.27f, 1.0f), 0, look));
 }
 

@@ -8,6 +8,7 @@
 #include "scene/sectors/SectorManager.h"
 #include "tools/levelgen/BoxMesh.h"
 #include "tools/levelgen/SampleLevel.h"
+#include "tools/levelgen/SampleTextures.h"
 
 #include <system_error>
 
@@ -69,9 +70,11 @@ bool WriteSampleSceneData(const std::filesystem::path& programFolder, const std:
     // "DISSOLVE": the grass batch fades out by dissolving at its range.
     plant.DissolveMode = 1;
     CMaterialRes::ParameterMap parameters;
-    parameters[String("fColoring")] = Vec4(0.3f, 0.55f, 0.25f, 1.0f);
+    // The blades' own green, untinted.
+    parameters[String("fColoring")] = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
     CMaterialRes::PropertyMap properties;
     properties[String("Generator")] = String("tools/levelgen");
+    properties[String("Diffuse")] = String(SampleTextureName("sample_blades").c_str());
     CMaterialCache::SMaterialCacheEntry entry;
     entry.name = CPath(String((folder + "/materials/sample_plant").c_str())).ToString();
     entry.data = CMaterialRes::Serialize(plant, parameters, properties);

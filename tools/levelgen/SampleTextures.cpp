@@ -16,21 +16,28 @@ struct SColour
     float r, g, b;
 };
 
-// A square RGBA picture of size x size with its mip chain (each level the
-// box filter of the one above), as an image of its own bytes.
-image::SImage MipChain(uint32_t width, uint32_t height, const std::function<SColour(float u, float v)>& texel)
+struct SColourAlpha
+{
+    SColour colour;
+    float a;
+};
+
+// A width x height RGBA picture with its mip chain (each level the box
+// filter of the one above), as an image of its own bytes.
+image::SImage MipChainWithAlpha(uint32_t width, uint32_t height,
+                                const std::function<SColourAlpha(float u, float v)>& texel)
 {
     std::vector<std::vector<float>> levels;
     std::vector<float> top(size_t(width) * height * 4);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
         {
-            const SColour c = texel((float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height));
+            const SColourAlpha c = texel((float(x) + 0.5f) / float(width), (float(y) + 0.5f) / float(height));
             float* p = &top[(size_t(y) * width + x) * 4];
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = 1.0f;
+            p[0] = c.colour.r;
+            p[1] = c.colour.g;
+            p[2] = c.colour.b;
+            p[3] = c.a;
         }
     levels.push_back(top);
     image::SImage picture;
@@ -102,6 +109,12 @@ image::SImage SingleLevel(uint32_t width, uint32_t height, const std::function<f
     return picture;
 }
 
+// An opaque picture.
+image::SImage MipChain(uint32_t width, uint32_t height, const std::function<SColour(float u, float v)>& texel)
+{
+    return MipChainWithAlpha(width, height, [&texel](float u, float v) { return SColourAlpha{texel(u, v), 1.0f}; });
+}
+
 // A smooth value noise over a repeating grid of cells x cells, 0 to 1.
 float Noise(float u, float v, int cells, uint32_t seed)
 {
@@ -152,6 +165,94 @@ SColour Mix(SColour a, SColour b, float t)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+// From the picture's centre: 0 there, 1 at the middle of each edge.
+float Radius(float u, float v)
+{
+    const float x = 2.0f * u - 1.0f, y = 2.0f * v - 1.0f;
+    return std::sqrt(x * x + y * y);
+}
+
+// 0 at a, 1 at b, smooth between.
+float Smooth(float a, float b, float t)
+{
+    const float x = std::clamp((t - a) / (b - a), 0.0f, 1.0f);
+    return x * x * (3.0f - 2.0f * x);
+}
+
+// A shot's mark: a dark hole, a chipped grey rim cracked outward, soot
+// fading out well inside the picture's edges.
+SColourAlpha ShotMark(float u, float v)
+{
+    const float r = Radius(u, v);
+    const float n = 0.6f * Noise(u, v, 8, 11) + 0.4f * Noise(u, v, 16, 12);
+    const float angle = std::atan2(v - 0.5f, u - 0.5f);
+    const float hole = 0.16f + 0.04f * n, rim = 0.3f + 0.1f * n, soot = 0.62f + 0.25f * n;
+    if (r < hole)
+        return {{0.03f, 0.03f, 0.03f}, 1.0f};
+    const bool crack = std::fabs(std::sin(angle * 5.0f + n * 4.0f)) < 0.07f && r < 0.55f + 0.2f * n;
+    if (crack)
+        return {{0.05f, 0.05f, 0.05f}, 0.9f * (1.0f - Smooth(0.4f, 0.75f, r))};
+    if (r < rim)
+    {
+        const float grey = 0.22f + 0.25f * n;
+        return {{grey, grey * 0.98f, grey * 0.95f}, 1.0f};
+    }
+    return {{0.08f, 0.075f, 0.07f}, 0.85f * (1.0f - Smooth(rim, soot, r))};
+}
+
+// An explosion's scorch: a ragged blot of soot, black in the middle and
+// brown toward its edge, mottled, fading out inside the picture's edges.
+SColourAlpha Scorch(float u, float v)
+{
+    const float r = Radius(u, v);
+    const float edge = 0.68f + 0.22f * Noise(u, v, 6, 21) + 0.08f * Noise(u, v, 24, 22);
+    const float mottle = 0.7f + 0.3f * Noise(u, v, 32, 23);
+    const float alpha = std::clamp((edge - r) / 0.25f, 0.0f, 1.0f) * (1.0f - Smooth(0.85f, 0.97f, r)) * mottle;
+    const SColour core{0.03f, 0.028f, 0.025f}, rim{0.2f, 0.13f, 0.07f};
+    return {Mix(core, rim, Smooth(0.1f, 0.9f, r / std::max(edge, 0.01f))), alpha};
+}
+
+// A soft white drop, for sprites tinted by their emitter's colours.
+SColourAlpha Droplet(float u, float v)
+{
+    const float r = Radius(u, v);
+    const float a = std::max(0.0f, 1.0f - r * r);
+    return {{1.0f, 1.0f, 1.0f}, a * a};
+}
+
+// A puff of flame: yellow-white at its heart, orange to red toward its
+// ragged edge.
+SColourAlpha Flame(float u, float v)
+{
+    const float r = Radius(u, v) * (0.85f + 0.3f * Noise(u, v, 8, 41));
+    const SColour heart{1.0f, 0.95f, 0.7f}, body{1.0f, 0.55f, 0.15f}, edge{0.8f, 0.15f, 0.05f};
+    const SColour colour = r < 0.5f ? Mix(heart, body, r / 0.5f) : Mix(body, edge, std::min((r - 0.5f) / 0.5f, 1.0f));
+    const float a = std::max(0.0f, 1.0f - r * r);
+    return {colour, a * a};
+}
+
+// A face of machined metal for a box's faces (each face the whole picture):
+// light in the middle, a darker edge around it, a faint grain along u.
+SColour Gunmetal(float u, float v)
+{
+    const float edge = std::min(std::min(u, 1.0f - u), std::min(v, 1.0f - v));
+    const float shade = (0.55f + 0.45f * Smooth(0.02f, 0.14f, edge)) * (0.95f + 0.05f * Noise(u, v * 0.25f, 16, 51));
+    return {shade, shade, shade};
+}
+
+// Green blades of grass: streaks along v, each a little lighter or darker
+// and yellower or bluer, darker toward the root (v 1). The plants show it
+// as it is (their material's colouring is white), however they are drawn.
+SColour Blades(float u, float v)
+{
+    const float across = u * 12.0f + 1.5f * Noise(u, v, 4, 31);
+    const float blade = std::fabs(std::fmod(across, 1.0f) - 0.5f) * 2.0f;
+    const float which = std::floor(across) / 12.0f;
+    const float shade = (0.75f + 0.25f * Noise(which, 0.5f, 12, 32) - 0.3f * blade * blade) * (1.0f - 0.35f * v);
+    const float hue = Noise(which, 0.25f, 12, 33) - 0.5f;
+    return {shade * (0.32f + 0.2f * hue), shade * 0.6f, shade * (0.22f - 0.1f * hue)};
+}
+
 bool Write(const std::filesystem::path& programFolder, const std::string& name, const image::SImage& picture,
            std::string& error)
 {
@@ -166,6 +267,8 @@ bool Write(const std::filesystem::path& programFolder, const std::string& name, 
 } // namespace
 
 std::string SampleTextureName(const std::string& name) { return name; }
+
+std::string SampleDecalTextureName(const std::string& decal) { return decal + "_d"; }
 
 bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string& error)
 {
@@ -212,9 +315,23 @@ bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string
     const image::SImage dissolveMask = SingleLevel(kMaskSide, kMaskSide, [&order](uint32_t x, uint32_t y) {
         return float(order[y * kMaskSide + x]) / float(kMaskSide * kMaskSide - 1);
     });
+    const image::SImage shotMark = MipChainWithAlpha(64, 64, ShotMark);
+    const image::SImage scorch = MipChainWithAlpha(128, 128, Scorch);
+    const image::SImage droplet = MipChainWithAlpha(32, 32, Droplet);
+    const image::SImage rainDrop = MipChainWithAlpha(8, 32, Droplet);
+    const image::SImage flame = MipChainWithAlpha(32, 32, Flame);
+    const image::SImage gunmetal = MipChain(32, 32, Gunmetal);
+    const image::SImage blades = MipChain(64, 64, Blades);
     return Write(programFolder, "sample_tiles", tiles, error) &&
            Write(programFolder, "sample_tiles_n", tilesNormal, error) &&
            Write(programFolder, "sample_plaster", plaster, error) &&
            Write(programFolder, "sample_plaster_n", plasterNormal, error) &&
-           Write(programFolder, "sample_sky", sky, error) && Write(programFolder, "dissolvemask", dissolveMask, error);
+           Write(programFolder, "sample_sky", sky, error) && Write(programFolder, "dissolvemask", dissolveMask, error) &&
+           Write(programFolder, SampleDecalTextureName("sample_shot_mark"), shotMark, error) &&
+           Write(programFolder, SampleDecalTextureName("sample_scorch"), scorch, error) &&
+           Write(programFolder, "sample_droplet", droplet, error) &&
+           Write(programFolder, "sample_rain_drop", rainDrop, error) &&
+           Write(programFolder, "sample_flame", flame, error) &&
+           Write(programFolder, "sample_gunmetal", gunmetal, error) &&
+           Write(programFolder, "sample_blades", blades, error);
 }

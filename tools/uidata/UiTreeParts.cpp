@@ -39,13 +39,43 @@ Handle Sprite(const char* id, const char* sprite, float length, const Vec2& size
     return object;
 }
 
-Handle Label(const char* id, const char* text, float length, const Vec2& size, const Vec2& position)
+namespace
+{
+// The UI font family and the run of its committed sizes the search walks.
+constexpr const char* kTextFamily = "tobrin_";
+constexpr int32_t kTextSizeMin = 15;
+constexpr int32_t kTextSizeMax = 25;
+
+Handle Text(const char* id, const char* text, float length, const Vec2& size, const Vec2& position,
+            int32_t lines)
 {
     Handle object = Node(id, length);
     object->text = UniString(text);
-    object->text_font = String("tobrin_30");
     object->base_size = size;
     object->SetPosition(position.x, position.y);
+    object->text_font = String(kTextFamily);
+    // The font's line a share of the box's height ...
+    object->text_font_auto_scale = 1.0f / float(lines);
+    object->text_font_auto_scale_type = 1;
+    object->text_font_auto_scale_min = kTextSizeMin;
+    object->text_font_auto_scale_max = kTextSizeMax;
+    // ... the height that of the lines laid out, the width the text's own.
+    object->text_max_lines = lines;
+    object->sprite_keep_aspect = String("y");
+    return object;
+}
+} // namespace
+
+Handle Label(const char* id, const char* text, float length, const Vec2& size, const Vec2& position)
+{
+    return Text(id, text, length, size, position, 1);
+}
+
+Handle WrappedText(const char* id, const char* text, float length, const Vec2& size, const Vec2& position,
+                   int32_t lines)
+{
+    Handle object = Text(id, text, length, size, position, lines);
+    object->text_auto_split = true;
     return object;
 }
 
@@ -84,5 +114,14 @@ const Handle& FadeIn(const Handle& object, float alpha)
 const Handle& Pulse(const Handle& object, float low)
 {
     return AlphaKeys(object, {Vec2(0.0f, low), Vec2(0.5f, 1.0f), Vec2(1.0f, low)});
+}
+
+const Handle& TopLeft(const Handle& text)
+{
+    const Vec3 centre = text->GetPosition();
+    text->SetPosition(centre.x - text->base_size.x * 0.5f, centre.y + text->base_size.y * 0.5f);
+    text->anchor_horizontal = String("left");
+    text->anchor_vertical = String("top");
+    return text;
 }
 } // namespace uitrees

@@ -24,7 +24,18 @@ Handle HeldRoot(float length);
 Handle Add(const Handle& parent, const Handle& child);
 
 Handle Sprite(const char* id, const char* sprite, float length, const Vec2& size, const Vec2& position);
+// Texts are drawn at their font's proportions and at one texel a pixel:
+// the engine picks the UI family's size whose line fits the box's share
+// (the largest committed size at most; every size between the smallest and
+// the largest is a committed font, so its search never measures one that
+// falls back), and the object takes the laid-out text's own size, centred
+// on position. The box is then the room the text may take, not a shape it
+// is stretched to.
+// One line whose font is as tall as the box.
 Handle Label(const char* id, const char* text, float length, const Vec2& size, const Vec2& position);
+// A text wrapped at the box's width, lines lines of it as tall as the box.
+Handle WrappedText(const char* id, const char* text, float length, const Vec2& size, const Vec2& position,
+                   int32_t lines);
 
 // Each returns the object it changes.
 // Loops the object's timeline.
@@ -39,4 +50,7 @@ const Handle& AlphaKeys(const Handle& object, std::initializer_list<Vec2> keys);
 const Handle& FadeIn(const Handle& object, float alpha);
 // Pulses between low and full alpha once a timeline (a looping prompt).
 const Handle& Pulse(const Handle& object, float low);
+// A text made by Label or WrappedText starts at the left-top corner of its
+// box instead of standing in its middle.
+const Handle& TopLeft(const Handle& text);
 } // namespace uitrees

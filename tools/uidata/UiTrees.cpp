@@ -58,9 +58,8 @@ Handle LoadingScreen()
     hints->SetPosition(0.5f, 0.25f);
     for (const char* key : {"LOC:UI_loading_hint_1", "LOC:UI_loading_hint_2", "LOC:UI_loading_hint_3"})
     {
-        Handle hint = Add(hints, Label(key + 4, key, 8.0f, kFull, kCentre));
+        Handle hint = Add(hints, WrappedText(key + 4, key, 8.0f, kFull, kCentre, 2));
         AlphaKeys(hint, {Vec2(0.0f, 0.0f), Vec2(0.1f, 1.0f), Vec2(0.9f, 1.0f), Vec2(1.0f, 0.0f)});
-        hint->text_auto_split = true;
     }
     const Vec2 line(0.6f, 0.05f);
     Hidden(Add(root, Label("playgo_downloading", "LOC:UI_label_installing", 1.0f, line, Vec2(0.5f, 0.3f))));
@@ -98,12 +97,11 @@ Handle Briefing()
                                                      Vec2(0.5f, 0.85f)))),
                           0.9f);
     KeepFinal(Add(panel, Sprite("portrait_anim", "frame_anim_default", 0.4f, Vec2(-1.0f, 0.8f), Vec2(0.1f, 0.5f))));
-    Handle text = KeepFinal(Add(panel, Label("text", "", 0.4f, Vec2(0.72f, 0.6f), Vec2(0.6f, 0.4f))));
-    text->text_auto_split = true;
-    text->text_font = String("generic");
+    TopLeft(KeepFinal(Add(panel, WrappedText("text", "", 0.4f, Vec2(0.72f, 0.6f), Vec2(0.6f, 0.4f), 3))));
     const Vec2 captionSize(0.72f, 0.2f), captionAt(0.6f, 0.85f);
-    Hidden(KeepFinal(Add(panel, Label("caption_hint", "LOC:UI_caption_hint", 0.4f, captionSize, captionAt))));
-    Hidden(KeepFinal(Add(panel, Label("caption_message", "LOC:UI_caption_message", 0.4f, captionSize, captionAt))));
+    TopLeft(Hidden(KeepFinal(Add(panel, Label("caption_hint", "LOC:UI_caption_hint", 0.4f, captionSize, captionAt)))));
+    TopLeft(Hidden(
+        KeepFinal(Add(panel, Label("caption_message", "LOC:UI_caption_message", 0.4f, captionSize, captionAt)))));
     return root;
 }
 
@@ -114,20 +112,30 @@ Handle FloatingMessage()
     Handle root = HeldRoot(0.3f);
     Handle box = FadeIn(KeepFinal(Add(root, Sprite("box", "message_bg", 0.3f, Vec2(0.4f, 0.12f), Vec2(0.5f, 0.3f)))),
                         0.85f);
-    Handle text = KeepFinal(Add(box, Label("text", "", 0.3f, Vec2(0.9f, 0.8f), kCentre)));
-    text->text_font = String("generic");
+    TopLeft(KeepFinal(Add(box, WrappedText("text", "", 0.3f, Vec2(0.9f, 0.8f), kCentre, 3))));
     Pulse(Hidden(Loop(Add(box, Sprite("arrows", "arrow_down", 0.8f, Vec2(-1.0f, 0.2f), Vec2(0.96f, 0.12f))))), 0.3f);
     return root;
 }
 
-// The player's HUD: crosshair, health bar and ammunition count.
+// The player's HUD: health bar and ammunition count.
 Handle Hud()
 {
     Handle root = HeldRoot(1.0f);
-    KeepFinal(Add(root, Sprite("crosshair", "hud_crosshair", 1.0f, Vec2(-1.0f, 0.03f), kCentre)));
     Handle health = KeepFinal(Add(root, Sprite("health_bg", "hud_bar_bg", 1.0f, Vec2(0.2f, 0.025f), Vec2(0.14f, 0.06f))));
     KeepFinal(Add(health, Sprite("health", "hud_bar", 1.0f, Vec2(0.96f, 0.6f), kCentre)));
     KeepFinal(Add(root, Label("ammo", "", 1.0f, Vec2(0.12f, 0.04f), Vec2(0.9f, 0.06f))));
+    return root;
+}
+
+// The crosshair in the middle of the screen: a ring around a dot, white
+// for the scripts to tint. A tree of its own: its outline, which the
+// scripts switch, is the tree's.
+Handle Crosshair()
+{
+    Handle root = HeldRoot(1.0f);
+    Handle ring = KeepFinal(Add(root, Sprite("crosshair", "hud_crosshair", 1.0f, Vec2(-1.0f, 0.05f), kCentre)));
+    Handle dot = KeepFinal(Add(ring, Sprite("crosshair_dot", "hud_crosshair_dot", 1.0f, Vec2(-1.0f, 0.2f), kCentre)));
+    dot->color_from_parent = true;
     return root;
 }
 
@@ -209,6 +217,7 @@ std::vector<SUiTree> BuildUiTrees()
         {"hud/briefing.aix", Briefing()},
         {"hud/floating_message.aix", FloatingMessage()},
         {"hud/hud.aix", Hud()},
+        {"hud/crosshair.aix", Crosshair()},
         {"hud/menu_window_1x1_big.aix", WindowFrame(Vec2(0.5f, 0.7f))},
         // The big pages' frame: the statistics pages' rows and their button
         // rows fit it at every height the menu skin is made for.

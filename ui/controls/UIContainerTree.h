@@ -222,7 +222,7 @@ public:
     void OnFocusGained(bool scroll) override;
     // The pre-destroy hook: the grid's, then every label and cell item the
     // tree made or placed; the row model empties.
-    void Clear() override;
+    void Detach() override;
     // The expander box and lines of a row and its open descendants.
     void DrawRowLines(int32_t row);
 

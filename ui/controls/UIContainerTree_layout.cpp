@@ -104,7 +104,7 @@ bool CUIContainerTree::Measure()
     }
     const TDynArray<Ptr<CUIItem>> removed = std::move(m_removedItems);
     for (const Ptr<CUIItem>& item : removed)
-        item->Clear();
+        item->Detach();
     m_columnCount = m_cellColumns + 1;
 
     if (m_showHeader)
@@ -292,21 +292,21 @@ void CUIContainerTree::OnKey(const Ptr<CUIControl>& control, int32_t key, bool d
         m_observer->OnRowActivated(Ptr<CUIContainerTree>(this), m_selectedRow);
 }
 
-void CUIContainerTree::Clear()
+void CUIContainerTree::Detach()
 {
-    CUIContainerGrid::Clear();
+    CUIContainerGrid::Detach();
     for (auto& entry : m_rows)
     {
         if (entry.value.label)
-            entry.value.label->Clear();
+            entry.value.label->Detach();
         for (auto& cell : entry.value.cells)
             if (cell.value.item)
-                cell.value.item->Clear();
+                cell.value.item->Detach();
     }
     for (const Ptr<CUIItem>& item : m_removedItems)
-        item->Clear();
+        item->Detach();
     for (auto& button : m_columnButtons)
-        button.value->Clear();
+        button.value->Detach();
     m_removedItems.Clear();
     m_rows.Clear();
     m_rootRows.Clear();

@@ -38,9 +38,9 @@ CUIControlButton::~CUIControlButton()
         ReleaseUITexture(icon);
 }
 
-void CUIControlButton::Clear()
+void CUIControlButton::Detach()
 {
-    CUIControl::Clear();
+    CUIControl::Detach();
     // A press under way dies with the button: its window must not stay
     // disabled for good.
     EnableWindow();

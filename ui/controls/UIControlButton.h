@@ -36,7 +36,7 @@ public:
     const String& GetControlType() const override { return control_type::Button(); }
     // The pre-destroy hook: detaches, enables the window this button's press
     // disabled, gives the icons back.
-    void Clear() override;
+    void Detach() override;
 
     // Icon, disabled icon and toggled-down icon, loaded by name; a name that
     // does not load leaves that icon empty.

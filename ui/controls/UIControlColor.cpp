@@ -54,7 +54,7 @@ void CUIControlColor::DropPickWindow()
     CUIItem::DestroyDeferred(Ptr<CUIItem>(window.Get()));
 }
 
-void CUIControlColor::Clear()
+void CUIControlColor::Detach()
 {
     DropPickWindow();
     m_picker = nullptr;

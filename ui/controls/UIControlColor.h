@@ -40,7 +40,7 @@ public:
     // them apart by type.
     const char* GetClassName() const override { return "CUIControlColor"; }
     const String& GetControlType() const override { return control_type::Color(); }
-    void Clear() override;
+    void Detach() override;
 
     // Red, green and blue / 255, times the intensity with the intensity row.
     void GetColorVector(float& r, float& g, float& b) const;

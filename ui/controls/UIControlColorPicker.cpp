@@ -215,19 +215,19 @@ void CUIControlColorPicker::Render(const Vec2& position, const Vec2& size, const
     CUIContainerGrid::Render(position, size, clip);
 }
 
-void CUIControlColorPicker::Clear()
+void CUIControlColorPicker::Detach()
 {
-    TUIControlComposite<CUIContainerGrid>::Clear();
+    TUIControlComposite<CUIContainerGrid>::Detach();
     for (int32_t i = ROW_RED; i <= ROW_ALPHA; ++i)
     {
         if (m_rows[i])
-            m_rows[i]->Clear();
+            m_rows[i]->Detach();
         m_rows[i] = nullptr;
     }
     for (CUIControl* child : {static_cast<CUIControl*>(m_preview.Get()), static_cast<CUIControl*>(m_html.Get()),
                               static_cast<CUIControl*>(m_circle.Get())})
         if (child != nullptr)
-            child->Clear();
+            child->Detach();
     m_preview = nullptr;
     m_html = nullptr;
     m_circle = nullptr;

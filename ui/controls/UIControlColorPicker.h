@@ -72,7 +72,7 @@ public:
     void OnHintChanged() override;
     void OnStateChanged() override;
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
-    void Clear() override;
+    void Detach() override;
 
 private:
     Ptr<CUIControlLineEditWithSlider> m_rows[ROW_COUNT];

@@ -58,7 +58,7 @@ const String& CUIControlComboBox::GetControlType() const
     return control_type::ComboBox();
 }
 
-void CUIControlComboBox::Clear()
+void CUIControlComboBox::Detach()
 {
     TearDownDropDown();
     // A combo box destroyed through its own deferred destruction must also
@@ -78,7 +78,7 @@ void CUIControlComboBox::TearDownDropDown()
     window->SetObserver(nullptr);
     window->SetOwnerItem(Ptr<CUIItem>());
     window->SetModal(false);
-    window->Clear();
+    window->Detach();
 }
 
 void CUIControlComboBox::SetOptions(const TUIValueLabels& options)

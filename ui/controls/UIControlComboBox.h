@@ -35,7 +35,7 @@ public:
 
     // The pre-destroy hook: an open drop-down is closed and detached, and
     // the combo box leaves its parent.
-    void Clear() override;
+    void Detach() override;
     const char* GetClassName() const override { return "CUIControlComboBox"; }
     const String& GetControlType() const override;
 

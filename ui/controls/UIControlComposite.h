@@ -36,9 +36,9 @@ public:
     }
 
     const char* GetClassName() const override { return "CUIControlComposite"; }
-    void Clear() override
+    void Detach() override
     {
-        TContainer::Clear();
+        TContainer::Detach();
         CUIItem::Detach();
     }
 

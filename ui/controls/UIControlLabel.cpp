@@ -76,7 +76,7 @@ CUIControlLabel::CUIControlLabel(CTextureRes* texture, int32_t, const Vec2& maxI
     InitDefaults();
     maxImageSize = maxImage;
     if (texture != nullptr)
-        m_images[0].Set(texture, true);
+        m_images[0].SetHalfTexelInset(texture);
 }
 
 CUIControlLabel::~CUIControlLabel()
@@ -92,9 +92,9 @@ void CUIControlLabel::InitDefaults()
     relayoutOnValueChange = true;
 }
 
-void CUIControlLabel::Clear()
+void CUIControlLabel::Detach()
 {
-    CUIControl::Clear();
+    CUIControl::Detach();
     ReleaseImages();
     PlayAnimation(String(), 0.0f, 0, false);
 }
@@ -139,7 +139,7 @@ void CUIControlLabel::SetImageTexture(CTextureRes* texture, int32_t slot)
         image.texture->Release();
     image = CTextureRect();
     if (texture != nullptr)
-        image.Set(texture, true);
+        image.SetHalfTexelInset(texture);
 }
 
 void CUIControlLabel::LoadImages()
@@ -172,7 +172,7 @@ void CUIControlLabel::LoadImages()
         else if (image.texture != nullptr)
             continue;
         if (CTextureRes* texture = LoadUITexture(FileNamePart(name)))
-            image.Set(texture, true);
+            image.SetHalfTexelInset(texture);
     }
     InvalidateLayout();
 }
@@ -207,7 +207,7 @@ void CUIControlLabel::SetMaxSize(float width, float height)
     ChangeLayoutSetting(maxImageSize, Vec2(width, height));
 }
 
-void CUIControlLabel::SetFixedTextWidth(float width)
+void CUIControlLabel::SetFixedWidth(float width)
 {
     ChangeLayoutSetting(fixedTextWidth, width);
 }

@@ -44,7 +44,7 @@ public:
     const String& GetControlType() const override { return control_type::Label(); }
     // The pre-destroy hook: detaches, gives the slot textures back and stops
     // the animation.
-    void Clear() override;
+    void Detach() override;
 
     // ---- Setters
     // An empty name changes nothing; otherwise the atlas (from the UI's 2D
@@ -72,7 +72,7 @@ public:
     // The maximum size pair (maxImageSize); both stored when either differs.
     void SetMaxSize(float width, float height);
     // fixedTextWidth; -1 for none.
-    void SetFixedTextWidth(float width);
+    void SetFixedWidth(float width);
     // The two measure switches that follow the fixed text width:
     // minimumWidthIsPreferred and maximumWidthIsPreferred.
     void SetKeepMeasuredWidth(bool on);

@@ -81,11 +81,11 @@ void CUIControlLineEditWithSlider::OnStateChanged()
     PassDisabled(*m_edit);
 }
 
-void CUIControlLineEditWithSlider::Clear()
+void CUIControlLineEditWithSlider::Detach()
 {
-    TUIControlComposite<CUIContainerOrder>::Clear();
-    m_slider->Clear();
-    m_edit->Clear();
+    TUIControlComposite<CUIContainerOrder>::Detach();
+    m_slider->Detach();
+    m_edit->Detach();
 }
 
 void CUIControlLineEditWithSlider::Render(const Vec2& position, const Vec2& size, const Vec4& clip)

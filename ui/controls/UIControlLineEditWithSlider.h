@@ -30,7 +30,7 @@ public:
 
     const char* GetClassName() const override { return "CUIControlLineEditWithSlider"; }
     const String& GetControlType() const override;
-    void Clear() override;
+    void Detach() override;
 
     void SetRange(float minimum, float maximum);
     const Ptr<CUIControlSlider>& GetSlider() const { return m_slider; }

@@ -21,10 +21,10 @@ const String& CUIControlTree::GetControlType() const
     return String::Empty();
 }
 
-void CUIControlTree::Clear()
+void CUIControlTree::Detach()
 {
-    TUIControlComposite<CUIContainerOrder>::Clear();
-    m_tree->Clear();
+    TUIControlComposite<CUIContainerOrder>::Detach();
+    m_tree->Detach();
 }
 
 void CUIControlTree::RefreshFromBinding()

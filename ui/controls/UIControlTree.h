@@ -17,7 +17,7 @@ public:
     CUIControlTree();
     const char* GetClassName() const override { return "CUIControlTree"; }
     const String& GetControlType() const override;
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIControlSimpleTree>& GetTree() const { return m_tree; }
 

@@ -214,17 +214,17 @@ bool CUIControlVector::Measure()
     return true;
 }
 
-void CUIControlVector::Clear()
+void CUIControlVector::Detach()
 {
     if (!m_rows.Empty())
         for (const Ptr<CUIContainerOrder>& row : m_rows)
-            row->Clear();
+            row->Detach();
     else
         for (const Ptr<CUIControlLineEdit>& edit : m_edits)
-            edit->Clear();
+            edit->Detach();
     m_rows.Clear();
     m_edits.Clear();
     m_sliders.Clear();
-    TUIControlComposite<CUIContainerOrder>::Clear();
+    TUIControlComposite<CUIContainerOrder>::Detach();
     UnregisterClipboardObserver();
 }

@@ -49,7 +49,7 @@ public:
     const String& GetControlType() const override;
     // The rows' (or edits') clear hooks, the composite's, then the slot
     // observer leaves (once, however often this runs).
-    void Clear() override;
+    void Detach() override;
 
     void SetComponentCaptions(const UniString captions[4]);
     int32_t GetComponentCount() const { return m_componentCount; }

@@ -10,10 +10,10 @@ CUIDialog::CUIDialog()
 
 CUIDialog::~CUIDialog()
 {
-    MarkClosed();
+    SetClosed();
 }
 
-void CUIDialog::MarkClosed()
+void CUIDialog::SetClosed()
 {
     if (m_closed)
         return;

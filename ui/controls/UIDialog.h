@@ -7,7 +7,7 @@
 //
 // A dialog counts itself in when it is built and out exactly once: at the
 // first of its answer, its cancellation, its clear hook or its destructor
-// (MarkClosed guards the single decrement). Main thread only.
+// (SetClosed guards the single decrement). Main thread only.
 
 #include "core/Ptr.h"
 #include "core/String.h"
@@ -60,7 +60,7 @@ public:
     bool IsDialogClosed() const { return m_closed; }
     // Sets the closed flag and counts the dialog out; nothing the second
     // time.
-    void MarkClosed();
+    void SetClosed();
 
 private:
     bool m_closed = false;

@@ -115,7 +115,7 @@ void CUIDialogContainer::AnswerOnce(int32_t index)
     if (IsDialogClosed())
         return;
     const Ptr<CUIItem> self(this);
-    MarkClosed();
+    SetClosed();
     if (m_observer != nullptr)
         m_observer->OnDialogAnswer(dialogId, index);
     CUIItem::DestroyDeferred(self);
@@ -149,7 +149,7 @@ bool CUIDialogContainer::WantsKey(int32_t key)
     return CUIWindow::WantsKey(key) || key == ui_keys::kKeyEscape || key == ui_keys::kKeyPadBack;
 }
 
-void CUIDialogContainer::Clear()
+void CUIDialogContainer::Detach()
 {
     const Ptr<CUIItem> self(this);
     Close();
@@ -158,5 +158,5 @@ void CUIDialogContainer::Clear()
         button = nullptr;
     m_buttonRow = nullptr;
     m_observer = nullptr;
-    MarkClosed();
+    SetClosed();
 }

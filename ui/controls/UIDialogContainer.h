@@ -51,7 +51,7 @@ public:
     // The clear hook: the window closes (the focus goes back to the owner),
     // the references go, the observer is forgotten untold and the dialog is
     // counted out.
-    void Clear() override;
+    void Detach() override;
     const char* GetClassName() const override { return "CUIDialogContainer"; }
 
     // A button pressed: its index is the answer.

@@ -147,7 +147,7 @@ void CUIDialogValue::BuildLayout(const UniString& caption, const Ptr<CUIWindowSk
     m_ok->AddObserver(this);
 
     acceptOnEnter = true;
-    cancelOnEscape = true;
+    cancelAllowed = true;
     m_control->GrabFocus();
 }
 
@@ -196,7 +196,7 @@ void CUIDialogValue::EndDialog(int32_t result)
 void CUIDialogValue::Accept()
 {
     const Ptr<CUIItem> self(this);
-    MarkClosed();
+    SetClosed();
     if (m_observer != nullptr)
         m_observer->OnDialogValueAccepted(dialogId, m_control);
     if (keepOpen)
@@ -210,7 +210,7 @@ void CUIDialogValue::Accept()
 void CUIDialogValue::Cancel()
 {
     const Ptr<CUIItem> self(this);
-    MarkClosed();
+    SetClosed();
     if (m_observer != nullptr && m_control)
     {
         bool changed = false;
@@ -267,7 +267,7 @@ void CUIDialogValue::Render(const Vec2& position, const Vec2& size, const Vec4& 
 
 bool CUIDialogValue::OnKey(int32_t key, bool down)
 {
-    if (down && cancelOnEscape && (key == ui_keys::kKeyEscape || key == ui_keys::kKeyPadBack))
+    if (down && cancelAllowed && (key == ui_keys::kKeyEscape || key == ui_keys::kKeyPadBack))
     {
         EndDialog(RESULT_CANCEL);
         return true;
@@ -290,7 +290,7 @@ bool CUIDialogValue::WantsKey(int32_t key)
     return CUIWindow::WantsKey(key) || key == ui_keys::kKeyEscape || key == ui_keys::kKeyPadBack;
 }
 
-void CUIDialogValue::Clear()
+void CUIDialogValue::Detach()
 {
     const Ptr<CUIItem> self(this);
     // Closing takes the focus from the edit, which commits its text: the
@@ -304,5 +304,5 @@ void CUIDialogValue::Clear()
     m_ok = nullptr;
     m_control = nullptr;
     // A window that is gone is no longer an open dialog.
-    MarkClosed();
+    SetClosed();
 }

@@ -11,7 +11,7 @@
 // first, then reports OnDialogCancelled. Without an observer nothing is
 // reported and nothing is restored.
 //
-// An opener may set the id, clear acceptOnEnter, cancelOnEscape or
+// An opener may set the id, clear acceptOnEnter, cancelAllowed or
 // allowEmpty (then OK is disabled while the control's text is empty, and
 // Enter does not accept either), disable the Cancel button, and set
 // keepOpen from inside its OK notification: the dialog then stays open
@@ -74,7 +74,7 @@ public:
     bool allowEmpty = true;
     bool keepOpen = false;
     bool acceptOnEnter = true;
-    bool cancelOnEscape = true;
+    bool cancelAllowed = true;
     // Characters the text variant's edit accepts (empty: any) and its
     // longest text (-1: unlimited); nothing for the other variants.
     void SetAllowedChars(const UniString& characters);
@@ -88,7 +88,7 @@ public:
     // The clear hook: the window closes, the owner window is activated again
     // unless it was detached, the references go and the observer is
     // forgotten.
-    void Clear() override;
+    void Detach() override;
     const char* GetClassName() const override { return "CUIDialogValue"; }
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     bool OnKey(int32_t key, bool down) override;

@@ -18,7 +18,7 @@ const FShowQuestion& GetQuestionDialog() { return Question(); }
 void CollectAtlasImageNames(const IUIAtlas& atlas, TDynArray<TPair<String, String>>& list)
 {
     TDynArray<String> names;
-    atlas.ListEntryNames(names);
+    atlas.GetEntryNames(names);
     for (uint32_t i = 0; i < names.Count(); ++i)
         list.PushBack(TPair<String, String>(names[i], names[i]));
 }

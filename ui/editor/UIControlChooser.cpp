@@ -68,9 +68,9 @@ void CUIControlChooser::PlaceChildren()
         InsertAt(Ptr<CUIItem>(m_open.Get()), -1, -1, false);
 }
 
-void CUIControlChooser::Clear()
+void CUIControlChooser::Detach()
 {
-    TUIControlComposite<CUIContainerOrder>::Clear();
+    TUIControlComposite<CUIContainerOrder>::Detach();
     m_find = nullptr;
     m_value = nullptr;
     m_clear = nullptr;

@@ -25,7 +25,7 @@ public:
     // The container's clear step and Detach, then the find button, the
     // value control and the clear button are let go (the open button with
     // the chooser).
-    void Clear() override;
+    void Detach() override;
     void OnHintChanged() override;
     void OnStateChanged() override;
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;

@@ -57,7 +57,7 @@ const String& CUIControlColorCurve::GetControlType() const
     return none;
 }
 
-void CUIControlColorCurve::Clear()
+void CUIControlColorCurve::Detach()
 {
     CUIItem::Detach();
     m_active = Ptr<CControlPoint>();

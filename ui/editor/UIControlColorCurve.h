@@ -53,7 +53,7 @@ public:
     // A press picked a key; nothing here.
     virtual void OnPointPicked() {}
     // Detaches and lets every key go.
-    void Clear() override;
+    void Detach() override;
 
     void SetCurve(const Ptr<CCurveColor>& curve);
     Ptr<CCurveColor> GetCurve() const;

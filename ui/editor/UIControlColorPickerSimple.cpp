@@ -114,16 +114,16 @@ void CUIControlColorPickerSimple::Render(const Vec2& position, const Vec2& size,
     CUIContainerGrid::Render(position, size, clip);
 }
 
-void CUIControlColorPickerSimple::Clear()
+void CUIControlColorPickerSimple::Detach()
 {
-    TUIControlComposite<CUIContainerGrid>::Clear();
+    TUIControlComposite<CUIContainerGrid>::Detach();
     if (m_slider)
-        m_slider->Clear();
+        m_slider->Detach();
     m_slider = nullptr;
     if (m_preview)
-        m_preview->Clear();
+        m_preview->Detach();
     m_preview = nullptr;
     if (m_circle)
-        m_circle->Clear();
+        m_circle->Detach();
     m_circle = nullptr;
 }

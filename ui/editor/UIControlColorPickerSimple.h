@@ -25,7 +25,7 @@ public:
     const String& GetControlType() const override;
     // The composite's clear step, then the slider's, the label's and the
     // circle's hooks, each dropped after its own.
-    void Clear() override;
+    void Detach() override;
 
     uint32_t GetColour() const { return m_uint != nullptr ? *m_uint : 0u; }
     const Ptr<CUIControlSlider>& GetSlider() const { return m_slider; }

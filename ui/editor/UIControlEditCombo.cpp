@@ -50,9 +50,9 @@ void CUIControlEditCombo::Init(const UniString& text)
     SetValueFromText(text);
 }
 
-void CUIControlEditCombo::Clear()
+void CUIControlEditCombo::Detach()
 {
-    TUIControlComposite<CUIContainerOrder>::Clear();
+    TUIControlComposite<CUIContainerOrder>::Detach();
     m_box = nullptr;
     m_edit = nullptr;
 }

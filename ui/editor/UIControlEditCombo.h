@@ -33,7 +33,7 @@ public:
     const char* GetClassName() const override { return "CUIControlEditCombo"; }
     const String& GetControlType() const override;
     // The composite's clear step and Detach, then the children go.
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIControlComboBox>& GetBox() const { return m_box; }
     const Ptr<CUIControlLineEdit>& GetEdit() const { return m_edit; }

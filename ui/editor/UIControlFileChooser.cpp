@@ -127,10 +127,10 @@ void CUIControlFileChooser::OnValueChanged(const Ptr<CUIControl>& control)
                                    MakeValueLabels(names), false, this, kAtlasRows, Ptr<CUIWindowSkin>());
         }
         else if (m_roots.Count() == 1)
-            CUIDialogFile::Create(owner, m_historyVariable, GetValueString(), m_masks, m_newName, m_roots[0],
+            CUIDialogFile::CreateForFile(owner, m_historyVariable, GetValueString(), m_masks, m_newName, m_roots[0],
                                          m_rootMode, m_relative, this);
         else
-            CUIDialogFile::Create(owner, GetValueString(), m_masks, m_newName, m_roots, m_relative, this)
+            CUIDialogFile::CreateWithRoots(owner, GetValueString(), m_masks, m_newName, m_roots, m_relative, this)
                 ->SetRootDisplayPrefix(m_rootDisplayPrefix);
     }
     else if (m_clear && sender == m_clear.Get())
@@ -177,7 +177,7 @@ void CUIControlDirectoryChooser::OnValueChanged(const Ptr<CUIControl>& control)
 {
     CUIControl* sender = control.Get();
     if (m_find && sender == m_find.Get())
-        CUIDialogFile::Create(GetWindow(), m_historyVariable, GetValueString(), m_root, m_rootMode,
+        CUIDialogFile::CreateForDirectory(GetWindow(), m_historyVariable, GetValueString(), m_root, m_rootMode,
                                           m_relative, this);
     else if (m_clear && sender == m_clear.Get())
         SetTextAndNotify(UniString());

@@ -20,7 +20,7 @@ const String& CUIControlIndicators::GetControlType() const
     return none;
 }
 
-void CUIControlIndicators::Clear()
+void CUIControlIndicators::Detach()
 {
     CUIItem::Detach();
     m_active = Ptr<CControlPoint>();

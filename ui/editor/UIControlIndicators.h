@@ -33,7 +33,7 @@ public:
     const char* GetClassName() const override { return "CUIControlIndicators"; }
     const String& GetControlType() const override;
     // Detaches and lets every indicator go.
-    void Clear() override;
+    void Detach() override;
 
     Ptr<CControlPoint> GetPointById(int32_t id) const;
     int32_t IndexOfId(int32_t id) const;

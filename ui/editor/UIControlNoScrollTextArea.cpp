@@ -34,7 +34,7 @@ const String& CUIControlNoScrollTextArea::GetControlType() const
     return control_type::TextArea();
 }
 
-void CUIControlNoScrollTextArea::Clear()
+void CUIControlNoScrollTextArea::Detach()
 {
     CUIItem::Detach();
     m_owner = Ptr<CUIControlTextArea>();

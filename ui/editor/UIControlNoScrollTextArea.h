@@ -15,7 +15,7 @@
 // selection runs from start to end, end exclusive, empty when both agree.
 //
 // The owner reference and the owner's reference to this control form a
-// cycle that the clear hooks (Clear) break. Main thread only.
+// cycle that the clear hooks (Detach) break. Main thread only.
 
 #include "core/DynArray.h"
 #include "core/Ptr.h"
@@ -41,7 +41,7 @@ public:
     const String& GetControlType() const override;
     // The clear hook: leaves the parent (once) and drops the owner, so the
     // owner can go. A second run changes nothing.
-    void Clear() override;
+    void Detach() override;
 
     // ---- The text model
     // Splits the bound text into lines and line starts when it is not the

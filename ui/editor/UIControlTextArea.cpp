@@ -32,11 +32,11 @@ const String& CUIControlTextArea::GetControlType() const
     return none;
 }
 
-void CUIControlTextArea::Clear()
+void CUIControlTextArea::Detach()
 {
-    TUIControlComposite<CUIContainerOrder>::Clear();
+    TUIControlComposite<CUIContainerOrder>::Detach();
     if (m_inner)
-        m_inner->Clear();
+        m_inner->Detach();
 }
 
 bool CUIControlTextArea::Measure()

@@ -8,7 +8,7 @@
 // once more, and then not while the inner area is being edited. The inner
 // area's value change (focus leaving after an edit) becomes the text area's.
 //
-// The text area and the inner area hold each other; Clear (the clear hook)
+// The text area and the inner area hold each other; Detach (the clear hook)
 // breaks the cycle. Main thread only.
 
 #include "ui/UIContainerOrder.h"
@@ -26,7 +26,7 @@ public:
     const String& GetControlType() const override;
     // The container's clear step and Detach, then the inner area's hook;
     // the reference to it stays until the destructor.
-    void Clear() override;
+    void Detach() override;
 
     const Ptr<CUIControlNoScrollTextArea>& GetInner() const { return m_inner; }
     int32_t GetVisibleRows() const { return m_rows; }

@@ -125,7 +125,7 @@ void CUIDialogChooseSound::OnValueChanged(const Ptr<CUIControl>& control)
 
 void CUIDialogChooseSound::OnSoundChosen(String) {}
 
-void CUIDialogChooseSound::Clear()
+void CUIDialogChooseSound::Detach()
 {
     const Ptr<CUIItem> self(this);
     m_observer = nullptr;
@@ -139,5 +139,5 @@ void CUIDialogChooseSound::Clear()
     if (m_owner && !m_owner->IsDetached())
         m_owner->Activate(true, true);
     m_owner = nullptr;
-    MarkClosed();
+    SetClosed();
 }

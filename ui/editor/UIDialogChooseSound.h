@@ -32,7 +32,7 @@ public:
                          CUIDialogObserver* observer);
 
     // The pre-destroy: the window closes and the owner is active again.
-    void Clear() override;
+    void Detach() override;
 
     // The name Ok (or, as the empty name, Clear) chose, before the observer
     // hears it. A dialog made for one caller overrides it; the base does

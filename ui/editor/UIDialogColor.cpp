@@ -52,7 +52,7 @@ void CUIDialogColor::OnValueChanged(const Ptr<CUIControl>& control)
         return;
     if (IsDialogClosed())
         return;
-    MarkClosed();
+    SetClosed();
     m_observer = nullptr;
     if (observer != nullptr)
     {
@@ -67,7 +67,7 @@ void CUIDialogColor::OnValueChanged(const Ptr<CUIControl>& control)
     CUIItem::DestroyDeferred(self);
 }
 
-void CUIDialogColor::Clear()
+void CUIDialogColor::Detach()
 {
     const Ptr<CUIItem> self(this);
     m_observer = nullptr;
@@ -78,5 +78,5 @@ void CUIDialogColor::Clear()
     if (m_parent && !m_parent->IsDetached() && !m_parent->IsActive())
         m_parent->Activate(true, true);
     m_parent = nullptr;
-    MarkClosed();
+    SetClosed();
 }

@@ -22,7 +22,7 @@ public:
                                       CUIDialogObserver* observer);
 
     const char* GetClassName() const override { return "CUIDialogColor"; }
-    void Clear() override;
+    void Detach() override;
     void OnValueChanged(const Ptr<CUIControl>& control) override;
     using CUIItemObserver::OnKey;
 

@@ -40,9 +40,14 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string WithSeparator(const std::string& text)
+// The path with a trailing separator: "/" when it holds one, else "\\";
+// unchanged when it ends with either. An empty path stays empty: it stands
+// for the current folder, never for the root.
+std::string AppendPathSeparator(const std::string& text)
 {
-    return text.empty() || text.back() == '\\' ? text : text + "\\";
+    if (text.empty() || text.back() == '\\' || text.back() == '/')
+        return text;
+    return text + (text.find('/') != std::string::npos ? "/" : "\\");
 }
 
 std::string RemoveAll(std::string text, const std::string& part)
@@ -91,14 +96,14 @@ Ptr<CUIDialogFile> Shown(CUIDialogFile* made)
 }
 } // namespace
 
-Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
+Ptr<CUIDialogFile> CUIDialogFile::CreateForFile(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
                                          bool newName, const String& startFolder, bool limitMode, bool relative,
                                          CUIDialogObserver* observer)
 {
-    return Create(owner, String(), initialPath, masks, newName, startFolder, limitMode, relative, observer);
+    return CreateForFile(owner, String(), initialPath, masks, newName, startFolder, limitMode, relative, observer);
 }
 
-Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const String& historyVariable,
+Ptr<CUIDialogFile> CUIDialogFile::CreateForFile(const Ptr<CUIWindow>& owner, const String& historyVariable,
                                          const String& initialPath, const String& masks, bool newName,
                                          const String& startFolder, bool limitMode, bool relative,
                                          CUIDialogObserver* observer)
@@ -107,7 +112,7 @@ Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const Stri
                                    observer, historyVariable));
 }
 
-Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const String& historyVariable,
+Ptr<CUIDialogFile> CUIDialogFile::CreateForDirectory(const Ptr<CUIWindow>& owner, const String& historyVariable,
                                          const String& initialPath, const String& startFolder, bool limitMode,
                                          bool relative, CUIDialogObserver* observer)
 {
@@ -115,7 +120,7 @@ Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const Stri
                                    false, observer, historyVariable));
 }
 
-Ptr<CUIDialogFile> CUIDialogFile::Create(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
+Ptr<CUIDialogFile> CUIDialogFile::CreateWithRoots(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
                                          bool newName, const TDynArray<String>& roots, bool relative,
                                          CUIDialogObserver* observer)
 {
@@ -185,7 +190,7 @@ void CUIDialogFile::BuildLayout()
 {
     if (m_folder.IsEmpty())
         m_folder = Make(Lower(Text(CFileSystem::GetCurrentFolder())));
-    m_folder = Make(WithSeparator(Backslashes(Text(m_folder))));
+    m_folder = Make(AppendPathSeparator(Backslashes(Text(m_folder))));
     if (m_limitMode)
     {
         if (m_relative && m_base != m_folder)
@@ -306,7 +311,7 @@ void CUIDialogFile::FillList()
 
 void CUIDialogFile::ChangeFolder(const String& path)
 {
-    const std::string folder = WithSeparator(Text(path));
+    const std::string folder = AppendPathSeparator(Text(path));
     if (!m_limit.IsEmpty() && !StartsWith(folder, Text(m_limit)))
         return;
     m_folder = Make(folder);
@@ -324,7 +329,7 @@ void CUIDialogFile::NavigateTo(const String& given)
     if (!search.empty() && search.back() == '\\')
         search.pop_back();
     const size_t slash = search.find_last_of('\\');
-    m_folder = Make(WithSeparator(Backslashes(slash == std::string::npos ? std::string() : path.substr(0, slash))));
+    m_folder = Make(AppendPathSeparator(Backslashes(slash == std::string::npos ? std::string() : path.substr(0, slash))));
     FillList();
     OnListChanged();
     const UniString key(Make(path));
@@ -446,7 +451,7 @@ void CUIDialogFile::SetRootDisplayPrefix(const String& prefix)
     m_rootsBox->SetOptions(items);
 }
 
-void CUIDialogFile::Clear()
+void CUIDialogFile::Detach()
 {
     const Ptr<CUIItem> self(this);
     if (m_ok)
@@ -466,5 +471,5 @@ void CUIDialogFile::Clear()
     m_nameEdit = nullptr;
     m_ok = nullptr;
     m_cancel = nullptr;
-    MarkClosed();
+    SetClosed();
 }

@@ -44,21 +44,21 @@ public:
     // history box); startFolder empty: the current folder.
     //
     // File mode from one start folder, without a history.
-    static Ptr<CUIDialogFile> Create(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
+    static Ptr<CUIDialogFile> CreateForFile(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
                                      bool newName, const String& startFolder, bool limitMode, bool relative,
                                      CUIDialogObserver* observer);
     // File mode from one start folder, with a history.
-    static Ptr<CUIDialogFile> Create(const Ptr<CUIWindow>& owner, const String& historyVariable,
+    static Ptr<CUIDialogFile> CreateForFile(const Ptr<CUIWindow>& owner, const String& historyVariable,
                                      const String& initialPath, const String& masks, bool newName,
                                      const String& startFolder, bool limitMode, bool relative,
                                      CUIDialogObserver* observer);
     // Folder mode.
-    static Ptr<CUIDialogFile> Create(const Ptr<CUIWindow>& owner, const String& historyVariable,
+    static Ptr<CUIDialogFile> CreateForDirectory(const Ptr<CUIWindow>& owner, const String& historyVariable,
                                      const String& initialPath, const String& startFolder, bool limitMode,
                                      bool relative, CUIDialogObserver* observer);
     // File mode inside the roots, starting in the first that holds the
     // initial path; no history.
-    static Ptr<CUIDialogFile> Create(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
+    static Ptr<CUIDialogFile> CreateWithRoots(const Ptr<CUIWindow>& owner, const String& initialPath, const String& masks,
                                      bool newName, const TDynArray<String>& roots, bool relative,
                                      CUIDialogObserver* observer);
 
@@ -72,7 +72,7 @@ public:
     const char* GetClassName() const override { return "CUIDialogFile"; }
     // The pre-destroy: the rectangle is stored, the window closes and the
     // owner is active again.
-    void Clear() override;
+    void Detach() override;
 
     // With two roots or more, the roots box shows each root without the
     // prefix (it still delivers whole roots).

@@ -103,10 +103,10 @@ class CQueuedItem : public CUIItem
 public:
     ~CQueuedItem() override { Emit("queued item released"); }
     bool IsFocusable() override { return false; }
-    void Clear() override
+    void Detach() override
     {
         Emit("queued item pre-destroy hook ran");
-        CUIItem::Clear();
+        CUIItem::Detach();
     }
 };
 

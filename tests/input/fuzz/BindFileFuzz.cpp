@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     registry.Register(String("bind"), &CInputBindings::OnBindCommand, 3);
     registry.ExecFileLines(MakeString(std::string_view(reinterpret_cast<const char*>(data), size)));
 
-    TMap<String, SCommandBind> bound;
+    TMap<String, CCommandBind> bound;
     TMap<String, bool> unbound;
     bindings->CollectBindings(bound, &unbound);
     CFileSystem fileSystem(String("/nonexistent/corv_fuzz_root"));

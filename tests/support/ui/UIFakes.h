@@ -97,7 +97,7 @@ public:
         out = found->second;
         return true;
     }
-    void ListEntryNames(TDynArray<String>& names) const override
+    void GetEntryNames(TDynArray<String>& names) const override
     {
         for (const auto& [name, rect] : entries)
             names.PushBack(String(name.c_str()));

@@ -121,12 +121,12 @@ public:
             return true;
         return CUIItem::OnChildEvent(key, down);
     }
-    void Clear() override
+    void Detach() override
     {
         ++clears;
         if (onClear)
             onClear();
-        CUIItem::Clear();
+        CUIItem::Detach();
     }
 
     int measures = 0;
@@ -205,10 +205,10 @@ public:
         const CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
         renders.push_back({position, size, clip, lines != nullptr ? lines->alphaScale : 1.0f});
     }
-    void Clear() override
+    void Detach() override
     {
         ++clears;
-        CUIContainer::Clear();
+        CUIContainer::Detach();
     }
 
     struct SRender

@@ -36,6 +36,7 @@ const std::vector<STreeIds> kTrees = {
     {"hud\\briefing.aix", {"portrait_anim", "text", "caption_hint", "caption_message"}},
     {"hud\\floating_message.aix", {"text", "arrows"}},
     {"hud\\hud.aix", {}},
+    {"hud\\crosshair.aix", {"crosshair", "crosshair_dot"}},
     {"hud\\menu_window_1x1_big.aix", {"window", "window_border", "window_caption", "bg"}},
     {"hud\\menu_window_3x2_big.aix", {"window", "window_border", "window_caption", "bg"}},
     {"hud\\menu_window_3x1_medium.aix", {"window", "window_border", "window_caption", "bg"}},

@@ -64,9 +64,11 @@ private:
 class CProgramDataRig
 {
 public:
-    CProgramDataRig() : files(String(build_paths::kDataRoot)), textures(files)
+    // services: what the manager reaches beyond the program folder's files
+    // and textures (fonts, texts, the screen), each outliving the rig.
+    explicit CProgramDataRig(SAnimatixServices services = {})
+        : files(String(build_paths::kDataRoot)), textures(files)
     {
-        SAnimatixServices services;
         services.files = &files;
         services.textures = &textures;
         manager = std::make_unique<CAnimatixManager>(services);

@@ -150,6 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             area->GetSelectionStart() == plantedStart && area->GetSelectionEnd() == plantedEnd;
         Check(*area, !planted);
     }
-    owner->Clear();
+    owner->Detach();
     return 0;
 }

@@ -10,8 +10,10 @@
 //   second), LifeTime = [min, max], Speed, Cone (degrees), Size,
 //   AlwaysSimulate, DeathEvents, ColorCurve (a colour curve text), Physics
 //   (the share of particles that trace the level), Bounciness = [min, max],
-//   Wind, Geometry (a mesh path: mesh particles) }]: looping fountains
-//   straight up from a point; only Position is required.
+//   Wind, Texture (the sprites' picture: without one they draw in the
+//   renderer's default black), Geometry (a mesh path: mesh particles, drawn
+//   with the mesh's materials) }]: looping fountains straight up from a
+//   point; only Position is required.
 // - "StartCamera" = { Position, Orientation = [x, y, z, w] }: the world
 //   camera's pose (a level whose player's eyes are the camera has none).
 // - "Sky" = { Mesh, Flat (optional, default true) }: a static mesh hung on
@@ -214,6 +216,8 @@ q_LevelEntities <- {
                 emitter.SetWindForceMultiplier(entry.Wind)
             if ("DeathEvents" in entry)
                 emitter.SetSingleParticleDeadFireEvent(entry.DeathEvents)
+            if ("Texture" in entry)
+                emitter.SetTextureDiffuse(entry.Texture)
             if ("Geometry" in entry)
                 emitter.SetGeometry(entry.Geometry)
             if ("ColorCurve" in entry)

@@ -48,7 +48,7 @@ q_LevelFlamethrower <- {
         if (mesh == null)
             return
         if (Emitter == null)
-            Emitter = ::CEntityParticleEmitter.CreateEmptyEmitter(0)
+            MakeEmitter()
         ::CFlamethrower.Initialize(mesh, Emitter, Settings.Points, Settings.Length.tofloat(), 0.5, 1.0)
         Firing = true
         Fired++
@@ -102,6 +102,16 @@ q_LevelFlamethrower <- {
         Settings = settings
         Time = 0.0
         Next = settings.Every.tofloat()
+        // Made with the level, so that its picture is loaded before the
+        // first burst rather than while the level is played.
+        MakeEmitter()
+    }
+
+    // The flame's emitter: puffs of flame (tools/levelgen's picture).
+    MakeEmitter = function()
+    {
+        Emitter = ::CEntityParticleEmitter.CreateEmptyEmitter(0)
+        Emitter.SetTextureDiffuse("sample_flame")
     }
 
     Release = function()

@@ -277,13 +277,17 @@ q_LevelPhysics <- {
                   ::CPhysicsContactInfo.EntityIdHit(hit) + ")\n")
     }
 
-    // The explosion's mark on what lies under the position (m).
+    // The explosion's mark on what lies under the position: its size (m)
+    // and picture (null: the plain default). It has none yet: a picture
+    // first loaded when the box blows up would be streamed in while the
+    // level is played.
     ScorchSize = 1.5
+    ScorchName = null
     Scorch = function(position)
     {
         local hit = ::QPhysic.Trace(position.X, position.Y, position.Z + 3.0, position.X, position.Y, position.Z - 1.0,
                                     8, true)
-        local decal = hit.Hit ? ::q_LevelDecals.OnHit(hit, ScorchSize) : 0
+        local decal = hit.Hit ? ::q_LevelDecals.OnHit(hit, ScorchSize, ScorchName) : 0
         print("level physics: the explosion's scorch mark " + (decal != 0 ? "is decal " + decal : "was not made") + "\n")
     }
 

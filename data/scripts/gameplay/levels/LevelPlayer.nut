@@ -36,8 +36,9 @@ q_LevelPlayer <- {
     // How far a shot reaches, and the impulse it gives a crate it hits (kg m/s).
     ShotRange = 60.0
     ShotImpulse = 120.0
-    // The size of the mark a shot leaves (m).
+    // The size (m) and picture of the mark a shot leaves.
     ShotDecalSize = 0.25
+    ShotDecalName = "sample_shot_mark"
     // The layers the shot meets, as bits: the level's static layer (1 << 3)
     // with its loose objects, and the ragdolls' (1 << 1); not the player's
     // own (1 << 8), whose capsule the shot starts in.
@@ -198,12 +199,13 @@ q_LevelPlayer <- {
         local mesh = bone >= 0 ? ::CEntitySkinnedMesh.GetById(entity) : null
         if (mesh != null && !::CEntitySkinnedMesh.IsNull(mesh))
         {
-            local key = ::q_LevelDecals.OnMesh(mesh, at, ::CPPVec(-d[0], -d[1], -d[2]), bone, ShotDecalSize)
+            local key = ::q_LevelDecals.OnMesh(mesh, at, ::CPPVec(-d[0], -d[1], -d[2]), bone, ShotDecalSize,
+                                              ShotDecalName)
             print("level player: shot " + Shots + " hits the ragdoll " + entity + " on bone " + bone + " at " +
                   format("%.2f, %.2f, %.2f", at.X, at.Y, at.Z) + ", skinned decal " + key + "\n")
             return
         }
-        local decal = ::q_LevelDecals.OnHit(hit, ShotDecalSize)
+        local decal = ::q_LevelDecals.OnHit(hit, ShotDecalSize, ShotDecalName)
         if (decal != 0)
             Decals++
         print("level player: shot " + Shots + " hits entity " + entity + " at " + format("%.2f, %.2f, %.2f", at.X, at.Y,

@@ -2,7 +2,9 @@
 //
 // "Rain" = { Box = [min x, max x, min y, max y, min z, max z], Drops
 //   (optional, 256), FallSpeed (optional, 12 m/s), Height (optional, the
-//   rain height: 20 m) }: the rain map over the box, switched on and loaded
+//   rain height: 20 m), Texture (optional: the drops' picture, white, the
+//   drop in alpha, tinted by their colour; without one they draw in the
+//   renderer's default black) }: the rain map over the box, switched on and loaded
 //   from the level's ".rainmap" (made for that box and the map's default
 //   angles: a file for another box is refused), and its drops: a rain-map
 //   emitter over the box's middle, the rain height above the box's floor,
@@ -66,6 +68,8 @@ q_LevelRain <- {
         emitter.SetSpeedRandomness(0.0)
         emitter.SetSizeMultiplier(0.015)
         emitter.SetSizeRandomness(0.0)
+        if ("Texture" in description)
+            emitter.SetTextureDiffuse(description.Texture)
         emitter.SetColorBase(0x60C8D8E8)
         emitter.SetColorRGBARandomness(0)
         emitter.SetLuminanceRandomness(0.0)
