@@ -115,7 +115,9 @@ TEST(JourneyGolden, ANewPlayerPlaysFromThePressAnyKeyScreenToTheQuit)
     j.Press("arrow_up", 2).Press("enter").Wait(12).Press("enter").Wait(12).Shot("difficulty").Press("enter");
     j.inLevel = true;
     j.Wait(30).Shot("level_start");
-    j.Hold("w", 15).Turn(120).Press("mouse_left").Wait(4).Shot("walked_fired");
+    // The shot's first hit loads what it leaves, and a picture waits for
+    // twenty frames without a load: the pause menu comes after that.
+    j.Hold("w", 15).Turn(120).Press("mouse_left").Wait(30).Shot("walked_fired");
     // The pause menu's focus starts on its save button.
     j.Press("escape").Wait(10).Shot("pause").Press("enter").Wait(10).Shot("saved");
     // Up to "Return to main menu", its question's Yes; down past "Resume
@@ -173,7 +175,7 @@ TEST(JourneyGolden, ANewPlayerPlaysFromThePressAnyKeyScreenToTheQuit)
     EXPECT_NE(config.find("r_particle_quality \"3\""), std::string::npos) << config;
     EXPECT_EQ(saves.size(), 1u) << run.run.output;
 
-    ASSERT_EQ(run.pictures.size(), j.shots.size()) << run.reason;
+    ASSERT_EQ(run.pictures.size(), j.shots.size()) << run.reason << "\n" << run.run.output;
     for (size_t i = 0; i < j.shots.size(); ++i)
     {
         SCOPED_TRACE(j.shots[i].name);

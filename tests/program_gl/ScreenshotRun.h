@@ -103,7 +103,8 @@ inline unsigned long ScreenshotFileNumber(const std::filesystem::path& file)
 // or replaced; separateErrors: as RunCorv's; inspectHome, when given, sees
 // the home folder after the run, before it is removed. With CORV_KEEP_SCREENSHOTS
 // naming a folder, the pictures are copied there for a person to look at,
-// as NAME.png when there is one and as NAME-FRAME.png when there are more.
+// as NAME.png when there is one and as NAME-FRAME.png when there are more
+// (also when the run wrote fewer or more than asked for).
 inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::string& commands, int autoQuitFrames,
                                          const std::vector<int>& screenshotFrames,
                                          const std::map<std::string, std::string>& more = {},
@@ -135,6 +136,17 @@ inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::str
         return ScreenshotFileNumber(a) < ScreenshotFileNumber(b);
     });
     shots.files = found.size();
+    // Kept whether or not they are as many as asked for: a run that went
+    // astray is looked into by its pictures.
+    if (const char* keep = std::getenv("CORV_KEEP_SCREENSHOTS"))
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            const int frame = i < screenshotFrames.size() ? screenshotFrames[i] : -1;
+            const std::string kept =
+                found.size() == 1 && screenshotFrames.size() == 1 ? name : name + "-" + std::to_string(frame);
+            std::filesystem::copy_file(found[i], std::filesystem::path(keep) / (kept + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
     if (found.empty())
         shots.reason = "no screenshot";
     else if (found.size() != screenshotFrames.size())
@@ -143,13 +155,6 @@ inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::str
     else
         for (size_t i = 0; i < found.size(); ++i)
         {
-            if (const char* keep = std::getenv("CORV_KEEP_SCREENSHOTS"))
-            {
-                const std::string kept =
-                    found.size() == 1 ? name : name + "-" + std::to_string(screenshotFrames[i]);
-                std::filesystem::copy_file(found[i], std::filesystem::path(keep) / (kept + ".png"),
-                                           std::filesystem::copy_options::overwrite_existing);
-            }
             SScreenshotPicture& picture = shots.pictures.emplace_back();
             if (!golden::ReadRgbaPng(found[i], picture.rgba, picture.width, picture.height, shots.reason))
             {
