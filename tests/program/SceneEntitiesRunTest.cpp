@@ -50,12 +50,13 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
     EXPECT_GE(rainRecords, 10ull) << run.output;
     // Every placed kind came from the script: the lights and the probe,
     // the lightning and the flare, the cable, the rain box, the fog volume,
-    // the occluder, the mirror, the two emitters and the rain's and the
-    // Animatix panel (the props through CEntity.CreateMesh).
+    // the occluder, the mirror, the two emitters, the rain's, the
+    // flamethrower's (made with the level) and the Animatix panel (the props
+    // through CEntity.CreateMesh).
     const std::string scripted = run.After("report: script: script entities: ");
     EXPECT_EQ(scripted.substr(0, scripted.find('\n')),
               "light 2, flare 1, lightning 1, cable 1, rain box 1, fog volume 1, occluder 1, mirror 1, "
-              "environment map 1, particle emitter 3, animatix panel 1")
+              "environment map 1, particle emitter 4, animatix panel 1")
         << run.output;
 
     unsigned visible = 0, lights = 0, casters = 0, occluded = 0;
