@@ -22,7 +22,11 @@ CVarRegistry& CVarRegistry::Global()
     return registry;
 }
 
-void CVarRegistry::Insert(CVar* variable) { m_variables.Insert(variable->GetName()).value->value = variable; }
+void CVarRegistry::Insert(CVar* variable)
+{
+    m_variables.Insert(variable->GetName()).value->value = variable;
+    ++m_generation;
+}
 
 void CVarRegistry::Remove(CVar* variable)
 {
@@ -30,7 +34,10 @@ void CVarRegistry::Remove(CVar* variable)
         return;
     Entry* entry = m_variables.Find(variable->GetName());
     if (entry && entry->value == variable)
+    {
         m_variables.Remove(variable->GetName());
+        ++m_generation;
+    }
 }
 
 CVar* CVarRegistry::Find(const String& name) const

@@ -38,11 +38,15 @@ public:
     void ResetToDefaults();
 
     uint32_t Count() const { return m_variables.Count(); }
+    // Changes whenever an entry is entered or removed: a cache of Find's
+    // answers is good while it stays the same.
+    uint64_t GetGeneration() const { return m_generation; }
     // Every entry, for walks (AVLtree iterators survive changes of the map).
     const Map& GetVariables() const { return m_variables; }
 
 private:
     Map m_variables;
+    uint64_t m_generation = 0;
 };
 
 // The variable of that name in the program's registry, or null.

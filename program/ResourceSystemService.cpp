@@ -178,14 +178,24 @@ void CResourceSystemService::Report(CReportWriter& out) const
              records, meshes, uint32_t(used.size()), CGeometryBaseRes::GetDetachedMeshCount());
 }
 
+namespace
+{
+// Asked every frame by the statistics overlay: interned once.
+const String& DefaultFontName()
+{
+    static const String name(CResourceSystemService::kDefaultFont);
+    return name;
+}
+}
+
 int CResourceSystemService::GetCharHeight()
 {
-    return int(m_fontManager.GetCharHeight(String(kDefaultFont)));
+    return int(m_fontManager.GetCharHeight(DefaultFontName()));
 }
 
 int CResourceSystemService::GetLineHeight()
 {
-    return int(m_fontManager.GetLineHeight(String(kDefaultFont)));
+    return int(m_fontManager.GetLineHeight(DefaultFontName()));
 }
 
 void CResourceSystemService::DrawText(const char* font, const char* text, int x, int y, uint32_t colour, float scale)

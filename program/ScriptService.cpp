@@ -51,12 +51,14 @@ bool CScriptService::CallFunction(const CScriptObject& object, const char* objec
         result.message = String::Format("The scripts have no %s", objectName);
         return false;
     }
-    // Root functions are named alone, members with their object.
-    const String qualified =
-        objectName[0] == '\0' ? String(function) : String::Format("%s.%s", objectName, function);
+    // Root functions are named alone, members with their object; the name
+    // is only formatted for a message (the menus call every frame).
+    const auto qualified = [objectName, function] {
+        return objectName[0] == '\0' ? String(function) : String::Format("%s.%s", objectName, function);
+    };
     if (!object.Exists(function))
     {
-        result.message = String::Format("The scripts have no function %s", qualified.GetText());
+        result.message = String::Format("The scripts have no function %s", qualified().GetText());
         return false;
     }
     CScriptCall call;
@@ -66,7 +68,7 @@ bool CScriptService::CallFunction(const CScriptObject& object, const char* objec
     CScriptObject answer;
     if (!call.GetResult(answer))
     {
-        result.message = String::Format("%s failed: %s", qualified.GetText(), m_scripts.GetLastError());
+        result.message = String::Format("%s failed: %s", qualified().GetText(), m_scripts.GetLastError());
         return false;
     }
     if (returned != nullptr)

@@ -359,6 +359,14 @@ public:
     // The normal pass of a view into target 7 and depth target 4 + view;
     // flags bit 0 draws the weapon buckets.
     void RenderGBuffer(uint32_t flags, uint32_t view);
+    // The screen rectangle (pixels: left, top, right, bottom) that holds the
+    // water masks of the frame as view sees them: the screen-space water is
+    // drawn only where a mask marked the stencil, so its draws are clipped
+    // to it and the rasteriser skips the rest of the water's patch. False
+    // (and rect untouched) when no mask is in view.
+    bool WaterMaskRect(uint32_t view, int32_t rect[4]);
+    // Draws a bucket with every record clipped to rect.
+    void DrawClipped(uint32_t bucket, uint32_t view, const int32_t rect[4]);
     // The material pass of a view into the bound compose target.
     void RenderGBufferCompose(uint32_t flags, uint32_t view);
     // Depth-stencil presets 11, 12 and 16 of a bucket's records of the
@@ -767,6 +775,9 @@ private:
     bool BindBuiltinShader(uint32_t shader);
     // The record an entry of a bucket refers to, in the render block.
     const SDrawRecord& BucketRecord(uint32_t entry);
+    // True when a record of the bucket draws in an offscreen run (half size,
+    // over the half-size depth).
+    bool HasOffscreenRecord(uint32_t bucket);
     // Copies rect of source into the same rectangle of target 14 when copy
     // is set, then sets the refraction rectangle one texel inside rect.
     void SetRefractionRect(uint32_t source, const SPixelRect& rect, bool copy);
@@ -945,6 +956,8 @@ private:
     uint32_t m_mirrorFrames = 0;
     uint64_t m_mirrorRecords = 0;
     AABB m_offscreenBounds = AABB::Empty();
+    // While set (DrawClipped), the records drawn are clipped to it as well.
+    const int32_t* m_drawClip = nullptr;
     STargetState m_offscreenSaved;
     float m_refractionRect[4] = {};
     // The per-draw block being patched (the largest block the constant

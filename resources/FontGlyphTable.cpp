@@ -1,10 +1,17 @@
 #include "resources/FontGlyphTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace
 {
+uint64_t NextGeneration()
+{
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
 SFontGlyph MakeGlyph(const SBitmapFontChar& c, float scaleW, float scaleH)
 {
     SFontGlyph g;
@@ -36,6 +43,8 @@ String CutAtLastDot(const String& name)
 void CFontGlyphTable::Clear()
 {
     m_glyphs.clear();
+    m_pageSlots.clear();
+    m_slots.clear();
     m_default = SFontGlyph{};
     m_kerning.clear();
     m_pageTextures.clear();
@@ -43,6 +52,7 @@ void CFontGlyphTable::Clear()
     m_lineHeight = 1.0f;
     m_textureWidth = 0;
     m_textureHeight = 0;
+    m_generation = NextGeneration();
 }
 
 void CFontGlyphTable::Build(const SBitmapFontFile& file)
@@ -73,6 +83,7 @@ void CFontGlyphTable::Build(const SBitmapFontFile& file)
         m_default = m_glyphs.front().glyph;
     std::stable_sort(m_glyphs.begin(), m_glyphs.end(),
                      [](const SEntry& a, const SEntry& b) { return a.code < b.code; });
+    BuildIndex();
     m_lineHeight = static_cast<float>(file.lineHeight);
 
     size_t pairs = std::min<size_t>(file.kerning.size(), kMaxKerningEntries);
@@ -99,8 +110,40 @@ void CFontGlyphTable::Build(const SBitmapFontFile& file)
         m_pageTextures.push_back(CutAtLastDot(page));
 }
 
+void CFontGlyphTable::BuildIndex()
+{
+    constexpr uint32_t pageSize = 1u << kPageBits;
+    m_pageSlots.assign(kIndexedCodes >> kPageBits, kNone);
+    m_slots.clear();
+    // Walked backwards so that, for a code the file lists twice, the slot
+    // ends on its first entry, the one a lower-bound search finds.
+    for (size_t i = m_glyphs.size(); i-- > 0;)
+    {
+        const uint32_t code = m_glyphs[i].code;
+        if (code >= kIndexedCodes)
+            continue;
+        int32_t& page = m_pageSlots[code >> kPageBits];
+        if (page == kNone)
+        {
+            page = static_cast<int32_t>(m_slots.size());
+            m_slots.resize(m_slots.size() + pageSize, kNone);
+        }
+        m_slots[size_t(page) + (code & (pageSize - 1))] = static_cast<int32_t>(i);
+    }
+}
+
 const SFontGlyph* CFontGlyphTable::Find(uint32_t code) const
 {
+    if (code < kIndexedCodes)
+    {
+        if (m_pageSlots.empty())
+            return nullptr;
+        const int32_t page = m_pageSlots[code >> kPageBits];
+        if (page == kNone)
+            return nullptr;
+        const int32_t entry = m_slots[size_t(page) + (code & ((1u << kPageBits) - 1))];
+        return entry == kNone ? nullptr : &m_glyphs[size_t(entry)].glyph;
+    }
     auto it = std::lower_bound(m_glyphs.begin(), m_glyphs.end(), code,
                                [](const SEntry& e, uint32_t c) { return e.code < c; });
     return (it != m_glyphs.end() && it->code == code) ? &it->glyph : nullptr;

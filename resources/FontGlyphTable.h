@@ -67,6 +67,9 @@ public:
     float GetLineHeight() const { return m_lineHeight; }
     uint16_t GetTextureWidth() const { return m_textureWidth; }
     uint16_t GetTextureHeight() const { return m_textureHeight; }
+    // Changes with every Build and Clear, and no two tables share a value:
+    // what a layout made from this table was made from.
+    uint64_t GetGeneration() const { return m_generation; }
 
 private:
     struct SEntry
@@ -75,10 +78,24 @@ private:
         SFontGlyph glyph;
     };
 
+    // Codes below kIndexedCodes (every 8-bit and UTF-16 unit) are found in
+    // constant time through a two-level index: 256 pages of 256 codes, a
+    // page's slots only where the font has a glyph on that page. Higher codes
+    // are found by binary search over the sorted glyphs.
+    static constexpr uint32_t kIndexedCodes = 0x10000;
+    static constexpr uint32_t kPageBits = 8;
+    static constexpr int32_t kNone = -1;
+
+    void BuildIndex();
     const SFontGlyph* Find(uint32_t code) const;
     SFontGlyph* Find(uint32_t code);
 
     std::vector<SEntry> m_glyphs;
+    // Per page: the first of its 256 slots in m_slots, or kNone.
+    std::vector<int32_t> m_pageSlots;
+    // Per indexed code on a present page: the first entry of that code in
+    // m_glyphs, or kNone.
+    std::vector<int32_t> m_slots;
     SFontGlyph m_default;
     std::vector<SFontKerningEntry> m_kerning;
     std::vector<String> m_pageTextures;
@@ -86,4 +103,5 @@ private:
     float m_lineHeight = 1.0f;
     uint16_t m_textureWidth = 0;
     uint16_t m_textureHeight = 0;
+    uint64_t m_generation = 0;
 };

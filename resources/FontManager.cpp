@@ -115,6 +115,7 @@ void CFontManager::ClearFonts()
         if (font)
             font->ReleaseFont();
     m_fonts.clear();
+    m_shapes.Clear();
 }
 
 void CFontManager::Shutdown()
@@ -138,6 +139,11 @@ void CFontManager::Shutdown()
 CFontRes* CFontManager::GetFont(const String& name)
 {
     CMutexLock lock(m_lock);
+    return GetFontLocked(name);
+}
+
+CFontRes* CFontManager::GetFontLocked(const String& name)
+{
     auto found = m_fonts.find(name);
     if (found != m_fonts.end())
         return found->second;
@@ -160,8 +166,11 @@ CTextLayout CFontManager::Layout(CFontRes* font) const
         layoutFont.glyphs = &font->GetGlyphs();
         layoutFont.scale = font->GetScale();
         const char* prefix = m_uiFontPrefix.GetText();
-        String name = font->GetPath().GetCount() ? font->GetPath()[font->GetPath().GetCount() - 1] : String();
-        layoutFont.isUiFont = std::strncmp(name.GetText(), prefix, std::strlen(prefix)) == 0;
+        // Read in place: a copy of the name would take the handle lock twice
+        // for every measure and draw.
+        const CPath& path = font->GetPath();
+        const char* name = path.GetCount() ? path[path.GetCount() - 1].GetText() : "";
+        layoutFont.isUiFont = std::strncmp(name, prefix, std::strlen(prefix)) == 0;
     }
     return CTextLayout(layoutFont, m_settings);
 }
@@ -217,9 +226,6 @@ int CFontManager::Draw(const Vec2& position, uint32_t colour, std::u32string_vie
 {
     if (text.empty())
         return 0;
-    CFontRes* font = GetFont(fontName);
-    if (!font)
-        return 0;
     STextLine line;
     line.position = position;
     line.colour = colour;
@@ -233,13 +239,23 @@ int CFontManager::Draw(const Vec2& position, uint32_t colour, std::u32string_vie
 
     if (m_target)
         m_target->AddTextLine(text, position, layer);
-    CManagerPictures pictures(*this);
     std::vector<STextBatch> batches;
-    CTextLayout layout = Layout(font);
-    if (block)
-        layout.DrawBlock(line, text, wide, horizontalAlign, lineSpacing, verticalAlign, &pictures, batches);
-    else
-        layout.DrawLine(line, text, wide, &pictures, batches);
+    CFontRes* font = nullptr;
+    {
+        // One hold for the font and the shapes; the records are added after
+        // it, outside this manager's lock.
+        CMutexLock lock(m_lock);
+        font = GetFontLocked(fontName);
+        if (!font)
+            return 0;
+        CTextLayout layout = Layout(font);
+        layout.SetShapes(&m_shapes);
+        CManagerPictures pictures(*this);
+        if (block)
+            layout.DrawBlock(line, text, wide, horizontalAlign, lineSpacing, verticalAlign, &pictures, batches);
+        else
+            layout.DrawLine(line, text, wide, &pictures, batches);
+    }
 
     for (STextBatch& batch : batches)
     {

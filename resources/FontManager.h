@@ -7,7 +7,8 @@
 //
 // Threads: the main thread draws, and the loading screen draws from the
 // loading thread under the 2D-animation lock; the font map has its own lock,
-// so lookups and ClearFonts never overlap. Settings, targets and pictures are
+// so lookups and ClearFonts never overlap; it also guards the cache of
+// recent lines' shapes, so that text drawn again is only placed. Settings, targets and pictures are
 // set by start-up before drawing begins.
 
 #include "resources/FontRes.h"
@@ -16,6 +17,7 @@
 #include "resources/TextCamera.h"
 #include "resources/TextDrawTarget.h"
 #include "resources/TextLayout.h"
+#include "resources/TextLayoutCache.h"
 #include "resources/TextureRect.h"
 
 #include "core/Mutex.h"
@@ -103,6 +105,7 @@ public:
     static const char* GetPadPictureName(uint32_t index);
 
 private:
+    CFontRes* GetFontLocked(const String& name);
     CTextLayout Layout(CFontRes* font) const;
     int Draw(const Vec2& position, uint32_t colour, std::u32string_view text, bool wide, const String& font,
              int flags, int layer, float scale, float depth, const uint32_t* attributes, int start, bool block,
@@ -111,6 +114,8 @@ private:
     CResourceManager<CFontRes>& m_fontManager;
     CMutex m_lock;
     std::map<String, CFontRes*> m_fonts;
+    // Under m_lock. Cleared whenever the fonts are given back.
+    CTextShapeCache m_shapes;
     CShaderRes* m_fontShader = nullptr;
     CShaderRes* m_outlineShader = nullptr;
     CShaderResManager* m_shaders = nullptr;

@@ -1,6 +1,7 @@
 #include "resources/TextLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -20,6 +21,26 @@ bool IsPictureMarker(uint32_t m)
 {
     return m >= 1 && m <= 32;
 }
+
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool SameSettings(const STextSettings& a, const STextSettings& b)
+{
+    return SameBits(a.rescaleWidth, b.rescaleWidth) && SameBits(a.rescaleHeight, b.rescaleHeight) &&
+           SameBits(a.rescaleKerning, b.rescaleKerning) && SameBits(a.multilineGap, b.multilineGap) &&
+           SameBits(a.verticalMargin, b.verticalMargin) && SameBits(a.verticalShift, b.verticalShift) &&
+           a.buttonMode == b.buttonMode;
+}
+}
+
+bool STextShapeKey::operator==(const STextShapeKey& other) const
+{
+    return glyphGeneration == other.glyphGeneration && wide == other.wide && penFlags == other.penFlags &&
+           SameBits(scale, other.scale) && SameBits(fontScale, other.fontScale) && isUiFont == other.isUiFont &&
+           SameSettings(settings, other.settings) && text == other.text && attributes == other.attributes;
 }
 
 uint32_t CTextLayout::Blank(uint32_t code, bool wide) const
@@ -103,17 +124,40 @@ uint32_t CTextLayout::DrawLine(const STextLine& line, std::u32string_view text, 
 {
     if (text.empty() || !m_font.glyphs)
         return 0;
+    if (!m_shapes)
+    {
+        STextShape shape;
+        ShapeLine(line, text, wide, shape);
+        return PlaceLine(shape, line, text, pictures, out);
+    }
+    STextShapeKey key = MakeShapeKey(line, text, wide);
+    if (const STextShape* shape = m_shapes->Find(key))
+        return PlaceLine(*shape, line, text, pictures, out);
+    STextShape shape;
+    ShapeLine(line, text, wide, shape);
+    return PlaceLine(m_shapes->Store(std::move(key), std::move(shape)), line, text, pictures, out);
+}
+
+STextShapeKey CTextLayout::MakeShapeKey(const STextLine& line, std::u32string_view text, bool wide) const
+{
+    STextShapeKey key;
+    key.text.assign(text);
+    key.wide = wide;
+    key.glyphGeneration = m_font.glyphs ? m_font.glyphs->GetGeneration() : 0;
+    key.fontScale = m_font.scale;
+    key.isUiFont = m_font.isUiFont;
+    key.settings = m_settings;
+    key.penFlags = line.flags & (kFlagOutline | kFlagPen);
+    key.scale = line.scale;
+    if (line.attributes)
+        key.attributes.assign(line.attributes + line.attributeStart, line.attributes + line.attributeStart + text.size());
+    return key;
+}
+
+void CTextLayout::ShapeLine(const STextLine& line, std::u32string_view text, bool wide, STextShape& out) const
+{
     const CFontGlyphTable& glyphs = *m_font.glyphs;
     const bool ui = m_font.isUiFont;
-    const size_t before = out.size();
-
-    uint32_t alpha = line.colour >> 24;
-    alpha = static_cast<uint32_t>(std::trunc(static_cast<float>(alpha) * line.alphaMultiplier + 0.5f)) & 0xFF;
-    const uint32_t colour = (alpha << 24) | (line.colour & 0xFFFFFF);
-    Vec2 pos = line.position;
-    if (line.flags & kFlagSnap)
-        pos = {std::floor(pos.x), std::floor(pos.y)};
-
     const float base = m_font.scale * line.scale;
     const float hs = ui ? base * m_settings.rescaleWidth : base;
     const float vs = ui ? base * m_settings.rescaleHeight : base;
@@ -122,23 +166,20 @@ uint32_t CTextLayout::DrawLine(const STextLine& line, std::u32string_view text, 
     const float penStart = (line.flags & (kFlagOutline | kFlagPen)) ? 1.0f : 0.0f;
 
     // Pen position before each character.
-    std::vector<float> pen(text.size() + 1);
-    pen[0] = penStart;
+    out.pen.assign(text.size() + 1, 0.0f);
+    out.pen[0] = penStart;
     for (size_t i = 0; i < text.size(); ++i)
-        pen[i + 1] = pen[i] + Advance(text, i, wide, ks);
+        out.pen[i + 1] = out.pen[i] + Advance(text, i, wide, ks);
 
-    // Picture runs; characters of runs past the limit are drawn plainly.
-    std::vector<uint8_t> plain(text.size(), 0);
+    // Characters of picture runs past the limit are drawn plainly.
+    out.plain.assign(text.size(), 0);
     if (line.attributes)
     {
-        const float P = (ui && m_settings.buttonMode == 0) ? m_settings.multilineGap * L * (1.0f - m_settings.verticalShift) : L;
-        const float d = P * m_settings.verticalShift;
         uint32_t runs = 0;
         size_t i = 0;
         while (i < text.size())
         {
-            uint32_t m = Marker(line, i);
-            if (!IsPictureMarker(m))
+            if (!IsPictureMarker(Marker(line, i)))
             {
                 ++i;
                 continue;
@@ -146,13 +187,85 @@ uint32_t CTextLayout::DrawLine(const STextLine& line, std::u32string_view text, 
             size_t end = i;
             while (end < text.size() && IsPictureMarker(Marker(line, end)))
                 ++end;
-            ++runs;
-            if (runs > kMaxPictureRuns)
+            if (++runs > kMaxPictureRuns)
+                std::fill(out.plain.begin() + i, out.plain.begin() + end, 1);
+            i = end;
+        }
+    }
+
+    // Glyph quads, one batch per page in page order, scaled but not placed.
+    const float italic = 0.12f * L;
+    out.pages.clear();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const SFontGlyph& g = glyphs.GetGlyph(Blank(text[i], wide));
+        if (out.pages.size() <= g.page)
+            out.pages.resize(size_t(g.page) + 1);
+        uint32_t m = out.plain[i] ? 0 : Marker(line, i);
+        STextShape::SQuad quad;
+        quad.index = uint32_t(i);
+        for (int k = 0; k < 4; ++k)
+        {
+            float x = g.corners[k].x;
+            float y = g.corners[k].y;
+            if (m == kItalicMarker)
+                x += (k < 2) ? italic : -italic;
+            quad.corners[k] = {x, y, 0.0f, 0, g.corners[k].u, g.corners[k].v};
+        }
+        if (IsPictureMarker(m) && m_settings.buttonMode == 0)
+        {
+            quad.attributeColour = true;
+            float R = 0.05f * (g.corners[3].x - g.corners[0].x);
+            float Q = 0.05f * (g.corners[3].y - g.corners[0].y);
+            for (int k = 0; k < 4; ++k)
             {
-                std::fill(plain.begin() + i, plain.begin() + end, 1);
-                i = end;
+                float x = g.corners[k].x, y = g.corners[k].y;
+                quad.corners[k].x = ((k == 0 || k == 2) ? 1.1f : 0.9f) * x + R;
+                quad.corners[k].y = ((k == 0 || k == 1) ? 1.1f : 0.9f) * y + Q;
+            }
+        }
+        for (STextVertex& c : quad.corners)
+        {
+            c.x = c.x * hs;
+            c.y = c.y * vs;
+        }
+        out.pages[g.page].push_back(quad);
+    }
+}
+
+uint32_t CTextLayout::PlaceLine(const STextShape& shape, const STextLine& line, std::u32string_view text,
+                                ITextPictures* pictures, std::vector<STextBatch>& out) const
+{
+    const CFontGlyphTable& glyphs = *m_font.glyphs;
+    const bool ui = m_font.isUiFont;
+    const size_t before = out.size();
+    const std::vector<float>& pen = shape.pen;
+
+    uint32_t alpha = line.colour >> 24;
+    alpha = static_cast<uint32_t>(std::trunc(static_cast<float>(alpha) * line.alphaMultiplier + 0.5f)) & 0xFF;
+    const uint32_t colour = (alpha << 24) | (line.colour & 0xFFFFFF);
+    Vec2 pos = line.position;
+    if (line.flags & kFlagSnap)
+        pos = {std::floor(pos.x), std::floor(pos.y)};
+    const float L = GetLineHeight() * line.scale * (ui ? m_settings.multilineGap : 1.0f);
+
+    // Pictures over the runs within the limit.
+    if (line.attributes)
+    {
+        const float P = (ui && m_settings.buttonMode == 0) ? m_settings.multilineGap * L * (1.0f - m_settings.verticalShift) : L;
+        const float d = P * m_settings.verticalShift;
+        size_t i = 0;
+        while (i < text.size())
+        {
+            uint32_t m = Marker(line, i);
+            if (!IsPictureMarker(m) || shape.plain[i])
+            {
+                ++i;
                 continue;
             }
+            size_t end = i;
+            while (end < text.size() && IsPictureMarker(Marker(line, end)))
+                ++end;
             uint32_t index = m - 1;
             Vec2 start{pos.x + pen[i], pos.y + d + 0.07f * P};
             Vec2 stop{pos.x + pen[end] - 0.13f * P, pos.y + d - 1.07f * P};
@@ -185,60 +298,33 @@ uint32_t CTextLayout::DrawLine(const STextLine& line, std::u32string_view text, 
         }
     }
 
-    // Glyph quads, one batch per page in page order.
     const float K = (m_settings.buttonMode != 0 ? 1.0f : -1.0f) * m_settings.verticalMargin * glyphs.GetLineHeight();
-    const float italic = 0.12f * L;
-    std::vector<std::vector<size_t>> pages;
-    for (size_t i = 0; i < text.size(); ++i)
+    for (uint32_t page = 0; page < shape.pages.size(); ++page)
     {
-        uint32_t page = glyphs.GetGlyphPage(Blank(text[i], wide));
-        if (pages.size() <= page)
-            pages.resize(page + 1);
-        pages[page].push_back(i);
-    }
-    for (uint32_t page = 0; page < pages.size(); ++page)
-    {
-        if (pages[page].empty())
+        const std::vector<STextShape::SQuad>& quads = shape.pages[page];
+        if (quads.empty())
             continue;
         STextBatch batch;
         batch.page = page;
         batch.stateCode = line.layer == kAnimationLayer ? 1 : 8;
         batch.outline = (line.flags & kFlagOutline) != 0;
-        batch.vertices.reserve(pages[page].size() * 6);
-        for (size_t i : pages[page])
+        batch.vertices.resize(quads.size() * 6);
+        STextVertex* v = batch.vertices.data();
+        for (const STextShape::SQuad& quad : quads)
         {
-            const SFontGlyph& g = glyphs.GetGlyph(Blank(text[i], wide));
-            uint32_t m = plain[i] ? 0 : Marker(line, i);
-            uint32_t charColour = colour;
+            const uint32_t charColour =
+                quad.attributeColour ? (colour & 0xFF000000u) | (line.attributes[line.attributeStart + quad.index] & 0xFFFFFF)
+                                     : colour;
             STextVertex corners[4];
             for (int k = 0; k < 4; ++k)
             {
-                float x = g.corners[k].x;
-                float y = g.corners[k].y;
-                if (m == kItalicMarker)
-                    x += (k < 2) ? italic : -italic;
-                corners[k] = {x, y, 0.0f, 0, g.corners[k].u, g.corners[k].v};
-            }
-            if (IsPictureMarker(m) && m_settings.buttonMode == 0)
-            {
-                charColour = (colour & 0xFF000000u) | (line.attributes[line.attributeStart + i] & 0xFFFFFF);
-                float R = 0.05f * (g.corners[3].x - g.corners[0].x);
-                float Q = 0.05f * (g.corners[3].y - g.corners[0].y);
-                for (int k = 0; k < 4; ++k)
-                {
-                    float x = g.corners[k].x, y = g.corners[k].y;
-                    corners[k].x = ((k == 0 || k == 2) ? 1.1f : 0.9f) * x + R;
-                    corners[k].y = ((k == 0 || k == 1) ? 1.1f : 0.9f) * y + Q;
-                }
-            }
-            for (STextVertex& c : corners)
-            {
-                c.x = c.x * hs + pos.x + pen[i];
-                c.y = c.y * vs + pos.y + K;
-                c.colour = charColour;
+                corners[k] = quad.corners[k];
+                corners[k].x = quad.corners[k].x + pos.x + pen[quad.index];
+                corners[k].y = quad.corners[k].y + pos.y + K;
+                corners[k].colour = charColour;
             }
             for (int k : kQuadCorners)
-                batch.vertices.push_back(corners[k]);
+                *v++ = corners[k];
         }
         out.push_back(std::move(batch));
     }

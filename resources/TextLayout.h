@@ -16,13 +16,18 @@
 // picture runs; later runs are drawn as plain text.
 //
 // The layout keeps no state between calls and owns nothing; any thread may
-// use it on fonts that do not change meanwhile.
+// use it on fonts that do not change meanwhile. Given shapes (SetShapes),
+// lines reuse the shapes of earlier lines with the same text, font, settings,
+// scale, pen flags and attributes, and only place them: a line drawn again
+// at another position or in another colour costs no glyph look-up. Placing
+// a shape gives exactly the vertices of a fresh layout.
 
 #include "resources/FontGlyphTable.h"
 
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +90,48 @@ struct STextBatch
     std::vector<STextVertex> vertices;   // triangle list, 6 per quad
 };
 
+// The part of one line's layout that neither its position nor its colour
+// changes: pen positions, which picture-run characters are drawn plainly and
+// the glyph quads per page, scaled but not placed.
+struct STextShape
+{
+    struct SQuad
+    {
+        uint32_t index = 0;             // the character
+        bool attributeColour = false;   // RGB from the character's attribute
+        STextVertex corners[4];         // x, y scaled, relative to the pen; u, v
+    };
+    std::vector<float> pen;          // before each character, and after the last
+    std::vector<uint8_t> plain;      // per character
+    std::vector<std::vector<SQuad>> pages;
+};
+
+// Everything a line's shape is made from; floats compare by their bits.
+struct STextShapeKey
+{
+    std::u32string text;
+    bool wide = false;
+    uint64_t glyphGeneration = 0;   // the glyph table's (CFontGlyphTable::GetGeneration)
+    float fontScale = 1.0f;
+    bool isUiFont = false;
+    STextSettings settings;
+    int32_t penFlags = 0;           // the line's outline and pen flags
+    float scale = 1.0f;
+    std::vector<uint32_t> attributes;   // one per character, or empty
+
+    bool operator==(const STextShapeKey& other) const;
+};
+
+// Shapes kept by the caller between layouts. Find's and Store's results stay
+// valid until the next call.
+class ITextShapes
+{
+public:
+    virtual ~ITextShapes() = default;
+    virtual const STextShape* Find(const STextShapeKey& key) = 0;
+    virtual const STextShape& Store(STextShapeKey key, STextShape shape) = 0;
+};
+
 struct STextLine
 {
     Vec2 position;
@@ -108,6 +155,10 @@ public:
 
     CTextLayout(const STextFont& font, const STextSettings& settings) : m_font(font), m_settings(settings) {}
 
+    const STextFont& GetFont() const { return m_font; }
+    // Not owned; null: every line is shaped afresh.
+    void SetShapes(ITextShapes* shapes) { m_shapes = shapes; }
+
     // Width of one line (a newline is measured like any other character).
     float MeasureLine(std::u32string_view text, bool wide) const;
     // Largest line width, lines x line height (a newline at the very end
@@ -128,10 +179,15 @@ public:
                        std::vector<STextBatch>& out) const;
 
 private:
+    STextShapeKey MakeShapeKey(const STextLine& line, std::u32string_view text, bool wide) const;
+    void ShapeLine(const STextLine& line, std::u32string_view text, bool wide, STextShape& out) const;
+    uint32_t PlaceLine(const STextShape& shape, const STextLine& line, std::u32string_view text,
+                       ITextPictures* pictures, std::vector<STextBatch>& out) const;
     uint32_t Blank(uint32_t code, bool wide) const;
     float Kerning(const SFontGlyph& glyph, uint16_t first, uint16_t end, uint32_t next, bool wide) const;
     float Advance(std::u32string_view text, size_t i, bool wide, float factor) const;
 
     STextFont m_font;
     STextSettings m_settings;
+    ITextShapes* m_shapes = nullptr;
 };

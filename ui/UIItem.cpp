@@ -61,6 +61,11 @@ Ptr<CUIWindow> CUIItem::GetWindow()
     return m_parent ? m_parent->GetWindow() : Ptr<CUIWindow>();
 }
 
+CUIWindow* CUIItem::FindWindow()
+{
+    return m_parent ? m_parent->FindWindow() : nullptr;
+}
+
 uint32_t CUIItem::ApplyTransparency(uint32_t colour)
 {
     return IsActive() ? colour : ScaleAlpha(colour, GetSkinTransparency());

@@ -123,6 +123,9 @@ public:
     virtual bool IsActive();
     // The element's window (asks the parent); empty without one.
     virtual Ptr<CUIWindow> GetWindow();
+    // The same without taking a handle (no handle lock): for the drawing's
+    // look-ups, which hold the window only for the call.
+    virtual CUIWindow* FindWindow();
     // The colour unchanged in an active window; otherwise its alpha becomes
     // int(transparency * alpha + 0.5) clamped to 0..255.
     virtual uint32_t ApplyTransparency(uint32_t colour);
@@ -216,9 +219,13 @@ public:
 
     // The skin of the element's window, or the forms manager's default skin.
     Ptr<CUIWindowSkin> GetSkin();
+    // The same without a handle; valid while the window keeps its skin. The
+    // skin reads below use it: drawing asks for colours and fonts of every
+    // element every frame, and each handle would take the handle lock twice.
+    CUIWindowSkin* FindSkin();
     // 0 for a name the skin lacks (and the name is remembered with 0).
     uint32_t GetSkinColor(const String& name);
-    String GetSkinFontName();
+    const String& GetSkinFontName();
     float GetSkinTransparency();
     // Draws the skin's named style (or the override) into the rectangle;
     // false, drawing nothing, when styles are off for the element, there is

@@ -19,30 +19,36 @@ const String& EmptyStyle()
 }
 } // namespace
 
-Ptr<CUIWindowSkin> CUIItem::GetSkin()
+CUIWindowSkin* CUIItem::FindSkin()
 {
-    if (const Ptr<CUIWindow> window = GetWindow())
-        if (Ptr<CUIWindowSkin> skin = window->GetSkin())
+    if (const CUIWindow* window = FindWindow())
+        if (CUIWindowSkin* skin = window->GetSkinObject())
             return skin;
     const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-    return forms != nullptr ? forms->GetDefaultSkin() : Ptr<CUIWindowSkin>();
+    return forms != nullptr ? forms->GetDefaultSkin().Get() : nullptr;
+}
+
+Ptr<CUIWindowSkin> CUIItem::GetSkin()
+{
+    return Ptr<CUIWindowSkin>(FindSkin());
 }
 
 uint32_t CUIItem::GetSkinColor(const String& name)
 {
-    const Ptr<CUIWindowSkin> skin = GetSkin();
+    CUIWindowSkin* skin = FindSkin();
     return skin ? skin->GetColor(name) : 0u;
 }
 
-String CUIItem::GetSkinFontName()
+const String& CUIItem::GetSkinFontName()
 {
-    const Ptr<CUIWindowSkin> skin = GetSkin();
-    return skin ? skin->fonts[0] : String();
+    static const String none;
+    const CUIWindowSkin* skin = FindSkin();
+    return skin ? skin->fonts[0] : none;
 }
 
 float CUIItem::GetSkinTransparency()
 {
-    const Ptr<CUIWindowSkin> skin = GetSkin();
+    const CUIWindowSkin* skin = FindSkin();
     return skin ? skin->transparency : 0.0f;
 }
 
@@ -50,7 +56,7 @@ bool CUIItem::DrawStyle(const String& name, const Vec2& position, const Vec2& si
 {
     if (!m_stylesDrawn)
         return false;
-    const Ptr<CUIWindowSkin> skin = GetSkin();
+    CUIWindowSkin* skin = FindSkin();
     if (!skin)
         return false;
     if (m_styleOverride == EmptyStyle())

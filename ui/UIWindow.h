@@ -78,6 +78,7 @@ public:
     // The window's own skin (the default skin until one is set; may be
     // empty, then elements use the default skin).
     Ptr<CUIWindowSkin> GetSkin() const;
+    CUIWindowSkin* GetSkinObject() const { return m_skin.Get(); }
     // A different skin: margin and caption spacing from the skin's overrides
     // (the line height for both when the margin override is -1), the button
     // size floor(0.75 x margin), and the whole tree is measured again. The
@@ -222,6 +223,7 @@ public:
     // The window's own focused flag: set while it is the active window.
     bool IsActive() override { return m_focused; }
     Ptr<CUIWindow> GetWindow() override { return Ptr<CUIWindow>(this); }
+    CUIWindow* FindWindow() override { return this; }
     void OnChildFocused(Ptr<CUIItem> child, bool notify) override;
     bool CanTakeFocus(bool focus, bool scroll) override { return true; }
     Ptr<CUIItem> GetFocusedItem() override;
@@ -238,7 +240,7 @@ public:
 private:
     // The animated frame's object; false when there is no play or no such
     // object.
-    bool FindFrameObject(const char* name, SUIAnimatixObject& out) const;
+    bool FindFrameObject(const String& name, SUIAnimatixObject& out) const;
     void DrawSkinCaption(float x, float y, float w, uint32_t primary, const Ptr<CUIWindowSkin>& skin);
     void DrawAnimatedCaption(uint32_t primary, const Ptr<CUIWindowSkin>& skin, const SLineClipRect& windowClip);
     // The displayed caption at the drawer point, after its echo copy.

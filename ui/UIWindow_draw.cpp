@@ -33,6 +33,10 @@ struct SDrawNames
     String comboBackground{SkinColourNames.Of(ESkinColourName::ComboBackground)};
     String separator{SkinStyleNames.Of(ESkinStyleName::WindowSeparator)};
     String createdSound{SkinSoundNames.Of(ESkinSoundName::WindowCreated)};
+    // The animated frame's objects.
+    String frameWindow{"window"};
+    String frameBorder{"window_border"};
+    String frameCaption{"window_caption"};
 };
 const SDrawNames& Names()
 {
@@ -71,12 +75,12 @@ void SetGlobalAlpha(const SUIDrawing& drawing, float alpha)
 }
 } // namespace
 
-bool CUIWindow::FindFrameObject(const char* name, SUIAnimatixObject& out) const
+bool CUIWindow::FindFrameObject(const String& name, SUIAnimatixObject& out) const
 {
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     if (m_playId == -1 || forms == nullptr)
         return false;
-    return forms->GetAnimatix().FindObject(m_playId, String(name), out);
+    return forms->GetAnimatix().FindObject(m_playId, name, out);
 }
 
 float CUIWindow::ComputeFrameAlpha()
@@ -87,7 +91,7 @@ float CUIWindow::ComputeFrameAlpha()
     if (m_playId == -1 || forms == nullptr)
         return 0.0f;
     SUIAnimatixObject window;
-    if (!FindFrameObject("window", window) || !window.visible)
+    if (!FindFrameObject(Names().frameWindow, window) || !window.visible)
         return 1.0f;
     return window.alpha * forms->GetAnimatix().GetDrawAlpha(m_playId);
 }
@@ -113,7 +117,7 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
             return;
         animatix.SetOrder(m_playId, std::fabs(m_frameOrder));
         SUIAnimatixObject window;
-        if (FindFrameObject("window", window) && window.visible)
+        if (FindFrameObject(Names().frameWindow, window) && window.visible)
         {
             m_size = window.size;
             m_position = UIPointToScreen(window.centre, true, screenHeight) - window.size * 0.5f;
@@ -154,7 +158,7 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
     Vec2 borderMin = m_position, borderMax = m_position + m_size;
     float borderAlpha = alpha;
     SUIAnimatixObject border;
-    if (framed && FindFrameObject("window_border", border) && border.visible)
+    if (framed && FindFrameObject(Names().frameBorder, border) && border.visible)
     {
         borderMin = UIPointToScreen(border.centre, true, screenHeight) - border.size * 0.5f;
         borderMax = borderMin + border.size;
@@ -269,7 +273,7 @@ void CUIWindow::DrawSkinCaption(float x, float y, float w, uint32_t primary, con
 void CUIWindow::DrawAnimatedCaption(uint32_t primary, const Ptr<CUIWindowSkin>& skin, const SLineClipRect& windowClip)
 {
     SUIAnimatixObject caption;
-    if (!FindFrameObject("window_caption", caption) || !caption.visible)
+    if (!FindFrameObject(Names().frameCaption, caption) || !caption.visible)
         return;
     CLineRender* lines = CUIFormsManager::GetCurrent()->GetDrawing().lines;
     const float line = m_captionLineHeight;

@@ -73,118 +73,87 @@
 // and text, and the present's copy to the window; a frame at 120 frames a
 // second on llvmpipe cannot cost 0.4 ms (5% of a core), so the offscreen
 // goal is out of reach while every frame is drawn.
+//
+// The benchmark now reads processor time per menu frame, not a share of
+// wall time, so that a busy machine neither hides nor fakes the figure: two
+// runs to the main menu that differ only in the frames spent there (120 and
+// 120 + 1200 at the default r_max_fps of 120), the difference of their
+// processor time (all threads, the child's rusage) divided by the frames
+// between them; start-up and shutdown cancel out. Arg 0 the dummy driver
+// (null GPU back-end), Arg 1 the offscreen driver (OpenGL on llvmpipe,
+// 1024 x 768). Goal on the dummy driver: below 400 microseconds of processor
+// a menu frame (5% of a core at 120 frames a second).
+// Then a text line keeps its glyph shapes and is only placed again, glyph
+// look-ups are constant-time, the UI's skin and the frame's variable reads
+// take no handle lock, a button keeps its fitted caption while caption,
+// room and font stay, and a script call formats its name only for an
+// error. Dummy driver, cores 11-14, load average 24-29 elsewhere, the
+// program before all of it and after by turns (CORV_BENCH_PROGRAM):
+// 640, 689, 673 -> 651, 584, 595 microseconds of processor a menu frame (earlier
+// rounds 588 -> 537 and 723-739 -> 642). Not met (goal 400). A profile of
+// the menu (perf, 8 s at the menu) gives the main thread 74% of the
+// process's samples: drawing the menu's windows 30% of it (the buttons'
+// text and bevels, the Animatix-hosted windows), the world's tick 23% (the
+// scripts' per-frame calls, the job hand-offs, the views), the menu
+// scripts' stack queries (each "Top" and "Size" a script call, several a
+// frame) 7%, the render hand-off 6%, input and its script calls 9%; the
+// three job threads 19% (the render job and the sound update, real work
+// each frame) and the mixer 7%. What is left is spread over the whole
+// frame with no single cause above a tenth of it; the next cuts are the
+// menu stack kept on the native side and a menu frame whose windows did not
+// change drawn from its last records.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <algorithm>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include "tests/support/BuildPaths.h"
 
 namespace
 {
 
-double ChildCpuSeconds()
+SProgramRunCost RunToMenu(const char* driver, long frames)
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const std::string lock = "corv-bench-idle-" + std::to_string(getpid());
+    const std::string home = "/tmp/corv-bench-home-" + std::to_string(getpid());
+    SProgramChild run;
+    run.videoDriver = driver;
+    run.autoQuitFrames = frames;
+    run.lock = lock.c_str();
+    run.home = home.c_str();
+    return RunProgramChild(run);
 }
 
-void IdleMainMenu(benchmark::State& state)
-{
-    const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy CORV_NO_DIALOGS=1 "
-                                "CORV_AUTO_QUIT_FRAMES=" + std::to_string(state.range(0)) +
-                                " CORV_INSTANCE_LOCK=corv-bench-" + std::to_string(getpid()) +
-                                " HOME=/tmp/corv-bench-home '" + build_paths::kCorvProgram + "' >/dev/null 2>&1";
-    double cpu = 0.0;
-    double wall = 0.0;
-    for (auto _ : state)
-    {
-        const double cpuBefore = ChildCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("the program failed");
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += ChildCpuSeconds() - cpuBefore;
-    }
-    state.counters["cpu_per_wall_second"] = wall > 0.0 ? cpu / wall : 0.0;
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
-}
-
-// Processor seconds (user and system, all threads) a process has used, from
-// its /proc/PID/stat; a negative value when it cannot be read.
-double ProcessCpuSeconds(pid_t pid)
-{
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr)
-        return -1.0;
-    char line[4096];
-    const bool read = std::fgets(line, sizeof(line), file) != nullptr;
-    std::fclose(file);
-    // The command name may hold spaces: the fields are counted after its
-    // closing parenthesis (state is field 3, utime 14, stime 15).
-    const char* rest = read ? std::strrchr(line, ')') : nullptr;
-    unsigned long user = 0, system = 0;
-    if (rest == nullptr ||
-        std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
-        return -1.0;
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The idle start screen alone: the program starts (range 0: SDL's dummy
-// driver and the null GPU back-end; range 1: the offscreen driver, OpenGL
-// on llvmpipe), is given 10 s to reach its main menu, and then its
-// processor time is read from /proc over 10 s at the menu; the window is
-// then closed as a user closes it (SDL turns SIGTERM into a quit).
-void IdleStartScreen(benchmark::State& state)
+// range(0): 0 dummy, 1 offscreen; range(1): the frames the long run adds.
+void IdleMenuFrame(benchmark::State& state)
 {
     const char* driver = state.range(0) == 0 ? "dummy" : "offscreen";
-    const std::string lock = "corv-bench-idle-" + std::to_string(getpid());
-    double cores = 0.0;
+    const long extra = long(state.range(1));
+    state.SetLabel(driver);
+    double cpu = 0.0;
+    double wall = 0.0;
+    double peak = 0.0;
     int64_t runs = 0;
     for (auto _ : state)
     {
-        SProgramChild run;
-        run.videoDriver = driver;
-        run.autoQuitFrames = 1000000;
-        run.lock = lock.c_str();
-        run.home = "/tmp/corv-bench-home";
-        const pid_t child = StartProgramChild(run);
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double before = ProcessCpuSeconds(child);
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double after = ProcessCpuSeconds(child);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        kill(child, SIGTERM);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (before < 0.0 || after < 0.0)
+        const SProgramRunCost shortRun = RunToMenu(driver, 120);
+        const SProgramRunCost longRun = RunToMenu(driver, 120 + extra);
+        if (shortRun.cpuSeconds < 0.0 || longRun.cpuSeconds < 0.0)
         {
-            state.SkipWithError("the program ended before the measurement");
+            state.SkipWithError("the program failed");
             break;
         }
-        cores += (after - before) / wall;
+        cpu += (longRun.cpuSeconds - shortRun.cpuSeconds) * 1e6 / double(extra);
+        wall += (longRun.wallSeconds - shortRun.wallSeconds) * 1e3 / double(extra);
+        peak = std::max(peak, longRun.peakMegabytes);
         ++runs;
     }
-    state.counters["cores_at_menu"] = runs > 0 ? cores / double(runs) : 0.0;
+    state.counters["cpu_us_per_frame"] = runs > 0 ? cpu / double(runs) : 0.0;
+    state.counters["wall_ms_per_frame"] = runs > 0 ? wall / double(runs) : 0.0;
+    state.counters["peak_rss_mb"] = peak;
 }
 
 } // namespace
 
-BENCHMARK(IdleMainMenu)->Arg(1)->Arg(120)->Arg(1200)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(IdleStartScreen)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleMenuFrame)->Args({0, 1200})->Args({1, 1200})->Iterations(3)->Unit(benchmark::kMillisecond);

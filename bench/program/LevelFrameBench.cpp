@@ -38,23 +38,15 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include "tests/support/BuildPaths.h"
 
 namespace
 {
 
-struct SRunCost
-{
-    double cpuSeconds = -1.0;
-    double peakMegabytes = 0.0;
-};
-
 // Runs the program on the dummy driver with the sample level loaded for the
 // given number of frames; a negative processor time when it failed.
-SRunCost RunLevel(long frames)
+SProgramRunCost RunLevel(long frames)
 {
     const std::string home = "/tmp/corv-bench-level-" + std::to_string(getpid());
     const std::string commands = home + "/level.cfg";
@@ -67,16 +59,7 @@ SRunCost RunLevel(long frames)
     run.lock = lock.c_str();
     run.home = home.c_str();
     run.argument = autoexec.c_str();
-    const pid_t child = StartProgramChild(run);
-    int status = 0;
-    rusage usage{};
-    SRunCost cost;
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return cost;
-    cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    cost.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
-    return cost;
+    return RunProgramChild(run);
 }
 
 // Processor milliseconds a level frame costs: runs of 200 and 200 + range(0)
@@ -89,8 +72,8 @@ void SampleLevelFrame(benchmark::State& state)
     int64_t runs = 0;
     for (auto _ : state)
     {
-        const SRunCost shortRun = RunLevel(200);
-        const SRunCost longRun = RunLevel(200 + extra);
+        const SProgramRunCost shortRun = RunLevel(200);
+        const SProgramRunCost longRun = RunLevel(200 + extra);
         if (shortRun.cpuSeconds < 0.0 || longRun.cpuSeconds < 0.0)
         {
             state.SkipWithError("the program failed");

@@ -49,7 +49,62 @@
 // shaders, 9% in the rest of its driver, under 1% in the program itself.
 // "corv -benchmark" on the same core and driver: average 4.73, minimum
 // 2.33, maximum 7.03 frames a second.
+//
+// Goals, in units of F (one full-screen textured quad at 1024 x 768 on the
+// same llvmpipe context with 4 threads; 0.40-0.72 ms wall on the shared
+// machine, 1.3-2.1 ms of processor): every pass off at most 3 F, the
+// default-quality frame at most 15 F, and "corv -benchmark" at the lowest
+// preset at least 30 frames a second with 4 llvmpipe threads.
+// Figures on cores 11-14 (LP_NUM_THREADS=4) under a load average of 24-29
+// on the other cores, old program (CORV_BENCH_PROGRAM) and new by turns.
+// The level now runs past its loading screen (d_auto_start_level 1); the
+// case table's differences of 40- and 100-frame runs moved by 2-3x between
+// runs of the same program (the full frame 20-105 ms wall), so the per-pass
+// table below is timed inside the frame instead: a glFinish before and
+// after each marked pass (a measuring build, not committed), ms of wall a
+// level frame; before under a heavier load (F = 0.72 ms) than after (F =
+// 0.47 ms), so the passes nothing changed also moved (mirror, tone map):
+//
+//   every switchable pass off               before          after
+//   mirror (forced by the level, 512^2)      6.8 (9.4 F)     4.4 (9.3 F)
+//   compose: the screen-space water, 1 draw  9.2 (13 F)      1.8 (3.8 F)
+//   translucents (half-size depth 2.5)       4.3 (6.0 F)     1.1 (2.4 F)
+//   post-processing: plain tone mapping      4.6 (6.4 F)     3.0 (6.4 F)
+//   G-buffer (sky) and deferred lighting     1.9 (2.6 F)     1.2 (2.6 F)
+//   clears and the depth copy                2.0 (2.8 F)     1.3 (2.8 F)
+//   scene -> back buffer blit, present       4.5 (6.3 F)     3.2 (6.8 F)
+//   the frame                               33   (46 F)     16   (34 F)
+//
+//   lowest preset                            before          after
+//   G-buffer (water normals 10.9 before)    26.2            7.0
+//   compose (water 12.9 before)             31.8           10.7
+//   deferred lighting (sun cascades)        28.9           11.2
+//   the frame                               ~99             ~31
+//   (the same build with and without the water clip, one load: G-buffer
+//   14.8 -> 8.8, compose 20.3 -> 13.4)
+//
+// Where the cost was: with every pass off 87% of the samples are in the 4
+// llvmpipe threads (their compiled fragment code), so the frame is raster-
+// bound. The screen-space water draws its whole 100,008-index patch twice
+// (normals, compose) although its stencil keeps only the pixels its masks
+// marked; its draws are now clipped to the masks' screen rectangle. The
+// half-size depth was drawn every frame for the offscreen runs; it is drawn
+// only when one exists.
+// "corv -benchmark" (6 s flight, LP_NUM_THREADS=4, cores 11-14), old and
+// new by turns, two rounds: lowest preset 18.8 / 27.0 -> 29.0 / 32.1
+// frames a second; default quality 13.4 / 13.3 -> 13.1 / 13.4.
+// Not met: every pass off stays near 34 F and the default frame near
+// 100-190 F. What is left with every pass off is what the renderer must
+// draw: the mirror the level forces (a 512 x 512 scene with its sky),
+// the tone mapping's full-screen pass (a 10-bit source), the clears, the
+// scene-to-back-buffer blit and the present's copy; each full-screen pass
+// costs 3-7 F here (its target formats and llvmpipe's tiling threads
+// sharing the 4 cores with the game's own threads), so four of them
+// exceed 3 F whatever they draw. The default frame is the opaque meshes
+// twice (G-buffer and compose), lighting with the sun's cascades, ambient
+// occlusion and post-processing, each a full-screen pass or more.
 #include "bench/program/ProgramChild.h"
+#include "bench/render_scene/FullScreenQuad.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,27 +138,30 @@ constexpr SPassCase kCases[] = {
     {"post-processing", "pp_enable 0\n"},
     {"particles", "r_draw_particles 0\n"},
     {"2D (HUD)", "r_draw_hud 0\n"},
+    {"lens flares", "r_draw_lens_flares 0\n"},
+    {"translucents", "r_draw_translucents 0\n"},
     // Not a pass: the texture filtering quality setting at its lowest, as
     // llvmpipe filters anisotropically in its shaders.
     {"anisotropic filtering (r_anisotropy 0)", "r_anisotropy 0\n"},
     // What stays with every switchable pass off: clears, target copies, the
     // plain tone mapping, the HUD-less 2D and the present.
     {"every pass above off",
-     "r_draw_opaques 0\nr_shadows 0\nr_draw_lights 0\nr_ssao 0\npp_enable 0\nr_draw_particles 0\nr_draw_hud 0\n"},
+     "r_draw_opaques 0\nr_shadows 0\nr_draw_lights 0\nr_ssao 0\npp_enable 0\nr_draw_particles 0\nr_draw_hud 0\n"
+     "r_draw_lens_flares 0\nr_draw_translucents 0\n"},
+    // Not a pass: the graphics page's lowest quality preset, the values
+    // its preset row sets.
+    {"lowest quality preset",
+     "r_particle_quality 0\nr_shadows_quality 0\npp_quality 0\nr_texture_quality 2\nr_anisotropy 0\n"
+     "g_remains_quality 0\ng_physics_quality 0\nr_ssao 0\n"},
 };
 
-struct SRunCost
-{
-    double cpuSeconds = -1.0;
-    double wallSeconds = 0.0;
-};
-
-SRunCost RunLevel(const SPassCase& pass, long frames)
+SProgramRunCost RunLevel(const SPassCase& pass, long frames)
 {
     const std::string home = "/tmp/corv-bench-passes-" + std::to_string(getpid());
     const std::string commands = home + "/level.cfg";
     std::system(("mkdir -p '" + home + "'").c_str());
-    std::ofstream(commands) << pass.lines << "map sample\n";
+    // The level as a player meets it: past the loading screen's key.
+    std::ofstream(commands) << "d_auto_start_level 1\n" << pass.lines << "map sample\n";
     const std::string lock = "corv-bench-passes-" + std::to_string(getpid());
     const std::string autoexec = "-autoexec:" + commands;
     SProgramChild run;
@@ -112,17 +170,7 @@ SRunCost RunLevel(const SPassCase& pass, long frames)
     run.lock = lock.c_str();
     run.home = home.c_str();
     run.argument = autoexec.c_str();
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = StartProgramChild(run);
-    int status = 0;
-    rusage usage{};
-    SRunCost cost;
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return cost;
-    cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return cost;
+    return RunProgramChild(run);
 }
 
 // range(0): the case; range(1): the frames the long run adds to the short
@@ -138,8 +186,8 @@ void LevelPass(benchmark::State& state)
     int64_t runs = 0;
     for (auto _ : state)
     {
-        const SRunCost shortRun = RunLevel(pass, 40);
-        const SRunCost longRun = RunLevel(pass, 40 + extra);
+        const SProgramRunCost shortRun = RunLevel(pass, 40);
+        const SProgramRunCost longRun = RunLevel(pass, 40 + extra);
         if (shortRun.cpuSeconds < 0.0 || longRun.cpuSeconds < 0.0)
         {
             state.SkipWithError("the program failed");
@@ -151,6 +199,19 @@ void LevelPass(benchmark::State& state)
     }
     state.counters["cpu_ms_per_frame"] = runs > 0 ? cpu / double(runs) : 0.0;
     state.counters["wall_ms_per_frame"] = runs > 0 ? wall / double(runs) : 0.0;
+    // The frame in units of F, the full-screen quad.
+    const SQuadCost& f = FullScreenQuadCost();
+    state.counters["cpu_F"] = runs > 0 && f.cpuMs > 0.0 ? cpu / double(runs) / f.cpuMs : 0.0;
+    state.counters["wall_F"] = runs > 0 && f.wallMs > 0.0 ? wall / double(runs) / f.wallMs : 0.0;
+}
+
+// F itself.
+void FullScreenQuad(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FullScreenQuadCost());
+    state.counters["F_wall_ms"] = FullScreenQuadCost().wallMs;
+    state.counters["F_cpu_ms"] = FullScreenQuadCost().cpuMs;
 }
 
 void PassCases(benchmark::internal::Benchmark* bench)
@@ -161,4 +222,5 @@ void PassCases(benchmark::internal::Benchmark* bench)
 
 } // namespace
 
+BENCHMARK(FullScreenQuad)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LevelPass)->Apply(PassCases)->Iterations(1)->Unit(benchmark::kSecond);

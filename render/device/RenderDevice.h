@@ -180,6 +180,9 @@ public:
     void SetBlendPreset(uint32_t n);
     void SetDepthStencilPreset(uint32_t n);
     void SetRasterizerPreset(uint32_t n);
+    // Preset n with the scissor test on (the rectangle of SetScissorRect),
+    // whether or not n tests it.
+    void SetScissoredRasterizerPreset(uint32_t n);
     void SetScissorRect(const int32_t rect[4]);
     void SetShaders(gpu::VertexShaderHandle vertexShader, gpu::PixelShaderHandle pixelShader);
     // stream1 null: no instance stream.
@@ -270,6 +273,7 @@ private:
     uint8_t m_stencilRefs[kDepthStencilStateCount] = {};
     gpu::BlendStateHandle m_blendStates[kBlendStateCount];
     gpu::RasterizerStateHandle m_rasterizerStates[kRasterizerStateCount];
+    gpu::RasterizerStateHandle m_scissoredRasterizerStates[kRasterizerStateCount];
     gpu::SamplerStateHandle m_samplerStates[kSamplerStateCount];
     CConstantBufferPool m_constants;
     gpu::TextureHandle m_backBuffer;

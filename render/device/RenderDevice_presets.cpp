@@ -45,7 +45,12 @@ void CRenderDevice::CreatePresets()
     for (uint32_t i = 0; i < kBlendStateCount; ++i)
         m_blendStates[i] = m_gpu.CreateBlendState(GetBlendPreset(i));
     for (uint32_t i = 0; i < kRasterizerStateCount; ++i)
-        m_rasterizerStates[i] = m_gpu.CreateRasterizerState(GetRasterizerPreset(i));
+    {
+        gpu::RasterizerDesc desc = GetRasterizerPreset(i);
+        m_rasterizerStates[i] = m_gpu.CreateRasterizerState(desc);
+        desc.scissor = true;
+        m_scissoredRasterizerStates[i] = m_gpu.CreateRasterizerState(desc);
+    }
     CreateSamplers();
     m_constants.Create(m_gpu);
 }
@@ -107,6 +112,8 @@ void CRenderDevice::ReleasePresets()
     for (gpu::DepthStencilStateHandle& state : m_depthStencilStates)
         m_gpu.ReleaseAndClear(state);
     for (gpu::RasterizerStateHandle& state : m_rasterizerStates)
+        m_gpu.ReleaseAndClear(state);
+    for (gpu::RasterizerStateHandle& state : m_scissoredRasterizerStates)
         m_gpu.ReleaseAndClear(state);
     for (gpu::SamplerStateHandle& state : m_samplerStates)
         m_gpu.ReleaseAndClear(state);

@@ -45,6 +45,18 @@ void CRenderDevice::SetRasterizerPreset(uint32_t n)
     m_cache.rasterizerPreset = uint8_t(n);
 }
 
+void CRenderDevice::SetScissoredRasterizerPreset(uint32_t n)
+{
+    assert(n < kRasterizerStateCount);
+    // The bound-state cache numbers the scissored twins after the presets
+    // and the "none bound" value.
+    const uint32_t cached = kRasterizerStateCount + 1 + n;
+    if (n >= kRasterizerStateCount || cached == m_cache.rasterizerPreset)
+        return;
+    m_gpu.RSSetState(m_scissoredRasterizerStates[n]);
+    m_cache.rasterizerPreset = uint8_t(cached);
+}
+
 void CRenderDevice::SetScissorRect(const int32_t rect[4])
 {
     if (std::memcmp(rect, m_cache.scissorRect, sizeof(m_cache.scissorRect)) == 0)

@@ -4,6 +4,7 @@
 #include "console/definitions/RendererVars.h"
 #include "core/Frustum.h"
 #include "render/Renderer.h"
+#include "render/device/RenderStatePresets.h"
 #include "render/frame/HeapSort.h"
 #include "resources/ObjectShaderParams.h"
 
@@ -36,6 +37,16 @@ bool IsOffscreen(const SDrawRecord& record)
     return (record.flags & kFlagOffscreen) != 0;
 }
 } // namespace
+
+bool CRenderer::HasOffscreenRecord(uint32_t bucket)
+{
+    if (bucket >= kDrawBucketCount)
+        return false;
+    for (uint32_t entry : m_buckets[bucket])
+        if (IsOffscreen(BucketRecord(entry)))
+            return true;
+    return false;
+}
 
 const SDrawRecord& CRenderer::BucketRecord(uint32_t entry)
 {
@@ -190,10 +201,28 @@ void CRenderer::DrawRenderList(uint32_t bucket, uint32_t first, uint32_t count, 
         }
 
         m_device.SetShaders(program->vertexShader, program->pixelShader);
-        m_device.SetRasterizerPreset(record.rasterizerState);
         m_device.SetBlendPreset(record.blendState);
         m_device.SetDepthStencilPreset(record.depthStencilState);
-        m_device.SetScissorRect(record.scissor);
+        if (m_drawClip == nullptr)
+        {
+            m_device.SetRasterizerPreset(record.rasterizerState);
+            m_device.SetScissorRect(record.scissor);
+        }
+        else
+        {
+            // The clip and, where the record's own state tests one, its
+            // scissor: whichever is smaller on each side.
+            int32_t rect[4] = {m_drawClip[0], m_drawClip[1], m_drawClip[2], m_drawClip[3]};
+            if (record.rasterizerState < kRasterizerStateCount && GetRasterizerPreset(record.rasterizerState).scissor)
+            {
+                rect[0] = std::max(rect[0], record.scissor[0]);
+                rect[1] = std::max(rect[1], record.scissor[1]);
+                rect[2] = std::max(rect[0], std::min(rect[2], record.scissor[2]));
+                rect[3] = std::max(rect[1], std::min(rect[3], record.scissor[3]));
+            }
+            m_device.SetScissoredRasterizerPreset(record.rasterizerState);
+            m_device.SetScissorRect(rect);
+        }
         const SGeometryBuffer* instances =
             record.instanceGeometry != 0 ? m_geometry.Find(record.instanceGeometry) : nullptr;
         const SVertexStream stream0{geometry->ring.Current(), geometry->stride, uint8_t(geometry->vertexFormat)};

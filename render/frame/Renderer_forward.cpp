@@ -45,7 +45,15 @@ void CRenderer::DrawTranslucents(uint32_t flags, uint32_t view)
 {
     CRenderMarker marker(m_device, "Translucent");
     BindTargetTexture(kSlotDepth, TARGET_DEPTH);
-    DownsampleDepth();
+    // Only the offscreen runs test against the half-size depth; without one
+    // the downsample would be a pass over the whole depth target (several
+    // full-screen quads' worth on a software rasteriser) that nothing reads.
+    bool offscreenRuns = false;
+    for (uint32_t bucket : {BUCKET_TRANSLUCENT, BUCKET_TRANSLUCENT_GUN, BUCKET_TRANSLUCENT_GUN2, BUCKET_TRANSLUCENT_33,
+                            BUCKET_TRANSLUCENT_34, BUCKET_TRANSLUCENT_35, BUCKET_TRANSLUCENT_GUN_LATE})
+        offscreenRuns = offscreenRuns || HasOffscreenRecord(bucket);
+    if (offscreenRuns)
+        DownsampleDepth();
     BindTargets(TARGET_LIT, TARGET_NONE, TARGET_DEPTH + view, true);
     SetViewport(m_view.renderWidth, m_view.renderHeight);
     SetViewConstants(view, CAMERA_MAIN);

@@ -3,11 +3,20 @@
 #include "console/definitions/RendererVars.h"
 #include "render/Renderer.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 namespace
 {
 constexpr uint32_t kBucketWeaponDecals = 14;
 constexpr uint32_t kBucketWeaponComposeDecals = 24;
 constexpr uint32_t kBucketRefractiveDecals = 23;
+// The screen-space water: its masks (which mark the stencil), its normals
+// and its compose records (which draw where the stencil is marked).
+constexpr uint32_t kBucketWaterMasks = 28;
+constexpr uint32_t kBucketWaterNormals = 11;
+constexpr uint32_t kBucketWaterCompose = 20;
 // Where the surfaces that show the mirror find its reflection.
 constexpr uint32_t kMirrorSlot = 14;
 } // namespace
@@ -44,9 +53,13 @@ void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
     {
         draw(9);
         draw(10);
+        int32_t water[4];
         if (r_draw_water_ss.GetInt() != 0)
-            draw(28);
-        draw(11);
+            draw(kBucketWaterMasks);
+        if (WaterMaskRect(view, water))
+            DrawClipped(kBucketWaterNormals, view, water);
+        else
+            draw(kBucketWaterNormals);
         if (r_draw_opaques_skybox.GetInt() != 0)
         {
             draw(13);
@@ -61,6 +74,47 @@ void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
     // Lighting and ambient occlusion read this frame's depth: refresh the
     // sampled copy where the device keeps one.
     m_device.UpdateTargetCopy(m_targets[TARGET_DEPTH + view]);
+}
+
+bool CRenderer::WaterMaskRect(uint32_t view, int32_t rect[4])
+{
+    const Matrix44& viewProjection = m_cameraSets[CAMERA_MAIN].ViewProjection(view);
+    const float nearPlane = GetRenderFrame().nearPlane;
+    AABB screen = AABB::Empty();
+    for (uint32_t entry : m_buckets[kBucketWaterMasks])
+    {
+        const SDrawRecord& record = BucketRecord(entry);
+        // A mask without valid bounds could mark the stencil anywhere.
+        if ((record.flags & 1) == 0)
+            return false;
+        const AABB bounds({record.boundsMin[0], record.boundsMin[1], record.boundsMin[2]},
+                          {record.boundsMax[0], record.boundsMax[1], record.boundsMax[2]});
+        const AABB box = bounds.ProjectClippedToClipRect(viewProjection, nearPlane);
+        // Every corner behind the near plane: the mask marks nothing.
+        if (box.min.x >= FLT_MAX || box.min.y >= FLT_MAX)
+            continue;
+        screen.AddPoint(box.min);
+        screen.AddPoint(box.max);
+    }
+    if (screen.min.x > screen.max.x || screen.min.y > screen.max.y)
+        return false;
+    // Device x and y to pixels (rows top-down), a pixel wider on each side
+    // for the rasteriser's rounding.
+    const float w = float(m_view.renderWidth), h = float(m_view.renderHeight);
+    auto column = [w](float x) { return std::clamp(std::floor((x + 1.0f) * 0.5f * w), 0.0f, w); };
+    auto row = [h](float y) { return std::clamp(std::floor((1.0f - y) * 0.5f * h), 0.0f, h); };
+    rect[0] = std::max(int32_t(column(screen.min.x)) - 1, 0);
+    rect[1] = std::max(int32_t(row(screen.max.y)) - 1, 0);
+    rect[2] = std::min(int32_t(column(screen.max.x)) + 2, int32_t(m_view.renderWidth));
+    rect[3] = std::min(int32_t(row(screen.min.y)) + 2, int32_t(m_view.renderHeight));
+    return true;
+}
+
+void CRenderer::DrawClipped(uint32_t bucket, uint32_t view, const int32_t rect[4])
+{
+    m_drawClip = rect;
+    DrawRenderList(bucket, 0, m_buckets[bucket].Count(), view, -1);
+    m_drawClip = nullptr;
 }
 
 void CRenderer::RemapWeaponStencilStates(uint32_t bucket)
@@ -116,7 +170,13 @@ void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
     if (opaques)
         draw(19);
     if (r_draw_water_ss.GetInt() != 0)
-        draw(20);
+    {
+        int32_t water[4];
+        if (WaterMaskRect(view, water))
+            DrawClipped(kBucketWaterCompose, view, water);
+        else
+            draw(kBucketWaterCompose);
+    }
     if (r_draw_invisible_sun_shaft_blockers.GetInt() != 0)
         draw(27);
     if (decals)

@@ -29,3 +29,26 @@ TEST(ConsoleVariablesService, ReadsAndSetsVariablesByName)
     delay->SetString(delayBefore);
     ratio->SetString(ratioBefore);
 }
+
+// Names are remembered between reads, so the answers must follow the
+// registry: a variable made after a read of its missing name is found, one
+// destroyed is no longer read, and one that replaces another of the same name
+// is the one read; the name may come from any buffer.
+TEST(ConsoleVariablesService, ReadsFollowVariablesMadeAndDestroyed)
+{
+    CConsoleVariablesService console;
+    EXPECT_EQ(console.GetVarInt("test_late_variable"), 0);
+    {
+        CVar late(String("test_late_variable"), String("7"));
+        char name[] = "test_late_variable";
+        EXPECT_EQ(console.GetVarInt(name), 7);
+        {
+            CVar later(String("test_late_variable"), String("9"));
+            EXPECT_EQ(console.GetVarInt("test_late_variable"), 9);
+        }
+        name[0] = 'x';
+        EXPECT_EQ(console.GetVarInt(name), 0) << "the buffer's text, not its address, names the variable";
+    }
+    EXPECT_EQ(console.GetVarInt("test_late_variable"), 0);
+    EXPECT_EQ(console.GetVarFloat("test_late_variable"), 0.0f);
+}

@@ -23,9 +23,9 @@ public:
 };
 
 // The passes of one view after the G-buffer and lighting of all views.
-const std::vector<std::string> kViewPasses = {"Ambient occlusion", "Compose",         "Occlusion queries",
-                                              "Translucent",       "Downsample depth", "Post-processing",
-                                              "Overlay",           "HUD",             "Console"};
+const std::vector<std::string> kViewPasses = {"Ambient occlusion", "Compose", "Occlusion queries",
+                                              "Translucent",       "Post-processing", "Overlay",
+                                              "HUD",               "Console"};
 std::vector<std::string> FramePasses(uint32_t views)
 {
     std::vector<std::string> passes(views, "G-buffer");
@@ -54,6 +54,35 @@ TEST_F(FrameTest, OneViewDrawsItsPassesInTheFrameOrder)
     // draw between the overlay and the HUD.
     const size_t overlayEnd = EndOfPass(log, "Overlay");
     EXPECT_LT(log.IndexOf("Draw", overlayEnd), log.IndexOf("BeginEvent", overlayEnd));
+}
+
+// The half-size depth is the offscreen runs' depth target and nothing
+// else's: the translucent pass draws it only when one of its buckets holds
+// an offscreen record.
+TEST_F(FrameTest, TheTranslucentPassDownsamplesTheDepthOnlyForAnOffscreenRun)
+{
+    struct Case
+    {
+        uint32_t bucket; // 0: no offscreen record
+        size_t downsamples;
+    };
+    for (const Case& c : {Case{0, 0}, Case{BUCKET_TRANSLUCENT, 1}, Case{BUCKET_TRANSLUCENT_35, 1}})
+    {
+        sceneShown = true;
+        SetCamera();
+        if (c.bucket != 0)
+        {
+            SDrawRecord& record = Add(c.bucket);
+            record.flags = 4;
+            record.boundsMin[2] = 4.0f;
+            record.boundsMax[2] = 6.0f;
+        }
+        StartLog();
+        Frame();
+        const std::vector<std::string> markers = Markers(LastFrame());
+        EXPECT_EQ(size_t(std::count(markers.begin(), markers.end(), "Downsample depth")), c.downsamples) << c.bucket;
+        r->GetMainFrame().GetRenderList(0).Reset();
+    }
 }
 
 TEST_F(FrameTest, TwoViewsClearBothFirstThenRunEveryPassPerView)

@@ -162,3 +162,74 @@ TEST(GBufferDepthCopy, LightingReadsThisFramesDepthOnFeatureLevel10)
         EXPECT_EQ(copies, level == gpu::FeatureLevel::Level_10_1 ? 1u : 0u);
     }
 }
+
+// The screen-space water draws only where its masks marked the stencil: its
+// normals and compose draws are clipped to the masks' screen rectangle (a
+// pixel wider for rounding), and without a mask in view they draw as they
+// are.
+TEST_F(GBufferTest, ScreenSpaceWaterIsClippedToItsMasksOnScreen)
+{
+    r_draw_water_ss.SetInt(1);
+    struct Case
+    {
+        const char* name;
+        bool mask;
+        float maskZ; // the mask's depth: behind the camera it marks nothing
+    };
+    for (const Case& c : {Case{"mask in view", true, 2.0f}, Case{"mask behind", true, -3.0f}, Case{"no mask", false, 0.0f}})
+    {
+        SetCamera();
+        for (uint32_t bucket : {11u, 20u})
+        {
+            SDrawRecord& water = Add(bucket);
+            water.baseVertex = int32_t(bucket);
+            water.boundsMin[2] = 4.0f;
+            water.boundsMax[2] = 5.0f;
+        }
+        if (c.mask)
+        {
+            // x -0.5..0.5, y 0..0.5 at depths maskZ..maskZ + 2: on screen
+            // x -0.25..0.25 and y 0..0.25 when in view.
+            SDrawRecord& mask = Add(28);
+            mask.baseVertex = 28;
+            mask.flags = 1;
+            const float low[3] = {-0.5f, 0.0f, c.maskZ}, high[3] = {0.5f, 0.5f, c.maskZ + 2.0f};
+            std::memcpy(mask.boundsMin, low, sizeof(low));
+            std::memcpy(mask.boundsMax, high, sizeof(high));
+        }
+        Frame();
+        StartLog();
+        r->PrepareFrame();
+        r->PrepareDrawBuckets();
+        r->RenderFrame(0);
+        const gpu_test::CGpuLogReader log = Calls();
+        const float w = float(r->GetFrameView().renderWidth), h = float(r->GetFrameView().renderHeight);
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%d %d %d %d", int(std::floor(0.375f * w)) - 1,
+                      int(std::floor(0.375f * h)) - 1, int(std::floor(0.625f * w)) + 2, int(std::floor(0.5f * h)) + 2);
+        const bool clipped = c.mask && c.maskZ > 0.0f;
+        for (int bucket : {11, 20})
+        {
+            std::string scissor;
+            bool drawn = false;
+            for (const gpu::SCallRecord& call : log.Calls())
+            {
+                int count = 0, start = 0;
+                if (call.operation == "RSSetScissorRects")
+                    scissor = call.arguments;
+                if (call.operation == "Draw" && std::sscanf(call.arguments.c_str(), "%d %d", &count, &start) == 2 &&
+                    start == bucket)
+                {
+                    drawn = true;
+                    break;
+                }
+            }
+            EXPECT_TRUE(drawn) << c.name << " " << bucket;
+            if (clipped)
+                EXPECT_EQ(scissor, expected) << c.name << " " << bucket;
+            else
+                EXPECT_NE(scissor, expected) << c.name << " " << bucket;
+        }
+        r->GetMainFrame().GetRenderList(0).Reset();
+    }
+}

@@ -186,6 +186,41 @@ TEST(FontGlyphTable, DefaultGlyphChoice)
     }
 }
 
+// Look-ups agree with the file's characters wherever they sit: unsorted
+// input, neighbours on a page the font holds, pages it does not hold, codes
+// past UTF-16 and a code listed twice (its first entry wins).
+TEST(FontGlyphTable, LookUpAcrossPagesAndCodeRanges)
+{
+    CBitmapFontWriter w;
+    const uint32_t codes[] = {0x4E2D, 'z', 0x1F600, 0x00FF, 0x0100, 'z', 0xFFFF, 0};
+    for (size_t i = 0; i < std::size(codes); ++i)
+        w.AddChar(codes[i], 0, 0, 4, 4, 0, 0, int16_t(10 + i));
+    SBitmapFontFile file;
+    ASSERT_TRUE(Parse(w.Write(), file));
+    CFontGlyphTable table;
+    table.Build(file);
+    const struct
+    {
+        uint32_t code;
+        bool present;
+        int16_t advance;
+    } cases[] = {
+        {0x4E2D, true, 10}, {'z', true, 11}, {0x1F600, true, 12}, {0x00FF, true, 13}, {0x0100, true, 14},
+        {0xFFFF, true, 16}, {0, true, 17},   {'y', false, 0},     {0x4E2E, false, 0}, {0x0200, false, 0},
+        {0x1F601, false, 0}, {0x10000, false, 0}, {0xFFFFFFFF, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(table.HasGlyph(c.code), c.present) << std::hex << c.code;
+        if (c.present)
+        {
+            EXPECT_EQ(table.GetGlyph(c.code).advance, c.advance) << std::hex << c.code;
+        }
+    }
+    table.Clear();
+    EXPECT_FALSE(table.HasGlyph('z'));
+}
+
 TEST(FontRemapTable, RuleAndTargets)
 {
     CFontRemapTable table;

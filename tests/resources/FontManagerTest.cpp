@@ -127,6 +127,84 @@ TEST_F(FontManagerTest, ResourceSetHooks)
     EXPECT_EQ(names.Count(), 35u);
 }
 
+// Text drawn again is copied from earlier layouts: whatever changed between
+// two draws (position, colour, flags, scale, attributes, block alignment,
+// the UI settings, the font reloaded), the records equal those of a manager
+// that never drew before, and an unchanged draw repeats them exactly.
+TEST_F(FontManagerTest, RepeatedDrawsMatchAFreshLayout)
+{
+    struct SDraw
+    {
+        Vec2 position{5, 5};
+        uint32_t colour = 0xFFFFFFFF;
+        const char* text = "AVA";
+        const char* font = "tobrin";
+        int flags = 0;
+        float scale = 1.0f;
+        const uint32_t* attributes = nullptr;
+        bool block = false;
+        int align = 0;
+        STextSettings settings;
+        bool clearFonts = false;
+    };
+    static const uint32_t kRed[] = {0xFF0000, 0xFF0000, 0xFF0000};
+    static const uint32_t kGreen[] = {0x00FF00, 0x00FF00, 0x00FF00};
+    std::vector<SDraw> draws(12);
+    draws[1].position = Vec2(5.5f, 5);
+    draws[2].colour = 0x80FFFFFF;
+    draws[3].flags = CTextLayout::kFlagSnap | CTextLayout::kFlagOutline;
+    draws[4].scale = 2.0f;
+    draws[5].attributes = kRed;
+    draws[6].attributes = kGreen;
+    draws[7].block = true;
+    draws[8].block = true;
+    draws[8].align = 2;
+    draws[9].settings.rescaleWidth = 1.5f;
+    draws[10].clearFonts = true;
+    draws[11].font = "tobrin_jp_55";
+    const auto drawWith = [](CFontManager& into, const SDraw& d) {
+        into.SetSettings(d.settings, String("tobrin"));
+        if (d.block)
+            into.DrawTextBlock(d.position, d.colour, d.text, String(d.font), d.flags, d.align, 41, d.scale, 0.0f,
+                               d.attributes, 1.0f, 0);
+        else
+            into.DrawText(d.position, d.colour, d.text, String(d.font), d.flags, 41, d.scale, 0.0f, d.attributes);
+    };
+    const auto vertices = [](const CRecordingTextTarget& from) {
+        std::vector<std::vector<float>> out;
+        for (const STextDrawRecord& r : from.records)
+        {
+            out.emplace_back();
+            for (const STextVertex& v : r.vertices)
+                out.back().insert(out.back().end(), {v.x, v.y, v.z, float(v.colour >> 16), float(v.colour & 0xFFFF),
+                                                     v.u, v.v});
+        }
+        return out;
+    };
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        // The shared manager draws every earlier case, then this one twice.
+        for (size_t j = 0; j < i; ++j)
+            drawWith(*manager, draws[j]);
+        if (draws[i].clearFonts)
+            manager->ClearFonts();
+        target.records.clear();
+        drawWith(*manager, draws[i]);
+        const auto first = vertices(target);
+        target.records.clear();
+        drawWith(*manager, draws[i]);
+        EXPECT_EQ(vertices(target), first) << "case " << i;
+
+        CFontManager fresh(fonts);
+        CRecordingTextTarget freshTarget;
+        fresh.SetDrawTarget(&freshTarget);
+        drawWith(fresh, draws[i]);
+        EXPECT_FALSE(first.empty()) << "case " << i;
+        EXPECT_EQ(first, vertices(freshTarget)) << "case " << i;
+        fresh.Shutdown();
+    }
+}
+
 TEST_F(FontManagerTest, LookupsFromTwoThreads)
 {
     std::thread other([&] {

@@ -1,4 +1,5 @@
 #include "resources/TextLayout.h"
+#include "resources/TextLayoutCache.h"
 
 #include "support/BitmapFontWriter.h"
 
@@ -222,5 +223,117 @@ TEST_F(CTextFixture, BlockAlignment)
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].vertices[0].x, 1.0f);
     EXPECT_NE(out[1].vertices[0].x, 1.0f);
+}
+
+// Lines placed from kept shapes give exactly the batches of a fresh layout,
+// whatever they hold (kerning across pages, fillers, italics, pictures, runs
+// past the limit, blocks) and however they differ from the line the shape was
+// made for (position, snapping, colour, alpha, layer); lines that differ in
+// what a shape is made of (scale, pen flags, attributes, settings) get shapes
+// of their own.
+TEST_F(CTextFixture, KeptShapesPlaceLikeAFreshLayout)
+{
+    std::u32string manyRuns;
+    std::vector<uint32_t> manyAttributes;
+    for (int run = 0; run < 18; ++run)
+    {
+        manyRuns += U"A ";
+        manyAttributes.insert(manyAttributes.end(), {1u << 24, 0});
+    }
+    const std::vector<uint32_t> italic = {33u << 24, 0, 33u << 24, 0};
+    const std::vector<uint32_t> picture = {(12u << 24) | 0xFF, (12u << 24) | 0xFF, 0, 0};
+    const std::vector<uint32_t> otherColour = {(12u << 24) | 0xFF00, (12u << 24) | 0xFF00, 0, 0};
+    STextSettings wide;
+    wide.rescaleWidth = 1.25f;
+    wide.verticalMargin = 0.1f;
+    struct SCase
+    {
+        std::u32string text;
+        const std::vector<uint32_t>* attributes;
+        Vec2 position;
+        int32_t flags;
+        uint32_t colour;
+        float alpha;
+        float scale;
+        int32_t layer;
+        bool ui;
+        STextSettings settings;
+        int block;   // -1 one line, else the horizontal alignment
+    };
+    const SCase cases[] = {
+        {U"AVA\xD6 A", nullptr, {3.0f, 40.0f}, 0, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, -1},
+        {U"AVA\xD6 A", nullptr, {3.7f, 41.2f}, CTextLayout::kFlagSnap, 0x80FF0000, 0.5f, 1.0f, 48, false, {}, -1},
+        {U"AVA\xD6 A", nullptr, {-17.3f, 0.1f}, CTextLayout::kFlagOutline, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, -1},
+        {U"AVA\xD6 A", nullptr, {3.0f, 40.0f}, 0, 0xFFFFFFFF, 1.0f, 2.5f, 41, false, {}, -1},
+        {U"AVA\xD6 A", nullptr, {3.0f, 40.0f}, 0, 0xFFFFFFFF, 1.0f, 1.0f, 41, true, wide, -1},
+        {U"A\xFEVA", &italic, {9.5f, 9.5f}, CTextLayout::kFlagPen, 0xFF00FF00, 1.0f, 1.0f, 41, false, {}, -1},
+        {U"\xFE\xFEAV", &picture, {1.0f, 100.0f}, 0, 0xFF00FF00, 1.0f, 1.0f, 41, true, {}, -1},
+        {U"\xFE\xFEAV", &otherColour, {2.0f, 90.0f}, 0, 0xFF00FF00, 0.7f, 1.0f, 48, true, {}, -1},
+        {manyRuns, &manyAttributes, {0.0f, 0.0f}, 0, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, -1},
+        {U"AV\nA\n\nVA", nullptr, {5.0f, 5.0f}, 0, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, 1},
+        {U"AV\nA\n\nVA", nullptr, {6.5f, 2.0f}, 0, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, 2},
+    };
+    const auto draw = [&](const SCase& c, ITextShapes* shapes) {
+        CPictures pictures;
+        STextLine line;
+        line.position = c.position;
+        line.flags = c.flags;
+        line.colour = c.colour;
+        line.alphaMultiplier = c.alpha;
+        line.scale = c.scale;
+        line.layer = c.layer;
+        line.attributes = c.attributes ? c.attributes->data() : nullptr;
+        CTextLayout layout = Layout(1.0f, c.ui, c.settings);
+        layout.SetShapes(shapes);
+        std::vector<STextBatch> out;
+        if (c.block < 0)
+            layout.DrawLine(line, c.text, false, &pictures, out);
+        else
+            layout.DrawBlock(line, c.text, false, c.block, 1.0f, 3, &pictures, out);
+        std::vector<float> flat;
+        for (const STextBatch& b : out)
+        {
+            flat.insert(flat.end(), {float(b.isPicture), float(b.page), float(b.stateCode), float(b.outline)});
+            for (const STextVertex& v : b.vertices)
+                flat.insert(flat.end(), {v.x, v.y, v.z, float(v.colour >> 8), float(v.colour & 0xFF), v.u, v.v});
+        }
+        return flat;
+    };
+    CTextShapeCache shapes;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            const std::vector<float> fresh = draw(cases[i], nullptr);
+            EXPECT_FALSE(fresh.empty()) << i;
+            EXPECT_EQ(draw(cases[i], &shapes), fresh) << "case " << i << " pass " << pass;
+        }
+    EXPECT_GT(shapes.GetCount(), 0u);
+    shapes.Clear();
+    EXPECT_EQ(shapes.GetCount(), 0u);
+}
+
+// The cache keeps lines still drawn across its turnovers and lets go of the
+// rest: it never grows past two generations.
+TEST(TextShapeCache, BoundedAndKeepsLinesStillDrawn)
+{
+    CTextShapeCache cache;
+    STextShapeKey kept;
+    kept.text = U"kept";
+    cache.Store(kept, STextShape{});
+    for (uint32_t i = 0; i < 10 * CTextShapeCache::kGenerationSize; ++i)
+    {
+        STextShapeKey key;
+        key.text = U"line " + std::u32string(1, char32_t('a' + i % 26)) + std::u32string(i / 26 + 1, U'x');
+        if (!cache.Find(key))
+            cache.Store(key, STextShape{});
+        if (i % 64 == 0)
+        {
+            EXPECT_NE(cache.Find(kept), nullptr) << i;
+        }
+        EXPECT_LE(cache.GetCount(), 2 * CTextShapeCache::kGenerationSize);
+    }
+    STextShapeKey other = kept;
+    other.scale = 2.0f;
+    EXPECT_EQ(cache.Find(other), nullptr);
 }
 }

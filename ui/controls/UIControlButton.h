@@ -106,4 +106,18 @@ private:
     // The window this button's press disabled, until the press ends.
     Ptr<CUIWindow> m_disabledWindow;
     UniString m_shownCaption;
+    // The last fit and what it was made from: a button whose caption, room,
+    // font, font size and fitting rules did not change since the last frame
+    // shows the same caption without measuring it again.
+    struct SCaptionFit
+    {
+        UniString caption;
+        String font;
+        float available = -1.0f;
+        float lineHeight = 0.0f;
+        bool fitText = false;
+        bool ellipsisInMiddle = false;
+        String shownFont;
+        float shownWidth = 0.0f;
+    } m_captionFit;
 };

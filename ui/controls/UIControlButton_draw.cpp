@@ -111,7 +111,16 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
     }
 
     String font = skinFont;
-    m_shownCaption = FitCaption(caption, size.x - 2.0f * margin - iconSpace, font);
+    const float available = size.x - 2.0f * margin - iconSpace;
+    SCaptionFit& fit = m_captionFit;
+    if (!(fit.caption == caption) || fit.available != available || fit.font != skinFont || fit.lineHeight != h ||
+        fit.fitText != fitText || fit.ellipsisInMiddle != ellipsisInMiddle)
+    {
+        m_shownCaption = FitCaption(caption, available, font);
+        fit = {caption, skinFont, available, h, fitText, ellipsisInMiddle, font,
+               CUIFormsManager::MeasureUIText(m_shownCaption.GetText(), font)};
+    }
+    font = fit.shownFont;
 
     static const String faceStyle(SkinStyleNames.Of(ESkinStyleName::ButtonLight));
     const uint32_t pulse = skin ? skin->GetFocusPulseColor(this, IsFocused(), captionColour, false) : captionColour;
@@ -134,7 +143,7 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
         zoom = zoom < target ? std::min(zoom + step, target) : std::max(zoom - step, target);
     }
 
-    const float shownWidth = CUIFormsManager::MeasureUIText(m_shownCaption.GetText(), font) * zoom;
+    const float shownWidth = fit.shownWidth * zoom;
     float x = box.x + (boxSize.x - 2.0f * margin - shownWidth - iconSpace) * 0.5f + margin;
     if (textAlignment == 1)
         x = box.x + margin;
