@@ -6,9 +6,12 @@
 #include "filesystem/localisation/Localization.h"
 
 #include "menus/GameMenu.h"
+#include "ui/UIKeys.h"
 #include "ui/controls/UIDialogContainer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -241,6 +244,32 @@ TEST(MenuQuestionsTest, ANoticeFromAKeyIsTranslatedWhenShown)
     ASSERT_NE(h.TopQuestion(), nullptr);
     EXPECT_EQ(CMenuHarness::Narrow(h.TopQuestion()->GetDisplayedText()), "Lost mara.");
     EXPECT_TRUE(h.manager->GetPendingNoticeKey().IsEmpty());
+}
+
+// The player's Enter answers a question on whichever frame after its
+// opening it comes, the very next one included: the first button has the
+// focus from the start, and no frame of the opening eats a key.
+TEST(MenuQuestionsTest, AnEnterRightAfterAQuestionOpensAnswersIt)
+{
+    for (const char* bottom : {"main", "ingame"})
+        for (int frames : {0, 1, 2, 5})
+        {
+            SCOPED_TRACE(std::string(bottom) + ", Enter after " + std::to_string(frames) + " frames");
+            CMenuHarness h;
+            h.Start();
+            h.SetArea(true);
+            ASSERT_TRUE(h.manager->ShowMenu(String(bottom), 0));
+            h.Settle();
+            ASSERT_TRUE(h.manager->ShowMenu(String("exit"), 0));
+            ASSERT_NE(h.TopQuestion(), nullptr);
+            for (int i = 0; i < frames; ++i)
+                h.Frame();
+            h.TakeLog();
+            h.PressKey(ui_keys::kKeyEnter);
+            h.Settle();
+            const Log log = h.TakeLog();
+            EXPECT_NE(std::find(log.begin(), log.end(), "quit"), log.end()) << ::testing::PrintToString(log);
+        }
 }
 
 } // namespace
