@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "animatix/AnimatixObject.h"
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 
 namespace
@@ -55,8 +56,14 @@ bool CAnimatixAtlas::Load(const String& name, CFileSystem* files, IAnimatixTextu
     m_name = name;
     if (files == nullptr)
         return false;
-    const String text = files->ReadTextFile(files->GetDataFolder() + "\\textures\\" + name);
-    return LoadText(name, text, textures);
+    const String path = files->GetDataFolder() + "\\textures\\" + name;
+    const String text = files->ReadTextFile(path);
+    if (text.IsEmpty() && files->FileExists(path))
+    {
+        ReportRefusedFile("Atlas", path.GetText(), "the file is empty");
+        return false;
+    }
+    return LoadText(name, text, textures, path);
 }
 
 bool CAnimatixAtlas::BindTexture(const String& fullName, const Vec2& statedSize)
@@ -81,8 +88,30 @@ bool CAnimatixAtlas::BindTexture(const String& fullName, const Vec2& statedSize)
     return m_texture != nullptr && fullName == m_boundFullName;
 }
 
-bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixTextures* textures)
+bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixTextures* textures,
+                              const String& sourcePath)
 {
+    const char* shown = sourcePath.IsEmpty() ? name.GetText() : sourcePath.GetText();
+    uint32_t lineNumber = 0;
+    uint32_t leftOut = 0;
+    uint32_t firstLeftOut = 0;
+    // What a damaged description costs is said in one line: the lines that
+    // are no entry of the format, the line the load stops at, or both.
+    auto sayLeftOut = [&]() {
+        if (leftOut > 0)
+            ReportDamagedFile("Atlas", shown, "lines that are no entry of its format are left out (%u, the first line %u)",
+                              leftOut, firstLeftOut);
+    };
+    auto stop = [&](const char* why) {
+        if (leftOut > 0)
+            ReportDamagedFile("Atlas", shown,
+                              "the load stops at line %u: %s (lines before it that are no entry of its format: %u, "
+                              "the first line %u)",
+                              lineNumber, why, leftOut, firstLeftOut);
+        else
+            ReportDamagedFile("Atlas", shown, "the load stops at line %u: %s", lineNumber, why);
+        return false;
+    };
     m_name = name;
     m_textures = textures;
     const std::string_view nameText(name.GetText(), size_t(name.Length()));
@@ -99,8 +128,18 @@ bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixT
         const size_t end = rest.find('\n');
         const std::string line(Trimmed(rest.substr(0, end)));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.empty() || line[0] == '#' || HasLongToken(line))
+        ++lineNumber;
+        if (line.empty() || line[0] == '#')
             continue;
+        auto leaveOut = [&]() {
+            if (leftOut++ == 0)
+                firstLeftOut = lineNumber;
+        };
+        if (HasLongToken(line))
+        {
+            leaveOut();
+            continue;
+        }
 
         char entryToken[kMaxToken + 1] = {};
         char textureToken[kMaxToken + 1] = {};
@@ -116,7 +155,10 @@ bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixT
             float depth = 0.0f;
             if (std::sscanf(line.c_str(), "%255s %255s%i,%255s%f,%f,%f,%f,%f", entryToken, textureToken, &index,
                             kindToken, &uvMin.x, &uvMin.y, &depth, &uvSize.x, &uvSize.y) != 9)
+            {
+                leaveOut();
                 continue;
+            }
             // The texture token ends in a comma, whatever it is.
             textureToken[std::strlen(textureToken) - 1] = 0;
             entryName = String(entryToken);
@@ -127,21 +169,25 @@ bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixT
             int x = 0, y = 0, w = 0, h = 0;
             if (std::sscanf(line.c_str(), "%255s %i %255s %i %i %i %i %255s", entryToken, &index, kindToken, &x, &y,
                             &w, &h, textureToken) != 8)
+            {
+                leaveOut();
                 continue;
+            }
             const bool textureLine = std::strcmp(kindToken, "Texture") == 0;
             textureName = String((std::string("_") + (textureLine ? entryToken : textureToken)).c_str());
             if (!BindTexture(textureName, textureLine ? Vec2(float(w), float(h)) : Vec2()))
-                return false;
+                return m_texture == nullptr ? false : stop("it names another texture than the first line");
             if (!textureLine)
             {
                 entryName = String(entryToken);
                 uvMin = Vec2((float(x) + 0.5f) / m_textureSize.x, (float(y) + 0.5f) / m_textureSize.y);
-                uvSize = Vec2(float(w - 1) / m_textureSize.x, float(h - 1) / m_textureSize.y);
+                // In floating point: a damaged line can hold any int, INT_MIN too.
+                uvSize = Vec2((float(w) - 1.0f) / m_textureSize.x, (float(h) - 1.0f) / m_textureSize.y);
                 texel = true;
             }
         }
         if (tai && !BindTexture(textureName))
-            return false;
+            return m_texture == nullptr ? false : stop("it names another texture than the first line");
         if (texel)
             m_texelEntries = true;
         CAtlasEntry& entry = m_entries.Insert(AnimatixFileTitle(entryName)).value->value;
@@ -150,7 +196,8 @@ bool CAnimatixAtlas::LoadText(const String& name, const String& text, IAnimatixT
                               uvSize.y != 0.0f ? uvSize.y : 1.0f / m_textureSize.y);
         entry.m_size = Vec2(m_textureSize.x * entry.m_uvSize.x, m_textureSize.y * entry.m_uvSize.y);
     }
-    return true;
+    sayLeftOut();
+    return leftOut == 0;
 }
 
 bool CAnimatixAtlas::FindEntry(const String& name, CTextureRect& out) const

@@ -8,7 +8,8 @@
 // manager makes atlases (CAnimatixManager::GetAtlas), loads each once and
 // caches it, also when the load failed. A description that cannot be read
 // leaves a partly or wholly empty atlas, which users treat like a missing
-// entry; nothing is reported.
+// entry; lines left out and a load that stops early are said once per file
+// through the core message sink.
 //
 // Threads: loaded under the manager's lock; afterwards only read.
 
@@ -63,8 +64,10 @@ public:
     // has that name, also after a failed load. Returns whether every line
     // was taken (the manager caches the atlas either way).
     bool Load(const String& name, CFileSystem* files, IAnimatixTextures* textures);
-    // The same over a description text already read.
-    bool LoadText(const String& name, const String& text, IAnimatixTextures* textures);
+    // The same over a description text already read; sourcePath names the
+    // file in the messages (name when empty).
+    bool LoadText(const String& name, const String& text, IAnimatixTextures* textures,
+                  const String& sourcePath = String());
 
     // On a hit fills out with the atlas texture (no reference; notOwned
     // set), the UV rectangle and the size in texels.

@@ -111,7 +111,9 @@ CAnimatixObject::Handle CAnimatixManager::ParseFile(const String& path)
         // A missing file is an ordinary answer; only a present one that
         // does not parse is refused.
         if (m_services.files->FileExists(path) &&
-            ReportRefusedFile("Animatix file", path.GetText(), "it is not well-formed XML"))
+            ReportRefusedFile("Animatix file", path.GetText(), "%s",
+                              m_services.files->GetFileSize(path) == 0 ? "the file is empty"
+                                                                       : "it is not well-formed XML"))
             ++m_refused;
         return CAnimatixObject::Handle();
     }

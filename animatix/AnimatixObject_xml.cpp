@@ -316,8 +316,8 @@ bool CAnimatixObject::SaveToFile(const String& path) const
         files->DeleteFile(backup);
         if (!files->MoveFile(path, backup) && !files->CopyFile(path, backup, true))
         {
-            ReportMessage("Animatix file \"%s\" is not saved: its backup \"%s\" cannot be made", path.GetText(),
-                          backup.GetText());
+            ReportMessage("Animatix file \"%s\" is not saved: its backup \"%s\" cannot be made",
+                          ShownFilePath(path.GetText()).c_str(), ShownFilePath(backup.GetText()).c_str());
             return false;
         }
     }

@@ -57,5 +57,5 @@ void CJobPackageServices::OnThreadStartFailed(const char* threadName)
 
 void CJobPackageServices::OnArchiveRefused(const char* path, const char* reason)
 {
-    ReportMessage("Archive \"%s\" is not used: %s", path, reason);
+    ReportMessage("Archive \"%s\" is not used: %s", ShownFilePath(path).c_str(), reason);
 }

@@ -74,7 +74,7 @@ void CCommands::RunFileLines(const std::vector<SFileLine>& lines, const String& 
         if (parsed.openQuote && lines[i].unended && !fileName.IsEmpty())
         {
             ReportMessage("Command file \"%s\" line %d: \"%s\" not run: it ends inside a quote (the file is cut?)",
-                          ShownPath(fileName.GetText()).c_str(), int(lines[i].number), Shown(line).c_str());
+                          ShownFilePath(fileName.GetText()).c_str(), int(lines[i].number), Shown(line).c_str());
             continue;
         }
         TMap<int32_t, TDynArray<String>>::Iterator command(parsed.commands);
@@ -94,7 +94,7 @@ void CCommands::RunFileLines(const std::vector<SFileLine>& lines, const String& 
         if (fileName.IsEmpty())
             ReportMessage("Command \"%s\" failed: %s", Shown(line).c_str(), answer.c_str());
         else
-            ReportMessage("Command file \"%s\" line %d: \"%s\" failed: %s", ShownPath(fileName.GetText()).c_str(),
+            ReportMessage("Command file \"%s\" line %d: \"%s\" failed: %s", ShownFilePath(fileName.GetText()).c_str(),
                           int(lines[i].number), Shown(line).c_str(), answer.c_str());
     }
 }
@@ -125,7 +125,7 @@ bool CCommands::ExecFile(const String& fileName, CFileSystem& fileSystem)
     if (m_fileDepth >= kMaxFileDepth)
     {
         ReportMessage("Command file \"%s\" not run: command files nest at most %d deep",
-                      ShownPath(fileName.GetText()).c_str(),
+                      ShownFilePath(fileName.GetText()).c_str(),
                       int(kMaxFileDepth));
         return false;
     }

@@ -28,18 +28,26 @@ public:
 // are reported again.
 IMessageSink* SetMessageSink(IMessageSink* sink);
 
-// A path as a message shows it to its reader: an engine path ("\\" or
-// "/" between its parts) with the operating system's separators.
-std::string ShownPath(const char* path);
-
 // Formats a message (printf rules, cut at 2047 characters) and hands it to
 // the installed sink.
 void ReportMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A file's path as the user finds it, the one form every message names files
+// in: the operating system's separators, and relative to the current folder
+// (start-up makes it the program's folder) when the file lies inside it. path
+// is any engine path: relative or absolute, "\\" or "/", lower-cased or not
+// (engine paths compare without case, so the folder is matched without it).
+std::string ShownFilePath(const char* path);
+
 // A reader's refusal of a damaged file, reported once per file in a run:
-// "<what> \"<file>\" is not used: <why>". file is the path as the user
-// wrote it (an engine path, "\\" or "/"), shown with the operating system's
-// separators. A later refusal of the same file (by any reader, on any
-// thread) says nothing. Returns whether this call reported.
+// "<what> \"<file>\" is not used: <why>", the file shown by ShownFilePath.
+// A later refusal of the same file (by any reader, on any thread) says
+// nothing. Returns whether this call reported.
 bool ReportRefusedFile(const char* what, const char* file, const char* whyFormat, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// A reader that uses a damaged file in part (skips what it cannot read),
+// reported once per file in a run: "<what> \"<file>\": <text>". Kept apart
+// from the refusals: a file noted here may still be refused later.
+bool ReportDamagedFile(const char* what, const char* file, const char* textFormat, ...)
     __attribute__((format(printf, 3, 4)));

@@ -128,7 +128,8 @@ const char16_t* ParseField(const char16_t* p, SArguments& args, Field& field)
         {
             field.left = true;
             field.flags[field.flagCount < 5 ? field.flagCount++ : 4] = '-';
-            field.width = -field.width;
+            // -INT_MIN does not exist; any width past the cap prints as the cap.
+            field.width = field.width < -kMaxField ? kMaxField : -field.width;
         }
         ++p;
     }

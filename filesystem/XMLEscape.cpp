@@ -1,6 +1,7 @@
 #include "filesystem/XMLEscape.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -35,10 +36,32 @@ String EscapeXML(const String& text)
 
 String UnescapeXML(const String& text)
 {
-    String result = text;
-    for (int i = int(sizeof(xmlEntities) / sizeof(xmlEntities[0])) - 1; i >= 0; --i)
-        result.ReplaceAll(String(xmlEntities[i].entity), String(xmlEntities[i].character));
-    return result;
+    // One pass from the left gives what replacing each entity in turn, "&amp;"
+    // last, gives: no character an entity stands for but "&" can start or
+    // continue an entity, and "&" comes out of the last replacement. Most
+    // texts hold no "&" and are handed back as they are.
+    const char* source = text.GetText();
+    const uint32_t length = uint32_t(text.Length());
+    const char* first = static_cast<const char*>(std::memchr(source, '&', length));
+    if (first == nullptr)
+        return text;
+    std::string result(source, first);
+    for (const char* at = first; at < source + length;)
+    {
+        const SEntity* match = nullptr;
+        if (*at == '&')
+            for (const SEntity& e : xmlEntities)
+                if (std::strncmp(at, e.entity, std::strlen(e.entity)) == 0)
+                    match = &e;
+        if (match != nullptr)
+        {
+            result.push_back(match->character);
+            at += std::strlen(match->entity);
+        }
+        else
+            result.push_back(*at++);
+    }
+    return String(result.c_str(), int32_t(result.size()));
 }
 
 bool AppendEscapedText(char* buffer, uint32_t size, uint32_t& position, const char* source, int32_t length,

@@ -55,8 +55,16 @@ bool CInputBindings::Bind(const String& name, const String& command, bool enable
 
 void CInputBindings::ClearBindings()
 {
+    // Most of the table's lines are empty: only those that are not are
+    // written (a text assignment takes the intern table's lock).
     for (SKeyBinding& binding : m_bindings)
-        binding = SKeyBinding();
+    {
+        for (String* lines : {binding.pressLines, binding.releaseLines, binding.plainLines})
+            for (int32_t m = 0; m < 8; ++m)
+                if (!lines[m].IsEmpty())
+                    lines[m] = String();
+        binding.enabled = 1;  // as a binding made anew
+    }
 }
 
 void CInputBindings::ClearCommandBindings(const TDynArray<String>& commands)
@@ -173,8 +181,10 @@ bool CInputBindings::RunBindCommand(int32_t mode, const TDynArray<String>& args,
             {
                 for (int32_t m = 0; m < 8; ++m)
                 {
-                    const String prefix = ModifierWords(m);
                     const SKeyBinding& b = m_bindings[code];
+                    if (b.pressLines[m].IsEmpty() && b.releaseLines[m].IsEmpty() && b.plainLines[m].IsEmpty())
+                        continue;
+                    const String prefix = ModifierWords(m);
                     const char* key = m_keys[code].name.GetText();
                     if (!b.pressLines[m].IsEmpty())
                         m_services.console->Print(String::Format("bind +%s%s \"%s\"\n", prefix.GetText(), key, b.pressLines[m].GetText()));

@@ -22,6 +22,7 @@ bool CVideoDecoder::Open(const String& path, bool loop)
     m_stats = SVideoDecodeStats();
     if (!m_reader.Open(path, loop))
         return false;
+    m_path = path;
     const SAviStreamHeader& stream = m_reader.GetStreamHeader();
     m_frameDuration = float(stream.scale) / float(stream.rate);
     m_width = m_reader.GetMainHeader().width;
@@ -29,7 +30,8 @@ bool CVideoDecoder::Open(const String& path, bool loop)
     m_decoder = m_decoders(m_width, m_height);
     if (m_decoder == nullptr)
     {
-        ReportMessage("video: %s: no H.264 decoder for %ux%u pictures", path.c_str(), m_width, m_height);
+        ReportMessage("video: %s: no H.264 decoder for %ux%u pictures", ShownFilePath(path.c_str()).c_str(), m_width,
+                      m_height);
         m_reader.Close();
         return false;
     }
@@ -77,7 +79,10 @@ bool CVideoDecoder::FeedNextChunk(bool wait)
             // A chunk that could not be read is left out; the decoder
             // conceals what it misses.
             if (chunk.size == 0)
+            {
+                SkipDamagedChunk(m_chunksFed - 1, "cannot be read");
                 continue;
+            }
             m_pendingInput.swap(m_input);
             m_hasPending = true;
         }
@@ -85,8 +90,20 @@ bool CVideoDecoder::FeedNextChunk(bool wait)
         if (result == video::EFeedResult::NotAccepting)
             return true;
         m_hasPending = false;
+        if (result == video::EFeedResult::Failed)
+            SkipDamagedChunk(m_chunksFed - 1, "does not decode");
         return result == video::EFeedResult::Accepted;
     }
+}
+
+void CVideoDecoder::SkipDamagedChunk(uint32_t chunk, const char* why)
+{
+    ++m_stats.damagedChunks;
+    // Said once per file: a damaged movie would say it at every frame, and
+    // again at every loop.
+    const uint32_t frames = GetFrameCount();
+    ReportDamagedFile("Movie", m_path.GetText(), "frame %u of %u %s; the damaged frames are skipped",
+                      frames != 0 ? chunk % frames : chunk, frames, why);
 }
 
 bool CVideoDecoder::DecodeTo(SVideoFrames& frames, IUploadTextures& target)

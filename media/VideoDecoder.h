@@ -65,6 +65,8 @@ struct SVideoDecodeStats
     bool inOrder = true;
     uint64_t shown = 0;
     uint64_t sizeChanges = 0;
+    // Chunks that could not be read or did not decode, skipped.
+    uint64_t damagedChunks = 0;
 
     // Sums a later decoder's stats into these.
     void Add(const SVideoDecodeStats& more);
@@ -105,9 +107,13 @@ public:
 private:
     // Gives the decoder its next chunk; false when none can be given now.
     bool FeedNextChunk(bool wait);
+    // Counts a chunk left out and says once per file which frame went first.
+    void SkipDamagedChunk(uint32_t chunk, const char* why);
 
     H264DecoderFactory m_decoders;
     CAviReader m_reader;
+    // The open segment, for the messages.
+    String m_path;
     std::unique_ptr<video::IH264Decoder> m_decoder;
     float m_frameDuration = 0.0f;
     uint32_t m_width = 0;

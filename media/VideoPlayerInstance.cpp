@@ -89,7 +89,8 @@ std::vector<std::string> CVideoPlayerInstance::BuildSegmentList(CFileSystem& fil
                 if (CFileSystem::IsConfinedPath(entry))
                     segments.push_back(entry);
                 else
-                    ReportMessage("video: %s names a segment outside the data: %s", name.c_str(), entry.c_str());
+                    ReportMessage("video: %s names a segment outside the data: %s", ShownFilePath(name.c_str()).c_str(),
+                                  entry.c_str());
                 if (comma == std::string::npos)
                     break;
                 start = comma + 1;
@@ -410,6 +411,7 @@ void SVideoDecodeStats::Add(const SVideoDecodeStats& more)
     pictures += more.pictures;
     shown += more.shown;
     sizeChanges += more.sizeChanges;
+    damagedChunks += more.damagedChunks;
     inOrder = inOrder && more.inOrder;
     if (firstShown < 0)
         firstShown = more.firstShown;

@@ -66,7 +66,7 @@ namespace PathLib
         const uint32_t fileSize = reader->GetSize();
         uint32_t offset = 0;
         auto refuse = [&](const char* why) -> std::unique_ptr<CConvexShape> {
-            ReportMessage("Occluder shapes \"%s\" are not used: %s", fileName, why);
+            ReportMessage("Occluder shapes \"%s\" are not used: %s", ShownFilePath(fileName).c_str(), why);
             return nullptr;
         };
         // Reads exactly `bytes` bytes or reports the file as cut short.

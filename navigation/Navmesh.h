@@ -110,8 +110,9 @@ namespace PathLib
 
         // Reads a ".navmesh" file (whole file preloaded) and builds it; true
         // when the mesh now holds it. A missing file gives false silently. A
-        // version other than 1, a file shorter than its counts announce or a
-        // corner index at or above the vertex count is refused: false, the
+        // version other than 1, a file shorter than its counts announce, a
+        // vertex that is not finite, a corner index at or above the vertex
+        // count or a triangle naming one vertex twice is refused: false, the
         // file named once through the core message sink. On false the mesh
         // is unchanged; on true whatever it held before is replaced.
         bool Read(const String& fileName);

@@ -14,6 +14,7 @@
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 
+#include <cmath>
 #include <utility>
 
 namespace PathLib
@@ -62,6 +63,18 @@ namespace PathLib
         if (reader->Read(vertices.Data(), vertexBytes) != vertexBytes)
             return tooShort(8 + vertexBytes);
 
+        // The build's bounds, bin tree and welding compare positions: a NaN
+        // or an infinity would leave its triangles out of the tree.
+        for (uint32_t v = 0; v < vertexCount; ++v)
+        {
+            const Vec3& p = vertices[v];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            {
+                ReportRefusedFile("Navigation mesh", name, "vertex %u is not a finite position", v);
+                return false;
+            }
+        }
+
         uint16_t triangleCount = 0;
         if (reader->ReadInt16(triangleCount) != 2)
             return tooShort(8 + vertexBytes);
@@ -75,14 +88,23 @@ namespace PathLib
 
         for (uint32_t t = 0; t < triangleCount; ++t)
         {
-            for (uint16_t corner : triangles[t].index)
+            const uint16_t* corner = triangles[t].index;
+            for (int c = 0; c < 3; ++c)
             {
-                if (corner >= vertexCount)
+                if (corner[c] >= vertexCount)
                 {
-                    ReportRefusedFile("Navigation mesh", name, "triangle %u names vertex %u of %u", t, unsigned(corner),
-                                      unsigned(vertexCount));
+                    ReportRefusedFile("Navigation mesh", name, "triangle %u names vertex %u of %u", t,
+                                      unsigned(corner[c]), unsigned(vertexCount));
                     return false;
                 }
+            }
+            // A triangle with a corner twice has no edge to link or area to
+            // stand on.
+            if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
+            {
+                ReportRefusedFile("Navigation mesh", name, "triangle %u names a vertex twice (%u, %u, %u)", t,
+                                  unsigned(corner[0]), unsigned(corner[1]), unsigned(corner[2]));
+                return false;
             }
         }
 

@@ -33,11 +33,14 @@ bool CHavokRes::Load()
     SKitAsset asset;
     std::string reason;
     std::unique_ptr<CKitAssetContent> content;
-    if (ReadKitAsset(bytes.data(), bytes.size(), asset, reason))
+    if (bytes.empty())
+        reason = "the file is empty";
+    else if (ReadKitAsset(bytes.data(), bytes.size(), asset, reason))
         content = CKitAssetContent::Build(asset, reason);
     if (!content)
     {
-        ReportMessage("Kit asset \"%s\" is damaged: %s", name.GetText(), reason.c_str());
+        // Said once per file in a run: a level asks again at each load.
+        ReportRefusedFile("Kit asset", name.GetText(), "%s", reason.c_str());
         return false;
     }
     if (m_content)

@@ -26,12 +26,11 @@ bool CProgramPictures::Read(const char* name, win::SBitmapPixels& pixels)
 {
     const String path = String("data\\ui\\") + name;
     TDynArray<uint8_t> bytes;
-    std::string reason = "missing";
+    std::string reason = m_fileSystem.FileExists(path) ? "the file is empty" : "missing";
     if (m_fileSystem.ReadFileToArray(path, bytes) &&
         win::ReadBitmapFile(bytes.Data(), bytes.Count() - 1, pixels, reason))
         return true;
-    ReportMessage("Picture \"%s/data/ui/%s\" is not used: %s", std::string(m_fileSystem.GetOsRootFolder().GetText()).c_str(),
-                  name, reason.c_str());
+    ReportMessage("Picture \"%s\" is not used: %s", ShownFilePath(path.GetText()).c_str(), reason.c_str());
     return false;
 }
 

@@ -201,6 +201,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     CVideoService video;
     CRenderWiring render(system, jobs, switches.report, &physics, &video.GetPlayer());
     render.SetScreenshotFrames(switches.screenshotFrames);
+    render.SetScreenshotOneSample(switches.screenshotOneSample);
     IRendererService& renderer = render.GetRendererService();
     report.AddSection("render", [&render](CReportWriter& out) { render.Report(out); });
 

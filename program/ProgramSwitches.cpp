@@ -85,6 +85,7 @@ SProgramSwitches SProgramSwitches::Read(const std::function<const char*(const ch
             switches.refusals.push_back("CORV_SCREENSHOT_FRAMES is not used: " + why +
                                         " (frames ascending, separated by commas: 22,30,38)");
     }
+    switches.screenshotOneSample = IsOn(lookup("CORV_SCREENSHOT_ONE_SAMPLE"));
     if (const char* text = lookup("CORV_PLAY_INPUT"))
         switches.playInput = text;
     if (const char* text = lookup("CORV_INSTANCE_LOCK"))

@@ -53,6 +53,9 @@ struct SProgramSwitches
     bool forceCrash = false;
     // Strictly ascending, each above 0; empty: none.
     std::vector<long> screenshotFrames;
+    // The screenshots are drawn once, as the frame is, instead of from 16
+    // samples (tests that look for colours, not at goldens).
+    bool screenshotOneSample = false;
     // Empty: nothing is played.
     std::string playInput;
     // One line for each switch whose value was refused, naming it and why

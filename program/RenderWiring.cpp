@@ -109,7 +109,8 @@ void CRenderWiring::OnFrame()
     request.grid = 1;
     // The picture the player sees: the first-person weapon and the 2D
     // overlays (HUD, start-up screen) included.
-    request.flags = SCREENSHOT_PNG | SCREENSHOT_WEAPON | SCREENSHOT_OVERLAY;
+    request.flags = SCREENSHOT_PNG | SCREENSHOT_WEAPON | SCREENSHOT_OVERLAY |
+                    (m_screenshotOneSample ? uint32_t(SCREENSHOT_ONE_SAMPLE) : 0u);
     m_renderer.WriteScreenshotRequest(request);
 }
 

@@ -86,6 +86,8 @@ public:
     // delays it too and no picture is left out. The renderer numbers the
     // files in the order taken.
     void SetScreenshotFrames(std::vector<long> frames) { m_screenshotFrames = std::move(frames); }
+    // The screenshots of the frames above from one sample, not sixteen.
+    void SetScreenshotOneSample(bool oneSample) { m_screenshotOneSample = oneSample; }
     static constexpr uint32_t kSettledFrames = 20;
     // Once a frame on the main thread.
     void OnFrame();
@@ -122,6 +124,7 @@ private:
     CDecalRenderer m_decals{m_renderer};
     CDecalDrawing m_decalDrawing{m_decals};
     std::vector<long> m_screenshotFrames;
+    bool m_screenshotOneSample = false;
     // The entries of m_screenshotFrames requested so far.
     size_t m_screenshotsRequested = 0;
     // The counted frames the requests went out at, for the report.

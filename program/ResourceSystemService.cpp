@@ -149,9 +149,15 @@ void CResourceSystemService::Report(CReportWriter& out) const
 {
     out.Line("shader cache entries %u, material cache entries %u", m_resources.shaderCache.ListShaders().Count(),
              m_resources.materialCache.GetCount());
-    out.Line("textures %u, shaders %u, materials %u, meshes %u, skinned meshes %u, fonts %u",
+    // A font whose file was refused is held but draws nothing.
+    uint32_t withoutGlyphs = 0;
+    m_fontResources.ForEachResource([&withoutGlyphs](const CFontRes& font) {
+        withoutGlyphs += font.IsLoaded() && font.GetGlyphs().GetGlyphCount() == 0 ? 1 : 0;
+    });
+    out.Line("textures %u, shaders %u, materials %u, meshes %u, skinned meshes %u, fonts %u (without glyphs %u)",
              m_resources.textures.GetCount(), m_resources.shaders.GetCount(), m_resources.materials.GetCount(),
-             m_resources.geometries.GetCount(), m_resources.skinnedMeshes.GetCount(), m_fontResources.GetCount());
+             m_resources.geometries.GetCount(), m_resources.skinnedMeshes.GetCount(), m_fontResources.GetCount(),
+             withoutGlyphs);
     out.Line("shader programs created %u, shader keys missing %u, default set shaders %u",
              m_resources.shaders.GetProgramsCreated(), m_resources.shaders.GetMissingKeyCount(),
              m_resources.resourceSet.GetDefaultShaderCount());

@@ -273,8 +273,8 @@ void CSaveService::RequestSave(int kind, bool immediate)
 
 void CSaveService::Report(CReportWriter& out)
 {
-    out.Line("per-user folder %s, profiles folder %s", ShownPath(m_system.GetUserRootFolder().GetText()).c_str(),
-             ShownPath(m_saves.GetProfilesFolder().GetText()).c_str());
+    out.Line("per-user folder %s, profiles folder %s", ShownFilePath(m_system.GetUserRootFolder().GetText()).c_str(),
+             ShownFilePath(m_saves.GetProfilesFolder().GetText()).c_str());
     out.Line("shipped settings: %s, lines run %u", m_started ? "run" : "not run", m_saves.GetShippedLinesRun());
     out.Line("snapshot: variables %u, binding lines %u", m_saves.GetVariableSnapshotCount(),
              m_saves.GetBindingSnapshotCount());

@@ -1,12 +1,17 @@
 #include "program/ScriptService.h"
 
 #include "app/ErrorSystem.h"
+#include "core/MessageSink.h"
+#include "filesystem/FileSystem.h"
+#include "platform/win/WinConstants.h"
 #include "script/ScriptCall.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptVM.h"
 
+#include <string>
+
 CScriptService::CScriptService(CFileSystem& fileSystem, CErrorSystem* errors)
-    : m_scripts(&fileSystem, &m_variables), m_errors(errors)
+    : m_scripts(&fileSystem, &m_variables), m_files(fileSystem), m_errors(errors)
 {
     if (m_errors)
         m_errors->SetScriptCallStackHook(&WriteScriptCallStack);
@@ -20,7 +25,25 @@ CScriptService::~CScriptService()
 
 void CScriptService::Start(uint32_t) { m_scripts.Start(); }
 
-void CScriptService::RunStartFile() { m_scripts.Init(); }
+void CScriptService::RunStartFile()
+{
+    if (m_scripts.Init() || !m_scripts.IsStarted())
+        return;
+    // Without its start file the game has no scripts (no levels, no menus of
+    // their own): the user is told, as of any other start-up error. The line
+    // that named the file and why (the loader's, the compiler's) came first.
+    const String path = m_scripts.GetScriptPath() + "init.nut";
+    const char* error = m_scripts.GetLastError();
+    const std::string text = "The game's scripts could not be started: its start script \"" +
+                             ShownFilePath(path.GetText()) + "\" " +
+                             (m_files.FileExists(path) ? std::string("could not be loaded (") + error + ")"
+                                                       : std::string("is missing")) +
+                             ".";
+    if (m_errors)
+        m_errors->ShowMessage(win::MB_ICONERROR, "Corvane", text.c_str(), nullptr);
+    else
+        ReportMessage("%s", text.c_str());
+}
 
 CScriptObject CScriptService::World() const
 {

@@ -41,8 +41,10 @@ public:
     // thread id is not kept: the VM checks its callers itself.
     void Start(uint32_t mainThreadId) override;
     bool IsInitialised() override { return m_scripts.IsInitialised(); }
-    // Runs "init.nut" from the script folder (Init thread); a missing or
-    // failing start file leaves the host initialised and the error silent.
+    // Runs "init.nut" from the script folder (Init thread). A start file
+    // that is missing or cannot be loaded leaves the host initialised and is
+    // a start-up error the user is told of (the error system's box, or the
+    // message sink without one); one whose run fails said so itself.
     void RunStartFile() override;
     // The strings of the root array "q_levels" (other elements skipped).
     void GetLevels(TDynArray<String>& levels) override;
@@ -102,5 +104,6 @@ private:
 
     CConsoleScriptVariables m_variables;
     CScriptSystem m_scripts;
+    CFileSystem& m_files;
     CErrorSystem* m_errors;
 };

@@ -131,6 +131,10 @@ struct SRenderFrameData
     float nearPlane = 0.0f;
     float farPlane = 0.0f;
     float texturesInRange = 40.0f;
+    // "r_vis" as the main thread read it when it handed the frame over: the
+    // render job culls and measures texture distances by it while the
+    // console may set the variable on the main thread.
+    int32_t vis = 2;
     // Game time, game delta, real time, real delta.
     float frameTimes[4] = {};
     // The frame's 25 post-processing words (three groups of 14, 6 and 5),

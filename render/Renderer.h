@@ -775,6 +775,10 @@ private:
     bool BindBuiltinShader(uint32_t shader);
     // The record an entry of a bucket refers to, in the render block.
     const SDrawRecord& BucketRecord(uint32_t entry);
+    // Whether the texture shows an image of its own (its main or reduced
+    // one) rather than the default of a picture not yet loaded; texture 0
+    // counts as showing. On the drawing thread, which delivers the loads.
+    bool ShowsOwnPicture(uint16_t handle);
     // True when a record of the bucket draws in an offscreen run (half size,
     // over the half-size depth).
     bool HasOffscreenRecord(uint32_t bucket);

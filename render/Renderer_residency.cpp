@@ -64,7 +64,7 @@ void CRenderer::AddFrameTextureDistances()
 void CRenderer::UpdateTextureResidency()
 {
     AddFrameTextureDistances();
-    const int32_t vis = r_vis.GetInt();
+    const int32_t vis = GetRenderFrame().vis;
 
     SResidencySettings settings;
     settings.range = std::trunc(r_tex_in_range.GetFloat());

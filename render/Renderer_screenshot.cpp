@@ -79,15 +79,16 @@ void CRenderer::TakeScreenshot()
     const uint32_t w = std::clamp(request.width, 2u, std::max(2u, m_renderWidth));
     const uint32_t h = std::clamp(request.height, 2u, std::max(2u, m_renderHeight));
     const uint32_t n = std::max(request.grid, 1u);
+    const uint32_t samples = png && (request.flags & SCREENSHOT_ONE_SAMPLE) == 0 ? kScreenshotSampleCount : 1;
 
     PrepareFrame();
     // One view, the HUD at the output's origin, and sharper textures for the
-    // supersampled picture.
+    // supersampled picture (one drawn once has the frame's).
     m_view.firstView = 0;
     m_view.endView = 1;
     m_view.hudRegion[0] = 0;
     m_view.hudRegion[1] = 0;
-    m_view.mipBias = png ? -20.0f : (n > 1 ? -float(n) : 0.0f);
+    m_view.mipBias = samples > 1 ? -20.0f : (n > 1 ? -float(n) : 0.0f);
 
     // The block's camera matrix maps world to view; the offset moves the
     // camera's position once per request, not once per sample.
@@ -108,7 +109,6 @@ void CRenderer::TakeScreenshot()
     }
     const SPixelRect backRect{0, 0, int32_t(back.width), int32_t(back.height)};
     const SPixelRect accumulationRect{0, 0, int32_t(accumulation.width), int32_t(accumulation.height)};
-    const uint32_t samples = png ? kScreenshotSampleCount : 1;
     for (uint32_t row = 0; row < n; ++row)
         for (uint32_t column = 0; column < n; ++column)
             for (uint32_t sample = 0; sample < samples; ++sample)
@@ -121,7 +121,8 @@ void CRenderer::TakeScreenshot()
                 StretchBlit(accumulation, accumulationRect, back, backRect, false,
                             sample == 0 ? kScreenshotBlendFirst : kScreenshotBlendAdd);
             }
-    DrawScreenshotQuad(back, accumulation, png);
+    // The antialiased resolve takes the mean of the sixteen samples' sum.
+    DrawScreenshotQuad(back, accumulation, samples > 1);
     accumulation.Release();
 
     if (png)

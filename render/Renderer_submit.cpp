@@ -39,6 +39,7 @@ void CRenderer::SubmitFrame(bool realTime)
     m_host.GetFrameTimes(times);
     main.frameTimes[0] = realTime ? times[2] : times[0];
     main.frameTimes[1] = realTime ? times[3] : times[1];
+    main.vis = r_vis.GetInt();
     main.frameTimes[2] = times[2];
     main.frameTimes[3] = times[3];
     // Videos run on the real clock, as their sound does.

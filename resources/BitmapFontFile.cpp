@@ -2,6 +2,8 @@
 
 #include "resources/ByteSpanReader.h"
 
+#include <string>
+
 namespace
 {
 enum EBlockType : uint8_t
@@ -98,37 +100,44 @@ bool ReadKerning(CByteSpanReader block, SBitmapFontFile& out)
 }
 }
 
-bool ReadBitmapFontFile(const uint8_t* data, size_t size, SBitmapFontFile& out)
+bool ReadBitmapFontFile(const uint8_t* data, size_t size, SBitmapFontFile& out, std::string* why)
 {
     out = SBitmapFontFile{};
+    auto fail = [&](std::string reason) {
+        out = SBitmapFontFile{};
+        if (why != nullptr)
+            *why = std::move(reason);
+        return false;
+    };
     CByteSpanReader reader(data, size);
     uint8_t magic[4];
+    if (size == 0)
+        return fail("the file is empty");
     if (!reader.Read(magic, 4) || magic[0] != 'B' || magic[1] != 'M' || magic[2] != 'F' || magic[3] != 3)
-        return false;
+        return fail("no bitmap font of version 3 (it does not start with \"BMF\" 3)");
     while (!reader.AtEnd())
     {
+        const size_t at = size - reader.Remaining();
         uint8_t type = 0;
         uint32_t blockSize = 0;
-        bool ok = reader.ReadValue(type) && reader.ReadValue(blockSize) && blockSize <= reader.Remaining();
-        if (ok)
+        if (!reader.ReadValue(type) || !reader.ReadValue(blockSize) || blockSize > reader.Remaining())
+            return fail("the block at byte " + std::to_string(at) + " runs past the end of the file (" +
+                        std::to_string(size) + " bytes)");
+        CByteSpanReader block(reader.Current(), blockSize);
+        reader.Skip(blockSize);
+        bool ok = true;
+        switch (type)
         {
-            CByteSpanReader block(reader.Current(), blockSize);
-            reader.Skip(blockSize);
-            switch (type)
-            {
-            case BLOCK_INFO: ok = ReadInfo(block, out); break;
-            case BLOCK_COMMON: ok = ReadCommon(block, out); break;
-            case BLOCK_PAGES: ok = ReadPages(block, out); break;
-            case BLOCK_CHARS: ok = ReadChars(block, out); break;
-            case BLOCK_KERNING: ok = ReadKerning(block, out); break;
-            default: break;
-            }
+        case BLOCK_INFO: ok = ReadInfo(block, out); break;
+        case BLOCK_COMMON: ok = ReadCommon(block, out); break;
+        case BLOCK_PAGES: ok = ReadPages(block, out); break;
+        case BLOCK_CHARS: ok = ReadChars(block, out); break;
+        case BLOCK_KERNING: ok = ReadKerning(block, out); break;
+        default: break;
         }
         if (!ok)
-        {
-            out = SBitmapFontFile{};
-            return false;
-        }
+            return fail("block " + std::to_string(type) + " at byte " + std::to_string(at) + " is damaged (" +
+                        std::to_string(blockSize) + " bytes)");
     }
     return true;
 }

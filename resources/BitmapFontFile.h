@@ -12,6 +12,7 @@
 #include "core/String.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SBitmapFontChar
@@ -48,6 +49,7 @@ struct SBitmapFontFile
     std::vector<SBitmapFontKerning> kerning;
 };
 
-// Parses size bytes at data into out (which it resets first). False for a
-// wrong magic or a damaged file; out is then left empty.
-bool ReadBitmapFontFile(const uint8_t* data, size_t size, SBitmapFontFile& out);
+// Parses size bytes at data into out (which it resets first). False for an
+// empty file, a wrong magic or a damaged file; out is then left empty and
+// why, when given, says which.
+bool ReadBitmapFontFile(const uint8_t* data, size_t size, SBitmapFontFile& out, std::string* why = nullptr);

@@ -4,6 +4,7 @@
 #include "resources/ResourceServices.h"
 #include "resources/TextureRes.h"
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 
 const CFontRemapTable& CFontRes::GetRemapTable()
@@ -55,10 +56,10 @@ uint32_t CFontRes::ReleaseFont()
     return count;
 }
 
-bool CFontRes::LoadFontImage(const uint8_t* data, size_t size)
+bool CFontRes::LoadFontImage(const uint8_t* data, size_t size, std::string* why)
 {
     SBitmapFontFile file;
-    if (!ReadBitmapFontFile(data, size, file))
+    if (!ReadBitmapFontFile(data, size, file, why))
     {
         m_glyphs.Clear();
         return false;
@@ -73,10 +74,24 @@ void CFontRes::LoadFontData()
     m_pages.Clear();
     CFileSystem* fileSystem = GetResourceServices().fileSystem;
     TDynArray<uint8_t> bytes;
-    if (!fileSystem || !fileSystem->ReadFileToArray(GetFontFilePath(), bytes) || bytes.Count() == 0)
+    const String path = GetFontFilePath();
+    if (!fileSystem)
         return;
-    if (!LoadFontImage(bytes.Data(), bytes.Count() - 1))
+    if (!fileSystem->ReadFileToArray(path, bytes) || bytes.Count() == 0)
+    {
+        if (fileSystem->FileExists(path))
+            ReportRefusedFile("Font", path.GetText(), "%s",
+                              fileSystem->GetFileSize(path) == 0 ? "the file is empty" : "the file cannot be read");
         return;
+    }
+    // The array ends with a terminating zero of its own.
+    std::string why;
+    if (!LoadFontImage(bytes.Data(), bytes.Count() - 1, &why))
+    {
+        // The texts drawn in it show nothing; said once per file.
+        ReportRefusedFile("Font", path.GetText(), "%s", why.c_str());
+        return;
+    }
     CResourceManager<CTextureRes>* textures = GetResourceServices().textures;
     for (const String& name : m_glyphs.GetPageTextureNames())
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // A bitmap font resource, cached by name. Load only checks that the font
 // file exists (after remapping: some names stand for a larger size's file
 // drawn at a smaller scale); the glyph data and page textures are read on the
@@ -39,8 +41,8 @@ public:
     // (or one with more than 256 pages) leaves the font without glyphs.
     void LoadFontData();
     // Builds from a BMFont image in memory (tests and tools); false when the
-    // image does not parse.
-    bool LoadFontImage(const uint8_t* data, size_t size);
+    // image does not parse (why, when given, says why).
+    bool LoadFontImage(const uint8_t* data, size_t size, std::string* why = nullptr);
 
     bool IsLoaded() const { return m_loaded; }
     bool IsRemapped() const { return m_remapped; }

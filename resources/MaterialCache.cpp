@@ -21,8 +21,14 @@ void CMaterialCache::Load()
 {
     m_entries.clear();
     TDynArray<uint8_t> file;
-    if (!m_fileSystem.ReadFileToArray(String("data/") + kFileName, file) || file.Count() == 0)
+    const String fileName = String("data/") + kFileName;
+    if (!m_fileSystem.ReadFileToArray(fileName, file) || file.Count() == 0)
+    {
+        // Missing is ordinary (nothing was cached yet); empty is damage.
+        if (m_fileSystem.FileExists(fileName))
+            ReportRefusedFile("Material cache", fileName.GetText(), "the file is empty");
         return;
+    }
     // The reader appends a terminating zero that is not part of the file.
     const uint8_t* data = file.Data();
     const uint64_t size = file.Count() - 1;
@@ -36,7 +42,8 @@ void CMaterialCache::Load()
     };
     // Says once which file was refused, whole or in part, and why.
     auto report = [this](const char* why) {
-        ReportMessage("Material cache \"%s/data/%s\" %s", m_fileSystem.GetOsRootFolder().GetText(), kFileName, why);
+        const std::string path = std::string(m_fileSystem.GetOsRootFolder().GetText()) + "/data/" + kFileName;
+        ReportMessage("Material cache \"%s\" %s", ShownFilePath(path.c_str()).c_str(), why);
     };
     uint32_t version = 0;
     uint32_t count = 0;

@@ -130,6 +130,13 @@ public:
         for (auto& [path, resource] : m_resources)
             visit(*resource);
     }
+    template <class Visit>
+    void ForEachResource(Visit visit) const
+    {
+        CMutexLock lock(m_mutex);
+        for (const auto& [path, resource] : m_resources)
+            visit(static_cast<const T&>(*resource));
+    }
 
     // Calls Update(time) on every resource that needed updates when loaded.
     void UpdateAll(float totalTime)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -20,7 +21,9 @@ bool ReadPath(CByteSpanReader& reader, CPath& path)
     uint8_t count = 0;
     if (!reader.ReadValue(count))
         return false;
-    String joined;
+    // Joined as plain bytes: an engine text per component and per prefix
+    // cost most of a load of thousands of entries.
+    std::string joined;
     for (uint32_t i = 0; i < count; ++i)
     {
         uint8_t length = 0;
@@ -29,11 +32,13 @@ bool ReadPath(CByteSpanReader& reader, CPath& path)
         const uint8_t* bytes = reader.Take(length);
         if (!bytes)
             return false;
-        const String component(reinterpret_cast<const char*>(bytes), int32_t(length));
-        joined = i == 0 ? component : joined + "\\" + component;
+        if (i != 0)
+            joined.push_back('\\');
+        joined.append(reinterpret_cast<const char*>(bytes), length);
     }
     path = CPath();
-    path.SetKeepCase(joined.GetText());
+    // A zero byte ends the path there.
+    path.SetKeepCase(joined.c_str());
     return true;
 }
 
@@ -227,8 +232,8 @@ void CShaderCache::Load()
     uint32_t poolSize = 0;
     if (damage == nullptr && cursor.ReadValue(poolSize))
     {
-        // The pool is left in the file's view: only the programs used are
-        // ever read from disk.
+        // The pool is left in the file's view, not copied (the hash check
+        // below reads it once).
         if (const uint8_t* bytes = cursor.Take(poolSize))
         {
             m_file = std::move(file);
@@ -244,9 +249,49 @@ void CShaderCache::Load()
     DropDamagedEntries(m_pixel);
     if (damage == nullptr && m_vertex.size() + m_pixel.size() != entries)
         damage = "programs lie outside its data";
-    if (damage != nullptr)
-        ReportRefusedFile("Shader cache", fileName.GetText(), "%s; %zu of its programs are used", damage,
-                          m_vertex.size() + m_pixel.size());
+    std::string why = damage != nullptr ? damage : "";
+    if (const std::string changed = DropChangedEntries(); !changed.empty())
+        why += (why.empty() ? "" : "; ") + changed;
+    const size_t used = m_vertex.size() + m_pixel.size();
+    if (why.empty())
+        return;
+    if (used == 0)
+        ReportRefusedFile("Shader cache", fileName.GetText(), "%s", why.c_str());
+    else
+        ReportDamagedFile("Shader cache", fileName.GetText(), "%s; the other %zu programs are used", why.c_str(), used);
+}
+
+std::string CShaderCache::DropChangedEntries()
+{
+    // Every program's bytes are read once here (shared copies once): a
+    // damaged program is refused by name now, not handed to the driver.
+    std::map<std::pair<uint32_t, uint32_t>, bool> sound;
+    size_t dropped = 0;
+    std::string first;
+    for (uint32_t kind : {uint32_t(PROGRAM_VERTEX), uint32_t(PROGRAM_PIXEL)})
+    {
+        ByteCodeMap& map = Map(kind);
+        for (auto it = map.begin(); it != map.end();)
+        {
+            const CShaderByteCode& entry = it->second;
+            auto [found, added] = sound.try_emplace({entry.offset, entry.size}, false);
+            if (added)
+                found->second = MurmurHash2(Pool() + entry.offset, int32_t(entry.size), 0) == entry.hash;
+            if (found->second)
+            {
+                ++it;
+                continue;
+            }
+            if (dropped++ == 0)
+                first = std::string(kind == PROGRAM_VERTEX ? "the vertex" : "the pixel") + " program of \"" +
+                        it->first.ToString().GetText() + "\"";
+            it = map.erase(it);
+        }
+    }
+    if (dropped == 0)
+        return std::string();
+    return "programs that do not match their hash are left out (" + std::to_string(dropped) + ", the first " + first +
+           ")";
 }
 
 bool CShaderCache::Save()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class CFileSystem;
@@ -18,8 +19,9 @@ class CFileSystem;
 // Keys compare component identities, so they are case-sensitive.
 //
 // The pool read from the file stays in a read-only view of it (mapped where
-// it is a loose file), so a program's bytes are read from disk when first
-// used; the first addition copies the pool into memory of its own.
+// it is a loose file), not copied; the load reads it once to check each
+// program against its hash, and the first addition copies the pool into
+// memory of its own.
 //
 // "cache.bin": magic 54 DC AC 4E, u32 version 39, u32 S + S sources {string
 // name, 16-byte MD5}, u32 V + V vertex entries {path, u32 offset, u32 size,
@@ -67,8 +69,10 @@ public:
 
     // Digests the sources, then reads the file. A missing file, a wrong
     // magic or version leaves the cache empty. Entries whose bytes lie
-    // outside the pool are dropped; those too short for their reflection
-    // block are found by no look-up.
+    // outside the pool or do not give their stored hash are dropped (the
+    // file named once through the core message sink, with the first such
+    // program); those too short for their reflection block are found by no
+    // look-up.
     void Load();
     // Writes the file when programs were added since the last save; true
     // when it wrote.
@@ -117,6 +121,9 @@ private:
     // Drops the entries whose bytes lie outside the pool or are too short to
     // hold a reflection size.
     void DropDamagedEntries(ByteCodeMap& map);
+    // Drops the entries whose bytes do not give their stored hash; says how
+    // many and names the first (empty when none).
+    std::string DropChangedEntries();
     // True when the entry's reflection block fits within it; an entry whose
     // does not counts as not cached.
     bool ReflectionFits(const CShaderByteCode& entry) const;

@@ -122,7 +122,10 @@ void CTextureRes::ReadAnimFile(const String& fileName)
             else if (key == String("Speed"))
             {
                 float speed = 0.0f;
-                if (std::sscanf(value.GetText(), "%f", &speed) == 1)
+                // "%f" also reads "nan", "inf" and out-of-range numbers (as
+                // infinities); none of them is a frame rate, and a frame
+                // number computed from one is not a number.
+                if (std::sscanf(value.GetText(), "%f", &speed) == 1 && std::isfinite(speed))
                     m_speed = speed;
             }
             else if (key == String("Mode"))

@@ -144,7 +144,7 @@ bool CSaveSystem::WriteSaveFile(const String& path, const void* bytes, size_t n)
     if (n <= UINT32_MAX && m_files.SaveBufferDurably(path, bytes, uint32_t(n)))
         return true;
     const int error = errno;
-    const std::string shown = ShownPath(m_files.GetDiskPath(path).GetText());
+    const std::string shown = ShownFilePath(m_files.GetDiskPath(path).GetText());
     ReportMessage("Could not write \"%s\": %s", shown.c_str(), std::strerror(error));
     // The settings files are the options pages' saving; every other file
     // belongs to a game or profile save.

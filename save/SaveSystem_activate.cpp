@@ -134,8 +134,8 @@ void CSaveSystem::SetAside(const String& path)
         if (m_files.FileExists(target))
             continue;
         if (m_files.MoveFile(path, target))
-            ReportMessage("Profile file \"%s\" cannot be loaded; kept as \"%s\"", ShownPath(path.GetText()).c_str(),
-                          ShownPath(target.GetText()).c_str());
+            ReportMessage("Profile file \"%s\" cannot be loaded; kept as \"%s\"", ShownFilePath(path.GetText()).c_str(),
+                          ShownFilePath(target.GetText()).c_str());
         return;
     }
 }

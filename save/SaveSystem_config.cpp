@@ -83,7 +83,7 @@ bool AppendVariableLine(const char* prefix, const String& name, const String& va
 void ReportLeftOut(const char* file, const String& what)
 {
     ReportMessage("Settings file \"%s\": \"%s\" left out: its text cannot be written as a command line",
-                  ShownPath(file).c_str(), what.GetText());
+                  ShownFilePath(file).c_str(), what.GetText());
 }
 } // namespace
 

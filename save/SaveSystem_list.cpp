@@ -6,9 +6,9 @@
 // sees it, and choosing it says why it does not load.
 #include "save/SaveSystem.h"
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/SimpleXMLParser.h"
-#include "core/MessageSink.h"
 #include "save/ZipReader.h"
 
 #include <algorithm>
@@ -102,18 +102,23 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
     {
         TDynArray<uint8_t> bytes;
         CZipReader zip;
+        // Each step says why the file is not a save it can read; a refused
+        // file is said once and listed as damaged all the same.
         const char* why = ReadContainerBytes(path, bytes);
+        if (why == kMissingFile)
+            continue;
         CFileDataSimpleXMLNode::Handle meta;
         if (why == nullptr && !zip.Open(bytes.Data(), bytes.Count() - 1))
             why = zip.GetError();
-        if (why == nullptr &&
-            (!SmallEntry(zip, "meta", kMetaCap, entry) || std::memchr(entry.data(), 0, entry.size()) != nullptr))
-            why = "its \"meta\" entry is missing or damaged";
+        if (why == nullptr && !SmallEntry(zip, "meta", kMetaCap, entry))
+            why = "entry \"meta\" is missing, damaged or too large";
+        if (why == nullptr && std::memchr(entry.data(), 0, entry.size()) != nullptr)
+            why = "entry \"meta\" holds a zero byte";
         if (why == nullptr)
         {
             meta = CSimpleXMLParser().Parse(String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
             if (!meta)
-                why = "its \"meta\" entry is not valid simple XML";
+                why = "entry \"meta\" is not valid simple XML";
         }
         if (why == nullptr)
         {
@@ -122,11 +127,13 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
             const bool areaInitial = !finalSave && IsMetaFlagSet(attribute("area_initial"));
             if (!finalSave && !areaInitial && std::strcmp(attribute("version").GetText(), "2.0") != 0)
             {
-                if (IsLoadableVersion(attribute("version")))
-                    continue;
-                const String problem = String::Format("its version \"%s\" is not read", attribute("version").GetText());
+                const String problem = String::Format("version \"%s\" is not read", attribute("version").GetText());
                 ReportRefusedFile(kSaveGame, path.GetText(), "%s", problem.GetText());
-                ListDamaged(path, problem, out, finalList, mode);
+                // A short form of the current version is an earlier build's
+                // save the loader still takes by name; the listing leaves it
+                // out rather than offering it as damaged.
+                if (!IsLoadableVersion(attribute("version")))
+                    ListDamaged(path, problem, out, finalList, mode);
                 continue;
             }
         }

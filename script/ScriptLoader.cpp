@@ -1,6 +1,9 @@
 #include "script/ScriptLoader.h"
 
 #include <cstdint>
+#include <string>
+
+#include "core/MessageSink.h"
 
 #include "script/ScriptFileStreams.h"
 #include "sqstdio.h"
@@ -207,6 +210,34 @@ const SQRegFunction kIoGlobals[] = {
 };
 }
 
+namespace
+{
+// The VM's last error as text; empty when it is none.
+std::string LastErrorText(HSQUIRRELVM vm)
+{
+    sq_getlasterror(vm);
+    const SQChar* text = nullptr;
+    std::string result;
+    if (sq_gettype(vm, -1) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, -1, &text)) && text != nullptr)
+        result = text;
+    sq_poptop(vm);
+    return result;
+}
+
+// A file that is there but cannot be loaded is named once with the reason
+// (compile errors are named by the compiler's handler); the failure itself
+// still reaches the caller as the VM's error.
+SQRESULT RefuseScript(HSQUIRRELVM vm, const char* what, const char* path, SQRESULT result)
+{
+    const std::string error = LastErrorText(vm);
+    if (error == "io error")
+        ReportRefusedFile(what, path, "the file ends early (%s)", error.c_str());
+    else
+        ReportRefusedFile(what, path, "it is damaged (%s)", error.c_str());
+    return result;
+}
+} // namespace
+
 SQRESULT LoadScriptFile(HSQUIRRELVM vm, const char* path, bool raiseErrors, bool preload)
 {
     CStreamGuard stream(OpenStream(path, preload ? "rb" : "rbV"));
@@ -219,15 +250,19 @@ SQRESULT LoadScriptFile(HSQUIRRELVM vm, const char* path, bool raiseErrors, bool
     switch (tag)
     {
     case kCompiledTag:
+    {
         CScriptStreamTable::GetCurrent()->Seek(stream.Get(), 0, 0);
-        return sq_readclosure(vm, ReadClosureBytes, reinterpret_cast<SQUserPointer>(intptr_t(stream.Get())));
+        const SQRESULT read =
+            sq_readclosure(vm, ReadClosureBytes, reinterpret_cast<SQUserPointer>(intptr_t(stream.Get())));
+        return SQ_FAILED(read) ? RefuseScript(vm, "Compiled script", path, read) : read;
+    }
     case 0xBBEF:
     {
         uint8_t third;
         if (ReadBytes(stream.Get(), &third, 1) != 1)
-            return sq_throwerror(vm, "io error");
+            return RefuseScript(vm, "Script", path, sq_throwerror(vm, "io error"));
         if (third != 0xBF)
-            return sq_throwerror(vm, "Unrecognozed ecoding");
+            return RefuseScript(vm, "Script", path, sq_throwerror(vm, "Unrecognozed ecoding"));
         break;
     }
     case 0xFEFF: feed.kind = SFeed::EKind::Utf16LE; break;

@@ -10,9 +10,13 @@
 // else (or fewer than two bytes) plain text. The compiler reads bytes, so
 // UTF-8 and plain text reach it unchanged and UTF-16 is turned into UTF-8.
 //
-// Failures set the VM's last error and return a negative value; nothing is
-// printed: "cannot open the file", "io error", "Unrecognozed ecoding" and
-// the closure reader's own texts. Streams are closed on every path.
+// Failures set the VM's last error and return a negative value: "cannot
+// open the file", "io error", "Unrecognozed ecoding" and the closure reader's
+// own texts. A file that opens but cannot be read (a damaged compiled
+// closure, a broken byte-order mark) is also named once per run through the
+// core message sink with the reason; a missing file is not (callers probe
+// for optional files), and compile errors go to the compiler's handler.
+// Streams are closed on every path.
 
 #include "squirrel.h"
 

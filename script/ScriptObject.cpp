@@ -6,6 +6,7 @@
 
 #include "script/ScriptCall.h"
 #include "script/ScriptVM.h"
+#include "sqframe.h"
 
 using SqPlus::CurrentVM;
 
@@ -201,7 +202,7 @@ int64_t CScriptObject::ToInteger() const
     if (m_object._type == OT_INTEGER)
         return m_object._unVal.nInteger;
     if (m_object._type == OT_FLOAT)
-        return static_cast<int64_t>(m_object._unVal.fFloat);
+        return sq_float2int(m_object._unVal.fFloat);
     return 0;
 }
 

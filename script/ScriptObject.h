@@ -107,7 +107,8 @@ public:
 
     // True when the 64-bit payload is non-zero, whatever the type.
     bool ToBool() const;
-    // A number's value (floats truncated toward zero); 0 otherwise.
+    // A number's value by the VM's own tointeger rule: floats truncated
+    // toward zero, saturated past the integer range, NaN 0; 0 otherwise.
     int64_t ToInteger() const;
     float ToFloat() const;
     // A string's characters (valid while it lives); null otherwise.

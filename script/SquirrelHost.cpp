@@ -44,8 +44,8 @@ void CSquirrelHost::CompilerErrorHook(HSQUIRRELVM vm, const SQChar* description,
                                       SQInteger line, SQInteger column)
 {
     char text[kScriptErrorMax + 1];
-    std::snprintf(text, sizeof text, "%s line = (%lld) column = (%lld) : error %s", source ? source : "",
-                  (long long)line, (long long)column, description ? description : "");
+    std::snprintf(text, sizeof text, "%s line = (%lld) column = (%lld) : error %s",
+                  ShownFilePath(source).c_str(), (long long)line, (long long)column, description ? description : "");
     // Compiling happens on the host's own VM (never in a script thread).
     if (auto* host = static_cast<CSquirrelHost*>(sq_getforeignptr(vm)))
     {
@@ -78,7 +78,7 @@ SQInteger CSquirrelHost::RuntimeErrorHook(HSQUIRRELVM vm)
     SQStackInfos where{};
     if (!saidAlready && SQ_SUCCEEDED(sq_stackinfos(vm, 1, &where)))
         ReportMessage("Script error: %s (%s line %lld, in %s)", text != nullptr ? text : "unknown",
-                      where.source != nullptr ? where.source : "?", (long long)where.line,
+                      where.source != nullptr ? ShownFilePath(where.source).c_str() : "?", (long long)where.line,
                       where.funcname != nullptr ? where.funcname : "unknown");
     else if (!saidAlready)
         ReportMessage("Script error: %s", text != nullptr ? text : "unknown");

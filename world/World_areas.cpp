@@ -14,6 +14,7 @@
 #include "world/WorldPhysics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -27,14 +28,39 @@ constexpr float kSpawnDistance = 5.0f;
 // Bit n mod 64 of a script list's section index (negative indices wrap too).
 uint64_t SectionBit(int64_t index) { return uint64_t(1) << uint64_t(((index % 64) + 64) % 64); }
 
-uint64_t ReadSections(const CScriptObject& list)
+// A section number is an integer or a float an integer can hold
+// (truncated); anything else (NaN, an infinity, a text, a table) names no
+// area.
+bool IsSectionNumber(const CScriptObject& value)
+{
+    if (value.GetRawType() == OT_INTEGER)
+        return true;
+    return value.GetRawType() == OT_FLOAT && std::fabs(value.ToFloat()) < 9.2e18f;
+}
+
+// The section mask of a script list. Elements that are no section number
+// are left out, said once for the list (level, map state, first such
+// element, how many).
+uint64_t ReadSections(const CScriptObject& list, const String& levelName, const String& stateName)
 {
     uint64_t sections = 0;
     if (!list.IsArray())
         return 0;
     const int64_t count = list.GetSize();
+    int64_t refused = 0;
+    String first;
     for (int64_t i = 0; i < count; ++i)
-        sections |= SectionBit(list.GetValue(CScriptKey(i)).ToInteger());
+    {
+        const CScriptObject value = list.GetValue(CScriptKey(i));
+        if (IsSectionNumber(value))
+            sections |= SectionBit(value.ToInteger());
+        else if (refused++ == 0)
+            first = value.ToStringConverted();
+    }
+    if (refused > 0)
+        ReportMessage("Level \"%s\", map state \"%s\": section numbers that are not valid are left out (%lld, the "
+                      "first %s)",
+                      levelName.GetText(), stateName.GetText(), static_cast<long long>(refused), first.GetText());
     return sections;
 }
 
@@ -136,12 +162,12 @@ void CWorld::LoadAreaGeometryDelayed(const CScriptObject& areas, const CScriptOb
         const CScriptObject& value = it.value;
         if (value.IsArray())
         {
-            layer.sections = ReadSections(value);
+            layer.sections = ReadSections(value, m_levelName, layer.name);
             layer.water = true;
         }
         else if (value.IsTable())
         {
-            layer.sections = ReadSections(value.GetValue("Sections"));
+            layer.sections = ReadSections(value.GetValue("Sections"), m_levelName, layer.name);
             const CScriptObject precache = value.GetValue("Precache");
             if (precache.IsArray())
                 for (int64_t i = 0; i < precache.GetSize(); ++i)

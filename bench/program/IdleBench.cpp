@@ -102,6 +102,17 @@
 // frame with no single cause above a tenth of it; the next cuts are the
 // menu stack kept on the native side and a menu frame whose windows did not
 // change drawn from its last records.
+// The same program measured again later with cores 13-14 to itself and a
+// load average of 13-20 elsewhere, four runs: 494, 394, 453, 477
+// microseconds of processor a menu frame (median 465); the figure moves by a
+// quarter with the rest of the machine's load while the program does not.
+// A profile then (perf with call stacks, 4 s at the menu): main thread 68%
+// of the samples, a job thread 21%, the mixer 10%; drawing the windows 22%
+// (the buttons 12%, their text 9%, most of it placing the cached shapes'
+// glyphs), the world's tick 17% (the world scripts' frame call 7%, the
+// physics step and its listeners 3%, the job hand-offs 3%), task switches
+// 18% (the frame's pacing sleep, the render and sound jobs' wake-ups), the
+// render job 10%, the mixer decoding a streamed Vorbis sound 7%.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/MessageSink.h"
 #include "filesystem/Path.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/InflateStream.h"
@@ -37,6 +38,14 @@ bool CFilePacked::OpenIndex(int32_t index, const String& path)
     return true;
 }
 
+void CFilePacked::ReportDamage() const
+{
+    // Under the entry's own path, once in a run: the reader of its content,
+    // which gets no bytes, adds no second line of its own for the same file.
+    ReportRefusedFile("Archive entry", m_archive->GetEntry(uint32_t(m_entry)).name.GetText(),
+                      "it does not inflate in the archive \"%s\"", ShownFilePath(m_archive->GetName().GetText()).c_str());
+}
+
 bool CFilePacked::OpenWrite(String path, bool keepExisting)
 {
     return false;
@@ -58,7 +67,12 @@ uint32_t CFilePacked::Read(void* buffer, uint32_t count)
     if (!IsPackedEntry())
         got = m_archive->ReadEntry(uint32_t(m_entry), buffer, count, m_position);
     else if (m_slot >= 0)
-        got = m_archive->GetReader()->Read(m_slot, buffer, count, m_position);
+    {
+        Packages::CAsyncReader* reader = m_archive->GetReader();
+        got = reader->Read(m_slot, buffer, count, m_position);
+        if (got == 0 && count != 0 && m_position < GetSize() && reader->IsFailed(m_slot))
+            ReportDamage();
+    }
     else
     {
         const uint32_t size = GetSize();
@@ -67,6 +81,8 @@ uint32_t CFilePacked::Read(void* buffer, uint32_t count)
         if (!m_whole && m_position == 0 && count >= size && size != 0)
         {
             got = m_archive->InflateEntry(uint32_t(m_entry), static_cast<uint8_t*>(buffer)) ? size : 0;
+            if (got == 0)
+                ReportDamage();
             m_position += got;
             return got;
         }
@@ -74,6 +90,8 @@ uint32_t CFilePacked::Read(void* buffer, uint32_t count)
         {
             m_whole.reset(new uint8_t[size != 0 ? size : 1]);
             m_wholeSound = m_archive->InflateEntry(uint32_t(m_entry), m_whole.get());
+            if (!m_wholeSound)
+                ReportDamage();
         }
         if (m_wholeSound && m_position < size)
         {

@@ -20,7 +20,8 @@ class CPackedArchive;
 // inflate: the game's start opens about a hundred such files, scripts,
 // shaders and tables, one after another. A packed entry
 // that cannot be read or inflated stays open with its size but gives no
-// bytes. Archives are read-only: OpenWrite fails. Positions past the end
+// bytes, and is named once per run with its archive through the core message
+// sink. Archives are read-only: OpenWrite fails. Positions past the end
 // are allowed; reads there give 0 bytes.
 //
 // Made by the archive (CPackedArchive::OpenEntry), owned by the stream that
@@ -64,6 +65,8 @@ public:
 
 private:
     bool IsPackedEntry() const;
+    // Names the entry and its archive once in a run: it does not inflate.
+    void ReportDamage() const;
 
     CPackedArchive* m_archive;
     int32_t m_entry = -1;

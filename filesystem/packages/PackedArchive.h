@@ -49,6 +49,9 @@ class CPackedArchive : public IPackedArchive
 public:
     struct SPackedEntry
     {
+        // The name as stored (the messages show it), and the path it is
+        // found by.
+        String name;
         CPath path;
         uint32_t hash;
         uint32_t size;

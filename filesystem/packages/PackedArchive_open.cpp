@@ -140,7 +140,8 @@ std::unique_ptr<CPackedArchive> CPackedArchive::Open(const String& path, Package
             return nullptr;
         }
         name[nameLength] = '\0';
-        entry.path = CPath(String(name));
+        entry.name = String(name);
+        entry.path = CPath(entry.name);
         entry.hash = HashPath(entry.path);
         archive->m_entries.push_back(std::move(entry));
     }

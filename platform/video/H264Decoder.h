@@ -26,7 +26,8 @@ enum class EFeedResult : uint8_t
     Accepted,
     // Full: take pictures out first, then offer the same chunk again.
     NotAccepting,
-    // A broken chunk or a decoder that cannot go on.
+    // A broken chunk (libavcodec refuses a chunk it finds damaged instead of
+    // concealing it) or a decoder that cannot go on.
     Failed,
 };
 

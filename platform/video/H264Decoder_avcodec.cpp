@@ -45,6 +45,9 @@ public:
         if (m_context == nullptr || m_packet == nullptr || m_frame == nullptr)
             return false;
         m_context->thread_count = 1;
+        // A chunk the library finds damaged is refused (Failed) rather than
+        // concealed: the caller skips it and says so.
+        m_context->err_recognition |= AV_EF_EXPLODE;
         m_context->width = int(m_width);
         m_context->height = int(m_height);
         return avcodec_open2(m_context, codec, nullptr) == 0;

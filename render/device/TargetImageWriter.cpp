@@ -102,5 +102,5 @@ void CTargetImageWriter::WriteImage(const String& path, uint32_t format, uint32_
         QNSys::FileDelete(temporary.c_str());
         reason = "the file could not be written";
     }
-    ReportMessage("%s: not written: %s", ShownPath(path.GetText()).c_str(), reason.c_str());
+    ReportMessage("%s: not written: %s", ShownFilePath(path.GetText()).c_str(), reason.c_str());
 }

@@ -112,7 +112,7 @@ bool CRainMap::Load(CFileSystem& files, const String& areaPath, IDrawEntityHooks
         return true;
     m_width = 0;
     m_height = 0;
-    ReportMessage("Rain map %s is not used: %s.", m_path.GetText(), reason);
+    ReportMessage("Rain map \"%s\" is not used: %s.", ShownFilePath(m_path.GetText()).c_str(), reason);
     return false;
 }
 

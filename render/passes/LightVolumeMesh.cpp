@@ -272,7 +272,7 @@ bool CLightVolumeMesh::Load(gpu::CDevice& gpu, const char* path)
     const char* reason = "unreadable or too large";
     if (!read || !DecodeLightVolumeFile(bytes.data(), bytes.size(), geometry, reason))
     {
-        ReportMessage("Light volume mesh %s: %s; built anew", path, reason);
+        ReportMessage("Light volume mesh \"%s\": %s; built anew", ShownFilePath(path).c_str(), reason);
         return false;
     }
     Create(gpu, geometry);

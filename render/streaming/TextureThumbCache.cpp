@@ -76,7 +76,8 @@ uint32_t CTextureThumbCache::Load(CFileSystem& files)
         m_entries.PushBack(entry);
     }
     if (problem != nullptr)
-        ReportMessage("%s: %s; kept the %u entries before it", path.GetText(), problem, m_entries.Count());
+        ReportMessage("%s: %s; kept the %u entries before it", ShownFilePath(path.GetText()).c_str(), problem,
+                      m_entries.Count());
     std::sort(m_entries.begin(), m_entries.end(), [](const SEntry& a, const SEntry& b) { return a.key < b.key; });
     return m_entries.Count();
 }

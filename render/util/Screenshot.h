@@ -30,6 +30,7 @@ enum EScreenshotFlag : uint32_t
     SCREENSHOT_RELEASE = 2,          // frees the save image; the other words are ignored
     SCREENSHOT_WEAPON = 4,           // include weapon translucents
     SCREENSHOT_OVERLAY = 8,          // include overlay, HUD and the post-processing extras
+    SCREENSHOT_ONE_SAMPLE = 16,      // with SCREENSHOT_PNG: one sample per cell, as the frame is drawn
 };
 
 // Render command 7's payload: the frame's 25 post-processing words in three

@@ -112,6 +112,9 @@ TEST_F(SkeletonTest, StepRunsTheBlendTreeOnlyWhenTheRootIsActiveWithAChildButAlw
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // Before the skeleton: the skeleton deletes the procedure, which
+        // counts into it.
+        SProcedureTally tally;
         auto skeleton = MakeSkeleton(MakeChainRig(2));
         auto* node = new CCountingNode(*skeleton, true);
         if (c.child)
@@ -120,7 +123,6 @@ TEST_F(SkeletonTest, StepRunsTheBlendTreeOnlyWhenTheRootIsActiveWithAChildButAlw
         anim::DefaultAnimationControl* control = anim::DefaultAnimationControl::Create(MakeMotionBinding(0.0f));
         skeleton->GetKitSkeleton()->AddAnimationControl(control);
         control->RemoveReference();
-        SProcedureTally tally;
         skeleton->SetTransformProcedure(1, new CCountingProcedure(tally));
         skeleton->Step(0.25f);
         EXPECT_EQ(tally.updates, 1);

@@ -83,12 +83,14 @@ TEST(BlendTreeFSMDefinition, AddStateAppendsSelectChildrenAndMixesTheNameIntoThe
 
 TEST(BlendTreeFSMDefinition, TheFirstTransitionOnAKeyWinsAndRefusedSignalsAreReleased)
 {
+    // Before the machine: its states delete the kept signal, which counts
+    // into them.
+    TLog log;
+    int deleted = 0;
     CAnimNodeSelectDefinition select;
     CBlendTreeFSMDefinition fsm(String("Root"), select, 0, true);
     for (const char* name : {"a", "b", "c"})
         fsm.AddState(String(name), new CAnimNodeAnimationSlotDefinition(), nullptr);
-    TLog log;
-    int deleted = 0;
     const CBlendTreeSignal key(EAnimationEvents::PLAY, String("b"));
     EXPECT_TRUE(fsm.AddTransition(0, 1, key, 0.3f, new CRecordingSignal(log, "first", &deleted)));
     EXPECT_FALSE(fsm.AddTransition(0, 2, key, 0.5f, new CRecordingSignal(log, "second", &deleted)));

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "AnimatixFixtures.h"
+#include "support/RecordingMessageSink.h"
 
 namespace
 {
@@ -83,6 +84,10 @@ TEST(AnimatixAtlas, DescriptionCases)
         {"h.tai", "e t.dds, zero, 2D, 0, 0, 0, 0.5, 0.5", "e", false, Vec2(), Vec2()},
         // Look-ups are case-sensitive.
         {"i.tai", "Big t.dds, 0, 2D, 0, 0, 0, 0.5, 0.5", "big", false, Vec2(), Vec2()},
+        // Sizes at the ends of int give what they state, less the half texel
+        // at each side, with no overflow on the way.
+        {"j.hat", "t 0 Texture 0 0 128 64 x\nw 1 Sprite 0 0 -2147483648 2147483647 t", "w", true,
+         Vec2(0.5f / 128, 0.5f / 64), Vec2((-2147483648.0f - 1.0f) / 128, (2147483647.0f - 1.0f) / 64)},
     };
     CAnimatixRig rig;
     for (const SCase& c : cases)
@@ -101,6 +106,43 @@ TEST(AnimatixAtlas, DescriptionCases)
             EXPECT_EQ(Vec2(rect.width, rect.height), Vec2(128 * c.uvSize.x, 64 * c.uvSize.y)) << c.name;
         }
     }
+}
+
+// A damaged description loads what it can and says once what it left out.
+TEST(AnimatixAtlas, LinesLeftOutAndAnEarlyStopAreSaidOncePerFile)
+{
+    CAnimatixRig rig;
+    CRecordingMessageSink sink;
+    const Ptr<CAnimatixAtlas> cut = Load(rig, "ui\\cut.hat",
+                                         "ui 0 Texture 0 0 128 64 none\n"
+                                         "a 1 Sprite 10 20 5 7 ui\n"
+                                         "b 2 Sprite 0 0 \n"
+                                         "# a comment\n"
+                                         "\x01\x9c 3 Sprite zz 0 1 1 ui\n"
+                                         "c 4 Sprite 0 0 1 1 ui\n");
+    EXPECT_EQ(cut->m_entries.Count(), 3u) << "the texture line, a and c";
+    const Ptr<CAnimatixAtlas> stopped = Load(rig, "two.tai",
+                                             "e1 t.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n"
+                                             "e2 u.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n");
+    EXPECT_EQ(stopped->m_entries.Count(), 1u);
+    const Ptr<CAnimatixAtlas> both = Load(rig, "both.tai",
+                                          "e1 t.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n"
+                                          "e2 t.dds, zero\n"
+                                          "e3 u.dds, 0, 2D, 0, 0, 0, 0.5, 0.5\n");
+    EXPECT_EQ(both->m_entries.Count(), 1u);
+    ASSERT_EQ(sink.lines.size(), 3u) << sink.lines[0];
+    EXPECT_EQ(sink.Count("Atlas \""), 3u);
+    EXPECT_EQ(sink.Count("textures/both.tai\": the load stops at line 3: it names another texture than the first line "
+                         "(lines before it that are no entry of its format: 1, the first line 2)"),
+              1u);
+    EXPECT_EQ(sink.Count("textures/ui/cut.hat\": lines that are no entry of its format are left out (2, the first "
+                         "line 3)"),
+              1u);
+    EXPECT_EQ(sink.Count("textures/two.tai\": the load stops at line 2: it names another texture than the first line"),
+              1u);
+    // The manager reads an atlas once, so it is said once.
+    rig.manager->GetAtlas(String("ui\\cut.hat"));
+    EXPECT_EQ(sink.lines.size(), 3u);
 }
 
 TEST(AnimatixAtlas, TokensOfAtMost255Characters)

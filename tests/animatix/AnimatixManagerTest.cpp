@@ -1,5 +1,7 @@
 // The manager's prototype cache: the suffix rule, shared prototypes that
 // copies never change, refusals and two threads loading at once.
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -68,10 +70,17 @@ TEST(AnimatixManager, RefusedFilesAreReportedOnceAndNotCached)
         {"animatix\\curve.aix", "<object><curve id=\"spin\" /></object>", "names no track"},
         {"animatix\\child.aix", "<object><object><object><frame /></object></object></object>", "\"frame\""},
         {"animatix\\comment.aix", "<object><!-- note --></object>", "not well-formed"},
+        {"animatix\\empty.aix", "", "the file is empty"},
     };
     for (const SCase& c : cases)
     {
-        rig.AddFile(c.file, c.text);
+        if (*c.text != 0)
+            rig.AddFile(c.file, c.text);
+        else  // an empty in-memory file does not open: an empty one on disk
+        {
+            std::filesystem::create_directories(std::filesystem::path(rig.DiskFile("data/animatix").GetText()));
+            std::ofstream(rig.DiskFile("data/animatix/empty.aix").GetText());
+        }
         const String path = rig.DataPath(c.file);
         EXPECT_FALSE(rig.manager->PreLoad(path)) << c.file;
         EXPECT_FALSE(rig.manager->PreLoad(path)) << c.file;
@@ -82,12 +91,12 @@ TEST(AnimatixManager, RefusedFilesAreReportedOnceAndNotCached)
         EXPECT_FALSE(object->LoadFromFile(path));
         EXPECT_EQ(object->id, String("kept")) << "a failed load leaves the object as it was";
     }
-    EXPECT_EQ(sink.lines.size(), 5u);
+    EXPECT_EQ(sink.lines.size(), 6u);
     EXPECT_EQ(rig.manager->GetPrototypeCount(), 0u);
-    EXPECT_EQ(rig.manager->GetRefusedCount(), 5u);
+    EXPECT_EQ(rig.manager->GetRefusedCount(), 6u);
     // A missing file is no refusal.
     EXPECT_FALSE(rig.manager->PreLoad(rig.DataPath("animatix\\absent")));
-    EXPECT_EQ(sink.lines.size(), 5u);
+    EXPECT_EQ(sink.lines.size(), 6u);
 }
 
 TEST(AnimatixManager, TwoThreadsLoadAndCopyAtOnce)

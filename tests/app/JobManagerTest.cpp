@@ -553,6 +553,9 @@ TEST(JobWorkers, EveryWorkerSetsUpAndTearsDownItsThread)
 TEST(JobWorkers, StopLeavesQueuedJobsQueued)
 {
     RecordingJobHooks hooks;
+    // Before the manager: the worker started again at the end still ends
+    // (and opens it) when the manager goes.
+    Gate stopSeen;
     CJobManager manager(&hooks);
     // Workers stay in their start-up until the fourth is disabled, so that
     // only three ever take jobs.
@@ -563,7 +566,6 @@ TEST(JobWorkers, StopLeavesQueuedJobsQueued)
     // The three enabled workers are held by busy jobs until the disabled
     // worker has seen the stop request and ended; by then every worker's stop
     // request is set, so nobody takes the two jobs behind them.
-    Gate stopSeen;
     hooks.onEnd = [&stopSeen] { stopSeen.Open(); };
     std::atomic<int> busy{0};
     std::vector<std::unique_ptr<FnJob>> holders;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,4 +178,22 @@ TEST(WideFormat, NeverWritesPastTheBuffer)
     char16_t one[1];
     EXPECT_EQ(WideFormat(one, 1, u"%d", 5), 0);
     EXPECT_EQ(one[0], 0);
+}
+
+TEST(WideFormat, StarWidthsOfAnyIntPrintAtMostTheCap)
+{
+    // A negative width is a left-justified one; past 400 units the field
+    // prints 400 wide, whichever int comes, the most negative included.
+    char16_t text[1024];
+    const struct
+    {
+        int width;
+        int seven;
+    } cases[] = {{INT_MIN, 1}, {-401, 1}, {INT_MAX, 400}, {-3, 1}};
+    for (const auto& c : cases)
+    {
+        const int32_t n = WideFormat(text, 1024, u"[%*d]", c.width, 7);
+        EXPECT_EQ(n, c.width == -3 ? 5 : 402) << c.width;
+        EXPECT_EQ(text[c.seven], u'7') << c.width;
+    }
 }

@@ -16,6 +16,7 @@
 #include "physics/asset/KitAssetFile.h"
 #include "physics/ragdoll/Ragdoll.h"
 #include "physics/ragdoll/RagdollInstance.h"
+#include "render/RenderList.h"
 #include "platform/anim/Pose.h"
 #include "platform/anim/RagdollInstance.h"
 #include "platform/physics/Constraint.h"
@@ -28,6 +29,7 @@
 #include "tools/hktool/KitAssetFixtures.h"
 #include "world/DecalManager.h"
 #include "world/DecalRenderer.h"
+#include "world/FrameRenderData.h"
 #include "world/TransformManager.h"
 
 #include <gtest/gtest.h>
@@ -667,8 +669,8 @@ TEST_F(SkinnedMeshDecalTest, DecalsAreDrawnCopiedToPartsAndDroppedAtDetach)
     AddBuiltDecal(*mesh);
 
     // Only built decals are drawn, in the main view, while the switch is on.
-    int token = 0;
-    SFrameRenderData& frame = *reinterpret_cast<SFrameRenderData*>(&token);
+    CRenderList list;
+    SFrameRenderData frame{list};
     const AABB box(Vec3(-1, -1, -1), Vec3(1, 1, 1));
     mesh->AddRenderItem(frame, 0, 2, box);
     EXPECT_EQ(renderer.draws, 0) << "a shadow view draws no decal";

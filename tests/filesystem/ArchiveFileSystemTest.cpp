@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@
 #include "app/ThreadConfigTable.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/packages/AsyncReader.h"
+#include "filesystem/packages/FilePacked.h"
 #include "filesystem/packages/PackedArchive.h"
 #include "PrintString.h"
+#include "core/MessageSink.h"
+#include "support/RecordingMessageSink.h"
 
 namespace
 {
@@ -89,6 +93,49 @@ TEST_F(ArchiveFileSystemTest, PackedEntriesOpenBehindInMemoryAndLooseFiles)
 
     // An absolute path inside the root finds the entry too.
     EXPECT_EQ(fs.GetFileSize(Str(root.Text() + "/data/big.txt")), int32_t(big.size()));
+}
+
+// An entry that does not inflate gives no bytes past its damage, read on
+// the reader thread (a large entry) or inflated by the first read (a small
+// one), and the one line names it and its archive as the file system found
+// it: its reader's own line about the same file (here "empty") is not added.
+TEST_F(ArchiveFileSystemTest, AnEntryThatDoesNotInflateIsNamedOnceWithItsArchive)
+{
+    // Random bytes do not shrink: the large entry's packed size passes the
+    // block the file system inflates at once.
+    std::mt19937 random(7);
+    std::string noise(300000, '\0');
+    for (char& byte : noise)
+        byte = char(random());
+    const struct
+    {
+        const char* archive;
+        const char* entry;
+        std::string content;
+        bool onReaderThread;
+    } cases[] = {{"pc_arch_base.bin", "data/Fonts/cut.fnt", noise, true},
+                 {"pc_arch_small.bin", "data/Fonts/small.fnt", Pattern(3000, 3), false}};
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> blobs;
+        std::string bytes = BuildArchive({{c.entry, c.content, true}}, &blobs);
+        for (size_t i = bytes.size() - blobs[0].size() / 2; i < bytes.size(); ++i)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        root.Write(c.archive, bytes);
+        ASSERT_TRUE(fs.AddPackage(Str(c.archive))) << c.archive;
+        CRecordingMessageSink sink;
+        FileReaderPtr file = fs.OpenRead(Str(c.entry));
+        ASSERT_TRUE(file->IsOpen()) << c.entry;
+        EXPECT_EQ(static_cast<CFilePacked*>(file->GetFile())->GetRequestSlot() >= 0, c.onReaderThread) << c.archive;
+        EXPECT_LT(ReadAll(file).size(), c.content.size()) << "the bytes before the damage at most";
+        file.Reset();
+        TDynArray<uint8_t> array;
+        EXPECT_FALSE(fs.ReadFileToArray(Str(c.entry), array) && array.Count() > 1);
+        ReportRefusedFile("Font", c.entry, "the file is empty");
+        EXPECT_EQ(sink.lines, (std::vector<std::string>{"Archive entry \"" + std::string(c.entry) +
+                                                         "\" is not used: it does not inflate in the archive \"" +
+                                                         c.archive + "\""}));
+    }
 }
 
 TEST_F(ArchiveFileSystemTest, OnlyALeadingRootFolderIsStripped)

@@ -10,6 +10,7 @@
 #include "core/MurmurHash2.h"
 #include "filesystem/packages/InflateStream.h"
 #include "filesystem/packages/PackedArchive.h"
+#include "support/RecordingMessageSink.h"
 
 namespace
 {
@@ -231,6 +232,19 @@ TEST_F(PackedArchiveTest, DamagedPackedEntriesGiveNoBytes)
         std::vector<char> buffer(content.size() + 2);
         EXPECT_EQ(archive->ReadEntry(0, buffer.data(), uint32_t(buffer.size()), 0), 0u) << c.what;
         EXPECT_FALSE(archive->InflateEntry(0, reinterpret_cast<uint8_t*>(buffer.data()))) << c.what;
+        // Opened as a file (inflated whole: no reader here), the entry is
+        // named once with its archive; the reads after say nothing more.
+        CRecordingMessageSink sink;
+        std::unique_ptr<IFile> file(archive->OpenEntry(CPath(String("data\\p"))));
+        ASSERT_TRUE(file) << c.what;
+        EXPECT_EQ(file->GetSize(), c.what == std::string("size larger than the stream") ? content.size() + 1
+                  : c.what == std::string("size smaller than the stream")                ? content.size() - 1
+                                                                                          : content.size());
+        EXPECT_EQ(file->Read(buffer.data(), 100), 0u) << c.what;
+        EXPECT_EQ(file->Read(buffer.data(), 100), 0u) << c.what;
+        EXPECT_EQ(sink.lines, (std::vector<std::string>{"Archive entry \"data/p\" is not used: it does not inflate in "
+                                                         "the archive \"" + root.Text() + "/a.bin\""}))
+            << c.what;
     }
 }
 

@@ -206,4 +206,8 @@ TEST(XMLEscape, EntitiesBothWays)
     EXPECT_STREQ(UnescapeXML(String("&lt;&amp;&gt;&quot;&apos;")).GetText(), "<&>\"'");
     EXPECT_STREQ(UnescapeXML(String("&amp;lt;")).GetText(), "&lt;");
     EXPECT_STREQ(UnescapeXML(String("&copy; &#60;")).GetText(), "&copy; &#60;");
+    // Each "&" starts at most one entity; what comes of one starts none.
+    EXPECT_STREQ(UnescapeXML(String("a&&lt;b&")).GetText(), "a&<b&");
+    EXPECT_STREQ(UnescapeXML(String("&am&amp;p;&gt")).GetText(), "&am&p;&gt");
+    EXPECT_STREQ(UnescapeXML(String("plain")).GetText(), "plain");
 }

@@ -254,7 +254,8 @@ TEST_F(AchievementsPage, AServiceThatStaysBusyCanBeLeftAndIsGivenUpAfterABounded
     s.h.PressKey(27);
     s.Frame();
     EXPECT_EQ(s.h.TakeLog().front(), "Pop");
-    EXPECT_EQ(page->GetWaitingMessage(), nullptr);
+    // The page is gone with its pop; so is its wait's box.
+    EXPECT_EQ(s.TopText(), "");
     s.h.Settle();
 
     // Left alone, the wait ends after its bound and says why.

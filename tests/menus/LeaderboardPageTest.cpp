@@ -247,7 +247,8 @@ TEST_F(LeaderboardPage, AServiceThatNeverAnswersIsLeftAfterABoundedWait)
     Frames(3);
     log = s.h.TakeLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "Pop"), log.end());
-    EXPECT_EQ(page->GetWaitingDialog(), nullptr);
+    // The page is gone with its pop; so is its wait's box.
+    EXPECT_EQ(s.TopText(), "");
 }
 
 TEST_F(LeaderboardPage, TheLocalServiceSaysItIsNotSignedInAndCloses)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace navtest;
 
@@ -86,6 +88,12 @@ TEST(NavmeshFile, RefusedAndAcceptedFiles)
     };
     std::vector<Triangle> outOfRange = square.triangles;
     outOfRange[1].index[2] = 4;
+    std::vector<Triangle> twice = square.triangles;
+    twice[1].index[1] = 3;
+    std::vector<Vec3> notANumber = square.vertices;
+    notANumber[2].z = std::nanf("");
+    std::vector<Vec3> infinite = square.vertices;
+    infinite[3].x = -std::numeric_limits<float>::infinity();
     const SCase cases[] = {
         {"version 2", Pack(2, square.vertices, square.triangles, 2), false, "version 2, not 1"},
         {"empty file", "", false, "the file ends early (0 bytes, 4 needed)"},
@@ -94,6 +102,9 @@ TEST(NavmeshFile, RefusedAndAcceptedFiles)
         {"no triangle count", good.substr(0, 55), false, "the file ends early (55 bytes, 56 needed)"},
         {"short triangles", good.substr(0, good.size() - 1), false, "the file ends early (67 bytes, 68 needed)"},
         {"corner out of range", Pack(1, square.vertices, outOfRange, 2), false, "triangle 1 names vertex 4 of 4"},
+        {"corner twice", Pack(1, square.vertices, twice, 2), false, "triangle 1 names a vertex twice (0, 3, 3)"},
+        {"vertex not a number", Pack(1, notANumber, square.triangles, 2), false, "vertex 2 is not a finite position"},
+        {"vertex at infinity", Pack(1, infinite, square.triangles, 2), false, "vertex 3 is not a finite position"},
         {"trailing bytes", good + "tail", true, nullptr},
         {"no vertices, no triangles", Pack(1, {}, {}, 0), true, nullptr},
     };

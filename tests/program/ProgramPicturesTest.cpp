@@ -43,8 +43,8 @@ TEST_F(SystemFixture, ProgramPicturesGiveTheIconAndTheArrowBitmaps)
         ASSERT_NE(pictures.GetIcon(), nullptr);
         EXPECT_EQ(system.GetIcon(), pictures.GetIcon()) << "the window class takes the program's icon";
         ASSERT_EQ(messages.lines.size(), 1u);
-        EXPECT_NE(messages.lines[0].find("/data/ui/arrow_3.bmp\" is not used: missing"), std::string::npos)
-            << messages.lines[0];
+        // Named as the user finds it below the program folder.
+        EXPECT_EQ(messages.lines[0], "Picture \"data/ui/arrow_3.bmp\" is not used: missing");
 
         for (int i = 0; i < 3; ++i)
         {

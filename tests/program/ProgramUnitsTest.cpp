@@ -89,6 +89,8 @@ TEST(ProgramSwitches, ValuesAndRefusedValues)
     EXPECT_EQ(ReadFrom({{"CORV_QUIT_FRAMES", "-1"}}).quitFrames, 0);
     EXPECT_EQ(ReadFrom({}).quitFrames, 0);
     EXPECT_TRUE(ReadFrom({}).screenshotFrames.empty());
+    EXPECT_FALSE(ReadFrom({}).screenshotOneSample);
+    EXPECT_TRUE(ReadFrom({{"CORV_SCREENSHOT_ONE_SAMPLE", "1"}}).screenshotOneSample);
     EXPECT_TRUE(ReadFrom({}).refusals.empty());
 }
 

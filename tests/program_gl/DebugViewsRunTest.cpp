@@ -49,8 +49,11 @@ std::string SwitchFor(const std::string& variable, const std::string& value, dou
 // in: the report says so.
 SScreenshotsRun RunSample(const std::string& name, const std::string& lines, const std::vector<int>& frames)
 {
-    SScreenshotsRun shots =
-        RunLevelForScreenshots("debug-view-" + name, "map sample\n" + lines, frames, {{"CORV_SCRIPT_STDERR", "1"}});
+    // The pictures are drawn once, not from 16 samples: the views' colours
+    // are looked for, no golden compared, and each supersampled picture
+    // cost sixteen frames' drawing (most of the run).
+    SScreenshotsRun shots = RunLevelForScreenshots("debug-view-" + name, "map sample\n" + lines, frames,
+                                                   {{"CORV_SCRIPT_STDERR", "1"}, {"CORV_SCREENSHOT_ONE_SAMPLE", "1"}});
     EXPECT_EQ(shots.run.status, 0) << shots.run.output;
     std::string asked;
     for (int frame : frames)

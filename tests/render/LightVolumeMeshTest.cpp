@@ -191,7 +191,7 @@ TEST_F(LightVolumeFilesTest, ADamagedFileIsReportedBuiltAndWrittenAnew)
     EXPECT_EQ(ReadBytes(File("tube_light.qnlm")), sound);
     EXPECT_EQ(r.GetLightMesh(LIGHT_VOLUME_TUBE).indexCount, 576u);
     ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_NE(sink.lines[0].find("tube_light.qnlm: shorter than its counts; built anew"), std::string::npos)
+    EXPECT_NE(sink.lines[0].find("tube_light.qnlm\": shorter than its counts; built anew"), std::string::npos)
         << sink.lines[0];
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("")), {}), 4) << "no temporary file is left";
 }

@@ -130,28 +130,38 @@ TEST_F(ScreenshotTest, TheSaveImageIsBlittedReadBackAndHeldUntilReleased)
     EXPECT_NE(r.GetScreenshotImage(), nullptr);
 }
 
-TEST_F(ScreenshotTest, APngRequestAddsItsSixteenSamples)
+TEST_F(ScreenshotTest, APngRequestAddsItsSixteenSamplesOrDrawsOne)
 {
     CRenderer& r = Make();
-    StartLog();
-    SScreenshotRequest request;
-    request.width = 1280;
-    request.height = 720;
-    request.flags = SCREENSHOT_PNG;
-    r.WriteScreenshotRequest(request);
-    Frame();
-    std::vector<gpu::SCallRecord> calls = gpu.backend.Log().GetLastFrame();
-    const std::vector<gpu::SCallRecord>& current = gpu.backend.Log().GetCurrentFrame();
-    calls.insert(calls.end(), current.begin(), current.end());
-    const gpu_test::CGpuLogReader log(calls);
-    const std::string add = gpu::DescribeObject(gpu.device.GetObject(device.GetBlendState(kScreenshotBlendAdd)));
-    size_t added = 0;
-    for (size_t i = 0; i < log.Count("OMSetBlendState"); ++i)
-        added += log.Arguments("OMSetBlendState", i).rfind(add + " ", 0) == 0;
     // The state cache sends the preset once per change: each of samples 1
-    // to 15 switches to it after the frame's own blends.
-    EXPECT_EQ(added, 15u);
-    EXPECT_EQ(r.GetScreenshotFilesWritten(), 1u);
+    // to 15 switches to it after the frame's own blends; a picture of one
+    // sample adds none.
+    const struct
+    {
+        uint32_t flags;
+        size_t added;
+    } cases[] = {{SCREENSHOT_PNG, 15}, {SCREENSHOT_PNG | SCREENSHOT_ONE_SAMPLE, 0}};
+    uint32_t written = 0;
+    for (const auto& c : cases)
+    {
+        StartLog();
+        SScreenshotRequest request;
+        request.width = 1280;
+        request.height = 720;
+        request.flags = c.flags;
+        r.WriteScreenshotRequest(request);
+        Frame();
+        std::vector<gpu::SCallRecord> calls = gpu.backend.Log().GetLastFrame();
+        const std::vector<gpu::SCallRecord>& current = gpu.backend.Log().GetCurrentFrame();
+        calls.insert(calls.end(), current.begin(), current.end());
+        const gpu_test::CGpuLogReader log(calls);
+        const std::string add = gpu::DescribeObject(gpu.device.GetObject(device.GetBlendState(kScreenshotBlendAdd)));
+        size_t added = 0;
+        for (size_t i = 0; i < log.Count("OMSetBlendState"); ++i)
+            added += log.Arguments("OMSetBlendState", i).rfind(add + " ", 0) == 0;
+        EXPECT_EQ(added, c.added) << c.flags;
+        EXPECT_EQ(r.GetScreenshotFilesWritten(), ++written) << c.flags;
+    }
 }
 
 TEST_F(ScreenshotTest, ThePostProcessingWordsAreStoredClearedAndRestored)

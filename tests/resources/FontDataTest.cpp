@@ -70,6 +70,26 @@ TEST(BitmapFontFile, RejectsDamagedFiles)
     bytes[charsHeader + 1] -= 1;
     bytes.pop_back();
     EXPECT_FALSE(Parse(bytes, file));
+
+    // Each refusal says why, for the one line that names the file.
+    const std::vector<uint8_t> empty;
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + good.size() / 2);
+    const struct
+    {
+        const std::vector<uint8_t>& bytes;
+        std::string why;
+    } reasons[] = {
+        {empty, "the file is empty"},
+        {wrongMagic, "no bitmap font of version 3 (it does not start with \"BMF\" 3)"},
+        {cut, "runs past the end of the file (" + std::to_string(cut.size()) + " bytes)"},
+        {bytes, "block 4 at byte " + std::to_string(charsHeader) + " is damaged (79 bytes)"},
+    };
+    for (const auto& r : reasons)
+    {
+        std::string why;
+        EXPECT_FALSE(ReadBitmapFontFile(r.bytes.data(), r.bytes.size(), file, &why));
+        EXPECT_NE(why.find(r.why), std::string::npos) << why;
+    }
 }
 
 TEST(BitmapFontFile, SkipsUnknownBlocksAndRefusesTooManyPages)

@@ -207,6 +207,49 @@ TEST_F(ShaderCacheTest, EntriesPastAShortenedPoolAreDropped)
     EXPECT_FALSE(cut.HasShader(ShaderPath("last")));
 }
 
+// A program whose bytes changed on disk no longer gives its stored hash: it
+// is left out at the load, by name, and the programs sharing nothing with it
+// stay; a cache of nothing but damaged programs is refused.
+TEST_F(ShaderCacheTest, ProgramsThatDoNotMatchTheirHashAreLeftOutByName)
+{
+    CRecordingMessageSink sink;
+    const auto shared = MakeProgram(0, {}, {}, "shared-vertex");
+    const auto flipped = MakeProgram(0, {}, {}, "to-be-flipped");
+    const auto kept = MakeProgram(0, {}, {}, "kept-pixel");
+    cache().AddShader(ShaderPath("hurt"), Code(shared, flipped));
+    cache().AddShader(ShaderPath("whole"), Code(shared, kept));
+    cache().Save();
+    std::vector<uint8_t> bytes = ReadBytes(cacheFile);
+    const size_t poolStart = bytes.size() - cache().GetPoolSize();
+    bytes[poolStart + flipped.size() - 1] ^= 0x20;  // the pool holds flipped, shared, kept
+    WriteBytes(cacheFile, bytes);
+
+    CShaderCache loaded(*fileSystem, String("local/cache"));
+    loaded.Load();
+    EXPECT_FALSE(loaded.HasShader(ShaderPath("hurt")));
+    EXPECT_TRUE(loaded.HasShader(ShaderPath("whole")));
+    EXPECT_NE(loaded.FindEntry(ShaderPath("hurt"), CShaderCache::PROGRAM_VERTEX), nullptr) << "its shared copy is whole";
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0], "Shader cache \"local/cache/cache.bin\": programs that do not match their hash are left "
+                             "out (1, the first the pixel program of \"" +
+                                 std::string(ShaderPath("hurt").ToString().GetText()) +
+                                 "\"); the other 3 programs are used");
+
+    // Every program damaged: the file is refused.
+    for (size_t i = poolStart; i < bytes.size(); ++i)
+        bytes[i] ^= 0x55;
+    WriteBytes(cacheFile, bytes);
+    CRecordingMessageSink second;
+    CShaderCache refused(*fileSystem, String("local/cache"));
+    refused.Load();
+    EXPECT_EQ(refused.GetEntryCount(0) + refused.GetEntryCount(1), 0u);
+    ASSERT_EQ(second.lines.size(), 1u);
+    EXPECT_NE(second.lines[0].find("\"local/cache/cache.bin\" is not used: programs that do not match their hash are "
+                                   "left out (4, "),
+              std::string::npos)
+        << second.lines[0];
+}
+
 // A loaded cache reads its programs from the file's view: another cache
 // saving over the file leaves them as they were, and additions after the load
 // (one of them the bytes the cache itself handed out) keep the loaded

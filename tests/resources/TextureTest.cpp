@@ -1,6 +1,7 @@
 #include "ResourceFixture.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -167,6 +168,33 @@ TEST_F(TextureTest, AnimFileGivesFramesSpeedAndMode)
     EXPECT_EQ(water->GetMode(), 3u);
     EXPECT_EQ(renderer.GetTexture(water->GetRenderHandle()).remapMark, 1);
     EXPECT_EQ(system->textures.GetUpdateCount(), 1u);
+}
+
+TEST_F(TextureTest, ASpeedThatIsNoFiniteNumberKeepsTheDefault)
+{
+    // Each would make the frame number not a number; the default rate of one
+    // frame a second holds, so at 1.5 s the second frame shows.
+    const char* speeds[] = {"nan", "inf", "-inf", "1e60"};
+    for (int i = 0; i < 4; ++i)
+        WriteFile(("data/textures/odd" + std::to_string(i) + ".anim").c_str(),
+                  std::string("[Main]\nFrames = \"a b c\"\nSpeed = ") + speeds[i] + "\n");
+    BuildIndex();
+    for (int i = 0; i < 4; ++i)
+    {
+        CTextureRes* odd = Get(("odd" + std::to_string(i)).c_str());
+        EXPECT_EQ(odd->GetSpeed(), 1.0f) << speeds[i];
+        renderer.ClearLog();
+        system->textures.UpdateAll(1.5f);
+        const auto pairs = RemapCommands();
+        bool sent = false;
+        for (const auto& pair : pairs)
+            if (pair.first == odd->GetRenderHandle())
+            {
+                sent = true;
+                EXPECT_EQ(pair.second, odd->GetFrame(1)->GetRenderHandle()) << speeds[i];
+            }
+        EXPECT_TRUE(sent) << speeds[i];
+    }
 }
 
 TEST_F(TextureTest, FramesInOrderFollowTheClockAndAreSentEveryFrame)

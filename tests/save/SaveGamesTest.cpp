@@ -537,16 +537,33 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     WriteText(Profile() / "save_junk.bin", "not a zip");
     WriteText(Profile() / "save_old.bin.part", "a temporary");
     WriteText(Profile() / "other.bin", "not a save name");
+    WriteText(Profile() / "save_empty.bin", "");
+    CRecordingMessageSink messages;
 
     // The junk is a save that cannot be read: listed (and counted) as
     // damaged at its file's time, the newest but the one in 2100.
     TDynArray<CSaveSystem::CSave> list;
     saves->ListSaves(list, false, 0);
     EXPECT_EQ(list.Count(), 0u) << "mode 0 counts only";
-    EXPECT_EQ(saves->GetSaveCount(false), 4);
+    EXPECT_EQ(saves->GetSaveCount(false), 5);
     EXPECT_EQ(saves->GetSaveCount(true), 2);
 
     saves->ListSaves(list, false, 2);
+    // What cannot be read is said once with its file and why, however often
+    // the saves are listed.
+    EXPECT_EQ(messages.lines.size(), 3u) << ::testing::PrintToString(messages.lines);
+    for (const char* said : {"save_junk.bin\" is not used: ", "save_v2.bin\" is not used: version \"2\" is not read",
+                             "save_empty.bin\" is not used: the file is empty"})
+        EXPECT_EQ(messages.Count(said), 1u) << said << " in " << ::testing::PrintToString(messages.lines);
+    ASSERT_EQ(list.Count(), 5u);
+    // The empty file is listed damaged as the junk is, at its file's time.
+    for (uint32_t i = 0; i < list.Count(); ++i)
+        if (std::strcmp(list[i].fileName.GetText(), "save_empty") == 0)
+        {
+            EXPECT_TRUE(list[i].damaged);
+            list.RemoveAt(i);
+            break;
+        }
     ASSERT_EQ(list.Count(), 4u);
     // 4102444800 is in 2100: a 64-bit time stamp sorts it newest.
     EXPECT_STREQ(list[0].fileName.GetText(), "save_new");
@@ -571,10 +588,10 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
 
     // The counts are cached until a save or a deletion.
     WriteSave("save_more", Meta("version=\"2.0\" timestamp=\"1\""), data);
-    EXPECT_EQ(saves->GetSaveCount(false), 4);
+    EXPECT_EQ(saves->GetSaveCount(false), 5);
     EXPECT_TRUE(saves->DeleteSave(String("save_more")));
     EXPECT_FALSE(saves->DeleteSave(String("save_more")));
-    EXPECT_EQ(saves->GetSaveCount(false), 4);
+    EXPECT_EQ(saves->GetSaveCount(false), 5);
     EXPECT_TRUE(saves->HasSaves());
 }
 

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "ScriptTestFixture.h"
@@ -138,6 +140,12 @@ TEST_F(ScriptTest, ConversionsAndFormats)
 {
     EXPECT_TRUE(CScriptObject(2.0f).ToBool());
     EXPECT_EQ(CScriptObject(-2.9f).ToInteger(), -2);
+    // Floats no integer can hold convert as the VM's tointeger() does.
+    EXPECT_EQ(CScriptObject(std::nanf("")).ToInteger(), 0);
+    EXPECT_EQ(CScriptObject(std::numeric_limits<float>::infinity()).ToInteger(), INT64_MAX);
+    EXPECT_EQ(CScriptObject(-1e30f).ToInteger(), INT64_MIN);
+    Run("::__big <- (-1e30).tointeger();");
+    EXPECT_EQ(CScriptObject::GetRootTable().GetValue("__big").ToInteger(), INT64_MIN);
     EXPECT_FLOAT_EQ(CScriptObject(3).ToFloat(), 3.0f);
     EXPECT_EQ(CScriptObject::CreateString("a").ToInteger(), 0);
     EXPECT_STREQ(CScriptObject::CreateString("abc").ToString(), "abc");

@@ -36,9 +36,9 @@ void CFakeRenderer::Log(std::string line)
 }
 
 template <class Record>
-uint16_t CFakeRenderer::Allocate(std::vector<Record>& table, uint16_t current, bool takeLast)
+uint16_t CFakeRenderer::Allocate(std::vector<Record>& table, uint16_t current, bool takeLast) const
 {
-    if (current != 0 && current < table.size() && table[current].allocated)
+    if ((current != 0 && current < table.size() && table[current].allocated) || (current == 0 && m_reuseFreeRecords))
     {
         current = 0;
         for (size_t i = 1; i < table.size(); ++i)
@@ -251,6 +251,12 @@ uint32_t CFakeRenderer::GetGeometryState(uint16_t handle)
 {
     std::lock_guard lock(m_mutex);
     return handle < m_geometry.size() ? m_geometry[handle].state : 0;
+}
+
+void CFakeRenderer::SetReuseFreeRecords(bool reuse)
+{
+    std::lock_guard lock(m_mutex);
+    m_reuseFreeRecords = reuse;
 }
 
 void CFakeRenderer::PlayReleases()

@@ -75,6 +75,11 @@ public:
 
     // Plays the queued releases: their records become free for reuse.
     void PlayReleases();
+    // A resource without a handle takes the first free record instead of a
+    // new one, so a long run of loads and releases (a fuzz target's) keeps
+    // its tables and its handles bounded. Off: new records, handles in the
+    // order of the calls.
+    void SetReuseFreeRecords(bool reuse);
     // Test controls.
     void SetTextureInfo(uint16_t handle, const STextureRecordInfo& info);
     void SetTextureLoaded(uint16_t handle, bool loaded);
@@ -94,7 +99,7 @@ public:
 
 private:
     template <class Record>
-    static uint16_t Allocate(std::vector<Record>& table, uint16_t current, bool takeLast);
+    uint16_t Allocate(std::vector<Record>& table, uint16_t current, bool takeLast) const;
     void Log(std::string line);
 
     mutable std::recursive_mutex m_mutex;
@@ -105,6 +110,7 @@ private:
     std::vector<std::pair<bool, std::vector<uint8_t>>> m_constantBuffers;
     std::vector<SCommand> m_commands;
     std::vector<std::pair<uint32_t, uint16_t>> m_pendingReleases;
+    bool m_reuseFreeRecords = false;
     bool m_commandOpen = false;
     uint32_t m_commandSize = 0;
 };

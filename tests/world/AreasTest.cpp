@@ -141,7 +141,7 @@ TEST_F(AreasTest, TablesOfTheWrongShapeDegradeAsTheRulesSay)
         {"unknown initial state", areas, "{ A = [0] }", "Z", "#", 0, 3},
         {"index 64 is bit 0, -1 bit 63", areas, "{ A = [64, -1] }", "A", "A", 1u | (uint64_t(1) << 63), 3},
         {"a state of another kind", areas, "{ A = \"oops\", B = [1] }", "B", "B", 2, 3},
-        {"elements of the wrong kind read as 0", areas, "{ A = [\"x\", 1.9] }", "A", "A", 3, 3},
+        {"a float is truncated", areas, "{ A = [1.9, -0.5] }", "A", "A", 3, 3},
         {"a state named like a built-in one", areas, "{ [\"*\"] = [0] }", "*", "*", ~uint64_t(0), 3},
         {"areas are no array", "\"levels/l01/area1\"", "{ A = [0] }", "A", nullptr, 0, 0},
         {"an empty area list", "[]", "{ A = [0] }", "A", nullptr, 0, 0},
@@ -162,6 +162,23 @@ TEST_F(AreasTest, TablesOfTheWrongShapeDegradeAsTheRulesSay)
     // The built-in "*" is found first; the script's copy comes after it.
     LoadDelayed(areas, "{ [\"*\"] = [0] }", "A");
     EXPECT_EQ(Layer("*")->sections, ~uint64_t(0));
+}
+
+// What names no area (NaN, an infinity, a float past the integers, a text)
+// is left out of its state's sections, said once per state.
+TEST_F(AreasTest, SectionNumbersThatAreNotValidAreLeftOutInOneLine)
+{
+    LoadDelayed(Areas({1, 2}), "{ A = [1, 0.0 / 0.0, \"x\", 1e30, -1e30], B = { Sections = [0, 1e300] }, C = [0] }",
+                "A");
+    EXPECT_EQ(Layer("A")->sections, 2u);
+    EXPECT_EQ(Layer("B")->sections, 1u);
+    EXPECT_EQ(Layer("C")->sections, 1u);
+    EXPECT_EQ(world->GetCurrentSections(), 2u);
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.Count("Level \"levels/l01/l01\", map state \"A\": section numbers that are not valid are left "
+                         "out (4, the first "),
+              1u);
+    EXPECT_EQ(sink.Count("map state \"B\": section numbers that are not valid are left out (1, the first inf)"), 1u);
 }
 
 TEST_F(AreasTest, AFailedAreaKeepsItsSlotAndTheOthersTheirBits)

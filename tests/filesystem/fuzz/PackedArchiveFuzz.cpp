@@ -14,19 +14,22 @@
 
 #include <unistd.h>
 
+#include "core/MessageSink.h"
 #include "filesystem/packages/AsyncReader.h"
 #include "filesystem/packages/FilePacked.h"
 #include "filesystem/packages/PackedArchive.h"
 
 namespace
 {
-// One scratch file per process, rewritten for every input and removed at
+// One scratch file per process in the current folder (scripts/fuzz runs
+// each target in a folder in memory: a disk's write-back of the file at
+// every input cost most of the run), rewritten for every input and removed at
 // exit. The name is a plain array, which no destructor ends, so it is still
 // there when the exit handler runs (a static string would be destroyed first,
 // being made after the handler was registered, and the file would stay).
 const char* ScratchPath()
 {
-    static char name[] = "/tmp/corv_fuzz_archive_XXXXXX";
+    static char name[] = "corv_fuzz_archive_XXXXXX";
     static const bool made = [] {
         const int fd = mkstemp(name);
         if (fd < 0)
@@ -38,10 +41,24 @@ const char* ScratchPath()
     (void)made;
     return name;
 }
-}
+
+// Entries that do not inflate are named on standard error, a line for
+// nearly every input.
+class CSilentSink : public IMessageSink
+{
+public:
+    void OnMessage(const char*) override {}
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Never destroyed: the reader thread may still say something at exit.
+    static const bool silenced = [] {
+        SetMessageSink(new CSilentSink());
+        return true;
+    }();
+    (void)silenced;
     static Packages::CAsyncReader reader;
     static const bool started = reader.Start();
     if (!started)

@@ -1,4 +1,8 @@
 // A stand-in lighting-device library that records every call it receives.
+// Its entry points take the types the program calls them with: a call
+// through a pointer of another function type is undefined.
+#include "platform/drivers/LightFxLibrary.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,14 +53,12 @@ __attribute__((visibility("default"))) uint32_t LFX_Update()
     g_log.push_back("Update");
     return 0;
 }
-struct Colour
-{
-    uint8_t r, g, b, a;
-};
-__attribute__((visibility("default"))) uint32_t LFX_SetLightColor(uint32_t device, uint32_t light, const Colour* c)
+__attribute__((visibility("default"))) uint32_t LFX_SetLightColor(uint32_t device, uint32_t light,
+                                                                  const SLightFxColor* c)
 {
     char text[64];
-    std::snprintf(text, sizeof(text), "Set %u %u %u %u %u %u", device, light, c->r, c->g, c->b, c->a);
+    std::snprintf(text, sizeof(text), "Set %u %u %u %u %u %u", device, light, c->red, c->green, c->blue,
+                  c->brightness);
     g_log.push_back(text);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "media/VideoDecoder.h"
 #include "platform/video/H264Decoder.h"
+#include "support/RecordingMessageSink.h"
 
 #include <thread>
 
@@ -145,6 +146,28 @@ TEST_F(H264DecodeTest, AStreamOfAnotherSizeIsAStreamChange)
     EXPECT_EQ(sizes[2], (std::pair<uint32_t, uint32_t>{64, 48}));
     EXPECT_EQ(sizes[3], (std::pair<uint32_t, uint32_t>{96, 64}));
     EXPECT_EQ(decoder->GetWidth(), 96u);
+}
+
+// A picture whose chunk was damaged on disk is refused by the library, not
+// concealed: the movie skips it, shows the others and says once which
+// frame went first.
+TEST_F(H264DecodeTest, ADamagedChunkIsSkippedAndSaidOnce)
+{
+    auto chunks = EncodeClip(64, 48, 12, 0);
+    for (int damaged : {5, 8})
+        for (size_t i = chunks[damaged].size() / 2; i < chunks[damaged].size(); ++i)
+            chunks[damaged][i] ^= 0x5a;
+    AddAvi("data/cs/flipped.avi", chunks);
+    CRecordingMessageSink sink;
+    CVideoDecoder decoder(files, thread);
+    ASSERT_TRUE(decoder.Open(String("data/cs/flipped.avi"), false));
+    CKeepingTarget target;
+    DecodeFrames(decoder, target, 12);
+    EXPECT_EQ(decoder.GetStats().damagedChunks, 2u);
+    EXPECT_GE(target.pictures.size(), 5u) << "the pictures before the damage are shown";
+    EXPECT_LT(target.pictures.size(), 12u);
+    EXPECT_EQ(sink.lines, (std::vector<std::string>{"Movie \"data/cs/flipped.avi\": frame 5 of 12 does not decode; "
+                                                     "the damaged frames are skipped"}));
 }
 
 TEST(H264Decoder, RefusesSizesOfZeroOrAbove8192AndBrokenChunks)

@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TDynArray<String> rows = names;
     for (const auto& swap : mod_folders::OrderSwaps(rows, mod_folders::SplitNames(order)))
     {
-        Check(swap.first >= 0 && swap.second >= swap.first && uint32_t(swap.second) < rows.Count());
+        // The search for each stored name starts from row 0 again, so a
+        // name may be found above the place it goes to (b;a;b over a, b, c
+        // swaps place 2 with row 0).
+        Check(swap.first >= 0 && swap.second >= 0 && uint32_t(swap.first) < rows.Count() &&
+              uint32_t(swap.second) < rows.Count());
         std::swap(rows[uint32_t(swap.first)], rows[uint32_t(swap.second)]);
     }
     std::vector<std::string> before, after;

@@ -11,8 +11,12 @@
 // loaded), then i32 high and i32 low. Missing bytes read as 0.
 
 #include "core/MessageSink.h"
+#include "physics/HavokRes.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "physics/mesh/PhysicsShapeRes.h"
+#include "physics/mesh/PhysicsShapeResManager.h"
+#include "resources/GeometryRes.h"
 #include "support/PhysicsScratchAssets.h"
 #include "tools/hktool/KitAssetFixtures.h"
 
@@ -49,9 +53,20 @@ struct SFuzzScene
                                    {Vec3(1, 0, 1), Quaternion()}};
         resources = files.resources;
         resources.filter = physics->Physics().GetFilter();
+        // Held for the whole run, as a level holds what it uses: each input
+        // would otherwise read and build the asset, the shapes and the mesh
+        // again, most of its cost.
+        heldAsset = resources.assets->Get(CPath(String("f/box")));
+        heldShapes = resources.shapes->Get(String("f/box"));
+        if (CResourceManager<CGeometryRes>* geometry = physics->world->GetServices().geometry)
+            heldMesh = geometry->Get(CPath(String("f/box")));
     }
     ~SFuzzScene()
     {
+        for (CEngineRes* held : {static_cast<CEngineRes*>(heldAsset), static_cast<CEngineRes*>(heldShapes),
+                                 static_cast<CEngineRes*>(heldMesh)})
+            if (held != nullptr)
+                held->Release();
         physics.reset();
         SetMessageSink(nullptr);
     }
@@ -60,6 +75,9 @@ struct SFuzzScene
     CPhysicsScratchAssets files;
     std::unique_ptr<SPhysicsFixture> physics;
     SPhysicsObjectResources resources;
+    CHavokRes* heldAsset = nullptr;
+    CPhysicsShapeRes* heldShapes = nullptr;
+    CGeometryRes* heldMesh = nullptr;
 };
 
 class CReader
@@ -130,5 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     scene.physics->Physics().FlushDeferred();
     world.DeletePendingObjects();
+    // A frame's tick trims the auto-delete candidates to their limit; the
+    // ids of the broken parts of every earlier input would otherwise pile up
+    // in them and make each later break search a longer list.
+    world.AutoDeleteTick();
     return 0;
 }

@@ -1,5 +1,9 @@
 // A stand-in for the NVIDIA driver library: records its calls and answers
-// what the test configured.
+// what the test configured. Its entry points take the types the program
+// calls them with: a call through a pointer of another function type is
+// undefined.
+#include "platform/drivers/NvApiLibrary.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,17 +16,6 @@ int32_t g_sliResult = 0;
 uint32_t g_groups = 1;
 uint32_t g_current = 0;
 uint8_t g_stereoEnabled = 0;
-
-struct SliState
-{
-    uint32_t version;
-    uint32_t maxNumAFRGroups;
-    uint32_t numAFRGroups;
-    uint32_t currentAFRIndex;
-    uint32_t nextFrameAFRIndex;
-    uint32_t previousFrameAFRIndex;
-    uint32_t isCurrentAFRGroupNew;
-};
 } // namespace
 
 extern "C" {
@@ -59,7 +52,7 @@ __attribute__((visibility("default"))) int32_t NvAPI_Unload()
     return 0;
 }
 
-__attribute__((visibility("default"))) int32_t NvAPI_D3D_GetCurrentSLIState(const void* device, SliState* state)
+__attribute__((visibility("default"))) int32_t NvAPI_D3D_GetCurrentSLIState(const void* device, SNvSliState* state)
 {
     g_log.push_back("GetCurrentSLIState " + std::to_string(state->version) + (device != nullptr ? " device" : " none"));
     if (g_sliResult != 0)

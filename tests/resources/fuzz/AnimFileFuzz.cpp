@@ -33,6 +33,7 @@ struct SAnimWorld
         for (const char* name : {"generic.dds", "a.dds", "b.png", "fuzz.anim", "back.anim"})
             std::ofstream(root / "data" / "textures" / name) << "x";
         std::ofstream(root / "data" / "textures" / "back.anim") << "[Main]\nFrames = \"a fuzz\"\n";
+        renderer.SetReuseFreeRecords(true);
         fileSystem = std::make_unique<CFileSystem>(String(root.string().c_str()));
         system = std::make_unique<CResourceSystem>(*fileSystem, renderer, String("local/cache"));
         system->BuildTextureIndex();
@@ -62,5 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     world.system->textures.Clear();
     world.fileSystem->DeleteVirtualFile(world.fuzzPath);
+    // The renderer's call log and its queue of releases would grow with
+    // every input: an input that leaves memory behind has the fuzzer scan
+    // the whole heap for leaks after it, which cost most of each run.
+    world.renderer.PlayReleases();
+    world.renderer.ClearLog();
     return 0;
 }

@@ -9,15 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    HSQUIRRELVM vm = sq_open(1024);
-    sq_setprintfunc(vm, SqFuzz::Silent);
-    sq_setcompilererrorhandler(vm, [](HSQUIRRELVM, const SQChar*, const SQChar*, SQInteger, SQInteger) {});
+    // One VM for the run (opening one cost more than most compiles); each
+    // input leaves its stack empty again.
+    static const HSQUIRRELVM vm = SqFuzz::OpenQuietVM();
     if (SQ_SUCCEEDED(sq_compilebuffer(vm, reinterpret_cast<const SQChar*>(data), SQInteger(size), "fuzz", SQTrue)))
     {
         const std::vector<uint8_t> written = SqFuzz::WriteTop(vm);
         sq_pop(vm, 1);
         SqFuzz::CheckRoundTrip(vm, written);
     }
-    sq_close(vm);
+    sq_settop(vm, 0);
     return 0;
 }

@@ -39,6 +39,15 @@ inline SQInteger Write(SQUserPointer bytes, SQUserPointer source, SQInteger size
 
 inline void Silent(HSQUIRRELVM, const SQChar*, ...) {}
 
+// A VM that prints nothing and reports no compile error, for a whole run.
+inline HSQUIRRELVM OpenQuietVM()
+{
+    HSQUIRRELVM vm = sq_open(1024);
+    sq_setprintfunc(vm, Silent);
+    sq_setcompilererrorhandler(vm, [](HSQUIRRELVM, const SQChar*, const SQChar*, SQInteger, SQInteger) {});
+    return vm;
+}
+
 // The closure on the stack top as a compiled stream; the stack is unchanged.
 // A closure the VM made or accepted must always write.
 inline std::vector<uint8_t> WriteTop(HSQUIRRELVM vm)

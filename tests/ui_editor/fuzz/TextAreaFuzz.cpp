@@ -44,6 +44,7 @@ struct SRig
 
 constexpr int32_t kKeys[] = {97, 99, 118, 132, 133, 134, 135, 138, 139, 141, 142, 143, 144, 145, 165, 13, 8};
 constexpr int32_t kHeld[] = {137, 138, 139, 164};
+constexpr int32_t kLongestText = 1 << 14;
 
 bool Inside(const CUIControlNoScrollTextArea& area, const STextPosition& at)
 {
@@ -82,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static SRig rig;
     rig.input.held.clear();
+    // Each input starts with an empty clipboard: one left from the input
+    // before would make an input's run depend on what ran earlier, and
+    // select-all, copy and paste doubled it on every run of the same input.
+    rig.clipboard.SetClipboardText(std::u16string());
     const Ptr<CUIControlTextArea> owner(new CUIControlTextArea(3, 16));
     const Ptr<CUIControlNoScrollTextArea> area = owner->GetInner();
     size_t at = 0;
@@ -149,7 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool planted =
             area->GetSelectionStart() == plantedStart && area->GetSelectionEnd() == plantedEnd;
         Check(*area, !planted);
+        // Copying the whole text and pasting it twice doubles it in a few
+        // bytes of input; past this length an input only tests the memory.
+        if (area->GetValueText().Length() > kLongestText)
+            break;
     }
     owner->Detach();
+    // The back-end logs every clipboard call: an input that leaves memory
+    // behind has the fuzzer scan the whole heap for leaks after it.
+    rig.clipboard.ClearLog();
     return 0;
 }
