@@ -105,7 +105,9 @@ TEST(JourneyGolden, ANewPlayerPlaysFromThePressAnyKeyScreenToTheQuit)
     // The focus starts on "New game": down past the disabled resume and
     // load rows to "Profile", then "Options"; the hub's video row; the
     // particles row one step up; Escape asks to keep it, Enter keeps it;
-    // back on the main page the focus is on "Options" again.
+    // back on the main page the focus is on "Options" again. A question
+    // takes its answer as soon as it has opened: its waits are for its
+    // picture (its fade-in, and the page's pictures streaming in).
     j.Press("arrow_down", 2).Press("enter").Wait(12).Press("arrow_down").Press("enter").Wait(12);
     j.Press("arrow_down", 13).Press("arrow_right").Wait(3).Shot("option_set");
     j.Press("escape").Wait(25).Shot("keep_question").Press("enter").Wait(12).Press("escape").Wait(15);
@@ -124,15 +126,16 @@ TEST(JourneyGolden, ANewPlayerPlaysFromThePressAnyKeyScreenToTheQuit)
     // game" to "Load game"; the load page's focus starts on the newest
     // save's load button, and with the level standing under the menus its
     // question comes first.
-    j.Press("arrow_up", 2).Press("enter").Wait(25).Shot("return_question").Press("enter").Wait(15);
+    j.Press("arrow_up", 2).Press("enter").Wait(10).Shot("return_question").Press("enter").Wait(15);
     // (The load page itself shows the save's real date: no picture of it.)
-    // A question takes its answer once it has opened.
+    // The load page's save pictures stream in, and a picture waits until
+    // nothing has streamed for twenty frames.
     j.Shot("main_menu_with_save").Press("arrow_down", 2).Press("enter").Wait(20).Press("enter").Wait(25);
     j.Shot("load_question").Press("enter").Wait(30).Shot("loaded");
     // Back to the main menu, up from "New game" round to "Exit", and its
     // question's OK ends the run.
-    j.Press("escape").Wait(10).Press("arrow_up", 2).Press("enter").Wait(25).Press("enter").Wait(15);
-    j.Press("arrow_up").Press("enter").Wait(25).Shot("exit_question").Press("enter");
+    j.Press("escape").Wait(10).Press("arrow_up", 2).Press("enter").Wait(3).Press("enter").Wait(15);
+    j.Press("arrow_up").Press("enter").Wait(10).Shot("exit_question").Press("enter");
 
     std::vector<int> frames;
     for (const SJourney::SShot& shot : j.shots)
