@@ -109,6 +109,7 @@ void CGameMenuManager::Shutdown()
     // down, outside any page stack, and never be released.
     m_pendingPage = String();
     m_pendingMessage = UniString();
+    m_pendingNoticeKey = String();
     const Ptr<CUIWindow> page = m_openPage;
     m_openPage = nullptr;
     if (!page)
@@ -119,6 +120,12 @@ void CGameMenuManager::Shutdown()
     page->SetAnimatedClose(false);
     page->SetWindowSounds(false);
     page->Detach();
+}
+
+void CGameMenuManager::RevertUnkeptChanges()
+{
+    if (IMenuWindow* page = GetOpenPage())
+        page->RevertUnkeptChanges();
 }
 
 void CGameMenuManager::ReleaseHeldObjects()
