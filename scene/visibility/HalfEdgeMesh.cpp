@@ -2,6 +2,8 @@
 
 #include "scene/visibility/VisibilityConstants.h"
 
+#include <cmath>
+
 void CHalfEdgeMesh::Clear()
 {
     m_vertices.Clear();
@@ -138,6 +140,31 @@ void CHalfEdgeMesh::SplitEdge(uint16_t h, uint16_t vertex)
     }
 }
 
+Vec3 CHalfEdgeMesh::CutPoint(uint16_t h, const Vec4& plane) const
+{
+    const Vec3& p = m_vertices[m_halfEdges[h].from];
+    const Vec3& q = m_vertices[m_halfEdges[h].to];
+    const float dp = PlaneDistance(plane, p);
+    const float dq = PlaneDistance(plane, q);
+    return p + (q - p) * (dp / (dp - dq));
+}
+
+bool CHalfEdgeMesh::CutsLandOnPlane(uint16_t face, const Vec4& plane, float epsilon) const
+{
+    const uint16_t first = m_faces[face];
+    uint16_t h = first;
+    for (uint32_t steps = 0; steps < m_halfEdges.Count(); ++steps)
+    {
+        if (SideOf(m_halfEdges[h].from, plane, epsilon) * SideOf(m_halfEdges[h].to, plane, epsilon) < 0 &&
+            !(std::fabs(PlaneDistance(plane, CutPoint(h, plane))) <= epsilon))
+            return false;
+        h = m_halfEdges[h].next;
+        if (h == first)
+            break;
+    }
+    return true;
+}
+
 int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon, uint16_t& front, uint16_t& back)
 {
     const int32_t classification = ClassifyFace(face, plane, epsilon);
@@ -154,6 +181,14 @@ int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon
     // Two edge splits (with their twins), the closing pair, one new face.
     if (!HasRoomFor(2, 6, 1))
         return 0;
+    // A cut point off the plane would leave a piece on both sides (when it
+    // rounds onto a vertex, the very piece that was cut): cutting it again
+    // would never end.
+    if (!CutsLandOnPlane(face, plane, epsilon))
+    {
+        back = face;
+        return PLANE_BACK;
+    }
     uint16_t lastFront = 0, firstFront = 0, lastBack = 0, firstBack = 0;
     const uint16_t first = m_faces[face];
     uint16_t h = first;
@@ -166,12 +201,7 @@ int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon
         uint16_t next = m_halfEdges[h].next;
         if (s * t < 0)
         {
-            const Vec3& p = m_vertices[fromVertex];
-            const Vec3 q = m_vertices[toVertex];
-            const float dp = PlaneDistance(plane, p);
-            const float dq = PlaneDistance(plane, q);
-            const Vec3 x = p + (q - p) * (dp / (dp - dq));
-            SplitEdge(h, AddVertex(x));
+            SplitEdge(h, AddVertex(CutPoint(h, plane)));
             const uint16_t h2 = m_halfEdges[h].next;
             if (s < 0)
             {
