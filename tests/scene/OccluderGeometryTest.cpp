@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -64,6 +65,18 @@ void AddScatteredWalls(COccluderBSP& bsp, uint32_t seed, int count, float spread
         else
             bsp.AddPolygon(MakePolygon({c, c + Vec3(w, 0, 0), c + Vec3(w, h, 0.3f * w)}), String("c"));
     }
+}
+
+// Every face sits in exactly one leaf of the tree.
+void ExpectEachFaceInOneLeaf(const COccluderBSP& bsp, const std::string& label)
+{
+    const auto& nodes = bsp.GetNodes();
+    std::vector<int> faceLeaves(bsp.GetFaceCount(), 0);
+    for (uint32_t n = 0; n < nodes.Count(); ++n)
+        if (nodes[n].firstChild < 0 && nodes[n].firstFace != COccluderBSP::kNoFace)
+            ++faceLeaves[nodes[n].firstFace];
+    for (uint32_t f = 0; f < faceLeaves.size(); ++f)
+        EXPECT_EQ(faceLeaves[f], 1) << label << ": face " << f << " in exactly one leaf";
 }
 
 // FNV-1a over the compiled tree: every node's children, leaf face and plane
@@ -243,22 +256,23 @@ TEST(OccluderGeometry, ASplitThroughAVertexAddsOneVertex)
     ExpectMeshConsistent(mesh, "vertex split");
 }
 
-TEST(OccluderGeometry, EveryLeafHoldsOneFaceAndLeavesComeFrontToBack)
+// Sets of up to 64 faces get the exact fewest-cuts splitter at every node;
+// longer lists score only their first 64 candidates.
+class OccluderTreeOrder : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(OccluderTreeOrder, EveryLeafHoldsOneFaceAndLeavesComeFrontToBack)
 {
     std::mt19937 random(12);
     std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
     COccluderBSP bsp;
-    AddScatteredWalls(bsp, 12, 60, 20.0f);
+    AddScatteredWalls(bsp, 12, GetParam(), 20.0f);
     bsp.Build();
     ExpectMeshConsistent(bsp.GetMesh(), "bsp");
+    ExpectEachFaceInOneLeaf(bsp, "bsp");
     const auto& nodes = bsp.GetNodes();
-    std::vector<int> faceLeaves(bsp.GetFaceCount(), 0);
-    for (uint32_t n = 0; n < nodes.Count(); ++n)
-        if (nodes[n].firstChild < 0 && nodes[n].firstFace != COccluderBSP::kNoFace)
-            ++faceLeaves[nodes[n].firstFace];
-    for (uint32_t f = 0; f < faceLeaves.size(); ++f)
-        EXPECT_EQ(faceLeaves[f], 1) << "face " << f << " in exactly one leaf";
-    EXPECT_GT(bsp.GetFaceCount(), 60u) << "some faces were cut";
+    EXPECT_GT(bsp.GetFaceCount(), uint32_t(GetParam())) << "some faces were cut";
 
     for (int e = 0; e < 20; ++e)
     {
@@ -297,6 +311,8 @@ TEST(OccluderGeometry, EveryLeafHoldsOneFaceAndLeavesComeFrontToBack)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OccluderGeometry, OccluderTreeOrder, ::testing::Values(60, 200));
 
 TEST(OccluderGeometry, ParallelSquaresChainNearestFirst)
 {
@@ -350,7 +366,6 @@ TEST(OccluderGeometry, OrdinarySetsCompileToTheFewestCutsTree)
         {12, 60, 20.0f, 141, 71, 0xdc8b9a75acdc1963ull},
         {5, 64, 8.0f, 215, 108, 0xcefcb57e446bdf2bull},
         {9, 64, 4.0f, 429, 215, 0xc03565b5733ae333ull},
-        {3, 200, 30.0f, 471, 236, 0x529048f5e4ad8f83ull},
     };
     for (const SCase& c : cases)
     {
@@ -406,13 +421,27 @@ TEST(OccluderGeometry, FarOutSetsCompileToATreeOfTheirOwnSize)
         ExpectMeshConsistent(bsp.GetMesh(), "far-out set");
         const uint32_t polygons = uint32_t(sets[s].size());
         EXPECT_LE(bsp.GetFaceCount(), polygons * polygons) << "set " << s;
-        const auto& nodes = bsp.GetNodes();
-        EXPECT_LE(nodes.Count(), 2 * bsp.GetFaceCount() + 1) << "set " << s;
-        std::vector<int> faceLeaves(bsp.GetFaceCount(), 0);
-        for (uint32_t n = 0; n < nodes.Count(); ++n)
-            if (nodes[n].firstChild < 0 && nodes[n].firstFace != COccluderBSP::kNoFace)
-                ++faceLeaves[nodes[n].firstFace];
-        for (uint32_t f = 0; f < faceLeaves.size(); ++f)
-            EXPECT_EQ(faceLeaves[f], 1) << "set " << s << ": face " << f << " in exactly one leaf";
+        EXPECT_LE(bsp.GetNodes().Count(), 2 * bsp.GetFaceCount() + 1) << "set " << s;
+        ExpectEachFaceInOneLeaf(bsp, "set " + std::to_string(s));
     }
+}
+
+// A grid of walls that all cross each other would be cut into a piece per
+// crossing (1600 from 80 walls); cutting stops at 16 faces a polygon, said
+// once, and the tree still holds every face in one leaf.
+TEST(OccluderGeometry, CuttingStopsAtTheFaceBudgetWithOneReport)
+{
+    CRecordingMessageSink sink;
+    COccluderBSP bsp;
+    for (int i = 0; i < 40; ++i)
+    {
+        const float at = float(i) * 2.0f;
+        bsp.AddPolygon(MakePolygon({Vec3(at, -1, 0), Vec3(at, 81, 0), Vec3(at, 81, 3), Vec3(at, -1, 3)}), String("row"));
+        bsp.AddPolygon(MakePolygon({Vec3(-1, at, 0), Vec3(81, at, 0), Vec3(81, at, 3), Vec3(-1, at, 3)}), String("column"));
+    }
+    bsp.Build();
+    EXPECT_EQ(bsp.GetFaceCount(), 80u * 16u);
+    EXPECT_EQ(sink.Count("the occluders are cut into 1280 faces, the most for 80 polygons; a face is left uncut"), 1u);
+    ExpectMeshConsistent(bsp.GetMesh(), "grid");
+    ExpectEachFaceInOneLeaf(bsp, "grid");
 }
