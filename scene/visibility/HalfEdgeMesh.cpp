@@ -149,20 +149,30 @@ Vec3 CHalfEdgeMesh::CutPoint(uint16_t h, const Vec4& plane) const
     return p + (q - p) * (dp / (dp - dq));
 }
 
-bool CHalfEdgeMesh::CutsLandOnPlane(uint16_t face, const Vec4& plane, float epsilon) const
+bool CHalfEdgeMesh::CutIsClean(uint16_t face, const Vec4& plane, float epsilon) const
 {
+    // The edges where the front run and the back run end and start: the
+    // four the split joins, each found exactly once when the runs are single
+    // and no vertex on the plane lies inside one.
+    uint32_t frontEnds = 0, frontStarts = 0, backEnds = 0, backStarts = 0;
+    bool offPlane = false;
     const uint16_t first = m_faces[face];
     uint16_t h = first;
     for (uint32_t steps = 0; steps < m_halfEdges.Count(); ++steps)
     {
-        if (SideOf(m_halfEdges[h].from, plane, epsilon) * SideOf(m_halfEdges[h].to, plane, epsilon) < 0 &&
-            !(std::fabs(PlaneDistance(plane, CutPoint(h, plane))) <= epsilon))
-            return false;
+        const int32_t s = SideOf(m_halfEdges[h].from, plane, epsilon);
+        const int32_t t = SideOf(m_halfEdges[h].to, plane, epsilon);
+        frontEnds += s > 0 && t <= 0;
+        frontStarts += s <= 0 && t > 0;
+        backEnds += s < 0 && t >= 0;
+        backStarts += s >= 0 && t < 0;
+        if (s * t < 0 && !(std::fabs(PlaneDistance(plane, CutPoint(h, plane))) <= epsilon))
+            offPlane = true;
         h = m_halfEdges[h].next;
         if (h == first)
             break;
     }
-    return true;
+    return frontEnds == 1 && frontStarts == 1 && backEnds == 1 && backStarts == 1 && !offPlane;
 }
 
 int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon, uint16_t& front, uint16_t& back)
@@ -181,10 +191,10 @@ int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon
     // Two edge splits (with their twins), the closing pair, one new face.
     if (!HasRoomFor(2, 6, 1))
         return 0;
-    // A cut point off the plane would leave a piece on both sides (when it
-    // rounds onto a vertex, the very piece that was cut): cutting it again
-    // would never end.
-    if (!CutsLandOnPlane(face, plane, epsilon))
+    // A loop with more runs, or a cut point off the plane, would leave a
+    // piece on both sides (when the point rounds onto a vertex, the very
+    // piece that was cut): cutting it again would never end.
+    if (!CutIsClean(face, plane, epsilon))
     {
         back = face;
         return PLANE_BACK;
@@ -226,12 +236,6 @@ int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon
         h = next;
         if (h == first)
             break;
-    }
-    if (lastFront == 0 || firstFront == 0 || lastBack == 0 || firstBack == 0)
-    {
-        // Not convex after all: leave the face whole on the back side.
-        back = face;
-        return PLANE_BACK;
     }
     const uint16_t exitPoint = m_halfEdges[lastFront].to;
     const uint16_t entryPoint = m_halfEdges[firstFront].from;

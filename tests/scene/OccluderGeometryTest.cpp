@@ -256,6 +256,36 @@ TEST(OccluderGeometry, ASplitThroughAVertexAddsOneVertex)
     ExpectMeshConsistent(mesh, "vertex split");
 }
 
+// A face the plane crosses more than once each way (not convex), or whose
+// run in front holds a vertex on the plane, cannot be cut into one piece a
+// side: it is left whole behind the plane, the mesh untouched.
+TEST(OccluderGeometry, FacesThePlaneCannotCutCleanlyAreLeftWhole)
+{
+    const Vec4 plane(0.0f, 1.0f, 0.0f, -2.0f); // y = 2
+    const std::vector<std::vector<Vec3>> loops = {
+        // A U whose two arms cross the plane.
+        {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 3, 0), Vec3(3, 3, 0), Vec3(3, 1, 0), Vec3(1, 1, 0), Vec3(1, 3, 0),
+         Vec3(0, 3, 0)},
+        // A dent touching the plane between two vertices in front.
+        {Vec3(0, 4, 0), Vec3(1, 2.0005f, 0), Vec3(2, 4, 0), Vec3(2, 0, 0), Vec3(0, 0, 0)},
+    };
+    for (size_t l = 0; l < loops.size(); ++l)
+    {
+        CHalfEdgeMesh mesh;
+        const std::vector<Vec3>& loop = loops[l];
+        for (size_t i = 0; i < loop.size(); ++i)
+            mesh.AddHalfEdge(mesh.AddVertex(loop[i]), mesh.AddVertex(loop[(i + 1) % loop.size()]), 1);
+        mesh.AddFace(1);
+        uint16_t front = 0, back = 7;
+        EXPECT_EQ(mesh.SplitFace(0, plane, 0.001f, front, back), PLANE_BACK) << "loop " << l;
+        EXPECT_EQ(back, 0u) << "loop " << l;
+        EXPECT_EQ(mesh.GetFaceCount(), 1u) << "loop " << l;
+        EXPECT_EQ(mesh.GetVertexCount(), loop.size()) << "loop " << l;
+        EXPECT_EQ(mesh.GetHalfEdgeCount(), loop.size() + 1) << "loop " << l;
+        ExpectMeshConsistent(mesh, "uncut");
+    }
+}
+
 // Sets of up to 64 faces get the exact fewest-cuts splitter at every node;
 // longer lists score only their first 64 candidates.
 class OccluderTreeOrder : public ::testing::TestWithParam<int>
