@@ -44,6 +44,19 @@ uint32_t CEffectsEntityHooks::GetLightsForBounds(uint32_t listIndex, uint8_t blo
     return flags;
 }
 
+void CEffectsEntityHooks::GetParticleLighting(uint32_t listIndex, const AABB& box, uint32_t renderLayer, Vec4& add,
+                                              Vec4& mult)
+{
+    CWorld* world = m_world ? m_world() : nullptr;
+    if (world == nullptr)
+    {
+        add = Vec4(0.0f, 0.0f, 0.0f, 0.0f);
+        mult = Vec4(1.0f, 1.0f, 1.0f, 1.0f);
+        return;
+    }
+    world->GetLightColorsForBounds(listIndex, box, int32_t(renderLayer), add, mult);
+}
+
 uint32_t CEffectsEntityHooks::GetAreaBodyCount()
 {
     CWorld* world = m_world ? m_world() : nullptr;

@@ -24,6 +24,11 @@ public:
     // The world's lights for the box (none without a world).
     uint32_t GetLightsForBounds(uint32_t listIndex, uint8_t block[240], const AABB& box,
                                 uint32_t renderLayer) override;
+    // The world's light colours for the box, the eight most important
+    // lights: additive ones summed into add, multiplicative ones into mult
+    // (add 0 and mult 1 without a world).
+    void GetParticleLighting(uint32_t listIndex, const AABB& box, uint32_t renderLayer, Vec4& add,
+                             Vec4& mult) override;
     // The world's area-geometry meshes, each with the world box of its
     // physics body; false for one without a body (or an index past them).
     uint32_t GetAreaBodyCount() override;

@@ -25,6 +25,13 @@ struct SShaderProgram;
 
 constexpr uint32_t kPixelTextureSlots = 11;
 
+// A decal's records: drawn only while their first pixel texture shows a
+// picture of its own. A decal is often made in the frame that first asks
+// for its picture, and until that arrives the texture shows the opaque
+// black default, which would cover the decal's whole square (and, in the
+// normal pass, replace the surface's normals over it).
+constexpr uint32_t kDrawFlagDecal = 128;
+
 struct SDrawRecord
 {
     float boundsMin[3];
@@ -39,7 +46,7 @@ struct SDrawRecord
     uint32_t instanceCount;
     // bit 0 test the bounds and count the textures' distances; bit 1 copy
     // the refraction source first; bit 2 half-resolution offscreen run;
-    // other bits belong to the producer.
+    // bit 7 a decal (kDrawFlagDecal); other bits belong to the producer.
     uint32_t flags;
     uint32_t passMask;
     uint16_t geometry;

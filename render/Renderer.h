@@ -55,6 +55,7 @@
 #include "app/IJob.h"
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -710,8 +711,9 @@ public:
     uint16_t GetFlareBuffer(uint32_t i) const { return m_flareBuffers[i]; }
     CRenderDevice& GetDevice() { return m_device; }
     CAsyncIO& GetAsyncIO() { return m_asyncIO; }
-    // The pending screenshot request (flag and seven values) and view.
-    bool HasPendingScreenshot() const { return m_screenshotPending != 0; }
+    // Screenshot requests not yet carried out, the last one taken (seven
+    // values) and the view.
+    bool HasPendingScreenshot() const { return !m_screenshotQueue.empty(); }
     const uint32_t* GetScreenshotRequest() const { return m_screenshotRequest; }
     const uint8_t* GetScreenshotView() const { return m_screenshotView; }
     // The shadow map side for a wanted resolution (power of two 128..8192).
@@ -775,6 +777,10 @@ private:
     bool BindBuiltinShader(uint32_t shader);
     // The record an entry of a bucket refers to, in the render block.
     const SDrawRecord& BucketRecord(uint32_t entry);
+    // Whether the texture shows an image of its own (its main or reduced
+    // one) rather than the default of a picture not yet loaded; texture 0
+    // counts as showing. On the drawing thread, which delivers the loads.
+    bool ShowsOwnPicture(uint16_t handle);
     // True when a record of the bucket draws in an offscreen run (half size,
     // over the half-size depth).
     bool HasOffscreenRecord(uint32_t bucket);
@@ -967,7 +973,10 @@ private:
 
     // Render side.
     TDynArray<std::pair<uint16_t, uint16_t>> m_remaps;
-    uint16_t m_screenshotPending = 0;
+    // Requests in the order they came; each drawn frame takes the first.
+    // A frame that is not drawn (a flush during a load) or a block holding
+    // two requests leaves the later ones queued rather than lost.
+    std::deque<SScreenshotRequest> m_screenshotQueue;
     uint32_t m_screenshotRequest[7] = {};
     uint8_t m_screenshotView[112] = {};
     float m_inverseGamma = 1.0f;

@@ -38,6 +38,15 @@ bool IsOffscreen(const SDrawRecord& record)
 }
 } // namespace
 
+bool CRenderer::ShowsOwnPicture(uint16_t handle)
+{
+    // Texture 0 is "none" by choice: it shows the black default as asked.
+    if (handle == 0)
+        return true;
+    const STexture* texture = m_textures.Find(handle);
+    return texture != nullptr && (texture->mainImage.view || texture->secondImage.view);
+}
+
 bool CRenderer::HasOffscreenRecord(uint32_t bucket)
 {
     if (bucket >= kDrawBucketCount)
@@ -172,6 +181,8 @@ void CRenderer::DrawRenderList(uint32_t bucket, uint32_t first, uint32_t count, 
             !program->pixelShader)
             continue;
         if (mask != -1 && (record.passMask & uint32_t(mask)) == 0)
+            continue;
+        if ((record.flags & kDrawFlagDecal) != 0 && !ShowsOwnPicture(record.pixelTextures[0]))
             continue;
 
         if ((record.flags & kFlagRefraction) != 0)

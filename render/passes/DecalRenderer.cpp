@@ -15,7 +15,7 @@ namespace
 {
 constexpr uint32_t kDecalNormalBucket = 15;
 constexpr uint32_t kDecalColourBucket = 22;
-constexpr uint32_t kDecalFlags = 129;
+constexpr uint32_t kDecalFlags = 1u | kDrawFlagDecal;
 constexpr uint32_t kStaticDecalFormat = 3;
 constexpr uint32_t kTriangleBytes = 72;
 constexpr uint32_t kSkinnedVertexBytes = 32;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -97,4 +98,33 @@ TEST(EffectsEntityHooks, TheHooksPauseTheEmittersUnderAnEffectEntity)
     hooks.SetEmittersPaused(int32_t(effect->GetId()), true);
     EXPECT_TRUE(a->GetPaused());
     EXPECT_FALSE(b->GetPaused()) << "not under the entity";
+}
+
+TEST(EffectsEntityHooks, ParticlesTakeTheWorldsLightColoursOfTheirBox)
+{
+    // Two adding lights and a multiplying one reach the box; a fourth does
+    // not. The particle renderer's lit emitters get the sums the world
+    // answers for its scene queries.
+    SRainRig rig;
+    std::vector<CTestLight> lights;
+    lights.emplace_back(3.0f, true, Vec4(0.5f, 0.0f, 0.0f, 0.0f));
+    lights.emplace_back(2.0f, true, Vec4(0.0f, 0.25f, 0.0f, 0.0f));
+    lights.emplace_back(1.0f, true, Vec4(0.5f, 0.5f, 1.0f, 1.0f), true);
+    lights.emplace_back(4.0f, false, Vec4(9.0f, 9.0f, 9.0f, 9.0f));
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        rig.fixture.scene->lights[uint16_t(i + 1)] = &lights[i];
+        rig.fixture.scene->lightOrder.push_back(uint16_t(i + 1));
+    }
+    CEffectsEntityHooks hooks([&rig] { return rig.world.get(); });
+    const AABB box(Vec3(-1, -1, -1), Vec3(1, 1, 1));
+    Vec4 add(7, 7, 7, 7), mult(7, 7, 7, 7);
+    hooks.GetParticleLighting(0, box, 0, add, mult);
+    EXPECT_EQ(add, Vec4(0.5f, 0.25f, 0.0f, 0.0f));
+    EXPECT_EQ(mult, Vec4(0.5f, 0.5f, 1.0f, 1.0f));
+
+    CEffectsEntityHooks none([] { return static_cast<CWorld*>(nullptr); });
+    none.GetParticleLighting(0, box, 0, add, mult);
+    EXPECT_EQ(add, Vec4(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(mult, Vec4(1.0f, 1.0f, 1.0f, 1.0f));
 }

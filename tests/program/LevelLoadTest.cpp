@@ -221,10 +221,10 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
     std::filesystem::remove(commands);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 0")) << run.output;
-    // The first level gave its kit and animation assets back: the second
-    // holds its own eleven, once.
+    // The first level gave its kit and animation assets and its scorch
+    // picture back: the second holds its own twelve, once.
     EXPECT_TRUE(run.Has("report: physics: kit assets cached 30, held by the level 7: ")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: resource handles held 11\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: resource handles held 12\n")) << run.output;
     // The first level's area physics meshes went with its areas: each area
     // of the second is held once.
     const std::string floor = "report: physics/mesh: data\\levels\\sample\\floor: ";

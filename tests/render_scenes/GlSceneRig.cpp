@@ -191,22 +191,10 @@ CGlSceneRig::CGlSceneRig()
             p[2] = uint8_t(v - 20);
             p[3] = 255;
         }
-    // Discs, soft at their rims: the flare's (white) and the decal's (red
-    // with a white ring).
-    std::vector<uint8_t> disc(32 * 32 * 4), decal(32 * 32 * 4);
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x)
-        {
-            const float dx = (float(x) + 0.5f) / 16.0f - 1.0f, dy = (float(y) + 0.5f) / 16.0f - 1.0f;
-            const float r = std::sqrt(dx * dx + dy * dy);
-            const uint8_t a = uint8_t(255.0f * std::clamp((1.0f - r) * 4.0f, 0.0f, 1.0f));
-            const uint8_t ring = r > 0.6f && r < 0.75f ? 255 : 30;
-            const uint8_t white[4] = {255, 255, 255, a}, red[4] = {230, ring, ring, a};
-            std::memcpy(&disc[(y * 32 + x) * 4], white, 4);
-            std::memcpy(&decal[(y * 32 + x) * 4], red, 4);
-        }
-    m_discTexture = MakeTexture(32, 32, disc);
-    m_decalTexture = MakeTexture(32, 32, decal);
+    // The flare's disc, white, soft at its rim (the decal's is the same
+    // disc in red).
+    m_discTexture = MakeTexture(32, 32, DiscTexels(false));
+    m_decalTexture = MakeTexture(32, 32, DiscTexels(true));
     m_decals = std::make_unique<CDecalRenderer>(*m_renderer);
     m_decals->Init(4096);
     const uint16_t floorTexture = MakeTexture(64, 64, checker);
@@ -474,7 +462,24 @@ SRenderLight& CGlSceneRig::AddLight(int32_t kind, const Vec3& position, const Ve
     return light;
 }
 
-void CGlSceneRig::AddDecal(const Vec3& centre, float radius)
+std::vector<uint8_t> CGlSceneRig::DiscTexels(bool red)
+{
+    // Soft at its rim; the red one with a white ring.
+    std::vector<uint8_t> disc(32 * 32 * 4);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+        {
+            const float dx = (float(x) + 0.5f) / 16.0f - 1.0f, dy = (float(y) + 0.5f) / 16.0f - 1.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const uint8_t a = uint8_t(255.0f * std::clamp((1.0f - r) * 4.0f, 0.0f, 1.0f));
+            const uint8_t ring = r > 0.6f && r < 0.75f ? 255 : 30;
+            const uint8_t texel[4] = {uint8_t(red ? 230 : 255), uint8_t(red ? ring : 255), uint8_t(red ? ring : 255), a};
+            std::memcpy(&disc[(y * 32 + x) * 4], texel, 4);
+        }
+    return disc;
+}
+
+void CGlSceneRig::AddDecal(const Vec3& centre, float radius, uint16_t texture)
 {
     // Two triangles of "Util" vertices (position, colour, two unused words)
     // just above the floor: a decal's vertices carry no texture coordinates,
@@ -504,7 +509,7 @@ void CGlSceneRig::AddDecal(const Vec3& centre, float radius)
                                 (radius - centre.z) * span, -y, 1);
     // Tangent x, bitangent -z, normal +y.
     decal.companion = Matrix44(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
-    decal.textures[0] = m_decalTexture;
+    decal.textures[0] = texture != 0 ? texture : m_decalTexture;
     decal.parameters[1] = 1.0f;
     m_decals->DrawStaticDecal(Frame().GetRenderList(0), decal, 1.0f, SDecalEnvironment());
 }
@@ -528,7 +533,8 @@ private:
 };
 } // namespace
 
-void CGlSceneRig::AddSkinnedDecal(const Vec3& centre, float radius, const Vec3& offset, float partValue)
+void CGlSceneRig::AddSkinnedDecal(const Vec3& centre, float radius, const Vec3& offset, float partValue,
+                                  uint16_t texture)
 {
     // The bone buffer holds the shaders' whole bone block; bone 0 moves by
     // offset (three column forms).
@@ -573,7 +579,7 @@ void CGlSceneRig::AddSkinnedDecal(const Vec3& centre, float radius, const Vec3& 
     material.vertexCount = 6;
     material.partStarts = &partStart;
     material.partCount = 1;
-    material.textures[0] = m_decalTexture;
+    material.textures[0] = texture != 0 ? texture : m_decalTexture;
     material.parameters[1] = 1.0f;
     material.halfSize = radius;
     CRigSkinnedMesh mesh(centre + offset, partValue);

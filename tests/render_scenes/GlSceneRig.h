@@ -120,12 +120,17 @@ public:
                            bool shadows);
 
     // A decal lying on the floor: a red disc of radius around centre,
-    // through the decal renderer.
-    void AddDecal(const Vec3& centre, float radius);
+    // through the decal renderer; texture: its colour texture (0: the
+    // rig's own red disc).
+    void AddDecal(const Vec3& centre, float radius, uint16_t texture = 0);
     // The same disc as a decal cut from a skinned mesh: its vertices at
     // centre, moved by the mesh's one bone (a translation by offset), its
     // part of the mesh at value partValue (1 whole, below 1 dissolving).
-    void AddSkinnedDecal(const Vec3& centre, float radius, const Vec3& offset, float partValue);
+    void AddSkinnedDecal(const Vec3& centre, float radius, const Vec3& offset, float partValue,
+                         uint16_t texture = 0);
+    // The rig's disc, 32 x 32 RGBA8, its alpha the disc's shape: the
+    // flare's white one, or the decals' red one (red).
+    static std::vector<uint8_t> DiscTexels(bool red);
     // A flare entity's source at position: an additive white billboard of
     // half size with an occlusion test of querySize pixels fading at
     // fadeSpeed a second.

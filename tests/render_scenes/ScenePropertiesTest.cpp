@@ -2,7 +2,8 @@
 // floor behind the box and leaves the open floor as it was; the sun's view
 // bias moves its casters away from the sun; a flare fades
 // when its occlusion quad is hidden and stays when it is not; a skinned
-// decal is drawn where its bone puts it, fainter while its part dissolves.
+// decal is drawn where its bone puts it, fainter while its part dissolves;
+// a decal whose picture has not arrived yet is not drawn.
 #include "GlSceneRig.h"
 
 #include "console/definitions/RendererVars.h"
@@ -153,6 +154,46 @@ TEST_F(ScenePropertiesTest, ASkinnedDecalFollowsItsBoneAndFadesWithItsPart)
     EXPECT_NEAR(atCentre[2], atCentre[0], 6) << "and gone from its rest place";
     EXPECT_GT(atCentre[3], atCentre[0] + 15) << "a dissolving part's disc still shows";
     EXPECT_LT(atCentre[3], atCentre[1] - 15) << "but fainter";
+}
+
+// A decal is often made in the frame that first asks for its picture (a
+// shot's mark): in that frame the texture shows the renderer's opaque
+// black default, and the decal must leave the floor as it is rather than
+// cover its square in black; once the picture has arrived it shows.
+TEST_F(ScenePropertiesTest, ADecalWaitsForItsPicture)
+{
+    const Vec3 centre(0.0f, 0.0f, 0.6f);
+    uint32_t cx = 0, cy = 0, ex = 0, ey = 0;
+    rig.ScreenOf(centre, cx, cy);
+    // Inside the decal's square, outside its disc.
+    rig.ScreenOf(centre + Vec3(0.52f, 0.0f, 0.52f), ex, ey);
+    for (const bool skinned : {false, true})
+    {
+        SCOPED_TRACE(skinned ? "skinned" : "placed");
+        auto render = [&](uint16_t texture) {
+            rig.BeginScene();
+            rig.SetSun(Vec3(-0.5f, -1.0f, -0.4f), Vec3(0.9f, 0.88f, 0.8f), false);
+            if (texture != 0 && skinned)
+                rig.AddSkinnedDecal(centre, 0.6f, Vec3(0, 0, 0), 1.0f, texture);
+            else if (texture != 0)
+                rig.AddDecal(centre, 0.6f, texture);
+            return rig.Render();
+        };
+        const std::vector<uint8_t> floor = render(0);
+        const uint16_t texture = rig.MakeTexture(32, 32, CGlSceneRig::DiscTexels(true));
+        ASSERT_NE(texture, 0);
+        const std::vector<uint8_t> loading = render(texture);
+        rig.WaitForTextures();
+        const std::vector<uint8_t> arrived = render(texture);
+        ASSERT_FALSE(floor.empty() || loading.empty() || arrived.empty());
+        const SRgb bare = MeanAt(floor, cx, cy), first = MeanAt(loading, cx, cy), shown = MeanAt(arrived, cx, cy);
+        EXPECT_NEAR(first.Sum(), bare.Sum(), 12) << "still loading: the floor at the centre as it was";
+        EXPECT_NEAR(MeanAt(loading, ex, ey).Sum(), MeanAt(floor, ex, ey).Sum(), 12)
+            << "still loading: the square's corner as it was";
+        EXPECT_GT(shown.r - shown.g, bare.r - bare.g + 60) << "arrived: the red disc";
+        EXPECT_NEAR(MeanAt(arrived, ex, ey).Sum(), MeanAt(floor, ex, ey).Sum(), 12)
+            << "arrived: clear outside the disc";
+    }
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -51,7 +54,9 @@ public:
 
 struct SFixture
 {
-    SFixture() : files(String(std::filesystem::current_path().c_str())), scriptSystem(&files, &variables)
+    // The user folder lies in a scratch folder of the run's own, so a replay
+    // leaves nothing where it was started.
+    SFixture() : files(String(ScratchRoot().c_str())), scriptSystem(&files, &variables)
     {
         scriptSystem.Start();
         SSaveServices services;
@@ -62,6 +67,13 @@ struct SFixture
         saves->CreateProfile(String("fuzz"), false);
         saves->ActivateProfile(String("fuzz"), false, false);
         path = std::string(saves->GetSavePath().GetText()) + "\\save_input.bin";
+    }
+    static std::string ScratchRoot()
+    {
+        const std::filesystem::path root =
+            std::filesystem::temp_directory_path() / ("corv_fuzz_save_load_" + std::to_string(getpid()));
+        std::filesystem::create_directories(root);
+        return root.string();
     }
     CFileSystem files;
     CNoScriptVariables variables;

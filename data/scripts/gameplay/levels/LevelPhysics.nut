@@ -91,6 +91,7 @@ q_LevelPhysics <- {
         if (Belt != 0)
             ::CEntity.DeleteById(Belt)
         Belt = 0
+        ReleaseScorchPicture()
         Pending = []
         Time = 0.0
         Broken = false
@@ -124,6 +125,7 @@ q_LevelPhysics <- {
             return
         if ("Skeleton" in breakable)
             MakeSkeleton(controller, breakable.Skeleton, position)
+        HoldScorchPicture()
         Pending.append({ At = breakable.Explosion.Delay, Kind = "break", Controller = controller,
                          Explosion = breakable.Explosion })
         Pending.append({ At = breakable.Explosion.Delay + 0.5, Kind = "count", Position = position })
@@ -278,11 +280,29 @@ q_LevelPhysics <- {
     }
 
     // The explosion's mark on what lies under the position: its size (m)
-    // and picture (null: the plain default). It has none yet: a picture
-    // first loaded when the box blows up would be streamed in while the
-    // level is played.
+    // and picture (tools/levelgen's; the decal draws name + "_d").
     ScorchSize = 1.5
-    ScorchName = null
+    ScorchName = "sample_scorch"
+    // The scorch's picture, held from when the breakable is made until the
+    // level goes, so that it is loaded with the level rather than streamed
+    // in while the level is played, when the box blows up (null: none held).
+    ScorchPicture = null
+    HoldScorchPicture = function()
+    {
+        ReleaseScorchPicture()
+        ScorchPicture = ::CTextureRes.CreateTexture(ScorchName + "_d")
+        if (::CTextureRes.IsTextureNull(ScorchPicture))
+        {
+            print("level physics: the scorch's picture " + ScorchName + "_d does not load\n")
+            ScorchPicture = null
+        }
+    }
+    ReleaseScorchPicture = function()
+    {
+        if (ScorchPicture != null)
+            ::CTextureRes.RemoveTexture(ScorchPicture)
+        ScorchPicture = null
+    }
     Scorch = function(position)
     {
         local hit = ::QPhysic.Trace(position.X, position.Y, position.Z + 3.0, position.X, position.Y, position.Z - 1.0,
@@ -339,6 +359,9 @@ q_LevelPhysics <- {
         }
     }
 }
+
+if ("q_Level" in getroottable())
+    q_Level.OnRelease.append(function() { ::q_LevelPhysics.ReleaseScorchPicture() })
 
 // The world object's step after physics also runs the level's pending
 // work (once, however often this file runs).
