@@ -375,14 +375,18 @@ public:
     void RemapWeaponStencilStates(uint32_t bucket);
 
     // --- Mirror (passes/Renderer_mirror.cpp; render job) ---------------------
-    // With the frame's mirror on (mode above 0, blend above 0) and anything
-    // in the mirror buckets 1 to 4: the scene reflected in the mirror's
+    // With the frame's mirror on (mode above 0, blend above 0), anything
+    // in the mirror buckets 1 to 4 and a surface that shows the mirror
+    // (MirrorShownThisFrame) to be composed: the scene reflected in the mirror's
     // plane, drawn from camera set 5 into target 27 with its own depth
     // (target 29), what lies behind the plane left out. The compose pass
     // then hands it to the surfaces that show the mirror (slot 14).
     // Returns whether it drew; the frame's mirror blend reaches the
     // shaders through view register 12 only then.
     bool RenderMirror();
+    // A record of the compose pass's opaque buckets (16 to 19) whose
+    // program samples the reflection, with the opaque meshes drawn.
+    bool MirrorShownThisFrame();
     // Frames whose mirror pass drew, and the records it drew, so far.
     uint32_t GetMirrorFrameCount() const { return m_mirrorFrames; }
     uint64_t GetMirrorRecordCount() const { return m_mirrorRecords; }

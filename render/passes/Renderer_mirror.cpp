@@ -1,7 +1,25 @@
 // The mirror pass: the scene once more, from the main camera reflected in
 // the mirror's plane, into a target of its own that the mirror's surfaces
 // sample when the compose pass draws them.
+#include "console/definitions/RendererVars.h"
 #include "render/Renderer.h"
+
+bool CRenderer::MirrorShownThisFrame()
+{
+    // Only the compose pass binds the reflection, and it draws these
+    // buckets only with the opaque meshes on. The buckets hold what the
+    // visibility found on screen: a mirror out of view costs no pass.
+    if (r_draw_opaques.GetInt() == 0)
+        return false;
+    for (uint32_t bucket : {16u, 17u, 18u, 19u})
+        for (uint32_t entry : m_buckets[bucket])
+        {
+            const SShaderProgram* program = m_shaders.Find(BucketRecord(entry).shaderProgram);
+            if (program != nullptr && program->showsMirror)
+                return true;
+        }
+    return false;
+}
 
 bool CRenderer::RenderMirror()
 {
@@ -10,7 +28,8 @@ bool CRenderer::RenderMirror()
     for (uint32_t bucket = BUCKET_MIRROR; bucket <= BUCKET_MIRROR_SKY_ALPHA_TEST; ++bucket)
         records += m_buckets[bucket].Count();
     const CRenderTarget& colour = m_targets[TARGET_MIRROR];
-    if (frame.mirrorMode <= 0 || !(frame.mirrorBlend > 0.0f) || records == 0 || colour.width == 0)
+    if (frame.mirrorMode <= 0 || !(frame.mirrorBlend > 0.0f) || records == 0 || colour.width == 0 ||
+        !MirrorShownThisFrame())
         return false;
 
     CRenderMarker marker(m_device, "Mirror");

@@ -1,5 +1,6 @@
 // The mirror pass: when it draws (the frame's mirror on, its blend above
-// 0, something in its buckets), its buckets in order, the camera it draws
+// 0, something in its buckets, a surface on screen that shows it), its
+// buckets in order, the camera it draws
 // from, the sky's unlit switch, and the blend it hands the compose pass.
 #include "FrameFixture.h"
 
@@ -44,22 +45,39 @@ protected:
 };
 } // namespace
 
-TEST_F(MirrorPassTest, ItDrawsOnlyWithTheMirrorOnAndSomethingToReflect)
+TEST_F(MirrorPassTest, ItDrawsOnlyWithTheMirrorOnSomethingToReflectAndASurfaceThatShowsIt)
 {
     struct SCase
     {
         int32_t mode;
         float blend;
         bool records;
+        // The program of the opaque record composed in bucket 19; null:
+        // none is composed.
+        const char* surface;
+        bool opaques;
         bool drawn;
     };
+    const char* const shows = "shaders\\opaque//FOG//ALLOW_MIRROR";
     const SCase cases[] = {
-        {2, 1.0f, true, true},  {1, 0.5f, true, true},   {0, 1.0f, true, false},
-        {1, 0.0f, true, false}, {2, 1.0f, false, false},
+        {2, 1.0f, true, shows, true, true},
+        {1, 0.5f, true, "shaders\\opaque\\ALLOW_MIRROR\\DETAIL_BLEND_MULTIPLY", true, true},
+        {0, 1.0f, true, shows, true, false},
+        {1, 0.0f, true, shows, true, false},
+        {2, 1.0f, false, shows, true, false},
+        // Nothing on screen reads the reflection: no surface of the
+        // mirror composed, one whose keyword only begins the same, or the
+        // opaque meshes switched off.
+        {2, 1.0f, true, nullptr, true, false},
+        {2, 1.0f, true, "shaders\\opaque//ALLOW_MIRROR_GLOW", true, false},
+        {2, 1.0f, true, shows, false, false},
     };
     for (const SCase& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", blend " << c.blend << ", records " << c.records);
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", blend " << c.blend << ", records " << c.records
+                                        << ", surface " << (c.surface != nullptr ? c.surface : "none")
+                                        << ", opaques " << c.opaques);
+        r_draw_opaques.SetInt(c.opaques ? 1 : 0);
         SetCamera();
         SRenderFrameData& frame = r->GetMainFrame();
         // A mirror camera that doubles x, told apart from the main one.
@@ -71,6 +89,8 @@ TEST_F(MirrorPassTest, ItDrawsOnlyWithTheMirrorOnAndSomethingToReflect)
             for (uint32_t bucket : {4u, 3u, 2u, 1u})
                 Add(bucket).baseVertex = int32_t(bucket);
         Add(9).baseVertex = 9;
+        if (c.surface != nullptr)
+            Add(19).shaderProgram = MakeProgram(c.surface);
         Frame();
         StartLog();
         const uint32_t before = r->GetMirrorFrameCount();
@@ -96,4 +116,5 @@ TEST_F(MirrorPassTest, ItDrawsOnlyWithTheMirrorOnAndSomethingToReflect)
         }
         r->GetMainFrame().GetRenderList(0).Reset();
     }
+    r_draw_opaques.SetInt(1);
 }
