@@ -260,6 +260,10 @@ public:
     // Opaque black bars around the HUD region (each only where the region
     // leaves a margin); the viewport is left on the last bar.
     void FillLetterbox();
+    // One view, and a back buffer of the scene target's size and format
+    // that the frame's render size fills: the scene can be drawn into the
+    // back buffer itself.
+    bool SceneTargetIsBackBufferTwin() const;
 
     // --- Draw buckets (frame/Renderer_buckets.cpp; render job) ---------------
     // Fills the 49 buckets from the render block's eight lists (culled by
