@@ -2,7 +2,9 @@
 // placeholders, the inline tags and the display-time rule.
 #include "animatix/AnimatixText.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "animatix/AnimatixManager.h"
 #include "console/definitions/GameVars.h"
@@ -71,48 +73,94 @@ UniString BuildText(const UniString& text)
     return result;
 }
 
+namespace
+{
+// Cuts one kind's tags out of t, keeping attributes parallel to it. The
+// result is the same as cutting the first tag from the start of the text
+// again and again, but done in one sweep: whatever lies before the last
+// opening tag, less the prefix's length, can no longer take part in a tag,
+// so it moves to the output once, and each cut moves only the text it
+// encloses (into the room the two removed tags leave), never the text after
+// it. The work is the text's length plus the enclosed lengths, where
+// cutting in place took the text's length for every tag.
+bool CutTags(std::u16string& t, std::vector<uint32_t>& attributes, const STagKind& kind, uint32_t colour,
+             bool& hasButtonIcons)
+{
+    const std::u16string_view prefix = kind.prefix;
+    const std::u16string_view closing = kind.closing;
+    const size_t join = prefix.size() - 1;
+    // The text is out followed by t[base, end); t before base is free room.
+    std::u16string out;
+    std::vector<uint32_t> outAttributes;
+    size_t base = 0;
+    bool cut = false;
+    for (;;)
+    {
+        const size_t c = t.find(prefix, base);
+        if (c == std::u16string::npos)
+            break;
+        // An opening tag without its ">", or without a closing tag at or
+        // after its end, stays as it is and ends this kind.
+        const size_t gt = t.find(u'>', c + prefix.size());
+        if (gt == std::u16string::npos)
+            break;
+        const size_t e = gt + 1;
+        const uint32_t value = kind.base + TagNumber(t, c + prefix.size(), gt);
+        if (value <= 32)
+            hasButtonIcons = true;
+        const size_t d = t.find(closing, e);
+        if (d == std::u16string::npos)
+            break;
+        if (attributes.size() != t.size())
+            attributes.assign(t.size(), 0);
+        cut = true;
+        // What lies before the last join-length units ahead of the tag is final.
+        const size_t keep = c - std::min(c - base, join);
+        out.append(t, base, keep - base);
+        outAttributes.insert(outAttributes.end(), attributes.begin() + std::ptrdiff_t(base),
+                             attributes.begin() + std::ptrdiff_t(keep));
+        // The enclosed text moves up against the closing tag's end, the
+        // units ahead of the opening tag up against the enclosed text.
+        const size_t enclosed = d + closing.size() - (d - e);
+        std::copy_backward(t.begin() + std::ptrdiff_t(e), t.begin() + std::ptrdiff_t(d),
+                           t.begin() + std::ptrdiff_t(d + closing.size()));
+        std::copy_backward(t.begin() + std::ptrdiff_t(keep), t.begin() + std::ptrdiff_t(c),
+                           t.begin() + std::ptrdiff_t(enclosed));
+        std::copy_backward(attributes.begin() + std::ptrdiff_t(keep), attributes.begin() + std::ptrdiff_t(c),
+                           attributes.begin() + std::ptrdiff_t(enclosed));
+        const uint32_t attribute = (value << 24) | (colour & 0xFFFFFFu);
+        std::fill(attributes.begin() + std::ptrdiff_t(enclosed), attributes.begin() + std::ptrdiff_t(d + closing.size()),
+                  attribute);
+        base = enclosed - (c - keep);
+        // Units the output holds may join what now follows them: the next
+        // search starts join-length units ahead of the enclosed text, so
+        // those units come back. The removed tags left at least that room.
+        const size_t ahead = c - keep;
+        const size_t back = std::min(join - ahead, out.size());
+        base -= back;
+        std::copy(out.end() - std::ptrdiff_t(back), out.end(), t.begin() + std::ptrdiff_t(base));
+        std::copy(outAttributes.end() - std::ptrdiff_t(back), outAttributes.end(),
+                  attributes.begin() + std::ptrdiff_t(base));
+        out.resize(out.size() - back);
+        outAttributes.resize(outAttributes.size() - back);
+    }
+    if (!cut)
+        return false;
+    out.append(t, base);
+    outAttributes.insert(outAttributes.end(), attributes.begin() + std::ptrdiff_t(base), attributes.end());
+    t.swap(out);
+    attributes.swap(outAttributes);
+    return true;
+}
+} // namespace
+
 UniString ParseTextTags(const UniString& text, uint32_t colour, std::vector<uint32_t>& attributes,
                         bool& hasButtonIcons)
 {
     std::u16string t = ToUnits(text);
     bool changed = false;
     for (const STagKind& kind : kTagKinds)
-    {
-        const std::u16string prefix = kind.prefix;
-        const std::u16string closing = kind.closing;
-        // Nothing before the last opening tag holds the prefix; only its
-        // tail may join what follows once the tag is cut out.
-        size_t from = 0;
-        for (;;)
-        {
-            const size_t c = t.find(prefix, from);
-            if (c == std::u16string::npos)
-                break;
-            // An opening tag without its ">", or without a closing tag at
-            // or after its end, stays as it is and ends this kind.
-            const size_t gt = t.find(u'>', c + prefix.size());
-            if (gt == std::u16string::npos)
-                break;
-            const size_t e = gt + 1;
-            const uint32_t value = kind.base + TagNumber(t, c + prefix.size(), gt);
-            if (value <= 32)
-                hasButtonIcons = true;
-            const size_t d = t.find(closing, e);
-            if (d == std::u16string::npos)
-                break;
-            if (attributes.size() != t.size())
-                attributes.assign(t.size(), 0);
-            changed = true;
-            t.erase(d, closing.size());
-            attributes.erase(attributes.begin() + std::ptrdiff_t(d), attributes.begin() + std::ptrdiff_t(d + closing.size()));
-            t.erase(c, e - c);
-            attributes.erase(attributes.begin() + std::ptrdiff_t(c), attributes.begin() + std::ptrdiff_t(e));
-            const uint32_t attribute = (value << 24) | (colour & 0xFFFFFFu);
-            for (size_t i = c; i < c + (d - e); ++i)
-                attributes[i] = attribute;
-            from = c >= prefix.size() - 1 ? c - (prefix.size() - 1) : 0;
-        }
-    }
+        changed = CutTags(t, attributes, kind, colour, hasButtonIcons) || changed;
     return changed ? FromUnits(t) : text;
 }
 

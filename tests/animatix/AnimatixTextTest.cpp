@@ -1,6 +1,7 @@
 // The text of 2D animation objects: building, the script setters, the
 // display-time rule, the tags, the font size search, wrapping and the
 // layout cache.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,83 @@ TEST(AnimatixText, ParseTextTags)
         ASSERT_EQ(attributes.size(), c.values.size());
         for (size_t i = 0; i < attributes.size(); ++i)
             EXPECT_EQ(attributes[i], c.values[i] == 0 ? 0u : (c.values[i] << 24) | rgb) << i;
+    }
+}
+
+// The tag rule read literally: the first tag from the start of the text is
+// cut, again and again. The sweep must give the same text and attributes
+// for nested, joined and broken tags alike.
+namespace
+{
+std::u16string CutLiterally(std::u16string t, std::vector<uint32_t>& attributes, bool& buttons)
+{
+    const struct
+    {
+        std::u16string prefix, closing;
+        uint32_t base;
+    } kinds[] = {{u"<BTN", u"</BTN>", 1}, {u"<I", u"</I>", 33}};
+    for (const auto& kind : kinds)
+        for (;;)
+        {
+            const size_t c = t.find(kind.prefix);
+            const size_t gt = c == std::u16string::npos ? c : t.find(u'>', c + kind.prefix.size());
+            if (gt == std::u16string::npos)
+                break;
+            uint32_t number = 0;
+            for (size_t i = c + kind.prefix.size(); i < gt && t[i] >= u'0' && t[i] <= u'9'; ++i)
+                number = std::min<uint32_t>(number * 10 + uint32_t(t[i] - u'0'), 1000000u);
+            const uint32_t value = kind.base + number;
+            buttons = buttons || value <= 32;
+            const size_t e = gt + 1, d = t.find(kind.closing, e);
+            if (d == std::u16string::npos)
+                break;
+            if (attributes.size() != t.size())
+                attributes.assign(t.size(), 0);
+            t.erase(d, kind.closing.size());
+            attributes.erase(attributes.begin() + std::ptrdiff_t(d),
+                             attributes.begin() + std::ptrdiff_t(d + kind.closing.size()));
+            t.erase(c, e - c);
+            attributes.erase(attributes.begin() + std::ptrdiff_t(c), attributes.begin() + std::ptrdiff_t(e));
+            std::fill(attributes.begin() + std::ptrdiff_t(c), attributes.begin() + std::ptrdiff_t(c + d - e),
+                      (value << 24) | 0x123456u);
+        }
+    return t;
+}
+} // namespace
+
+TEST(AnimatixText, ParseTextTagsCutsAsTheFirstTagFromTheStartAgainAndAgain)
+{
+    const std::u16string pieces[] = {u"<BTN", u"<BTN2>", u"</BTN>", u"<I", u"<I7>", u"</I>", u">", u"<", u"<B",
+                                     u"TN>", u"</B", u"</", u"I>", u"x", u"yz", u"\u00AC"};
+    const std::u16string fixed[] = {
+        u"<BTN1>a<BTN2>b</BTN>c</BTN>", u"<B<BTN>x</BTN>TN3>y</BTN>", u"<BTN>x</B</BTN>TN>", u"<<I>I</I>>a</I>",
+        u"<I</I>x</I>", u"<BTN<BTN>>a</BTN></BTN>", u"<I>a<BTN>b</I>c</BTN>",
+        // Units before a join become part of the next tag once it is cut.
+        u"<<<I>I>I</I>I>x</I>y</I>", u"<B<B<BTN>TN>TN>a</BTN>b</BTN>c</BTN>",
+    };
+    std::vector<std::u16string> texts(std::begin(fixed), std::end(fixed));
+    // Every text of up to eight pieces a small generator reaches.
+    uint32_t seed = 12345;
+    for (int n = 0; n < 4000; ++n)
+    {
+        std::u16string text;
+        const int count = 1 + int(seed % 8);
+        for (int i = 0; i < count; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        texts.push_back(text);
+    }
+    for (const std::u16string& text : texts)
+    {
+        std::vector<uint32_t> expected, attributes;
+        bool expectedButtons = false, buttons = false;
+        const std::u16string literal = CutLiterally(text, expected, expectedButtons);
+        const std::u16string swept = Units(ParseTextTags(FromUnits(text), 0xFF123456u, attributes, buttons));
+        ASSERT_EQ(swept, literal) << std::string(text.begin(), text.end());
+        ASSERT_EQ(attributes, expected) << std::string(text.begin(), text.end());
+        ASSERT_EQ(buttons, expectedButtons) << std::string(text.begin(), text.end());
     }
 }
 
