@@ -369,6 +369,12 @@ public:
     // to it and the rasteriser skips the rest of the water's patch. False
     // (and rect untouched) when no mask is in view.
     bool WaterMaskRect(uint32_t view, int32_t rect[4]);
+    // Adds record's bounds as view's main camera sees them (device x and y)
+    // to screen; false when the record has no valid bounds.
+    bool AddScreenBounds(const SDrawRecord& record, uint32_t view, AABB& screen);
+    // screen's pixel rectangle at the render size (left, top, right,
+    // bottom; rows top-down), a pixel wider on each side; false when empty.
+    bool ScreenPixelRect(const AABB& screen, int32_t rect[4]) const;
     // Draws a bucket with every record clipped to rect.
     void DrawClipped(uint32_t bucket, uint32_t view, const int32_t rect[4]);
     // The material pass of a view into the bound compose target.
@@ -389,8 +395,10 @@ public:
     // shaders through view register 12 only then.
     bool RenderMirror();
     // A record of the compose pass's opaque buckets (16 to 19) whose
-    // program samples the reflection, with the opaque meshes drawn.
-    bool MirrorShownThisFrame();
+    // program samples the reflection, with the opaque meshes drawn; clip
+    // (left, top, right, bottom in the mirror target's pixels) then holds
+    // the part of the reflection those records can read.
+    bool MirrorShownThisFrame(int32_t clip[4]);
     // Frames whose mirror pass drew, and the records it drew, so far.
     uint32_t GetMirrorFrameCount() const { return m_mirrorFrames; }
     uint64_t GetMirrorRecordCount() const { return m_mirrorRecords; }

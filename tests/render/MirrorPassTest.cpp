@@ -1,7 +1,7 @@
 // The mirror pass: when it draws (the frame's mirror on, its blend above
-// 0, something in its buckets, a surface on screen that shows it), its
-// buckets in order, the camera it draws
-// from, the sky's unlit switch, and the blend it hands the compose pass.
+// 0, something in its buckets, a surface on screen that shows it), the part
+// of its target it draws, its buckets in order, the camera it draws from,
+// the sky's unlit switch, and the blend it hands the compose pass.
 #include "FrameFixture.h"
 
 namespace
@@ -117,4 +117,59 @@ TEST_F(MirrorPassTest, ItDrawsOnlyWithTheMirrorOnSomethingToReflectAndASurfaceTh
         r->GetMainFrame().GetRenderList(0).Reset();
     }
     r_draw_opaques.SetInt(1);
+}
+
+// The surfaces read the reflection at their own screen column and mirrored
+// row: the pass draws only that part of the target (their screen rectangle
+// turned upside down, two texels wider each side), and all of it when a
+// surface has no bounds to place it by.
+TEST_F(MirrorPassTest, ItDrawsOnlyThePartOfTheReflectionTheSurfacesOnScreenRead)
+{
+    for (const bool bounded : {true, false})
+    {
+        SCOPED_TRACE(bounded ? "a surface with bounds" : "a surface without bounds");
+        SetCamera();
+        SRenderFrameData& frame = r->GetMainFrame();
+        frame.mirrorMode = 2;
+        frame.mirrorBlend = 1.0f;
+        Add(1).baseVertex = 1;
+        // x -0.5..0.5, y 0..0.5 at depths 2..4: on screen x -0.25..0.25, y
+        // 0..0.25 (device units, y up).
+        SDrawRecord& glass = Add(19);
+        glass.shaderProgram = MakeProgram("shaders\\opaque//ALLOW_MIRROR");
+        glass.flags = bounded ? 1 : 0;
+        const float low[3] = {-0.5f, 0.0f, 2.0f}, high[3] = {0.5f, 0.5f, 4.0f};
+        std::memcpy(glass.boundsMin, low, sizeof(low));
+        std::memcpy(glass.boundsMax, high, sizeof(high));
+        Frame();
+        StartLog();
+        r->PrepareFrame();
+        r->PrepareDrawBuckets();
+        r->RenderFrame(0);
+        const gpu_test::CGpuLogReader log = Calls();
+        std::string scissor;
+        bool inside = false;
+        for (const gpu::SCallRecord& call : log.Calls())
+        {
+            if (call.operation == "BeginEvent")
+                inside = call.arguments == "Mirror";
+            if (inside && call.operation == "RSSetScissorRects")
+                scissor = call.arguments;
+        }
+        const int w = int(r->GetFrameView().renderWidth), h = int(r->GetFrameView().renderHeight);
+        const int side = int(r->GetRenderTarget(TARGET_MIRROR).width);
+        // The screen rectangle in pixels (rows top-down, a pixel wider).
+        const int left = int(std::floor(0.375f * float(w))) - 1, top = int(std::floor(0.375f * float(h))) - 1;
+        const int right = int(std::floor(0.625f * float(w))) + 2, bottom = int(std::floor(0.5f * float(h))) + 2;
+        const double sx = double(side) / w, sy = double(side) / h;
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%d %d %d %d", std::max(int(std::floor(left * sx)) - 2, 0),
+                      std::max(int(std::floor((h - bottom) * sy)) - 2, 0), std::min(int(std::ceil(right * sx)) + 2, side),
+                      std::min(int(std::ceil((h - top) * sy)) + 2, side));
+        if (bounded)
+            EXPECT_EQ(scissor, expected);
+        else
+            EXPECT_EQ(scissor, "0 0 " + std::to_string(side) + " " + std::to_string(side));
+        r->GetMainFrame().GetRenderList(0).Reset();
+    }
 }
