@@ -137,16 +137,10 @@ TEST_F(MirrorPassTest, ItDrawsOnlyThePartOfTheReflectionTheSurfacesOnScreenRead)
         // 0..0.25 (device units, y up).
         SDrawRecord& glass = Add(19);
         glass.shaderProgram = MakeProgram("shaders\\opaque//ALLOW_MIRROR");
-        glass.flags = bounded ? 1 : 0;
-        const float low[3] = {-0.5f, 0.0f, 2.0f}, high[3] = {0.5f, 0.5f, 4.0f};
-        std::memcpy(glass.boundsMin, low, sizeof(low));
-        std::memcpy(glass.boundsMax, high, sizeof(high));
-        Frame();
-        StartLog();
-        r->PrepareFrame();
-        r->PrepareDrawBuckets();
-        r->RenderFrame(0);
-        const gpu_test::CGpuLogReader log = Calls();
+        SetBounds(glass, {-0.5f, 0.0f, 2.0f}, {0.5f, 0.5f, 4.0f});
+        if (!bounded)
+            glass.flags = 0;
+        const gpu_test::CGpuLogReader log = RenderLoggedFrame();
         std::string scissor;
         bool inside = false;
         for (const gpu::SCallRecord& call : log.Calls())
