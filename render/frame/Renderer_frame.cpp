@@ -71,6 +71,7 @@ void CRenderer::PrepareFrame()
     m_view.firstView = 0;
     m_view.endView = frame.camera.stereo ? 2 : 1;
     m_view.mirrorDrawn = false;
+    m_view.mirrorOn = false;
     m_blinkDue = true;
 }
 

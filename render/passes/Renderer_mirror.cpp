@@ -60,9 +60,11 @@ bool CRenderer::RenderMirror()
     for (uint32_t bucket = BUCKET_MIRROR; bucket <= BUCKET_MIRROR_SKY_ALPHA_TEST; ++bucket)
         records += m_buckets[bucket].Count();
     const CRenderTarget& colour = m_targets[TARGET_MIRROR];
+    if (frame.mirrorMode <= 0 || !(frame.mirrorBlend > 0.0f) || records == 0 || colour.width == 0)
+        return false;
+    m_view.mirrorOn = true;
     int32_t clip[4];
-    if (frame.mirrorMode <= 0 || !(frame.mirrorBlend > 0.0f) || records == 0 || colour.width == 0 ||
-        !MirrorShownThisFrame(clip))
+    if (!MirrorShownThisFrame(clip))
         return false;
 
     CRenderMarker marker(m_device, "Mirror");

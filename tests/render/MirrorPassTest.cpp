@@ -100,11 +100,12 @@ TEST_F(MirrorPassTest, ItDrawsOnlyWithTheMirrorOnSomethingToReflectAndASurfaceTh
         const gpu_test::CGpuLogReader log = Calls();
         EXPECT_EQ(r->GetMirrorFrameCount() - before, c.drawn ? 1u : 0u);
         EXPECT_EQ(Drawn(log, "Mirror"), c.drawn ? (std::vector<int>{1, 2, 3, 4}) : std::vector<int>{});
-        // The surfaces that show the mirror read its blend, 0 without a
-        // reflection this frame.
+        // The shaders read the blend while the mirror is on, drawn or not
+        // (a skipped pass leaves nothing composed that reads it), 0 else.
         const std::vector<std::vector<float>> compose = ViewUploads(log, "Compose");
         ASSERT_FALSE(compose.empty());
-        EXPECT_EQ(compose[0][12 * 4], c.drawn ? c.blend : 0.0f);
+        const bool on = c.mode > 0 && c.blend > 0.0f && c.records;
+        EXPECT_EQ(compose[0][12 * 4], on ? c.blend : 0.0f);
         if (c.drawn)
         {
             // From the mirror's camera; the sky's buckets unlit.
