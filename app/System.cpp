@@ -175,7 +175,10 @@ void CSystem::RequestQuit(bool force)
             return;
     }
     if (GetStartupState() == STARTUP_MAIN_MENU)
+    {
+        m_services.menus->RevertUnkeptChanges();
         m_services.saves->RequestSave(1, true);
+    }
     m_running = false;
 }
 

@@ -125,6 +125,9 @@ public:
     virtual void StartPlayback(int instance, float startTime) {}
     // True while the instance still has frames.
     virtual bool IsPlaying(int instance) { return false; }
+    // Whether a movie of that name is there to play (a segment list or a
+    // movie file, as PlayMovie resolves the name).
+    virtual bool MovieExists(const char* movie) { return false; }
     // Stops the instance's movie, fading over that many seconds (0: at once).
     virtual void StopMovie(int instance, float fadeSeconds) {}
     virtual void PauseMovie(int instance) {}

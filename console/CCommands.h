@@ -66,6 +66,9 @@ public:
     {
         TMap<int32_t, TDynArray<String>> commands;
         int32_t overlongCommand = -1;
+        // The line ended inside a quote (a cut line: its last word is not
+        // what was written).
+        bool openQuote = false;
     };
 
     // The program's registry: built on first use, so commands may be
@@ -118,8 +121,13 @@ public:
     // whose first command word names a variable flagged CVF_NOT_SAVED. Every
     // other line runs in Execute mode; failures do not stop the text, and
     // each failed line is said once through the core message sink with the
-    // command's answer (naming fileName when given), unless the command said
-    // through the sink itself why it failed. False only for an empty text.
+    // command's answer (naming fileName and the line's number when given),
+    // unless the command said through the sink itself why it failed. A file
+    // whose last line has no line end and ends inside a quote was cut (the
+    // settings writer ends every line, and leaves a quote open only before
+    // a line end, after a value's last backslash): that line is said and
+    // not run. Lines are shown with their bytes outside printable ASCII as
+    // \xHH. False only for an empty text.
     bool ExecFileLines(const String& text, const String& fileName = String());
     // Reads a whole file as text through fileSystem (an in-memory file
     // first, else a loose or archived one) and runs it with ExecFileLines.
@@ -146,14 +154,22 @@ public:
 
 private:
     // The rest of a command file that waits for the hold to end.
+    // A command line of a file and its number there (1 for the first).
+    struct SFileLine
+    {
+        String text;
+        int32_t number = 0;
+        // The file's last line, with no line end after it.
+        bool unended = false;
+    };
     struct SHeldLines
     {
         String fileName;
-        std::vector<String> lines;
+        std::vector<SFileLine> lines;
     };
     // Runs the lines (see ExecFileLines); the lines not run when
     // the hold answers true go to the back of m_held.
-    void RunFileLines(const std::vector<String>& lines, const String& fileName);
+    void RunFileLines(const std::vector<SFileLine>& lines, const String& fileName);
     bool Holding() const { return m_hold && m_hold(); }
 
     TMap<String, CRegisteredFunction> m_functions;

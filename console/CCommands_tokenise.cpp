@@ -56,6 +56,8 @@ void CCommands::Tokenise(const String& line, CParsedLine& out)
     {
         const char c = i < length ? text[i] : '\0';
         const bool escaped = i > 0 && text[i - 1] == '\\';
+        if (i == length)
+            out.openQuote = quote != QUOTE_NONE;
         bool separator;
         if (i == length)
             separator = true;

@@ -87,6 +87,11 @@ public:
     virtual void FetchScriptMenuManager() {}
     virtual void Shutdown() {}
     virtual void ReleaseHeldObjects() {}
+    // The program is about to quit and write the settings: a change the
+    // player has not kept yet (an options page's keep-changes question is
+    // open) is undone first, as the question's countdown would undo it, so
+    // the settings never store a value the player did not confirm.
+    virtual void RevertUnkeptChanges() {}
 
     // ---- Keys (input routing)
 

@@ -140,7 +140,10 @@ bool CopyResolved(const std::string& source, const std::string& target, bool ove
         copied = overwrite ? rename(temporary.c_str(), target.c_str()) == 0 : LinkWithoutReplacing(temporary, target);
     if (!copied)
     {
+        // The caller reads the system's reason from errno.
+        const int error = errno;
         unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     // The file is in place; a folder that cannot be synced is reported as a

@@ -1,5 +1,7 @@
 #include "filesystem/FileStd.h"
 
+#include <cerrno>
+
 #include <string>
 
 #include "filesystem/TextView.h"
@@ -40,8 +42,16 @@ bool CFileStd::Open(const String& path, uint8_t mode)
     if (IsOpen())
         Close();
     m_handle = QNSys::FileOpen(CText(path), mode);
-    if (!IsOpen() && mode != kModeRead && CreateFoldersAlong(View(path)))
-        m_handle = QNSys::FileOpen(CText(path), mode);
+    if (!IsOpen() && mode != kModeRead)
+    {
+        // errno keeps the system's reason for the failure: the retry's when
+        // the folders were made, else the first open's.
+        const int error = errno;
+        if (CreateFoldersAlong(View(path)))
+            m_handle = QNSys::FileOpen(CText(path), mode);
+        else
+            errno = error;
+    }
     m_path = IsOpen() ? path : String();
     return IsOpen();
 }

@@ -190,6 +190,11 @@ int32_t CFileSystem::GetFileSize(const String& path)
     return info != nullptr ? int32_t(info->size) : -1;
 }
 
+uint64_t CFileSystem::GetFileWriteTime(const String& path) const
+{
+    return QNSys::GetFileWriteTime(CText(DiskPath(path)));
+}
+
 bool CFileSystem::FileExists(const String& path)
 {
     CMutexLock lock(m_mutex);

@@ -130,6 +130,11 @@ public:
     bool ReadFileToArray(const String& path, TDynArray<uint8_t>& array);
     // Size of the loose file, else of the archive entry, else -1.
     int32_t GetFileSize(const String& path);
+    // The last write of a loose file (FILETIME units: 100 ns since 1601);
+    // 0 for anything else.
+    uint64_t GetFileWriteTime(const String& path) const;
+    // The operating system's path of a loose file, as a user finds it.
+    String GetDiskPath(const String& path) const { return DiskPath(path); }
     bool FileExists(const String& path);
     // True when the file now holds exactly the text (an existing in-memory
     // file is replaced, not overwritten in place).

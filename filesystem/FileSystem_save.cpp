@@ -4,6 +4,8 @@
 #include "core/QNSysCopy.h"
 #include "filesystem/TextView.h"
 
+#include <cerrno>
+
 bool CFileSystem::SaveBufferAtomically(const String& path, const void* bytes, uint32_t n)
 {
     return SaveBufferWhole(path, bytes, n, false);
@@ -29,6 +31,10 @@ bool CFileSystem::SaveBufferWhole(const String& path, const void* bytes, uint32_
     if (saved)
         saved = durable ? QNSys::FileCopyFlushed(CText(DiskPath(part)), CText(DiskPath(path)))
                         : CopyFile(part, path, true);
+    // The caller reads the system's reason for a failure from errno: the
+    // clean-up must not replace it.
+    const int error = errno;
     DeleteFile(part);
+    errno = error;
     return saved;
 }

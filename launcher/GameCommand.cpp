@@ -1,5 +1,8 @@
 #include "launcher/GameCommand.h"
 
+#include <cerrno>
+#include <cstring>
+
 std::vector<std::string> GameArguments(const std::string& program, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv;
@@ -21,7 +24,15 @@ std::string JoinedWithBlanks(const std::vector<std::string>& words)
     return text;
 }
 
-std::string FailureMessage(const std::string& triedCommandLine)
+std::string FailureMessage(const std::string& triedCommandLine, int error)
 {
-    return "Cannot start game (path: '" + triedCommandLine + "')";
+    std::string why;
+    switch (error)
+    {
+    case ENOENT: why = "the game program is missing"; break;
+    case EACCES: why = "the game program may not be executed"; break;
+    case ENOEXEC: why = "the game file is not a program this system runs"; break;
+    default: why = "the system refused"; break;
+    }
+    return "Cannot start game (path: '" + triedCommandLine + "'): " + why + " (" + std::strerror(error) + ")";
 }

@@ -17,6 +17,8 @@ std::vector<std::string> GameArguments(const std::string& program, const std::ve
 std::string JoinedWithBlanks(const std::vector<std::string>& words);
 
 // The failure message's title and its text for the command line that was
-// tried.
+// tried and the errno value the start failed with: the message says why
+// (the program is missing, may not be executed, is no program, or the
+// system's own words for anything else).
 inline constexpr char kFailureTitle[] = "Corvane Launcher";
-std::string FailureMessage(const std::string& triedCommandLine);
+std::string FailureMessage(const std::string& triedCommandLine, int error);

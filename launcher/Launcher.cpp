@@ -4,6 +4,8 @@
 #include "launcher/GameBuild.h"
 #include "launcher/GameCommand.h"
 
+#include <cerrno>
+
 bool RunLauncher(const std::vector<std::string>& arguments, const SLauncherSystem& system,
                  const SLauncherServices& services)
 {
@@ -12,9 +14,10 @@ bool RunLauncher(const std::vector<std::string>& arguments, const SLauncherSyste
 
     const EGameBuild build = ChooseTarget(system.newEnough, system.is64Bit, JoinedWithBlanks(arguments));
     const std::vector<std::string> argv = GameArguments(GameProgramPath(system.programFolder, build), arguments);
-    if (services.start && services.start(argv) == 0)
+    const int error = services.start ? services.start(argv) : ENOENT;
+    if (error == 0)
         return true;
     if (services.report)
-        services.report(kFailureTitle, FailureMessage(JoinedWithBlanks(argv)));
+        services.report(kFailureTitle, FailureMessage(JoinedWithBlanks(argv), error));
     return false;
 }

@@ -6,7 +6,7 @@
 // arguments passed on unchanged (the launcher's options too; the game ignores
 // words it does not know), and ends at once without waiting for the game.
 // When the game cannot be started, the player is told which command line was
-// tried. The launcher's exit status is always 0.
+// tried and why it did not start. The launcher's exit status is always 0.
 //
 // RunLauncher is the whole flow over the services below, so tests and the
 // benchmark drive it with their own; Main.cpp fills them for this machine.

@@ -1,6 +1,7 @@
 // The player's main side: slots, play requests, queries and the sound clock.
 #include "media/VideoPlayer.h"
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "render/RenderCommands.h"
 
@@ -128,25 +129,35 @@ void CVideoPlayer::DestroyInstance(int32_t id)
     Send(RC_VIDEO_DELETE, id);
 }
 
+std::string CVideoPlayer::ResolveMovie(const std::string& given) const
+{
+    std::string name = given;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (m_setup.files == nullptr)
+        return std::string();
+    CFileSystem& files = *m_setup.files;
+    auto exists = [&files](const std::string& path) { return files.FileExists(String(path.c_str())); };
+    if (EndsWithFirst(name, ".avi") || EndsWithFirst(name, ".lst"))
+        return exists(name) ? name : std::string();
+    if (exists(name + ".lst"))
+        return name + ".lst";
+    if (exists(name + ".avi"))
+        return name + ".avi";
+    return std::string();
+}
+
 bool CVideoPlayer::PlayMovie(int32_t id, const SMovieParameters& parameters)
 {
     std::string name(parameters.name, strnlen(parameters.name, sizeof(parameters.name)));
-    std::replace(name.begin(), name.end(), '\\', '/');
     if (m_setup.files == nullptr)
         return false;
-    CFileSystem& files = *m_setup.files;
-    auto exists = [&files](const std::string& path) { return files.FileExists(String(path.c_str())); };
-    std::string resolved;
-    if (EndsWithFirst(name, ".avi") || EndsWithFirst(name, ".lst"))
+    const std::string resolved = ResolveMovie(name);
+    if (resolved.empty())
     {
-        if (exists(name))
-            resolved = name;
+        ReportRefusedFile("Movie", name.c_str(), "there is no such file");
+        return false;
     }
-    else if (exists(name + ".lst"))
-        resolved = name + ".lst";
-    else if (exists(name + ".avi"))
-        resolved = name + ".avi";
-    if (resolved.empty() || resolved.size() > kMaxMovieName)
+    if (resolved.size() > kMaxMovieName)
         return false;
     if (parameters.notifyFrontEnd != 0)
         m_setup.titles->OnMovieTitle(resolved);

@@ -80,8 +80,12 @@ public:
     // A new slot's id (from 1, never reused).
     int32_t CreateInstance(const std::string& name, bool fullscreen, int32_t priority);
     void DestroyInstance(int32_t id);
-    // Resolves the name (".lst" or ".avi", added when missing) and sends the
-    // play command; false, with nothing sent, when no such file exists or the
+    // The data path a movie name plays: the name itself when it ends in
+    // ".lst" or ".avi", else the name with ".lst" or, failing that, ".avi"
+    // added; "" when no such file exists (or no file system is linked).
+    std::string ResolveMovie(const std::string& name) const;
+    // Resolves the name and sends the play command; false, with nothing
+    // sent, when no such file exists (said once a file, naming it) or the
     // resolved name does not fit the record's 256-character field.
     bool PlayMovie(int32_t id, const SMovieParameters& parameters);
     void StopMovie(int32_t id, float fadeSeconds);

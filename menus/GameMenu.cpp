@@ -190,8 +190,7 @@ void CGameMenu::RebuildItems()
     }
     if (m_separatorLayout == SEPARATOR_PICTURE_AFTER_LAST && hasSeparatorStyle)
         AppendSeparator(true, kSeparatorAlignment);
-    if (CEventManager* events = m_manager.GetServices().events)
-        events->PostAfterFrames(1, menu_events::FocusPrevious(), nullptr, this);
+    PostFocusRestore(m_manager.GetServices().events);
 }
 
 void CGameMenu::AppendSeparator(bool picture, int32_t alignment)
@@ -249,6 +248,8 @@ void CGameMenu::SetFrameBackground(const char* frame)
 
 bool CGameMenu::OnKey(int32_t key, bool down)
 {
+    if (down)
+        RestoreFocusBeforeKey();
     if (!down || (key != ui_keys::kKeyEscape && key != ui_keys::kKeyPadBack))
         return CUIWindow::OnKey(key, down);
     const int32_t size = m_manager.GetMenuStackSize();
@@ -274,8 +275,8 @@ bool CGameMenu::OnEvent(const String& name, void* parameter, uint32_t frames, fl
         return true;
     if (name == menu_events::FocusPrevious())
     {
-        FocusFromHint();
-        m_manager.SetFocusHint(String());
+        if (TakeFocusRestoreEvent())
+            RestoreFocus();
         return true;
     }
     if (name == menu_events::NoPadConnected())
@@ -312,6 +313,12 @@ bool CGameMenu::OnEvent(const String& name, void* parameter, uint32_t frames, fl
         return false;
     }
     return false;
+}
+
+void CGameMenu::RestoreFocus()
+{
+    FocusFromHint();
+    m_manager.SetFocusHint(String());
 }
 
 void CGameMenu::FocusFromHint()

@@ -140,6 +140,8 @@ private:
     // Appends the separator picture (layouts 2 and 3) or the blank gap.
     void AppendSeparator(bool picture, int32_t alignment);
     void FocusFromHint();
+    // The focus from the manager's hint, the hint then cleared.
+    void RestoreFocus() override;
 
     CGameMenuManager& m_manager;
     bool m_itemsBuilt = false;

@@ -107,6 +107,7 @@ void CGameMenuManager::Shutdown()
     // down, outside any page stack, and never be released.
     m_pendingPage = String();
     m_pendingMessage = UniString();
+    m_pendingNoticeKey = String();
     const Ptr<CUIWindow> page = m_openPage;
     m_openPage = nullptr;
     if (!page)
@@ -117,6 +118,12 @@ void CGameMenuManager::Shutdown()
     page->SetAnimatedClose(false);
     page->SetWindowSounds(false);
     page->Detach();
+}
+
+void CGameMenuManager::RevertUnkeptChanges()
+{
+    if (IMenuWindow* page = GetOpenPage())
+        page->RevertUnkeptChanges();
 }
 
 void CGameMenuManager::ReleaseHeldObjects()

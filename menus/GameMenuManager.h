@@ -96,6 +96,9 @@ public:
     void Shutdown();
     // Drops the open page, the skin and the loading tree.
     void ReleaseHeldObjects();
+    // Before the quit writes the settings: the open page undoes a change
+    // the player has not kept (IMenuWindow::RevertUnkeptChanges).
+    void RevertUnkeptChanges();
 
     // ---- Page flow
     // Asks for a page; false when refused (a dialog open, the open page
@@ -143,6 +146,22 @@ public:
     void SetFocusHint(const String& name) { m_focusHint = name; }
     const String& GetFocusHint() const { return m_focusHint; }
     void SetPendingMessage(const UniString& text) { m_pendingMessage = text; }
+    // The same from a text key (its one text placeholder filled with
+    // argument), translated when it is shown: a notice given before the
+    // language tables are read (at start-up) shows translated.
+    void SetPendingNotice(const String& key, const String& argument)
+    {
+        m_pendingNoticeKey = key;
+        m_pendingNoticeArgument = argument;
+    }
+    const String& GetPendingNoticeKey() const { return m_pendingNoticeKey; }
+    // Tells the player something that went wrong where they look: a
+    // message box over the open page, or a HUD message line over the game
+    // when no page is open.
+    void TellPlayer(const UniString& text);
+    // TellPlayer of why the last load refused a save (its file and the
+    // reason), when it did.
+    void TellLoadProblem();
     const UniString& GetPendingMessage() const { return m_pendingMessage; }
     // QMenu.Start's page, waiting to be built.
     const String& GetPendingPage() const { return m_pendingPage; }
@@ -517,6 +536,10 @@ private:
     int32_t m_openPageArgument = 0;
     String m_focusHint;
     UniString m_pendingMessage;
+    String m_pendingNoticeKey;
+    // A save ran at the last frame's Update.
+    bool m_wasSaving = false;
+    String m_pendingNoticeArgument;
     bool m_menusBlocked = false;
     bool m_waitingForAnyKey = false;
     Ptr<CUIDialogQuestion> m_restartQuestion;

@@ -178,6 +178,8 @@ void CGameMenuManager::OnCutsceneEnded()
         host.ClearEvents();
     }
     m_backgroundMode = 0;
+    if (IMenuWindow* page = GetOpenPage())
+        page->OnMenuVideoEnded();
     // Back in the level, the next page shows its focus only on a key again.
     SetPadHighlight(false);
     SetPadConnected(false);

@@ -1,10 +1,12 @@
 // The page flow: requests, the script stack's answers and the page opening.
 
+#include "core/CheckedFormat.h"
 #include "menus/GameMenuManager.h"
 
 #include "app/EventManager.h"
 #include "menus/GameMenuPages.h"
 #include "menus/IMenuWindow.h"
+#include "menus/MenuEvents.h"
 #include "menus/MenuDialogs.h"
 #include "ui/UIFormsManager.h"
 #include "ui/controls/UIDialogContainer.h"
@@ -174,8 +176,12 @@ bool CGameMenuManager::OpenPendingMenuAfter(const CUIWindow* closed)
             SetLoadingVideo(String());
             if (m_services.saves->LoadNewestSave())
                 ClearMenuStack(true, false);
-            else if (m_services.events != nullptr)
-                m_services.events->Post(String("refresh_resume_load"), nullptr);
+            else
+            {
+                TellLoadProblem();
+                if (m_services.events != nullptr)
+                    m_services.events->Post(menu_events::RefreshResumeLoad(), nullptr);
+            }
         }
         return false;
     case EGameMenuPage::Exit:
@@ -219,12 +225,38 @@ bool CGameMenuManager::OpenPendingMenuAfter(const CUIWindow* closed)
 
 void CGameMenuManager::ShowPendingMessage()
 {
+    if (!m_pendingNoticeKey.IsEmpty())
+    {
+        const UniString text = Translate(m_pendingNoticeKey.GetText());
+        m_pendingMessage = m_pendingNoticeArgument.IsEmpty() ? text : FormatChecked(text, {m_pendingNoticeArgument});
+        m_pendingNoticeKey = String();
+        m_pendingNoticeArgument = String();
+    }
     if (m_pendingMessage.IsEmpty())
         return;
     const UniString text = m_pendingMessage;
     m_pendingMessage = UniString();
     ShowMessageDialog(Ptr<CUIItem>(m_openPage.Get()), UniString(), text, Translate("UI_label_ok"), nullptr,
                       GetSkin(), Ptr<CUIItem>());
+}
+
+void CGameMenuManager::TellPlayer(const UniString& text)
+{
+    const Ptr<CUIWindow> page = m_openPage;
+    if (page && page->IsShown() && !page->IsClosing())
+        ShowMessageDialog(Ptr<CUIItem>(page.Get()), UniString(), text, Translate("UI_label_ok"), nullptr, GetSkin(),
+                          Ptr<CUIItem>());
+    else
+        QueueMessage(text, 0, -1);
+}
+
+void CGameMenuManager::TellLoadProblem()
+{
+    const String problem = m_services.saves->GetLoadProblem();
+    if (problem.IsEmpty())
+        return;
+    const String file = m_services.saves->GetLoadProblemFile();
+    TellPlayer(FormatChecked(Translate("UI_info_save_load_error"), {file, problem}));
 }
 
 void CGameMenuManager::CloseMenu(bool instant, bool apply)

@@ -286,7 +286,10 @@ void CGameMenuManager::PlayRandomLoadingVideo()
 {
     char name[32];
     std::snprintf(name, sizeof name, "data\\cs\\loading_%d", int(m_random.Next() % 5));
-    if (m_services.loadHost->PlayLoadingVideo(String(name), true, false, false))
+    // The random movie is a choice of background, not one asked for: one
+    // that is not shipped leaves the picture without a word.
+    if (m_services.video->MovieExists(String(name)) &&
+        m_services.loadHost->PlayLoadingVideo(String(name), true, false, false))
     {
         if (m_loadingScreen)
             m_loadingScreen->Show("bg_picture", false);

@@ -3,14 +3,22 @@
 
 #include "menus/GameMenuManager.h"
 
+#include "app/EventManager.h"
 #include "console/definitions/GameVars.h"
 #include "menus/GameMenuPages.h"
 #include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
+#include "menus/MenuEvents.h"
 #include "ui/UIFormsManager.h"
 
 void CGameMenuManager::Update()
 {
+    // A save that has ended (its file written or not) changes what there is
+    // to resume and load: the pages that offer them list again.
+    const bool saving = m_services.saves->IsSaving();
+    if (m_wasSaving && !saving && m_services.events != nullptr)
+        m_services.events->Post(menu_events::RefreshResumeLoad(), nullptr);
+    m_wasSaving = saving;
     // While a load runs the frame belongs to the loading screen.
     if (!m_loadIdle)
     {
@@ -23,6 +31,8 @@ void CGameMenuManager::Update()
         UpdateCutscene();
     if (!m_services.saves->IsSaving())
         CallStack("Tick");
+    if (const int32_t failed = m_services.saves->TakeWriteFailure())
+        TellPlayer(Translate(failed == 2 ? "UI_info_settings_save_error" : "UI_info_save_error"));
     m_menuSkin.UpdateEffects(m_services.application->GetRealDelta(), m_services.application->GetEngineTime(),
                              GetPadHighlight() || GetPadConnected());
     const uint32_t pause = m_services.application->GetPauseFlags();

@@ -104,6 +104,13 @@ public:
     virtual void RequestProfileSave() {}
     // Writes the active profile's configuration and key bindings.
     virtual void SaveConfig() {}
+    // What a write that failed since the last call belonged to, then
+    // forgotten: 0 nothing, 1 a game or profile save, 2 the settings.
+    virtual int32_t TakeWriteFailure() { return 0; }
+    // Why the last load refused a save, and the save's file name (empty
+    // when the last load did not fail).
+    virtual String GetLoadProblem() { return String(); }
+    virtual String GetLoadProblemFile() { return String(); }
 
     // ---- The save pages (load, new game plus, the pause menu's rows)
     // The saves in the list (normal or final): the cached count, counted
@@ -153,6 +160,8 @@ public:
     virtual int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) { return 0; }
     // The instance plays a video.
     virtual bool IsPlaying(int32_t instance) { return false; }
+    // Whether the movie of that data path is there to play.
+    virtual bool MovieExists(const String& path) { return false; }
 };
 
 // The loading that the restart answer starts (the loading screen's own

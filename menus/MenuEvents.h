@@ -23,6 +23,14 @@ inline const String& NoPadConnected()
     return name;
 }
 
+// The saves are to be listed again (a save was written, or none of them
+// loaded): the pages that offer resume and load follow.
+inline const String& RefreshResumeLoad()
+{
+    static const String name("refresh_resume_load");
+    return name;
+}
+
 // The signed-in user changed.
 inline const String& UserChanged()
 {

@@ -8,6 +8,15 @@ void CAutoQuit::OnFrame(CSystem& system)
 {
     if (m_retryClose && system.IsRunning() && !IsSavingFrame(system))
         Close(system);
+    // The close posted last frame has been handled by now (the frame's
+    // messages come first): a run still going had it absorbed (the exit
+    // question stands, or a load the command file started meanwhile
+    // refuses a close), and no user is there to answer.
+    if (m_closePosted && system.IsRunning() && !IsSavingFrame(system))
+    {
+        m_closePosted = false;
+        system.RequestQuit(true);
+    }
     // Counted as the screenshot's frames are (without the start-up's own
     // load), so a run closed just after its picture has taken it.
     const bool counted = !IsStartupLoadingFrame(system);
@@ -41,7 +50,10 @@ void CAutoQuit::Close(CSystem& system)
         GetLoadingState(system) != 0)
         system.RequestQuit(true);
     else if (system.GetWindow() != nullptr)
+    {
         win::PostMessageA(system.GetWindow(), win::WM_CLOSE, 0, 0);
+        m_closePosted = true;
+    }
     else
         system.RequestQuit(false);
 }

@@ -10,9 +10,10 @@
 // CORV_SCREENSHOT_FRAMES). The window is closed as a user closes it (without a window: a
 // quit request), so a test or CI run ends without a user; while a level
 // runs or loads (where a user would be asked the exit question, or not
-// heard) the quit is forced. No quit while a save is written: the close is
-// then asked again every frame until the save has ended. Main thread, once
-// a frame.
+// heard) the quit is forced, and so is it when the posted close did not end
+// the run by the next frame (an open exit question takes it as its own). No
+// quit while a save is written: the close is then asked again every frame
+// until the save has ended. Main thread, once a frame.
 
 class CSystem;
 
@@ -39,4 +40,7 @@ private:
     long m_quitAt = 0;
     // A close was refused because a save ran: asked again after it.
     bool m_retryClose = false;
+    // A window close was posted; a run still going a frame later is ended
+    // without its question.
+    bool m_closePosted = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/System.h"
 #include "console/CCommands.h"
+#include "core/CheckedFormat.h"
 #include "filesystem/localisation/Localization.h"
 #include "input/GamepadInput.h"
 #include "input/InputBindings.h"
@@ -131,6 +132,9 @@ public:
     bool LoadNewestSave() override { return m_saves.GetSaveSystem().LoadNewestSave(); }
     void RequestProfileSave() override { m_saves.RequestSave(1, false); }
     void SaveConfig() override { m_saves.GetSaveSystem().SaveConfigAndBinds(String()); }
+    int32_t TakeWriteFailure() override { return m_saves.GetSaveSystem().TakeWriteFailure(); }
+    String GetLoadProblem() override { return m_saves.GetSaveSystem().GetLoadProblem(); }
+    String GetLoadProblemFile() override { return m_saves.GetSaveSystem().GetLoadProblemFile(); }
     int32_t GetSaveCount(bool finalList) override { return m_saves.GetSaveSystem().GetSaveCount(finalList); }
     void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) override
     {
@@ -179,6 +183,11 @@ public:
     {
         IVideoService* video = m_system.GetServices().video;
         return video != nullptr && video->IsPlaying(instance);
+    }
+    bool MovieExists(const String& path) override
+    {
+        IVideoService* video = m_system.GetServices().video;
+        return video != nullptr && video->MovieExists(path.GetText());
     }
 
 private:
@@ -306,10 +315,9 @@ UniString CMenuService::ReplaceKeyPlaceholders(const UniString& text)
     return m_manager.ReplaceKeyPlaceholders(text);
 }
 
-void CMenuService::SetPendingNotice(const String& key)
+void CMenuService::SetPendingNotice(const String& key, const String& argument)
 {
-    CLocalization* localisation = GetLocalization();
-    m_manager.SetPendingMessage(localisation ? localisation->Translate(key) : UniString(key));
+    m_manager.SetPendingNotice(key, argument);
 }
 
 void CMenuService::Report(CReportWriter& out)

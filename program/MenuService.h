@@ -149,6 +149,7 @@ public:
     void FetchScriptMenuManager() override { m_manager.FetchScriptMenuManager(); }
     void Shutdown() override { m_manager.Shutdown(); }
     void ReleaseHeldObjects() override { m_manager.ReleaseHeldObjects(); }
+    void RevertUnkeptChanges() override { m_manager.RevertUnkeptChanges(); }
     bool TakeSwallowNextKey() override { return m_manager.TakeSwallowNextKey(); }
 
     // The key placeholders of a text for the present input: the pad's
@@ -156,7 +157,7 @@ public:
     UniString ReplaceKeyPlaceholders(const UniString& text);
     // A notice the next page opening shows once (a profile's settings asked
     // for a restart): the translated key.
-    void SetPendingNotice(const String& key);
+    void SetPendingNotice(const String& key, const String& argument = String());
     // Whether the menus' font draws the character (every one before the
     // skin is built).
     bool HasMenuGlyph(char16_t character) { return m_manager.GetMenuSkin().HasGlyph(character); }

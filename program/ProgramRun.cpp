@@ -691,7 +691,8 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     world.GetServices().menus = &menus;
     input.SetMenus(&menus);
     scriptApi.GetState().SetMenus(&menus.GetScriptSide());
-    saves.SetPendingNotice([&menus](const String& key) { menus.SetPendingNotice(key); });
+    saves.SetPendingNotice(
+        [&menus](const String& key, const String& argument) { menus.SetPendingNotice(key, argument); });
     saves.SetMenuGlyphs([&menus](char16_t character) { return menus.HasMenuGlyph(character); });
     report.AddSection("menus", [&menus](CReportWriter& out) { menus.Report(out); });
     // A camera controller's shakes reach the pad and the explosion glow.

@@ -29,8 +29,9 @@
 //                           are still streaming in; a list that does not
 //                           read gives one line on standard error and no
 //                           screenshot)
-//   CORV_PLAY_INPUT=EVENTS  keys and mouse motion played at their frames
-//                           after the main menu (InputPlayback.h)
+//   CORV_PLAY_INPUT=EVENTS  keys, motion, the pointer and text played at their
+//                           frames after the main menu, or after the
+//                           start-up's load ("@FRAME", InputPlayback.h)
 
 #include <functional>
 #include <string>

@@ -99,8 +99,8 @@ void CRenderWiring::OnFrame()
     m_settledFrames = streaming[0] > 0 ? 0 : m_settledFrames + 1;
     if (m_countedFrames < m_screenshotFrames[m_screenshotsRequested] || m_settledFrames < kSettledFrames)
         return;
-    // One request a frame: the renderer keeps one request until its next
-    // frame takes it.
+    // One request a frame, so each picture is of a frame of its own (the
+    // renderer queues requests and each drawn frame takes one).
     ++m_screenshotsRequested;
     m_requestFrames.push_back(m_countedFrames);
     SScreenshotRequest request;

@@ -67,11 +67,11 @@ void CSaveService::CApplicationSide::UpdateTextureQualityDefault()
         renderer->ChooseTextureQuality();
 }
 
-void CSaveService::CApplicationSide::SetPendingInformation(const String& key)
+void CSaveService::CApplicationSide::SetPendingInformation(const String& key, const String& argument)
 {
     pendingInformation = key;
     if (pendingNotice)
-        pendingNotice(key);
+        pendingNotice(key, argument);
 }
 
 bool CSaveService::CApplicationSide::IsBenchmark()
@@ -253,8 +253,8 @@ void CSaveService::Shutdown()
 
 void CSaveService::Load(const String& saveName, bool applyDifficulty)
 {
-    if (!m_saves.Load(saveName, applyDifficulty))
-        ReportMessage("Save \"%s\" was not loaded", saveName.GetText());
+    // A refused save says once itself which file and why.
+    m_saves.Load(saveName, applyDifficulty);
 }
 
 void CSaveService::LoadNewestSave()
@@ -273,8 +273,8 @@ void CSaveService::RequestSave(int kind, bool immediate)
 
 void CSaveService::Report(CReportWriter& out)
 {
-    out.Line("per-user folder %s, profiles folder %s", m_system.GetUserRootFolder().GetText(),
-             m_saves.GetProfilesFolder().GetText());
+    out.Line("per-user folder %s, profiles folder %s", ShownFilePath(m_system.GetUserRootFolder().GetText()).c_str(),
+             ShownFilePath(m_saves.GetProfilesFolder().GetText()).c_str());
     out.Line("shipped settings: %s, lines run %u", m_started ? "run" : "not run", m_saves.GetShippedLinesRun());
     out.Line("snapshot: variables %u, binding lines %u", m_saves.GetVariableSnapshotCount(),
              m_saves.GetBindingSnapshotCount());

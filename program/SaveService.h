@@ -69,7 +69,7 @@ public:
     void SetSoundRestart(std::function<void()> restart) { m_application.soundRestart = std::move(restart); }
     // Where the restart notice a profile's settings leave goes as well (the
     // menus show it at their next page; unset: only the report keeps it).
-    void SetPendingNotice(std::function<void(const String& key)> notice)
+    void SetPendingNotice(std::function<void(const String& key, const String& argument)> notice)
     {
         m_application.pendingNotice = std::move(notice);
     }
@@ -149,12 +149,12 @@ private:
             if (soundRestart)
                 soundRestart();
         }
-        void SetPendingInformation(const String& key) override;
+        void SetPendingInformation(const String& key, const String& argument) override;
         bool IsBenchmark() override;
         bool IsLanguageAvailable(const String& code) override;
         CRenderer* renderer = nullptr;
         std::function<void()> soundRestart;
-        std::function<void(const String& key)> pendingNotice;
+        std::function<void(const String& key, const String& argument)> pendingNotice;
         std::function<bool(char16_t)> menuGlyph;
         // The restart notice a profile's settings left (the menus show it
         // once they are built).

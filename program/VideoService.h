@@ -41,6 +41,7 @@ public:
     void PlayMovie(int instance, const char* movie, const Vec3& soundPosition) override;
     void StartPlayback(int instance, float startTime) override;
     bool IsPlaying(int instance) override;
+    bool MovieExists(const char* movie) override { return !m_player.ResolveMovie(movie).empty(); }
     void StopMovie(int instance, float fadeSeconds) override { m_player.StopMovie(instance, fadeSeconds); }
     void PauseMovie(int instance) override { m_player.PauseMovie(instance); }
     void ResumeMovie(int instance) override { m_player.ResumeMovie(instance); }

@@ -55,6 +55,7 @@
 #include "app/IJob.h"
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -726,8 +727,9 @@ public:
     uint16_t GetFlareBuffer(uint32_t i) const { return m_flareBuffers[i]; }
     CRenderDevice& GetDevice() { return m_device; }
     CAsyncIO& GetAsyncIO() { return m_asyncIO; }
-    // The pending screenshot request (flag and seven values) and view.
-    bool HasPendingScreenshot() const { return m_screenshotPending != 0; }
+    // Screenshot requests not yet carried out, the last one taken (seven
+    // values) and the view.
+    bool HasPendingScreenshot() const { return !m_screenshotQueue.empty(); }
     const uint32_t* GetScreenshotRequest() const { return m_screenshotRequest; }
     const uint8_t* GetScreenshotView() const { return m_screenshotView; }
     // The shadow map side for a wanted resolution (power of two 128..8192).
@@ -987,7 +989,10 @@ private:
 
     // Render side.
     TDynArray<std::pair<uint16_t, uint16_t>> m_remaps;
-    uint16_t m_screenshotPending = 0;
+    // Requests in the order they came; each drawn frame takes the first.
+    // A frame that is not drawn (a flush during a load) or a block holding
+    // two requests leaves the later ones queued rather than lost.
+    std::deque<SScreenshotRequest> m_screenshotQueue;
     uint32_t m_screenshotRequest[7] = {};
     uint8_t m_screenshotView[112] = {};
     float m_inverseGamma = 1.0f;

@@ -172,16 +172,19 @@ void CRenderer::PlayCommand(uint32_t id, uint32_t size, const uint8_t* payload)
     case RC_SCREENSHOT:
         if (ReadAt<uint32_t>(payload, 12) & SCREENSHOT_RELEASE)
         {
-            // The save system is done with the image.
-            m_screenshotPending = 0;
+            // The save system is done with the image; a save image request
+            // it released before a frame took it goes with it.
+            std::erase_if(m_screenshotQueue,
+                          [](const SScreenshotRequest& queued) { return (queued.flags & SCREENSHOT_PNG) == 0; });
             m_screenshotReady.store(0, std::memory_order_release);
             m_saveImage.reset();
             m_screenshotRequested.store(0, std::memory_order_release);
         }
         else
         {
-            std::memcpy(m_screenshotRequest, payload, sizeof(m_screenshotRequest));
-            m_screenshotPending = 1;
+            SScreenshotRequest request;
+            std::memcpy(&request, payload, sizeof(request));
+            m_screenshotQueue.push_back(request);
         }
         break;
     case RC_SCREENSHOT_VIEW:

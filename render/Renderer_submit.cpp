@@ -159,12 +159,13 @@ void CRenderer::RenderFrameJob()
     PrepareDrawBuckets();
     UpdateTextureResidency();
     RefreshRemappedTextures();
-    if (m_screenshotPending != 0)
+    if (!m_screenshotQueue.empty())
     {
+        std::memcpy(m_screenshotRequest, &m_screenshotQueue.front(), sizeof(m_screenshotRequest));
+        m_screenshotQueue.pop_front();
         TakeScreenshot();
         for (uint32_t slot = 0; slot < CRenderDevice::kPixelResourceSlots; ++slot)
             m_device.ClearPixelResource(slot);
-        m_screenshotPending = 0;
     }
     m_lastPassMask = r_draw_weapon.GetInt() != 0 ? 0xFFFFu : 0xFFFEu;
     RenderFrame(m_lastPassMask);

@@ -73,9 +73,9 @@ public:
     // memory a profile's settings allow).
     virtual void UpdateTextureQualityDefault() {}
     virtual void RestartSoundEngine() {}
-    // The translated text of key, kept as the information the menus show
-    // next.
-    virtual void SetPendingInformation(const String& key) {}
+    // The translated text of key (its one text placeholder filled with
+    // argument, when given), kept as the information the menus show next.
+    virtual void SetPendingInformation(const String& key, const String& argument = String()) {}
     virtual bool IsBenchmark() { return false; }
     // One of the languages the program has texts for ("EN", "DE" ...).
     virtual bool IsLanguageAvailable(const String& code) { return false; }

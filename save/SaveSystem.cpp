@@ -1,9 +1,15 @@
 #include "save/SaveSystem.h"
 
+#include "core/MessageSink.h"
 #include "core/StringOps.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/TextFiles.h"
 #include "save/Users.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -133,8 +139,21 @@ String CSaveSystem::GetSavePath() const
 
 bool CSaveSystem::WriteSaveFile(const String& path, const void* bytes, size_t n)
 {
-    if (n > UINT32_MAX)
-        return false;
     CMutexLock lock(m_fileLock);
-    return m_files.SaveBufferDurably(path, bytes, uint32_t(n));
+    errno = EFBIG;
+    if (n <= UINT32_MAX && m_files.SaveBufferDurably(path, bytes, uint32_t(n)))
+        return true;
+    const int error = errno;
+    const std::string shown = ShownFilePath(m_files.GetDiskPath(path).GetText());
+    ReportMessage("Could not write \"%s\": %s", shown.c_str(), std::strerror(error));
+    // The settings files are the options pages' saving; every other file
+    // belongs to a game or profile save.
+    const String name = String(shown.substr(shown.find_last_of('/') + 1).c_str());
+    m_writeFailure.store(name == m_configFileName || name == m_bindsFileName ? kSettingsWriteFailed : kSaveWriteFailed);
+    return false;
+}
+
+int32_t CSaveSystem::TakeWriteFailure()
+{
+    return m_writeFailure.exchange(0);
 }

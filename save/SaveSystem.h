@@ -223,8 +223,16 @@ public:
     CFileDataSimpleXMLNode::Handle ReadMemoryContainerMeta(const uint8_t* bytes, size_t size);
 
     // The one way the save system writes a file: whole and durably through
-    // the file system, or not at all.
+    // the file system, or not at all. A failure is said once on the message
+    // sink (the path and the system's reason) and kept for the player
+    // (TakeWriteFailure). Any thread.
     bool WriteSaveFile(const String& path, const void* bytes, size_t n);
+    // What the last failed write since the previous call belonged to, then
+    // forgotten: 0 nothing failed, kSaveWriteFailed a game or profile save,
+    // kSettingsWriteFailed the settings files. Any thread.
+    static constexpr int32_t kSaveWriteFailed = 1;
+    static constexpr int32_t kSettingsWriteFailed = 2;
+    int32_t TakeWriteFailure();
 
     CMutex& GetFileLock() { return m_fileLock; }
 
@@ -327,7 +335,18 @@ public:
     // for a missing, damaged or refused container. Main or loading thread.
     bool Load(const String& name, bool applyDifficulty);
     // ParseScriptData, then the world object's LoadWorld(value, areaInitial).
-    bool CallLoadWorld(const uint8_t* bytes, size_t length, bool areaInitial);
+    // The version test of a normal save's load: the attribute's characters
+    // match "2.0" over the attribute's own length (so "2" and a missing
+    // version pass, "2.00" and "2.1" do not). The listing is stricter
+    // ("2.0" exactly) and leaves a save it refuses but a load takes out of
+    // the list unsaid.
+    static bool IsLoadableVersion(const String& version);
+    // path: the save the data came from, named when it is refused.
+    bool CallLoadWorld(const uint8_t* bytes, size_t length, bool areaInitial, const String& path);
+    // Why the last Load refused its save, and the save's file name; empty
+    // after a load that did not fail.
+    const String& GetLoadProblem() const { return m_loadProblem; }
+    const String& GetLoadProblemFile() const { return m_loadProblemFile; }
 
     // ---- Listing (SaveSystem_list.cpp)
 
@@ -340,6 +359,10 @@ public:
         bool finalSave = false;
         bool captured = false;
         int64_t timeStamp = 0;
+        // The file cannot be loaded (its reason in problem); listed from
+        // its name and file time.
+        bool damaged = false;
+        String problem;
     };
     // mode 0 counts only, 1 lists, 2 lists and makes each screenshot an
     // in-memory file named by the save's file name. Newest first. Empty
@@ -358,6 +381,9 @@ public:
     bool DeleteSave(const String& name);
     // A save's file name: "save_" and one plain file name.
     bool IsSaveName(const String& name) const;
+    // Counts and (mode not 0, the list matching) lists the unreadable save
+    // at path, marked damaged with why.
+    void ListDamaged(const String& path, const String& why, TDynArray<CSave>& out, bool finalList, int32_t mode);
     void ReleaseSaveScreenshots();
     // For the report: containers written and loaded, the last one's size
     // and time.
@@ -431,6 +457,13 @@ private:
     // missing file, and for an empty one or one larger than any container
     // the save system writes (said once when report is set).
     bool ReadContainerBytes(const String& path, TDynArray<uint8_t>& bytes, bool report);
+    // The same, answering why the file was not read (null when it was;
+    // kMissingFile when there is no such file).
+    const char* ReadContainerBytes(const String& path, TDynArray<uint8_t>& bytes);
+    static constexpr const char* kMissingFile = "the file does not exist";
+    // Keeps why a load refused the save at path (GetLoadProblem) and says
+    // it once through the message sink; false.
+    bool RefuseLoad(const String& path, const char* whyFormat, ...) __attribute__((format(printf, 3, 4)));
     // Steps of ActivateProfile.
     bool LoadProfileData(const String& name, const String& file);
     void ReloadSettings(bool& result, bool applyRestarts);
@@ -502,6 +535,9 @@ private:
     TDynArray<String> m_levels;
     TDynArray<String> m_screenshotNames;
     std::atomic<uint32_t> m_savesWritten{0};
+    std::atomic<int32_t> m_writeFailure{0};
+    String m_loadProblem;
+    String m_loadProblemFile;
     uint32_t m_savesLoaded = 0;
     std::atomic<size_t> m_lastSaveSize{0};
     std::atomic<double> m_lastSaveMilliseconds{0.0};

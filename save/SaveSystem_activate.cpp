@@ -21,7 +21,12 @@ void CSaveSystem::LoadActiveProfile()
     const String name = m_activeProfileName;
     m_activeProfileName = String();
     if (!name.IsEmpty() && !ActivateProfile(name, false, true))
+    {
         m_activeProfileName = String();
+        // The player starts without the profile they played: they are told
+        // why (its files stay in its folder, set aside as damaged).
+        m_services.application->SetPendingInformation(String("UI_info_profile_damaged"), name);
+    }
 }
 
 bool CSaveSystem::ActivateProfile(const String& name, bool reload, bool applyRestarts)

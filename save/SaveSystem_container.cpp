@@ -65,25 +65,27 @@ CFileDataSimpleXMLNode::Handle EntryMeta(const uint8_t* bytes, size_t size, cons
 }
 } // namespace
 
-bool CSaveSystem::ReadContainerBytes(const String& path, TDynArray<uint8_t>& bytes, bool report)
+const char* CSaveSystem::ReadContainerBytes(const String& path, TDynArray<uint8_t>& bytes)
 {
     CMutexLock lock(m_fileLock);
     const int32_t size = m_files.GetFileSize(path);
     if (size < 0)
-        return false;
+        return kMissingFile;
     if (size == 0)
-    {
-        if (report)
-            ReportRefusedFile(kContainer, path.GetText(), "the file is empty");
-        return false;
-    }
+        return "the file is empty";
     if (size_t(size) > kZipBufferSize)
-    {
-        if (report)
-            ReportRefusedFile(kContainer, path.GetText(), "larger than %zu bytes", kZipBufferSize);
-        return false;
-    }
-    return m_files.ReadFileToArray(path, bytes);
+        return "the file is larger than any save (10 MiB)";
+    if (!m_files.ReadFileToArray(path, bytes))
+        return "the file cannot be read";
+    return nullptr;
+}
+
+bool CSaveSystem::ReadContainerBytes(const String& path, TDynArray<uint8_t>& bytes, bool report)
+{
+    const char* why = ReadContainerBytes(path, bytes);
+    if (why != nullptr && why != kMissingFile && report)
+        ReportRefusedFile(kContainer, path.GetText(), "%s", why);
+    return why == nullptr;
 }
 
 CSaveSystem::EEntryRead CSaveSystem::ReadContainerEntry(const String& path, const char* entry,

@@ -1,7 +1,9 @@
 // The active profile's game saves: listed and counted from their "meta",
 // newest first; resumed, deleted, their screenshots made in-memory files.
-// A file that is not a readable save is left out, said once in a run with
-// the file and why (the listing runs at every visit of the load page).
+// A save file that cannot be read is said once (the file and why) and
+// listed all the same from what its name and the file tell (level letter,
+// difficulty, final digit, the file's time), marked damaged: the player
+// sees it, and choosing it says why it does not load.
 #include "save/SaveSystem.h"
 
 #include "core/MessageSink.h"
@@ -13,9 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
+const char* const kSaveGame = "Save game";
+
 // The path's file name without folder and extension.
 String SaveFileName(const String& path)
 {
@@ -40,6 +45,41 @@ bool SmallEntry(CZipReader& zip, const char* name, size_t cap, std::vector<uint8
 }
 } // namespace
 
+void CSaveSystem::ListDamaged(const String& path, const String& why, TDynArray<CSave>& out, bool finalList,
+                              int32_t mode)
+{
+    // The name's tail: difficulty "x" level letter "x" final digit "x"
+    // capture digit.
+    const std::string name = SaveFileName(path).GetText();
+    std::vector<std::string> parts;
+    for (size_t start = 0;;)
+    {
+        const size_t x = name.find('x', start);
+        parts.push_back(name.substr(start, x == std::string::npos ? std::string::npos : x - start));
+        if (x == std::string::npos)
+            break;
+        start = x + 1;
+    }
+    CSave save;
+    save.fileName = String(name.c_str());
+    save.damaged = true;
+    save.problem = why;
+    if (parts.size() >= 5)
+    {
+        const size_t n = parts.size();
+        save.difficulty = int32_t(std::strtol(parts[n - 4].c_str(), nullptr, 10));
+        save.level = LetterToLevel(String(parts[n - 3].c_str()));
+        save.finalSave = parts[n - 2] == "1";
+        save.captured = parts[n - 1] == "1";
+    }
+    // The file's own time (FILETIME: 100 ns since 1601) as its time stamp.
+    const uint64_t written = m_files.GetFileWriteTime(path);
+    save.timeStamp = written != 0 ? int64_t(written / 10000000ull) - 11644473600ll : 0;
+    ++m_cachedSaveCounts[save.finalSave ? 1 : 0];
+    if (mode != 0 && save.finalSave == finalList)
+        out.PushBack(save);
+}
+
 bool CSaveSystem::IsSaveName(const String& name) const
 {
     return IsValidProfileName(name) &&
@@ -60,42 +100,51 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
     std::vector<uint8_t> entry;
     for (const String& path : paths)
     {
-        const auto refuse = [&path](const char* why) { ReportRefusedFile("Save game", path.GetText(), "%s", why); };
         TDynArray<uint8_t> bytes;
         CZipReader zip;
-        // An empty or oversized file is said by the read itself.
-        if (!ReadContainerBytes(path, bytes, true))
+        // Each step says why the file is not a save it can read; a refused
+        // file is said once and listed as damaged all the same.
+        const char* why = ReadContainerBytes(path, bytes);
+        if (why == kMissingFile)
             continue;
-        if (!zip.Open(bytes.Data(), bytes.Count() - 1))
+        CFileDataSimpleXMLNode::Handle meta;
+        if (why == nullptr && !zip.Open(bytes.Data(), bytes.Count() - 1))
+            why = zip.GetError();
+        if (why == nullptr && !SmallEntry(zip, "meta", kMetaCap, entry))
+            why = "entry \"meta\" is missing, damaged or too large";
+        if (why == nullptr && std::memchr(entry.data(), 0, entry.size()) != nullptr)
+            why = "entry \"meta\" holds a zero byte";
+        if (why == nullptr)
         {
-            refuse(zip.GetError());
-            continue;
+            meta = CSimpleXMLParser().Parse(String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
+            if (!meta)
+                why = "entry \"meta\" is not valid simple XML";
         }
-        if (!SmallEntry(zip, "meta", kMetaCap, entry))
+        if (why == nullptr)
         {
-            refuse("entry \"meta\" is missing, damaged or too large");
-            continue;
+            const auto attribute = [&meta](const char* name) { return meta->GetAttribute(String(name)); };
+            const bool finalSave = IsMetaFlagSet(attribute("final_save"));
+            const bool areaInitial = !finalSave && IsMetaFlagSet(attribute("area_initial"));
+            if (!finalSave && !areaInitial && std::strcmp(attribute("version").GetText(), "2.0") != 0)
+            {
+                const String problem = String::Format("version \"%s\" is not read", attribute("version").GetText());
+                ReportRefusedFile(kSaveGame, path.GetText(), "%s", problem.GetText());
+                // A short form of the current version is an earlier build's
+                // save the loader still takes by name; the listing leaves it
+                // out rather than offering it as damaged.
+                if (!IsLoadableVersion(attribute("version")))
+                    ListDamaged(path, problem, out, finalList, mode);
+                continue;
+            }
         }
-        if (std::memchr(entry.data(), 0, entry.size()) != nullptr)
+        if (why != nullptr)
         {
-            refuse("entry \"meta\" holds a zero byte");
-            continue;
-        }
-        const CFileDataSimpleXMLNode::Handle meta =
-            CSimpleXMLParser().Parse(String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
-        if (!meta)
-        {
-            refuse("entry \"meta\" is not valid simple XML");
+            ReportRefusedFile(kSaveGame, path.GetText(), "%s", why);
+            ListDamaged(path, String(why), out, finalList, mode);
             continue;
         }
         const auto attribute = [&meta](const char* name) { return meta->GetAttribute(String(name)); };
         const bool finalSave = IsMetaFlagSet(attribute("final_save"));
-        const bool areaInitial = !finalSave && IsMetaFlagSet(attribute("area_initial"));
-        if (!finalSave && !areaInitial && std::strcmp(attribute("version").GetText(), "2.0") != 0)
-        {
-            ReportRefusedFile("Save game", path.GetText(), "version \"%s\" is not read", attribute("version").GetText());
-            continue;
-        }
         ++m_cachedSaveCounts[finalSave ? 1 : 0];
         if (mode == 0 || finalSave != finalList)
             continue;

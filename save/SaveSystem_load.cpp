@@ -15,8 +15,11 @@
 #include "filesystem/SimpleXMLParser.h"
 #include "save/ZipReader.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -50,15 +53,6 @@ bool ParseSqbinName(const std::string& name, int32_t& number)
     return true;
 }
 
-// The version test of a normal save: the attribute's characters must match
-// "2.0" over the attribute's own length (so "2" and a missing version pass,
-// "2.00" and "2.1" do not).
-bool VersionAccepted(const String& version)
-{
-    const size_t length = size_t(version.Length());
-    return length <= 3 && std::strncmp(version.GetText(), "2.0", length) == 0;
-}
-
 // The whole entry when it is present, opens and is not above cap. Missing:
 // false with damaged clear. Damaged or too large: false with damaged set.
 bool TakeEntry(CZipReader& zip, const char* name, size_t cap, std::vector<uint8_t>& out, bool& damaged)
@@ -78,26 +72,50 @@ bool TakeEntry(CZipReader& zip, const char* name, size_t cap, std::vector<uint8_
 }
 } // namespace
 
-bool CSaveSystem::CallLoadWorld(const uint8_t* bytes, size_t length, bool areaInitial)
+bool CSaveSystem::IsLoadableVersion(const String& version)
+{
+    const size_t length = size_t(version.Length());
+    return length <= 3 && std::strncmp(version.GetText(), "2.0", length) == 0;
+}
+
+bool CSaveSystem::CallLoadWorld(const uint8_t* bytes, size_t length, bool areaInitial, const String& path)
 {
     const char* why = nullptr;
     const CScriptObject value = ParseScriptData(bytes, length, &why);
     if (value.IsNull())
-    {
-        ReportMessage("Save game script data not loaded: %s", why != nullptr ? why : "no value");
-        return false;
-    }
+        return RefuseLoad(path, "its script data cannot be read: %s", why != nullptr ? why : "no value");
     bool result = false;
-    return m_services.scripts->CallWorld("LoadWorld", &value, {areaInitial}, &result) && result;
+    if (!m_services.scripts->CallWorld("LoadWorld", &value, {areaInitial}, &result) || !result)
+        return RefuseLoad(path, "the game refused its script data");
+    return true;
+}
+
+bool CSaveSystem::RefuseLoad(const String& path, const char* whyFormat, ...)
+{
+    char why[512];
+    va_list arguments;
+    va_start(arguments, whyFormat);
+    std::vsnprintf(why, sizeof(why), whyFormat, arguments);
+    va_end(arguments);
+    std::string name = path.GetText();
+    name.erase(0, name.find_last_of("\\/") + 1);
+    m_loadProblem = String(why);
+    m_loadProblemFile = String(name.c_str());
+    ReportRefusedFile(kSave, path.GetText(), "%s", why);
+    return false;
 }
 
 bool CSaveSystem::Load(const String& name, bool applyDifficulty)
 {
+    m_loadProblem = String();
+    m_loadProblemFile = String();
     if (m_current.loaded != nullptr || m_current.buffer != nullptr)
         return false;
     const String folder = GetSavePath();
-    if (folder.IsEmpty() || !IsSaveName(name))
-        return false;
+    if (folder.IsEmpty())
+        return RefuseLoad(name, "no profile is active");
+    if (!IsSaveName(name))
+        return RefuseLoad(name, "it is not the name of a save");
     String chosen = name;
     {
         CMutexLock lock(m_fileLock);
@@ -116,7 +134,7 @@ bool CSaveSystem::Load(const String& name, bool applyDifficulty)
                     break;
                 }
             if (chosen.IsEmpty())
-                return false;
+                return RefuseLoad(folder + kSeparator + name + ".bin", "no save of that name exists");
         }
     }
     const bool loaded = LoadContainer(chosen, applyDifficulty);
@@ -132,17 +150,14 @@ bool CSaveSystem::LoadContainer(const String& name, bool applyDifficulty)
     const String folder = GetSavePath();
     const String path = folder + kSeparator + name + ".bin";
     TDynArray<uint8_t> bytes;
-    if (!ReadContainerBytes(path, bytes, true))
-        return false;
+    const char* unread = ReadContainerBytes(path, bytes);
+    if (unread != nullptr)
+        return RefuseLoad(path, "%s", unread);
     CZipReader zip;
     if (!zip.Open(bytes.Data(), bytes.Count() - 1))
-    {
-        ReportRefusedFile(kSave, path.GetText(), "%s", zip.GetError());
-        return false;
-    }
-    const auto damaged = [&path](const char* entry) {
-        ReportRefusedFile(kSave, path.GetText(), "entry \"%s\" is damaged or too large", entry);
-        return false;
+        return RefuseLoad(path, "%s", zip.GetError());
+    const auto damaged = [this, &path](const char* entry) {
+        return RefuseLoad(path, "entry \"%s\" is damaged or too large", entry);
     };
 
     bool areaInitial = false;
@@ -155,14 +170,14 @@ bool CSaveSystem::LoadContainer(const String& name, bool applyDifficulty)
             meta = CSimpleXMLParser().Parse(
                 String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
         if (!meta)
-            return ReportRefusedFile(kSave, path.GetText(), "entry \"meta\" is not valid simple XML") && false;
+            return RefuseLoad(path, "entry \"meta\" is not valid simple XML");
         areaInitial = meta->GetAttribute(String("area_initial"), String("false")).ToBool();
         const String version = meta->GetAttribute(String("version"));
         const bool accepted = areaInitial ||
                               IsMetaFlagSet(meta->GetAttribute(String("final_save"))) ||
-                              VersionAccepted(version);
+                              IsLoadableVersion(version);
         if (!accepted)
-            return ReportRefusedFile(kSave, path.GetText(), "version \"%s\" is not read", version.GetText()) && false;
+            return RefuseLoad(path, "version \"%s\" is not read", version.GetText());
         if (applyDifficulty)
         {
             const int32_t difficulty =
@@ -231,10 +246,10 @@ bool CSaveSystem::LoadContainer(const String& name, bool applyDifficulty)
     {
         if (broken)
             return damaged("bin");
-        return ReportRefusedFile(kSave, path.GetText(), "no \"bin\" entry") && false;
+        return RefuseLoad(path, "no \"bin\" entry");
     }
     entry.push_back(0);
-    return CallLoadWorld(entry.data(), entry.size() - 1, areaInitial);
+    return CallLoadWorld(entry.data(), entry.size() - 1, areaInitial, path);
 }
 
 void CSaveSystem::DeleteTempSQBINFiles()

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <ctime>
 
 namespace Zip
 {
@@ -43,5 +45,27 @@ inline void Write32(uint8_t* at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         at[i] = uint8_t(value >> (8 * i));
+}
+// A moment as the DOS time and date of a ZIP header, in local time:
+// date = (year - 1980) << 9 | month << 5 | day, time = hour << 11 |
+// minute << 5 | second / 2. Moments before 1980 give 1980-01-01 00:00:00,
+// after 2107 the last moment the fields hold.
+inline void ToDosTime(std::time_t when, uint16_t& date, uint16_t& time)
+{
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80)
+    {
+        date = uint16_t(1 << 5 | 1);
+        time = 0;
+        return;
+    }
+    if (local.tm_year > 207)
+    {
+        date = uint16_t(127 << 9 | 12 << 5 | 31);
+        time = uint16_t(23 << 11 | 59 << 5 | 29);
+        return;
+    }
+    date = uint16_t((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    time = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | std::min(local.tm_sec, 59) / 2);
 }
 } // namespace Zip

@@ -11,6 +11,7 @@ CZipWriter::CZipWriter(uint8_t* buffer, size_t capacity)
       // Offsets and sizes are 32-bit fields: no container may pass 4 GiB.
       m_capacity(buffer != nullptr ? std::min<size_t>(capacity, UINT32_MAX) : 0)
 {
+    SetEntryTime(std::time(nullptr));
 }
 
 CZipWriter::~CZipWriter()
@@ -44,6 +45,8 @@ bool CZipWriter::OpenNewFileInZip(const std::string& name)
     m_current.name = name;
     m_current.offset = uint32_t(m_used);
     m_current.crc = uint32_t(crc32(0, nullptr, 0));
+    m_current.date = m_entryDate;
+    m_current.time = m_entryTime;
     m_currentSize = 0;
     // The header's CRC and sizes are filled in when the entry closes.
     uint8_t* header = Reserve(Zip::kLocalHeaderSize + name.size());
@@ -53,6 +56,8 @@ bool CZipWriter::OpenNewFileInZip(const std::string& name)
     Zip::Write32(header, Zip::kLocalHeaderSignature);
     Zip::Write16(header + 4, Zip::kVersion);
     Zip::Write16(header + 8, Zip::kMethodDeflated);
+    Zip::Write16(header + 10, m_current.time);
+    Zip::Write16(header + 12, m_current.date);
     Zip::Write16(header + 26, uint16_t(name.size()));
     std::memcpy(header + Zip::kLocalHeaderSize, name.data(), name.size());
 
@@ -160,6 +165,8 @@ bool CZipWriter::Close(size_t& size)
         Zip::Write16(header + 4, Zip::kVersion);
         Zip::Write16(header + 6, Zip::kVersion);
         Zip::Write16(header + 10, Zip::kMethodDeflated);
+        Zip::Write16(header + 12, entry.time);
+        Zip::Write16(header + 14, entry.date);
         Zip::Write32(header + 16, entry.crc);
         Zip::Write32(header + 20, entry.compressedSize);
         Zip::Write32(header + 24, entry.size);

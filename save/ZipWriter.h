@@ -1,7 +1,8 @@
 #pragma once
 // A ZIP container built in a caller's fixed buffer (the save system's 10 MiB
 // work buffer): entries in call order, each deflated at zlib's default level,
-// with general-purpose flags 0, DOS time and date 0 and no extra fields,
+// with general-purpose flags 0, the DOS time and date of when it was
+// written (SetEntryTime) and no extra fields,
 // comments, data descriptors or zip64 records, so that any ZIP reader opens
 // it. Nothing is ever written past the buffer: once a piece does not fit the
 // writer stops and Close reports the failure, so a container too large for
@@ -14,6 +15,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "save/ZipFormat.h"
+
+#include <ctime>
 
 #include <zlib.h>
 
@@ -42,6 +47,9 @@ public:
     bool Close(size_t& size);
 
     bool HasFailed() const { return m_failed; }
+    // The moment the entries opened from now on carry as their DOS time
+    // and date (local time); the writer starts with the moment it was made.
+    void SetEntryTime(std::time_t when) { Zip::ToDosTime(when, m_entryDate, m_entryTime); }
 
 private:
     struct SEntry
@@ -51,12 +59,16 @@ private:
         uint32_t compressedSize = 0;
         uint32_t size = 0;
         uint32_t offset = 0;
+        uint16_t date = 0;
+        uint16_t time = 0;
     };
 
     // Reserves n bytes at the end; null (and failed) when they do not fit.
     uint8_t* Reserve(size_t n);
     bool Deflate(int flush);
 
+    uint16_t m_entryDate = 0;
+    uint16_t m_entryTime = 0;
     uint8_t* m_buffer;
     size_t m_capacity;
     size_t m_used = 0;

@@ -127,6 +127,11 @@ public:
     // subtree, then empties the maps and the remembered children.
     void Detach() override;
 
+    // Whether every child has a place of its own in the layout (the cells
+    // an arrow key's move compares); a container that shows one child at a
+    // time answers false and its children are left to the order walk.
+    virtual bool PlacesEveryChild() const { return true; }
+
     // Keys that scroll a container with a vertical bar by 90 pixels.
     static constexpr int32_t kKeyPageDown = 142;
     static constexpr int32_t kKeyPageUp = 143;
@@ -151,6 +156,14 @@ protected:
     TDynArray<Ptr<CUIItem>> SnapshotChildren() const;
     // A point of a child's cell from a point of the container.
     Vec2 ToChild(const CChildInfo& info, const Vec2& point) const;
+    // An arrow key's move (vertical, or horizontal) from the focusable
+    // child from to the nearest focusable item in that direction in the
+    // window's containers (UIContainer_direction.cpp); false, changing
+    // nothing, when none lies there (the order walk then moves the focus).
+    bool MoveFocusTowards(const Ptr<CUIItem>& from, bool forward, bool vertical);
+    // A point of this container's content in its parent's content, self
+    // being this container's cell there.
+    Vec2 ContentToParentContent(const CChildInfo& self, const Vec2& point) const;
     void HideHint();
 
     // Calls visit(CChildInfo&) for every child in map order, like the map's

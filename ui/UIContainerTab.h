@@ -37,6 +37,8 @@ public:
     explicit CUIContainerTab(float margin);
     ~CUIContainerTab() override;
     const char* GetClassName() const override { return "CUIContainerTab"; }
+    // Only the active tab has a place.
+    bool PlacesEveryChild() const override { return false; }
 
     // False when the base container refuses the item (the index is used up
     // all the same).

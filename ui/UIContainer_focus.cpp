@@ -1,6 +1,8 @@
 // A container's focus: gained, lost, reported by a child, entered from
-// either end and moved among the children in order (every mode walks the
-// order; the mode only travels on to the parent).
+// either end and moved among the children in order. An arrow key's move
+// from a focusable child first looks for the nearest item in its direction
+// (UIContainer_direction.cpp); only when none lies there does it walk the
+// order like Tab (the mode then only travels on to the parent).
 #include "ui/UIContainer.h"
 
 void CUIContainer::OnFocusGained(bool scroll)
@@ -88,6 +90,8 @@ bool CUIContainer::MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode)
         SetFocus(false, true);
         return true;
     }
+    if (mode != UI_FOCUS_TAB && from && MoveFocusTowards(from, forward, mode == UI_FOCUS_VERTICAL))
+        return true;
     if (forward)
     {
         for (TMap<int32_t, CUIItem*>::Iterator it(m_order); !it.AtEnd(); it.Next())

@@ -233,8 +233,8 @@ public:
     // the wheel and the pad keys; never escape.
     virtual bool WantsKey(int32_t key);
 
-    // Navigation keys that only turn the keyboard highlight on while a menu
-    // page is open and no pad is connected.
+    // Navigation keys that turn the keyboard highlight on (and act) while a
+    // menu page is open and no pad is connected.
     static bool IsNavigationKey(int32_t key);
 
 private:

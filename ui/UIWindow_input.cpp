@@ -146,14 +146,12 @@ bool CUIWindow::OnKey(int32_t key, bool down)
         return true;
     if (CUIFormsManager* forms = CUIFormsManager::GetCurrent())
     {
-        // The first navigation key on a menu page only turns the highlight
-        // on, so the user sees where the focus is before it moves.
+        // The first navigation key on a menu page turns the highlight on,
+        // and acts as well: a player's key is never spent on showing where
+        // the focus is.
         if (down && IsNavigationKey(key) && forms->GetMenuStackSize() != 0 && !forms->GetKeyboardHighlight() &&
             !forms->GetInput().IsPadConnected())
-        {
             forms->SetKeyboardHighlight(true);
-            return true;
-        }
     }
     return m_content ? m_content->OnKey(key, down) : false;
 }

@@ -1,4 +1,6 @@
 #include "menus/options/GameMenuOptionsBase.h"
+
+#include <algorithm>
 #include "menus/MenuEvents.h"
 #include "ui/UIKeys.h"
 
@@ -240,8 +242,7 @@ void CGameMenuOptionsBase::Build()
 
     SyncPresetSelection();
     UpdateButtons();
-    if (CEventManager* events = m_manager.GetServices().events)
-        events->PostAfterFrames(1, menu_events::FocusPrevious(), nullptr, this);
+    PostFocusRestore(m_manager.GetServices().events);
 }
 
 void CGameMenuOptionsBase::Open()
@@ -255,6 +256,13 @@ void CGameMenuOptionsBase::FitCombo(CUIControlComboBox& combo) const
 {
     combo.SetMinWidth(kCaptionWidthShare * m_manager.GetServices().application->GetViewportHeight());
     combo.SetKeepPreferredAsMaximum(true);
+    // The box is as wide as its longest option (a monitor's name), not as
+    // its first characters: no option is cut.
+    int32_t longest = 0;
+    for (const TPair<UniString, UniString>& option : combo.GetOptions())
+        longest = std::max(longest, option.second.Length());
+    if (longest > 16)
+        combo.SetMeasureChars(longest);
 }
 
 Ptr<CUIControlButton> CGameMenuOptionsBase::MakeButton(const char* key, bool disabled)
@@ -431,6 +439,8 @@ bool CGameMenuOptionsBase::WantsKey(int32_t key)
 
 bool CGameMenuOptionsBase::OnKey(int32_t key, bool down)
 {
+    if (down)
+        RestoreFocusBeforeKey();
     if (!down || IsDisabled() || (key != ui_keys::kKeyEscape && key != ui_keys::kKeyPadBack))
         return CUIWindow::OnKey(key, down);
     if (!m_hasChanges)
@@ -444,17 +454,23 @@ bool CGameMenuOptionsBase::OnKey(int32_t key, bool down)
     return true;
 }
 
+void CGameMenuOptionsBase::RestoreFocus()
+{
+    const String hint = m_manager.GetFocusHint();
+    if (!hint.IsEmpty())
+        if (const auto* named = m_namedItems.Find(hint); named && named->value)
+            named->value->GrabFocus();
+    m_manager.SetFocusHint(String());
+}
+
 bool CGameMenuOptionsBase::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
 {
     if (m_detached)
         return name != menu_events::UserChanged();
     if (name == menu_events::FocusPrevious())
     {
-        const String hint = m_manager.GetFocusHint();
-        if (!hint.IsEmpty())
-            if (const auto* named = m_namedItems.Find(hint); named && named->value)
-                named->value->GrabFocus();
-        m_manager.SetFocusHint(String());
+        if (TakeFocusRestoreEvent())
+            RestoreFocus();
         return true;
     }
     if (name == menu_events::NoPadConnected())

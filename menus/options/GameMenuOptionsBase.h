@@ -153,6 +153,12 @@ public:
     void CommitChanges();
     void DiscardChanges();
     void ApplyOnClose(bool apply) override;
+    // An open keep-changes question is answered "UI_label_undo", as its
+    // countdown's end answers it.
+    void RevertUnkeptChanges() override;
+    // The focus from the manager's hint (a named row), the hint then
+    // cleared.
+    void RestoreFocus() override;
     // Re-reads every variable.
     void ReloadValues();
 

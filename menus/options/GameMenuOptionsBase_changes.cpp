@@ -361,6 +361,12 @@ void CGameMenuOptionsBase::ApplyOnClose(bool apply)
         DiscardChanges();
 }
 
+void CGameMenuOptionsBase::RevertUnkeptChanges()
+{
+    if (const Ptr<CUIDialogQuestion> question = m_keepQuestion)
+        question->Answer(1);
+}
+
 void CGameMenuOptionsBase::ReloadValues()
 {
     for (TMap<CVar*, CVarInfo>::Iterator it(m_variables); !it.AtEnd(); it.Next())

@@ -48,7 +48,10 @@ const SControlsOptionRow kControlsOptionRows[] = {
 Ptr<CUIControlButton> MakePageButton(CGameMenuManager& manager, const char* key)
 {
     const UniString caption = UniString(u"  ") + manager.Translate(key) + u"  ";
-    return Ptr<CUIControlButton>(new CUIControlButton(caption));
+    Ptr<CUIControlButton> button(new CUIControlButton(caption));
+    // The button row has room for the whole caption: it is never cut.
+    button->minimumIsPreferred = true;
+    return button;
 }
 
 void SetRowDisabled(CUIItem* item, bool disabled)

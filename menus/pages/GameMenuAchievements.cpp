@@ -6,6 +6,7 @@
 #include "menus/MenuDialogs.h"
 #include "menus/pages/ExternalProfilePoll.h"
 #include "save/Users.h"
+#include "ui/UIKeys.h"
 #include "script/ScriptCall.h"
 #include "ui/UIContainerOrder.h"
 #include "ui/UINames.h"
@@ -319,9 +320,9 @@ void CGameMenuAchievements::UpdateHeldDirection()
     m_speed = held > 1.0f ? std::clamp(1.0f - (held - 1.0f) * 0.2f, 0.5f, 1.0f) : 1.0f;
     const SGamepadState pad = GetManager().GetServices().input->GetPadState();
     const bool right = (pad.buttons & kRightButtons) != 0 || pad.leftX <= -kStickThreshold ||
-                       pad.rightX <= -kStickThreshold;
+                       pad.rightX <= -kStickThreshold || m_rightKeyHeld;
     const bool left = !right && ((pad.buttons & kLeftButtons) != 0 || pad.leftX >= kStickThreshold ||
-                                 pad.rightX >= kStickThreshold);
+                                 pad.rightX >= kStickThreshold || m_leftKeyHeld);
     if (right || left)
     {
         m_lastStep = now;
@@ -337,6 +338,20 @@ void CGameMenuAchievements::UpdateHeldDirection()
         m_direction = kNone;
         m_holdStart = -1.0f;
     }
+}
+
+bool CGameMenuAchievements::OnKey(int32_t key, bool down)
+{
+    if (key == ui_keys::kKeyLeft || key == ui_keys::kKeyRight)
+    {
+        (key == ui_keys::kKeyLeft ? m_leftKeyHeld : m_rightKeyHeld) = down;
+        // The first press steps at once; holding repeats on the page's
+        // clock.
+        if (down && m_ready)
+            m_lastStep = -1000.0f;
+        return true;
+    }
+    return CGameMenu::OnKey(key, down);
 }
 
 void CGameMenuAchievements::Detach()

@@ -6,8 +6,8 @@
 // the current achievement's texts (name, description, points with the
 // tier, progress, or "UI_label_achiev_hidden" while its details are
 // hidden), fading them in and out at the page's speed, and turns a held
-// left or right on the pad into repeated "button_left" / "button_right"
-// "mouse_down" events that come faster the longer the direction is held,
+// left or right on the pad or the keyboard's arrow keys into repeated
+// "button_left" / "button_right" "mouse_down" events that come faster the longer the direction is held,
 // with one "mouse_up" on release. The speed is what
 // QMenu.GetAchievementsAnimSpeed reads.
 //
@@ -61,6 +61,9 @@ public:
     void OnDialogAnswer(int32_t dialogId, int32_t button) override;
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     void Detach() override;
+    // The left and right arrow keys are held directions (they browse, as
+    // the pad's do); every other key as on any page.
+    bool OnKey(int32_t key, bool down) override;
 
     const Ptr<CUIControlLabel>& GetTitleLabel() const { return m_title; }
     const Ptr<CUIControlLabel>& GetDescriptionLabel() const { return m_description; }
@@ -94,6 +97,9 @@ private:
     float m_holdStart = -1.0f;
     bool m_ready = false;
     int32_t m_direction = kNone;
+    // The keyboard's left and right arrows are held.
+    bool m_leftKeyHeld = false;
+    bool m_rightKeyHeld = false;
     float m_speed = 1.0f;
     CPageDialogs m_dialogs;
 };

@@ -148,7 +148,7 @@ void CGameMenuChangeProfile::RunAction(int32_t action)
                 name = UniString();
         if (m_nameDialog)
             m_nameDialog->Detach();
-        m_nameDialog = CUIDialogValue::Create(Ptr<CUIWindow>(this), UniString(),
+        m_nameDialog = CUIDialogValue::Create(Ptr<CUIWindow>(this), GetManager().Translate("UI_label_profile_create"),
                                               GetManager().Translate("UI_question_profile_name"), CONTROL_VALUE_TEXT,
                                               name, this, GetSkin());
         if (!m_nameDialog)

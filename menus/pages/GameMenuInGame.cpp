@@ -49,8 +49,8 @@ CGameMenuInGame::CGameMenuInGame(CGameMenuManager& manager)
     const auto addRow = [&](const SPauseRow& row) {
         return AddItem(manager.Translate(row.text), String(row.page), -1, false, -1, String());
     };
-    const int32_t load = addRow(kLoadRow);
-    SetItemDisabled(load, manager.GetServices().saves->GetSaveCount(false) == 0);
+    m_loadRow = addRow(kLoadRow);
+    RefreshLoadRow();
     for (const SPauseRow& row : kBeforeCheats)
         addRow(row);
     if (d_enable_cheats_menu.GetInt() != 0)
@@ -59,7 +59,15 @@ CGameMenuInGame::CGameMenuInGame(CGameMenuManager& manager)
         addRow(row);
     Open();
     if (CEventManager* events = manager.GetServices().events)
+    {
         events->Subscribe(menu_events::UserChanged(), this);
+        events->Subscribe(menu_events::RefreshResumeLoad(), this);
+    }
+}
+
+void CGameMenuInGame::RefreshLoadRow()
+{
+    SetItemDisabled(m_loadRow, GetManager().GetServices().saves->GetSaveCount(false) == 0);
 }
 
 CGameMenuInGame::~CGameMenuInGame() { m_saveButton = nullptr; }
@@ -74,7 +82,9 @@ void CGameMenuInGame::OnValueChanged(const Ptr<CUIControl>& control)
 
 bool CGameMenuInGame::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
 {
-    CGameMenu::OnEvent(name, parameter, frames, seconds);
+    if (!CGameMenu::OnEvent(name, parameter, frames, seconds) && name == menu_events::RefreshResumeLoad() &&
+        !IsPageDetached())
+        RefreshLoadRow();
     return true;
 }
 
@@ -82,5 +92,8 @@ void CGameMenuInGame::Detach()
 {
     CGameMenu::Detach();
     if (CEventManager* events = GetManager().GetServices().events)
+    {
         events->Unsubscribe(menu_events::UserChanged(), this);
+        events->Unsubscribe(menu_events::RefreshResumeLoad(), this);
+    }
 }

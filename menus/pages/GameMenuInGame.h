@@ -4,9 +4,11 @@
 // load, restart, options, cheats (when d_enable_cheats_menu is set),
 // return to the main menu and back to the game.
 //
-// Whether quick saving is offered and whether the load row is usable are
-// decided once, when the page is built; a save that is not possible shows
-// the save button disabled, never hides it. The save button hands the save
+// Whether quick saving is offered is decided once, when the page is built;
+// a save that is not possible shows the save button disabled, never hides
+// it. The load row is usable while a save exists: decided when the page is
+// built, and again when a save ends ("refresh_resume_load"), so the save
+// just made from this page can be loaded from it. The save button hands the save
 // to the scripts (q_World.qm_User.SaveGameFromMenu) and the page stays.
 // Main thread only.
 
@@ -36,5 +38,8 @@ public:
     const Ptr<CUIControlButton>& GetSaveButton() const { return m_saveButton; }
 
 private:
+    void RefreshLoadRow();
+
     Ptr<CUIControlButton> m_saveButton;
+    int32_t m_loadRow = -1;
 };

@@ -257,6 +257,7 @@ void CGameMenuLoad::ConfirmLoad()
     manager.LoadingStop();
     if (inGame)
         before.Restore();
+    manager.TellLoadProblem();
 }
 
 // ---- Leaving

@@ -96,6 +96,9 @@ private:
     Ptr<CUIDialogQuestion> m_deleteQuestion;
     Ptr<CUIDialogQuestion> m_loadQuestion;
     bool m_refocusAfterDelete = false;
+    // The page's first grid build focuses the newest save's load button
+    // (the page's default focus), so Enter loads it at once.
+    bool m_focusFirstBuild = true;
     Ptr<CUIControlComboBox> m_difficultyBox;
     Ptr<CUIControlComboBox> m_levelBox;
     int32_t m_selectedDifficulty = -1;

@@ -185,6 +185,11 @@ void CGameMenuLoad::OnBuildGrid()
     if (shown.Count() == 0)
         m_grid->AddItemAt(Ptr<CUIItem>(new CUIControlLabel(UniString())), 0, 0, UniString(), -1);
 
+    if (m_focusFirstBuild && m_loadButtons.Count() != 0)
+    {
+        m_focusFirstBuild = false;
+        m_loadButtons[0]->GrabFocus();
+    }
     if (m_refocusAfterDelete)
     {
         if (m_loadButtons.Count() != 0)
@@ -229,8 +234,12 @@ void CGameMenuLoad::BuildEntry(const CSaveSystem::CSave& save, int32_t index, in
         buttons->Append(Ptr<CUIItem>(load.Get()), UniString(), -1, true);
     }
 
-    const String labelText = left ? String(" ") + date : date + " ";
-    Ptr<CUIControlLabel> thumbnail(new CUIControlLabel(UniString(labelText)));
+    // A save that cannot be read is shown for what it is; Load says why.
+    UniString labelText = UniString(date);
+    if (save.damaged)
+        labelText = labelText + UniString(" ") + manager.Translate("UI_label_save_damaged");
+    labelText = left ? UniString(" ") + labelText : labelText + UniString(" ");
+    Ptr<CUIControlLabel> thumbnail(new CUIControlLabel(labelText));
     thumbnail->textFlag = true;
     thumbnail->SetImageName(save.fileName, 0);
     thumbnail->imageFrame = true;

@@ -1,5 +1,7 @@
 #include "menus/pages/GameMenuMain.h"
 
+#include "ui/UIFormsManager.h"
+
 #include "app/EventManager.h"
 #include "app/JobManager.h"
 #include "console/definitions/DebugVars.h"
@@ -12,6 +14,7 @@
 #include "menus/pages/ExternalProfilePoll.h"
 #include "save/Users.h"
 #include "ui/UIContainerOrder.h"
+#include "ui/UIFormsManager.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlButton.h"
 #include "ui/controls/UIControlCheckBox.h"
@@ -109,6 +112,10 @@ CGameMenuMain::CGameMenuMain(CGameMenuManager& manager)
     AddItem(manager.Translate("UI_menu_exit"), String("exit"), -1, false, -1, String());
     m_optionsButton->AddObserver(this);
     m_extrasButton->AddObserver(this);
+    // Back from either page focuses the button that led there (they are no
+    // rows of their own, so the rows' targets cannot name them).
+    AddNamedControl(String("options"), Ptr<CUIControl>(m_optionsButton.Get()));
+    AddNamedControl(String("extras"), Ptr<CUIControl>(m_extrasButton.Get()));
     Open();
 
     IUsers& users = *services.userService;
@@ -236,6 +243,14 @@ bool CGameMenuMain::OnEvent(const String& name, void* parameter, uint32_t frames
     }
     if (name == ProfileEvent())
     {
+        // A message shown over the page first (why the last profile is not
+        // there) is read before the prompt asks for a name.
+        const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+        if (services.saves->GetActiveProfileName().IsEmpty() && forms != nullptr && forms->GetOpenDialogCount() != 0)
+        {
+            PostToSelf(ProfileEvent(), 0.5f);
+            return true;
+        }
         SetPageDisabled(false);
         if (services.saves->GetActiveProfileName().IsEmpty())
             AskProfileName();
@@ -274,7 +289,9 @@ void CGameMenuMain::AskProfileName()
     CGameMenuManager& manager = GetManager();
     IUsers& users = *manager.GetServices().userService;
     const Ptr<CUIDialogValue> prompt =
-        CUIDialogValue::Create(Ptr<CUIWindow>(this), UniString(), manager.Translate("UI_question_profile_name"),
+        // Its frame's caption bar names what the prompt makes.
+        CUIDialogValue::Create(Ptr<CUIWindow>(this), manager.Translate("UI_label_profile_create"),
+                               manager.Translate("UI_question_profile_name"),
                                CONTROL_VALUE_TEXT, users.GetUserName(), this, GetSkin());
     if (!prompt)
         return;

@@ -83,10 +83,17 @@ CGameMenuMovies::CGameMenuMovies(CGameMenuManager& manager)
         static const char* const kFixed[][2] = {{"intro_kzt.avi", "video_title_logo_kzt"},
                                                 {"plovar_logo_corv.avi", "video_title_logo_plovar"},
                                                 {"intro_corv.avi", "video_title_logo_corv"}};
+        // Only the movies that are there to play are listed.
+        IGameMenuVideo* video = manager.GetServices().video;
+        const auto playable = [video](const UniString& path) {
+            return video != nullptr && video->MovieExists(String("data\\cs\\") + String(path));
+        };
         for (const auto& fixed : kFixed)
-            rows.PushBack(TPair<UniString, UniString>(UniString(fixed[0]), manager.Translate(fixed[1])));
+            if (playable(UniString(fixed[0])))
+                rows.PushBack(TPair<UniString, UniString>(UniString(fixed[0]), manager.Translate(fixed[1])));
         for (const auto& entry : ordered)
-            rows.PushBack(entry.second);
+            if (playable(entry.second.first))
+                rows.PushBack(entry.second);
     }
     OpenList(rows, rows.Count() > 0 ? rows[0].first : UniString(), true);
 }
@@ -108,7 +115,21 @@ void CGameMenuMovies::OnChoose(const String& path)
         CScriptCall call;
         CScriptCall::Begin(stack, call, "PlayMenuVideo").PushString(path.GetText()).Call();
     }
-    Show(false, false);
+    // A movie that did not start (its file gone: the player said which)
+    // leaves the page as it was.
+    if (GetManager().GetBackgroundMode() == 1)
+        Show(false, false);
+}
+
+void CGameMenuMovies::OnMenuVideoEnded()
+{
+    // A framed page draws only while shown, so its Render cannot bring it
+    // back: the video's end does.
+    if (!IsShown())
+    {
+        Show(true, false);
+        Activate(true, true);
+    }
 }
 
 Ptr<CUIWindow> BuildGameMenuMovies(CGameMenuManager& manager, const String&, int32_t)

@@ -3,9 +3,11 @@
 // CGameMenuMovies, the page "movies": one list of videos to watch again
 // (the three logo and intro videos, then the videos the active profile has
 // unlocked, as the scripts' GetVideos lists them, in the order numbers of
-// their titles) and a back row. Choosing a row hands its path to the
-// scripts' PlayMenuVideo; the page hides while the menu video instance
-// plays and shows itself again on the first frame after. Main thread only.
+// their titles; only those whose movie is there to play) and a back row.
+// Choosing a row hands its path to the scripts' PlayMenuVideo; the page
+// hides while the menu video plays and shows itself again when it ends. A
+// movie that cannot start leaves the page shown; one that cannot be opened
+// ends the video at once. Main thread only.
 
 #include "core/DynArray.h"
 #include "menus/pages/GameMenuListPage.h"
@@ -26,6 +28,8 @@ public:
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
 
 protected:
-    // Hands the path to the scripts' PlayMenuVideo and hides the page.
+    // Hands the path to the scripts' PlayMenuVideo and hides the page while
+    // the video plays.
     void OnChoose(const String& path) override;
+    void OnMenuVideoEnded() override;
 };

@@ -84,6 +84,9 @@ CGameMenuProfile::CGameMenuProfile(CGameMenuManager& manager, int32_t argument)
             buttons->Append(Ptr<CUIItem>(button.Get()), UniString(), -1, true);
     AddControlItem(Ptr<CUIItem>(buttons.Get()), 2, false, UniString());
     AddNamedControl(String("achievements"), Ptr<CUIControl>(m_achievementsButton.Get()));
+    // The statistics scroll within their own grid; the page never does, so
+    // the button row stays in view below them.
+    GetContent()->SetScrollingAllowed(true, false);
 
     if (CEventManager* events = services.events)
     {
@@ -116,6 +119,8 @@ Ptr<CUIControlButton> CGameMenuProfile::MakeButton(const char* key)
     Ptr<CUIControlButton> button(new CUIControlButton(UniString(u"  ") + GetManager().Translate(key) + u"  "));
     button->SetStyleOverride(SkinStyleNames.Of(ESkinStyleName::ButtonHeavy));
     button->AddObserver(this);
+    // The row has room for every whole caption: none is cut.
+    button->minimumIsPreferred = true;
     return button;
 }
 
@@ -256,9 +261,13 @@ void CGameMenuProfile::BuildTable()
         m_statsGrid->AddItem(Ptr<CUIItem>(CreateCaptionRow(manager, manager.Translate(key), captionFont).Get()), row,
                              0, 1, 2, UniString(), 2);
     };
+    // The spacer stands in the values' column: the grid is at least that
+    // wide, its captions and values within that width (beside the column
+    // they would make the section as wide as both together, more than a
+    // 4:3 screen's page holds).
     const auto sectionGrid = [&](int32_t spacerRow) {
         Ptr<CUIContainerGrid> grid = InnerGrid(0.5f * lineHeight);
-        grid->AddItemAt(Ptr<CUIItem>(Spacer(0.3f * viewport).Get()), spacerRow, 0, UniString(), -1);
+        grid->AddItemAt(Ptr<CUIItem>(Spacer(0.3f * viewport).Get()), spacerRow, 1, UniString(), -1);
         grid->SetRowFlag(spacerRow, false);
         return grid;
     };

@@ -137,6 +137,8 @@ Ptr<CUIControlButton> CGameMenuLevelCompleted::MakeButton(const char* key)
     Ptr<CUIControlButton> button(
         new CUIControlButton(UniString(u"  ") + GetManager().Translate(key) + UniString(u"  ")));
     button->AddObserver(this);
+    // The row has room for every whole caption: none is cut.
+    button->minimumIsPreferred = true;
     return button;
 }
 
@@ -144,6 +146,9 @@ void CGameMenuLevelCompleted::BuildButtons(bool survival)
 {
     m_buttonRow = new CUIContainerOrder(false, 0.0f, 4096);
     m_buttonRow->SetSpacing(GetLineHeight(GetSkin()));
+    // The row never scrolls: it asks the page for the room its buttons'
+    // whole captions take rather than hiding them behind a bar.
+    m_buttonRow->SetScrollingAllowed(false, false);
     if (m_parameter == kIngameStats)
         return;
     if (!EntityEndsCampaign(m_parameter))

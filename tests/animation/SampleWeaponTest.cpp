@@ -8,6 +8,7 @@
 
 #include "animation/controllers/PlayerBlendTreeController.h"
 #include "animation/controllers/WeaponBlendTreeController.h"
+#include "console/definitions/RendererVars.h"
 #include "physics/HavokRes.h"
 #include "platform/anim/AnimMath.h"
 #include "platform/anim/AnimationContainer.h"
@@ -15,6 +16,7 @@
 #include "support/BuildPaths.h"
 #include "tools/animgen/SamplePlayer.h"
 #include "tools/animgen/SampleWeapon.h"
+#include "tools/animgen/SkinnedBoxes.h"
 
 #include <cmath>
 #include <fstream>
@@ -132,8 +134,30 @@ TEST_F(SampleWeaponTest, TheGripHoldsTheWeaponAheadLowAndRightPointingAhead)
         const kit::Vector4 at = anim::Multiply(inHand, parts[size_t(weapon.FindBone(bone))]).translation;
         EXPECT_GT(at.x - eyes.x, 0.1f) << bone << " to the right";
         EXPECT_GT(at.y - eyes.y, 0.2f) << bone << " ahead";
-        EXPECT_LT(at.z - eyes.z, -0.1f) << bone << " below the eyes";
+        EXPECT_LT(at.z - eyes.z, 0.0f) << bone << " below the eyes";
     }
+    // The player sees the whole rifle, the grip and the magazine under it
+    // as well as the barrel: every corner of its boxes lies inside the
+    // first-person view (the weapon's vertical field of view, at 4:3, the
+    // narrowest screen the game offers), and right of the crosshair.
+    const float up = std::tan(0.5f * float(r_weapon_fov.GetInt()) * 3.14159265f / 180.0f);
+    const float side = up * 4.0f / 3.0f;
+    for (const SBoneBox& box : MakeSampleWeaponBoxes())
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            // At rest the boxes' model space is the grip's frame turned as
+            // the body's.
+            anim::QsTransform point;
+            point.translation = {(corner & 1) ? box.hi[0] : box.lo[0], (corner & 2) ? box.hi[1] : box.lo[1],
+                                 (corner & 4) ? box.hi[2] : box.lo[2], 0.0f};
+            const kit::Vector4 at = anim::Multiply(inHand, point).translation;
+            const float x = at.x - eyes.x, y = at.y - eyes.y, z = at.z - eyes.z;
+            SCOPED_TRACE(::testing::Message() << weapon.boneNames[box.bone] << " box corner " << corner);
+            ASSERT_GT(y, 0.05f);
+            EXPECT_LE(std::fabs(z) / y, up);
+            EXPECT_LE(x / y, side);
+            EXPECT_GT(x / y, 0.1f);
+        }
     // At rest the weapon stands in the body's frame: the barrel points ahead.
     const kit::Vector4 grip0 = anim::Multiply(inHand, parts[0]).translation;
     const kit::Vector4 muzzle = anim::Multiply(inHand, parts[size_t(weapon.FindBone("Muzzle"))]).translation;

@@ -449,6 +449,7 @@ struct FakeServices
         FAKE_CALL("menus.", FetchScriptMenuManager)
         FAKE_CALL("menus.", Shutdown)
         FAKE_CALL("menus.", ReleaseHeldObjects)
+        FAKE_CALL("menus.", RevertUnkeptChanges)
     } menus{log};
 
     struct Saves : IConsoleSaveSystem

@@ -364,6 +364,9 @@ TEST_F(SystemLifecycle, QuitRequests)
         bool stillRunning;
         const char* call;
     };
+    // An unkept options change is undone before the quit's save writes the
+    // settings.
+    const Calls quitSave = {"menus.RevertUnkeptChanges", "saves.RequestSave 1"};
     const SRow rows[] = {
         {"level running", 0, false, true, "", 5, 0, false, true, "menus.ShowMenu exit"},
         {"exit page on top", 0, false, true, "exit", 5, 0, false, true, nullptr},
@@ -390,7 +393,10 @@ TEST_F(SystemLifecycle, QuitRequests)
         system.SetPauseFlags(row.pauseFlags);
         system.RequestQuit(row.force);
         EXPECT_EQ(system.IsRunning(), row.stillRunning) << row.what;
-        EXPECT_EQ(fakes.log.All(), row.call != nullptr ? Calls{row.call} : Calls{}) << row.what;
+        const Calls expected = row.call == nullptr                      ? Calls{}
+                               : std::string(row.call) == quitSave.back() ? quitSave
+                                                                          : Calls{row.call};
+        EXPECT_EQ(fakes.log.All(), expected) << row.what;
     }
 }
 

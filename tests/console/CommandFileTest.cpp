@@ -40,6 +40,37 @@ TEST_F(CommandFile, RunsEveryLineSkippingCommentsAndFailures)
     EXPECT_STREQ(text.GetPChar(), "x # not a comment");
 }
 
+TEST_F(CommandFile, ADamagedFileIsSaidByLineWithItsBytesEscapedAndACutLineNotRun)
+{
+    CRecordingMessageSink messages;
+    // A settings file cut in its last value, with garbage on line 3 (its
+    // leading control byte trimmed as blanks are).
+    const std::string file = std::string("test_file_a 2\r\n# comment\r\n") + "\x01\xff\x1b[2Jbad\x80 1\r\n" +
+                             "test_file_b 3\r\n" + "test_file_text \"half a val";
+    EXPECT_TRUE(CCommands::Global().ExecFileLines(String(file.c_str()), String("profiles\\p\\config.cfg")));
+    EXPECT_EQ(a.GetInt(), 2);
+    EXPECT_EQ(b.GetInt(), 3);
+    EXPECT_STREQ(text.GetPChar(), "") << "the cut value is not taken";
+    ASSERT_EQ(messages.lines.size(), 2u) << ::testing::PrintToString(messages.lines);
+    EXPECT_EQ(messages.lines[0].rfind("Command file \"profiles/p/config.cfg\" line 3: \"\\xFF\\x1B[2Jbad\\x80 1\" failed: ", 0),
+              0u)
+        << messages.lines[0];
+    EXPECT_EQ(messages.lines[1], "Command file \"profiles/p/config.cfg\" line 5: \"test_file_text \"half a val\" not "
+                                 "run: it ends inside a quote (the file is cut?)");
+    for (const std::string& line : messages.lines)
+        for (const char c : line)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "printable only: " << line;
+
+    // A quote left open before a line end is the writer's form of a value
+    // ending in a backslash: it runs.
+    messages.lines.clear();
+    EXPECT_TRUE(CCommands::Global().ExecFileLines(String("test_file_text \"ends in\\\r\ntest_file_b 4\r\n"),
+                                                  String("config.cfg")));
+    EXPECT_STREQ(text.GetPChar(), "ends in\\");
+    EXPECT_EQ(b.GetInt(), 4);
+    EXPECT_TRUE(messages.lines.empty()) << ::testing::PrintToString(messages.lines);
+}
+
 TEST_F(CommandFile, LinesNamingANotSavedVariableAreSkipped)
 {
     EXPECT_TRUE(CCommands::Global().ExecFileLines(String("test_file_not_saved 4\ntest_file_a 1; test_file_not_saved 8\n")));

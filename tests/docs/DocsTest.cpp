@@ -369,7 +369,7 @@ TEST(Docs, TheReadmesCommandsRunAndTheUserFilesItNamesAreWritten)
                                          commands);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_FALSE(run.Has("Command file \"")) << "every line runs: " << run.output;
-    EXPECT_TRUE(run.Has("report: save: per-user folder " + (home / "Documents").string() + "\\Corvane,"))
+    EXPECT_TRUE(run.Has("report: save: per-user folder " + (home / "Documents" / "Corvane").string() + ","))
         << run.output;
     // "map sample", then the level again from the save.
     EXPECT_EQ(run.After("report: world: levels loaded by the scripts "), "2, failed 0") << run.output;

@@ -148,7 +148,9 @@ TEST_F(LauncherProcess, AGameThatCannotStartIsReportedAndTheLauncherEndsWithZero
         }
         const SProcessRun run = Launch({"-x", "y z"});
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, "Corvane Launcher: Cannot start game (path: '" + Game().string() + " -x y z')\n");
+        const std::string why = present ? "the game program may not be executed (Permission denied)"
+                                        : "the game program is missing (No such file or directory)";
+        EXPECT_EQ(run.output, "Corvane Launcher: Cannot start game (path: '" + Game().string() + " -x y z'): " + why + "\n");
         EXPECT_FALSE(fs::exists(Record()));
     }
 }

@@ -109,6 +109,23 @@ SRunRecord RunWithStart(const std::vector<std::string>& arguments, int startResu
 
 } // namespace
 
+// The failure says why the game did not start.
+TEST(Launcher, TheFailureSaysWhyTheGameDidNotStart)
+{
+    const std::pair<int, const char*> rows[] = {
+        {ENOENT, "the game program is missing (No such file or directory)"},
+        {EACCES, "the game program may not be executed (Permission denied)"},
+        {ENOEXEC, "the game file is not a program this system runs (Exec format error)"},
+        {ENOMEM, "the system refused (Cannot allocate memory)"},
+    };
+    for (const auto& [error, why] : rows)
+    {
+        const SRunRecord failed = RunWithStart({}, error);
+        ASSERT_EQ(failed.reports.size(), 1u);
+        EXPECT_EQ(failed.reports[0].second, std::string("Cannot start game (path: '/games/corvane/corv'): ") + why);
+    }
+}
+
 // Arguments of any bytes and length reach the game one element each, and
 // the failure message names the whole command line that was tried.
 TEST(Launcher, ArgumentsPassUnchangedAndTheFailureNamesTheTriedLine)
@@ -150,6 +167,7 @@ TEST(Launcher, ArgumentsPassUnchangedAndTheFailureNamesTheTriedLine)
         EXPECT_EQ(failed.starts, std::vector<std::vector<std::string>>{argv});
         ASSERT_EQ(failed.reports.size(), 1u);
         EXPECT_EQ(failed.reports[0].first, "Corvane Launcher");
-        EXPECT_EQ(failed.reports[0].second, "Cannot start game (path: '" + row.triedLine + "')");
+        EXPECT_EQ(failed.reports[0].second, "Cannot start game (path: '" + row.triedLine +
+                                                "'): the game program is missing (No such file or directory)");
     }
 }

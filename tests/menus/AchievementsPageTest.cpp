@@ -1,5 +1,5 @@
 // The achievements page: the current achievement's texts, the held pad
-// direction turned into repeated script events, the fades and the wait for
+// direction and arrow keys turned into repeated script events, the fades and the wait for
 // the user service's data.
 
 #include "support/menus/PageServices.h"
@@ -151,6 +151,28 @@ TEST_F(AchievementsPage, AHeldDirectionRepeatsFasterAndReleasesOnce)
     EXPECT_EQ(Events(), (std::vector<std::string>{"button_right mouse_up"}));
     EXPECT_EQ(page->GetSpeed(), 1.0f);
     EXPECT_EQ(page->GetDirection(), CGameMenuAchievements::kNone);
+}
+
+TEST_F(AchievementsPage, TheArrowKeysBrowseAtOnceAndRepeatWhileHeld)
+{
+    CGameMenuAchievements* page = Open();
+    Events();
+    s.h.application.engineTime = 10.0f;
+    EXPECT_TRUE(page->OnKey(135, true)) << "the right arrow browses, it moves no focus";
+    page->UpdateHeldDirection();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"button_right mouse_down"}));
+    s.h.application.engineTime = 10.6f;
+    page->UpdateHeldDirection();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"button_right mouse_down"})) << "held, it repeats";
+    EXPECT_TRUE(page->OnKey(135, false));
+    s.h.application.engineTime = 11.2f;
+    page->UpdateHeldDirection();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"button_right mouse_up"}));
+    // A fresh press steps at once, however soon after the last step.
+    EXPECT_TRUE(page->OnKey(134, true));
+    page->UpdateHeldDirection();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"button_left mouse_down"}));
+    page->OnKey(134, false);
 }
 
 TEST_F(AchievementsPage, ButtonsAndStickThresholds)

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -176,18 +177,28 @@ TEST_F(FrontEndPagesTest, MoviesListTheProfilesVideosByOrderNumber)
         const char* videos;
         std::vector<std::u16string> values;
         std::vector<std::u16string> titles;
+        // Data paths of the movies that are not there to play.
+        std::set<std::string> missing;
     };
     const SCase cases[] = {
-        {"null", {}, {}},
+        {"null", {}, {}, {}},
         {"[]",
          {u"intro_kzt.avi", u"plovar_logo_corv.avi", u"intro_corv.avi"},
-         {u"Logo", u"Plovar", u"Corv"}},
+         {u"Logo", u"Plovar", u"Corv"},
+         {}},
         {"[\"movies/end\", \"b\", \"c\", \"d\", \"e\", \"unknown\"]",
          {u"intro_kzt.avi", u"plovar_logo_corv.avi", u"intro_corv.avi", u"en\\c.avi", u"en\\d.avi", u"en\\end.avi"},
-         {u"Logo", u"Plovar", u"Corv", u"Cee", u"Dee", u"The end"}},
+         {u"Logo", u"Plovar", u"Corv", u"Cee", u"Dee", u"The end"},
+         {}},
+        // Movies that are not there to play are not listed.
+        {"[\"movies/end\", \"c\", \"d\"]",
+         {u"intro_kzt.avi", u"intro_corv.avi", u"en\\c.avi", u"en\\end.avi"},
+         {u"Logo", u"Corv", u"Cee", u"The end"},
+         {"data\\cs\\plovar_logo_corv.avi", "data\\cs\\en\\d.avi"}},
     };
     for (const SCase& row : cases)
     {
+        h.video.missing = row.missing;
         h.Run(std::string("::q_World.qm_User.qm_Profile <- { GetVideos = function() { return ") + row.videos +
               "; } };");
         CGameMenuMovies* page = Show<CGameMenuMovies>("movies");
@@ -201,21 +212,35 @@ TEST_F(FrontEndPagesTest, MoviesListTheProfilesVideosByOrderNumber)
     }
 }
 
-TEST_F(FrontEndPagesTest, AChosenVideoPlaysAndHidesThePageUntilItStops)
+// A chosen video plays through the manager's menu video: the page hides
+// while it plays and shows again when it has ended; one that cannot start
+// leaves the page shown.
+TEST_F(FrontEndPagesTest, AChosenVideoPlaysAndHidesThePageUntilItEnds)
 {
+    h.Run("::q_menuManager.PlayMenuVideo <- function(v) { ::__menuNote(\"PlayMenuVideo \" + v); "
+          "::QMenu.PlayVideo(v); };");
     h.Run("::q_World.qm_User.qm_Profile <- { GetVideos = function() { return []; } };");
     CGameMenuMovies* page = Show<CGameMenuMovies>("movies");
     ASSERT_NE(page, nullptr);
-    page->GetListBox()->SetValue(UniString("intro_corv.avi"));
-    h.TakeLog();
-    page->OnKey(Ptr<CUIControl>(page->GetListBox().Get()), ui_keys::kKeyDoubleClick, true);
-    EXPECT_EQ(h.TakeLog(), (Log{"PlayMenuVideo intro_corv.avi"}));
+    const auto choose = [&] {
+        page->GetListBox()->SetValue(UniString("intro_corv.avi"));
+        h.TakeLog();
+        page->OnKey(Ptr<CUIControl>(page->GetListBox().Get()), ui_keys::kKeyDoubleClick, true);
+        EXPECT_EQ(h.TakeLog(), (Log{"PlayMenuVideo intro_corv.avi"}));
+    };
+    choose();
     EXPECT_FALSE(page->IsShown());
+    // The video instance plays as long as the host's movie does.
     h.video.playing = h.manager->GetMenuVideoId();
-    page->Render(Vec2(), Vec2(), Vec4());
-    EXPECT_FALSE(page->IsShown());
+    h.Frame();
+    EXPECT_FALSE(page->IsShown()) << "still playing";
+    h.hud.moviePlaying = false;
     h.video.playing = 0;
-    page->Render(Vec2(), Vec2(), Vec4());
+    h.Frame();
+    EXPECT_TRUE(page->IsShown());
+
+    h.hud.movieExists = false;
+    choose();
     EXPECT_TRUE(page->IsShown());
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/menus/MenuHarness.h"
 
+#include "filesystem/localisation/Localization.h"
 #include "menus/GameMenu.h"
 #include "menus/GameMenuPages.h"
 #include "menus/MenuDialogs.h"
@@ -268,4 +269,46 @@ TEST(GameMenuManagerTest, TheScriptsMoveTheOpenPagesFrameInScreenFractions)
     page->Detach();
 }
 
+} // namespace
+
+namespace
+{
+TEST(GameMenuManagerTest, FailedSavesAndLoadsAreToldWhereThePlayerLooks)
+{
+    CLocalization texts;
+    texts.SetString(String("UI_info_save_load_error"), UniString(u"Not %s: %s."));
+    texts.SetString(String("UI_info_settings_save_error"), UniString(u"Not saved."));
+    CMenuHarness h{CMenuHarness::EAnswer::OnTick, nullptr, &texts};
+    h.Start();
+    // Over a page: a message box; without one (in the game): a HUD line.
+    h.saves.writeFailure = 1;
+    h.Frame();
+    EXPECT_TRUE(h.manager->GetMessageQueue().Count() != 0) << "no page: told on the HUD";
+    h.manager->ClearMessages(true);
+    h.manager->ShowMenu(String("main"), 0);
+    h.Settle();
+    ASSERT_NE(h.OpenPage(), nullptr);
+    h.TakeLog();
+    h.saves.writeFailure = 2;
+    h.Frame();
+    ASSERT_NE(h.TopQuestion(), nullptr);
+    EXPECT_EQ(CMenuHarness::Narrow(h.TopQuestion()->GetDisplayedText()), "Not saved.");
+    h.Answer(0);
+    h.Settle();
+    h.Frame();
+    EXPECT_EQ(h.TopQuestion(), nullptr) << "each failure told once";
+
+    // Resume of a save that does not load: the file and why.
+    h.saves.hasSaves = true;
+    h.saves.loads = false;
+    h.saves.loadProblemFile = String("save_q.bin");
+    h.saves.loadProblem = String("empty");
+    h.manager->ShowMenu(String("resume_game"), 0);
+    h.Settle();
+    ASSERT_NE(h.TopQuestion(), nullptr);
+    EXPECT_EQ(CMenuHarness::Narrow(h.TopQuestion()->GetDisplayedText()),
+              "Not save_q.bin: empty.");
+    h.Answer(0);
+    h.Settle();
+}
 } // namespace

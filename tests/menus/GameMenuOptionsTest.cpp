@@ -202,6 +202,31 @@ TEST_F(GameMenuOptionsTest, UnansweredKeepQuestionCountsDownAndReverts)
     EXPECT_FALSE(page->IsDisabled());
 }
 
+TEST_F(GameMenuOptionsTest, QuittingUndoesOnlyAChangeStillAwaitingTheKeepAnswer)
+{
+    Open();
+    page->Edit(vars.restart, "b");
+    page->Edit(vars.confirm, "b");
+    Press(page->GetApplyButton());
+    ASSERT_TRUE(page->GetKeepQuestion());
+    h.TakeLog();
+    page->RevertUnkeptChanges();
+    // As the countdown's end: reverted, the device put back, nothing saved.
+    EXPECT_FALSE(page->GetKeepQuestion());
+    EXPECT_EQ(Value(vars.restart), "a");
+    EXPECT_EQ(Value(vars.confirm), "b");
+    const Log log = h.TakeLog();
+    EXPECT_EQ(Events(log, "device"), (Log{"device false"}));
+    EXPECT_EQ(Events(log, "config"), Log{});
+
+    // A kept change is the player's: quitting leaves it.
+    page->Edit(vars.restart, "c");
+    Press(page->GetApplyButton());
+    h.Answer(0);
+    page->RevertUnkeptChanges();
+    EXPECT_EQ(Value(vars.restart), "c");
+}
+
 TEST_F(GameMenuOptionsTest, KeepingChangesStoresAndSavesTheConfiguration)
 {
     Open();

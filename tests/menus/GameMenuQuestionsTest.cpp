@@ -3,10 +3,15 @@
 
 #include "support/menus/MenuHarness.h"
 
+#include "filesystem/localisation/Localization.h"
+
 #include "menus/GameMenu.h"
+#include "ui/UIKeys.h"
 #include "ui/controls/UIDialogContainer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -224,6 +229,47 @@ TEST(MenuQuestionsTest, APendingMessageIsShownOnceOverTheNextPageOrQuestion)
     ASSERT_NE(top, nullptr);
     EXPECT_NE(CMenuHarness::Narrow(top->GetDisplayedText()).find("again"), std::string::npos);
     EXPECT_EQ(h.forms->GetOpenDialogCount(), 2);
+}
+
+TEST(MenuQuestionsTest, ANoticeFromAKeyIsTranslatedWhenShown)
+{
+    CLocalization texts;
+    CMenuHarness h{CMenuHarness::EAnswer::OnTick, nullptr, &texts};
+    h.Start();
+    // Given before the tables are read (at start-up), read when shown.
+    h.manager->SetPendingNotice(String("UI_info_profile_damaged"), String("mara"));
+    texts.SetString(String("UI_info_profile_damaged"), UniString(u"Lost %s."));
+    ASSERT_TRUE(h.manager->ShowMenu(String("main"), 0));
+    h.Settle();
+    ASSERT_NE(h.TopQuestion(), nullptr);
+    EXPECT_EQ(CMenuHarness::Narrow(h.TopQuestion()->GetDisplayedText()), "Lost mara.");
+    EXPECT_TRUE(h.manager->GetPendingNoticeKey().IsEmpty());
+}
+
+// The player's Enter answers a question on whichever frame after its
+// opening it comes, the very next one included: the first button has the
+// focus from the start, and no frame of the opening eats a key.
+TEST(MenuQuestionsTest, AnEnterRightAfterAQuestionOpensAnswersIt)
+{
+    for (const char* bottom : {"main", "ingame"})
+        for (int frames : {0, 1, 2, 5})
+        {
+            SCOPED_TRACE(std::string(bottom) + ", Enter after " + std::to_string(frames) + " frames");
+            CMenuHarness h;
+            h.Start();
+            h.SetArea(true);
+            ASSERT_TRUE(h.manager->ShowMenu(String(bottom), 0));
+            h.Settle();
+            ASSERT_TRUE(h.manager->ShowMenu(String("exit"), 0));
+            ASSERT_NE(h.TopQuestion(), nullptr);
+            for (int i = 0; i < frames; ++i)
+                h.Frame();
+            h.TakeLog();
+            h.PressKey(ui_keys::kKeyEnter);
+            h.Settle();
+            const Log log = h.TakeLog();
+            EXPECT_NE(std::find(log.begin(), log.end(), "quit"), log.end()) << ::testing::PrintToString(log);
+        }
 }
 
 } // namespace

@@ -365,6 +365,26 @@ TEST_F(GameMenuTest, TheFocusHintPicksTheRowOnTheWayBack)
     }
 }
 
+TEST_F(GameMenuTest, AKeyBeforeTheFocusIsRestoredActsOnTheRestoredFocus)
+{
+    // Back to a page of three rows whose hint names the second: Down,
+    // pressed before the restoring event is delivered, reaches the third,
+    // and the late event leaves it there.
+    h.SetStack({"main", "extras"});
+    Ptr<CGameMenu> page = MakePage(0, 0, withoutSeparator);
+    for (const char* target : {"a", "b", "c"})
+        page->AddItem(UniString(target), String(target), -1, false, -1, String());
+    h.manager->SetFocusHint(String("b"));
+    page->Open();
+    EXPECT_TRUE(page->OnKey(133, true));
+    EXPECT_TRUE(page->FindItem(2)->m_item->IsFocused());
+    h.events.Dispatch();
+    h.events.Dispatch();
+    EXPECT_TRUE(page->FindItem(2)->m_item->IsFocused());
+    EXPECT_TRUE(h.manager->GetFocusHint().IsEmpty());
+    page->Detach();
+}
+
 TEST_F(GameMenuTest, GoBackPopsAndCloses)
 {
     Ptr<CGameMenu> page = OpenPage("options", {"main", "options"});

@@ -151,6 +151,7 @@ TEST_F(LoadPageTest, TheRefreshRunsItsThreeStepsWithTheWaitingMessageAndThePageD
     EXPECT_FALSE(page->GetWaitingMessage());
     EXPECT_FALSE(page->GetDifficultyBox()->IsDisabled());
     EXPECT_EQ(page->GetLoadButtons().Count(), 1u);
+    EXPECT_TRUE(page->GetLoadButtons()[0]->IsFocused()) << "the first build focuses the newest save's load";
     h.Frame();
     EXPECT_EQ(h.TopQuestion(), nullptr);
     // The request made while refreshing was dropped: no second listing.
@@ -348,6 +349,29 @@ TEST_F(LoadPageTest, AFailedLoadInAGameKeepsTheRunningDifficultyAndThePage)
         CUIItem::DestroyDeferred(Ptr<CUIItem>(page.Get()));
         h.Frame();
     }
+}
+
+TEST_F(LoadPageTest, ADamagedSaveIsShownAsSuchAndItsLoadSaysWhy)
+{
+    CSaveSystem::CSave damaged = Save("save_b", "one", 1, 100);
+    damaged.damaged = true;
+    damaged.problem = String("the file is empty");
+    h.saves.files = {Save("save_a", "one", 1, 200), damaged};
+    Open(false, {"main", "load_game"});
+    Refresh();
+    ASSERT_EQ(page->GetLoadButtons().Count(), 2u);
+    EXPECT_EQ(Thumbnail(1)->GetValueString(), CGameMenuLoad::FormatSaveDate(100) + " UI_label_save_damaged ");
+    EXPECT_EQ(Thumbnail(0)->GetValueString(), String(" ") + CGameMenuLoad::FormatSaveDate(200));
+    h.saves.loadSave = false;
+    h.saves.loadProblemFile = String("save_b.bin");
+    h.saves.loadProblem = damaged.problem;
+    Press(page->GetLoadButtons()[1].Get());
+    ASSERT_NE(h.TopQuestion(), nullptr);
+    EXPECT_EQ(CMenuHarness::Narrow(h.TopQuestion()->GetDisplayedText()), "UI_info_save_load_error");
+    EXPECT_FALSE(page->IsDisabled()) << "the page stays for another choice";
+    h.Answer(0);
+    CUIItem::DestroyDeferred(Ptr<CUIItem>(page.Get()));
+    h.Frame();
 }
 
 TEST_F(LoadPageTest, AnAnswerAfterANewRefreshCycleDoesNothing)

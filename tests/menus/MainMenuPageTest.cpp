@@ -40,6 +40,7 @@ protected:
             {"UI_info_continue", u"Continue"},
             {"UI_label_steam_retriving_data", u"Reading"},
             {"UI_label_steam_error", u"Service failed"},
+            {"UI_label_profile_create", u"New profile"},
         };
         for (const auto& [key, text] : table)
             texts.SetString(String(key), UniString(text));
@@ -160,6 +161,7 @@ TEST_F(MainMenuPageTest, ThePromptTakesOnlyAName)
     ASSERT_NE(page, nullptr);
     CUIDialogValue* prompt = Prompt();
     ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(AsU16(prompt->GetCaption()), u"New profile") << "its caption bar names what it makes";
     EXPECT_TRUE(prompt->GetOkButton()->IsDisabled()) << "OK only with text";
     EXPECT_TRUE(prompt->GetCancelButton()->IsDisabled());
     prompt->OnKey(ui_keys::kKeyEscape, true);
@@ -256,3 +258,52 @@ TEST_F(MainMenuPageTest, APageReleasedWhileItsJobIsQueuedFreesNothingInUse)
 }
 
 } // namespace
+
+TEST_F(MainMenuPageTest, BackFromTheOptionsOrExtrasPageFocusesItsButton)
+{
+    h.userService.userName = UniString("Player");
+    for (const char* page : {"options", "extras"})
+    {
+        h.manager->SetFocusHint(String(page));
+        CGameMenuMain* main = Open();
+        ASSERT_NE(main, nullptr);
+        const Ptr<CUIControlButton>& button =
+            std::string(page) == "options" ? main->GetOptionsButton() : main->GetExtrasButton();
+        EXPECT_TRUE(button->IsFocused()) << page;
+        EXPECT_EQ(main->GetFocusedItem().Get(), button.Get()) << page;
+        h.manager->PopMenu();
+        h.Settle();
+    }
+}
+
+TEST_F(MainMenuPageTest, ASaveThatEndsBehindThePageEnablesResumeAndLoad)
+{
+    // The level end's save still runs when the main page is built, and its
+    // count job finds nothing yet.
+    CGameMenuMain* page = Open();
+    ASSERT_NE(page, nullptr);
+    h.saves.saving = true;
+    h.Frame();
+    h.jobs.RunOneJob();
+    h.Frame();
+    EXPECT_TRUE(Disabled(*page, page->GetResumeRow()));
+    h.saves.normalSaves = 1;
+    h.saves.saving = false;
+    h.Frame();
+    h.Frame();
+    EXPECT_FALSE(Disabled(*page, page->GetResumeRow()));
+    EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
+}
+
+TEST_F(MainMenuPageTest, ThePromptWaitsForAMessageShownOverThePage)
+{
+    h.saves.activeProfile = String();
+    h.manager->SetPendingMessage(UniString("The profile was lost."));
+    CGameMenuMain* page = Open();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(h.TopQuestion(), nullptr);
+    EXPECT_EQ(Prompt(), nullptr) << "the message first";
+    h.Answer(0);
+    h.Settle();
+    EXPECT_NE(Prompt(), nullptr) << "then the name";
+}

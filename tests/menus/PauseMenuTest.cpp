@@ -66,6 +66,24 @@ TEST(PauseMenuTest, RowsFollowTheCheatsSwitchAndTheLoadRowTheSaveCount)
     d_enable_cheats_menu.SetInt(0);
 }
 
+TEST(PauseMenuTest, TheLoadRowFollowsASaveThatEndsWhileThePageIsOpen)
+{
+    CMenuHarness h;
+    StartPlayHarness(h);
+    h.saves.counts[0] = 0;
+    CGameMenuInGame* page = OpenPauseMenu(h);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->FindItem(1)->m_disabled);
+    // The page's save runs and writes the first save of the profile.
+    h.saves.saving = true;
+    h.Frame();
+    h.saves.counts[0] = 1;
+    h.saves.saving = false;
+    h.Frame();
+    h.Frame();
+    EXPECT_FALSE(page->FindItem(1)->m_disabled) << "the save just made can be loaded";
+}
+
 TEST(PauseMenuTest, QuickSaveIsOfferedOnlyWhenEveryConditionHoldsAndTheScriptIsAskedLast)
 {
     struct SRow

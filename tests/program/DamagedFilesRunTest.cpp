@@ -147,9 +147,10 @@ const SDamagedFile kFiles[] = {
      .damages = {EDamage::TruncatedHalf}},
     {.name = "WindowIcon", .file = "data/ui/icon.bmp", .missing = nullptr, .damages = {EDamage::Empty}},
     // A quick save the first run wrote, loaded from the main menu: named
-    // with why, and the load says it was not made.
+    // with why, still listed (marked damaged for the player), and the load
+    // says it was not made.
     {.name = "GameSave", .file = "Documents/Corvane/profiles/tester/save_quicksavex1xax0x1.bin",
-     .missing = "report: save: game saves: listed 0,", .consequence = "Save \"save_quicksave\" was not loaded",
+     .missing = "report: save: game saves: listed 1, written 1, loaded 0,", .consequence = "Save \"save_quicksave\" was not loaded",
      .userFileWriter = "map sample\nsqrun command_when_saved 0.3 quicksave\n", .commands = "load save_quicksave\n",
      .saysEmpty = true},
     // The language table has no report line of its own; the console's

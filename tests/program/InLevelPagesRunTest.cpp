@@ -71,8 +71,8 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
 
 // With a profile, the statistics page's delayed initial save writes the
 // save the next run starts from, beside the profile's files; Enter on the
-// page (the first press only shows the highlight, the next finishes the
-// count-up, the last continues) leads on to the main menu.
+// page (the first press finishes the count-up, the next continues) leads on
+// to the main menu.
 TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSaveAndContinueLeadsOn)
 {
     const std::filesystem::path home =
@@ -85,8 +85,7 @@ TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSaveAndContinueLeadsOn)
                                           {"CORV_FIXED_FRAME", "0.02"},
                                           {"CORV_AUTO_QUIT_FRAMES", "360"},
                                           {"CORV_PLAY_INPUT", "250 key enter down; 252 key enter up; "
-                                                              "270 key enter down; 272 key enter up; "
-                                                              "290 key enter down; 292 key enter up"},
+                                                              "270 key enter down; 272 key enter up"},
                                           {"HOME", home.string()},
                                           {"XDG_CONFIG_HOME", (home / ".config").string()}},
                                          "map sample\nsqrun command_later 0.5 sqrun level_end\n");

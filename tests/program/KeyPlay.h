@@ -22,11 +22,12 @@ struct SKeyPlay
         frame += frames;
         return *this;
     }
-    // Main page to the options hub (the first step focuses "New game"),
+    // Main page to the options hub (its focus starts on "New game": down
+    // past the disabled resume and load rows to "Profile", then "Options"),
     // then down the hub that many rows to a page.
     SKeyPlay& ToOptionsPage(int hubRow)
     {
-        return Wait(20).Press("arrow_down", 3).Press("enter").Wait(40).Press("arrow_down", hubRow).Press("enter").Wait(40);
+        return Wait(20).Press("arrow_down", 2).Press("enter").Wait(40).Press("arrow_down", hubRow).Press("enter").Wait(40);
     }
     // Escape with changes asks to keep them; Enter answers OK.
     SKeyPlay& KeepChanges() { return Wait(10).Press("escape").Wait(25).Press("enter").Wait(25); }

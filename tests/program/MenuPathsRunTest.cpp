@@ -30,35 +30,32 @@ SKeyPlay& PauseMenu(SKeyPlay& keys)
     return keys.Wait(100).Press("escape").Wait(100);
 }
 
-// On the main page, into the new game hub, whose focus starts on its
-// campaign row; the continue row is stepped over while it is disabled.
+// On the main page (its focus starts on "New game"), into the new game hub,
+// whose focus starts on its campaign row; the continue row is stepped over
+// while it is disabled.
 SKeyPlay& NewGameHub(SKeyPlay& keys)
 {
-    return keys.Wait(20).Press("arrow_down").Press("enter").Wait(60);
+    return keys.Wait(20).Press("enter").Wait(60);
 }
 
-// On the hub with the continue row disabled: the hero row and its question.
-// Played keys enter the program's input ring directly, not through the
-// window's key messages, and a question's first Enter played that way is
-// taken without an answer, so OK takes a second one. (By window messages,
-// as a keyboard gives them, one Enter answers: see the program-library
-// scenarios.)
+// On the hub with the continue row disabled: the hero row and its question,
+// which one Enter answers with OK.
 SKeyPlay& HeroQuestion(SKeyPlay& keys)
 {
     return keys.Press("arrow_down").Press("enter").Wait(60);
 }
 SKeyPlay& AnswerOk(SKeyPlay& keys)
 {
-    return keys.Press("enter").Wait(20).Press("enter").Wait(200);
+    return keys.Press("enter").Wait(200);
 }
 
 // The sample level's end: the statistics page writes its save 1.5 s after it
-// starts; three Enters (highlight, finish the count-up, continue) lead back
-// to the main menu.
+// starts; two Enters (finish the count-up, continue) lead back to the main
+// menu.
 const char* const kLevelEnd = "map sample\nsqrun command_later 0.5 sqrun level_end\n";
 SKeyPlay& ThroughLevelEnd(SKeyPlay& keys)
 {
-    return keys.Wait(250).Press("enter").Wait(17).Press("enter").Wait(17).Press("enter").Wait(40);
+    return keys.Wait(250).Press("enter").Wait(17).Press("enter").Wait(57);
 }
 const char* const kHeroSwitch = "sqrun set_later d_force_enable_heroic 1 0\n";
 
@@ -84,12 +81,12 @@ TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
     const SPathRow rows[] = {
         {"restart row, Yes", "map sample\n",
          [](SKeyPlay& k) {
-             PauseMenu(k).Press("arrow_down", 2).Wait(10).Press("enter").Wait(60).Press("enter").Wait(100);
+             PauseMenu(k).Press("arrow_down").Wait(10).Press("enter").Wait(60).Press("enter").Wait(100);
          },
          "main, ingame", "none", "1 0 0 0 1 0 0", "2, failed 0", ""},
         {"options hub, each row and back", "map sample\n",
          [](SKeyPlay& k) {
-             PauseMenu(k).Press("arrow_down", 3).Press("enter").Wait(60);
+             PauseMenu(k).Press("arrow_down", 2).Press("enter").Wait(60);
              for (int row = 0; row < 4; ++row)
                  k.Press("arrow_down", row == 0 ? 0 : 1).Press("enter").Wait(60).Press("escape").Wait(60);
              k.Press("escape").Wait(60);
@@ -98,25 +95,24 @@ TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
          "options/controls, options, ingame",
          "ingame", "1 0 0 0 0 0 0", "1, failed 0", ""},
         {"campaign, first difficulty", "",
-         [](SKeyPlay& k) { k.Wait(20).Press("arrow_down").Press("enter").Wait(60).Press("enter").Wait(60).Press("enter").Wait(200); },
+         [](SKeyPlay& k) { k.Wait(20).Press("enter").Wait(60).Press("enter").Wait(60).Press("enter").Wait(200); },
          "main, new_game, new_campaign", "none", "1 0 0 0 0 0 0", "1, failed 0", ""},
         {"survival, first map and difficulty", "",
          [](SKeyPlay& k) {
-             k.Wait(20).Press("arrow_down").Press("enter").Wait(60).Press("arrow_down").Press("enter").Wait(60);
+             k.Wait(20).Press("enter").Wait(60).Press("arrow_down").Press("enter").Wait(60);
              k.Press("arrow_down").Press("enter").Wait(200);
          },
          "main, new_game, new_survival", "none", "1 0 0 0 0 0 0", "0, failed 1",
          "Level dlc0_hall_surv: no description at data/levels/dlc0_hall_surv/dlc0_hall_surv.nut"},
         // Back on the main page its focus is on "New game" already. The load
-        // page in its new-game-plus mode starts its focus on Back: up twice
-        // to the final save's continue button; with the level standing below
-        // the menus the load question comes first (its first Enter is taken
-        // without an answer, as above); the new game plus page then focuses
-        // its first difficulty, and the save loads.
+        // page in its new-game-plus mode starts its focus on the final save's
+        // continue button; with the level standing below the menus the load
+        // question comes first, which Enter answers; the new game plus page
+        // then focuses its first difficulty, and the save loads.
         {"new game plus from the level end's final save", kLevelEnd,
          [](SKeyPlay& k) {
              ThroughLevelEnd(k).Wait(20).Press("enter").Wait(60).Press("arrow_down").Press("enter").Wait(80);
-             k.Press("arrow_up", 2).Press("enter").Wait(60).Press("enter").Wait(20).Press("enter").Wait(80);
+             k.Press("enter").Wait(60).Press("enter").Wait(100);
              k.Press("enter").Wait(200);
          },
          "main, level_completed, main, new_game, load_game_plus, new_game_plus", "none", "2 0 0 0 0 0 0",

@@ -72,6 +72,7 @@ TEST_F(MenuServiceTest, KeyPlaceholdersFollowTheBindings)
 
 TEST_F(MenuServiceTest, TheSaveSystemsNoticeWaitsForTheNextPage)
 {
+    // Kept as its key: the language tables may not be read yet.
     menus.SetPendingNotice(String("UI_info_restart_required"));
-    EXPECT_EQ(Wide(menus.GetManager().GetPendingMessage()), u"UI_info_restart_required");
+    EXPECT_STREQ(menus.GetManager().GetPendingNoticeKey().GetText(), "UI_info_restart_required");
 }

@@ -355,7 +355,7 @@ TEST_F(MenusInput, TheLeaderboardClosesOnTheSignedOutMessageAndAchievementsFollo
             GetAchievementPoints = function(id) { return 10; },
             GetAchievementTier = function(id) { return ""; },
         };
-        ::q_World <- { qm_User = ::qm_User };
+        ::q_World <- { qm_User = ::qm_User, GetArea = function() { return null; } };
     )"));
     menus().ShowMenu(String("achievements"), 0);
     Frames(14);

@@ -86,11 +86,12 @@ TEST(MenusRun, AQuitDuringTheLoadEndsTheRun)
 
 // The cheats page reached by keys in the running program. Its variable is
 // read-only to the console: a command file has the debug script set it, as
-// a developer does. Keys: a name for the prompt; the extras page and back,
-// so that the main page is built again with the cheats row; up twice from
-// "New game" (past Exit) to that row; down three times in its list (past
-// the two safe-region lines) to the sample level's entry, whose line loads
-// the level. Without d_auto_start_level the loaded level waits behind the
+// a developer does. Keys: a name for the prompt; the extras page (up from
+// "New game" round to Exit, up to Options, right to Extras) and back, so
+// that the main page is built again with the cheats row and the focus back
+// on Extras; down to that row; down three times in its list (past the two
+// safe-region lines) to the sample level's entry, whose line loads the
+// level. Without d_auto_start_level the loaded level waits behind the
 // loading screen for its key; the run closes while it waits.
 TEST(MenusRun, TheCheatsPageReachedByKeysLoadsTheSampleLevel)
 {
@@ -99,8 +100,8 @@ TEST(MenusRun, TheCheatsPageReachedByKeysLoadsTheSampleLevel)
     std::ofstream(commands) << "sqrun set_later d_enable_cheats_menu 1 0\n";
     std::string keys = "70 text cheater";
     long frame = 75;
-    for (const char* key : {"enter", "arrow_up", "arrow_up", "arrow_up", "enter", "escape", "arrow_up", "arrow_up",
-                            "enter", "arrow_down", "arrow_down", "arrow_down", "enter"})
+    for (const char* key : {"enter", "arrow_up", "arrow_up", "arrow_right", "enter", "escape", "arrow_down", "enter",
+                            "arrow_down", "arrow_down", "arrow_down", "enter"})
     {
         keys += "; " + std::to_string(frame) + " key " + key + " down; " + std::to_string(frame + 1) + " key " + key +
                 " up";

@@ -52,12 +52,14 @@ struct SOptionsHome
 
 constexpr int kHubVideo = 1;
 constexpr int kHubControls = 3;
-// Rows of the graphics page above the particles row and the textures row,
-// each one arrow step.
+// Arrow steps on the graphics page from its focused first row (field of
+// view) down to the particles row: a row a step.
 constexpr int kStepsToParticles = 13;
 constexpr int kStepsToTextures = 8;
-// Key buttons on the key-binding page before the jump row's first: two a row.
-constexpr int kStepsToJump = 38;
+// Arrow steps on the key-binding page from its focused first row (attack)
+// down to the jump row's first key button, the page's twentieth row: a row
+// a step, past the headings and on inside the scrolling list.
+constexpr int kStepsToJump = 19;
 
 } // namespace
 
@@ -124,9 +126,9 @@ TEST(OptionsPagesRun, AnActionReboundByKeysIsKeptInBindsAndActsInTheNextRun)
 {
     const SOptionsHome home;
     SKeyPlay rebind;
-    // Controls page: up wraps to Cancel, up again to the key-binding button
-    // (Default and OK are disabled).
-    rebind.ToOptionsPage(kHubControls).Press("arrow_up", 2).Press("enter").Wait(40);
+    // Controls page: up from its first row goes round to the button row's
+    // key-binding button, the nearest below the middle of the page.
+    rebind.ToOptionsPage(kHubControls).Press("arrow_up").Press("enter").Wait(80);
     rebind.Press("arrow_down", kStepsToJump).Press("enter").Wait(10).Press("k").KeepChanges();
     const SCorvRun first = home.Run(rebind.text, rebind.frame + 10);
     ASSERT_EQ(first.status, 0) << first.output;

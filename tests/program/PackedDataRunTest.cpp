@@ -127,7 +127,7 @@ TEST(ProgramPackedData, ALooseFileBesideTheArchivesOverridesThePackedOne)
     const SCorvRun packed = RunCorv({{"CORV_REPORT", "1"}});
     fs::remove_all(folder);
     ASSERT_EQ(loose.status, 0) << loose.output;
-    EXPECT_TRUE(loose.Has("Command file \"data/default.cfg\": \"loose_settings_marker\" failed")) << loose.output;
+    EXPECT_TRUE(loose.Has("Command file \"data/default.cfg\" line 1: \"loose_settings_marker\" failed")) << loose.output;
     EXPECT_FALSE(packed.Has("loose_settings_marker")) << packed.output;
 }
 

@@ -162,8 +162,8 @@ TEST(ProfileStartRun, AHostileTypedNameWritesNothingOutsideTheUserFolder)
 TEST(ProfileStartRun, AProfileMadeOnTheProfilesPageIsActiveAtTheNextStart)
 {
     const CSharedHome home;
-    const SCorvRun first = home.Run(Steps({"text:first", "enter", "arrow_down", "arrow_down", "enter", "enter",
-                                           "arrow_down", "enter", "enter", "text:Second", "enter"}),
+    const SCorvRun first = home.Run(Steps({"text:first", "enter", "arrow_down", "enter", "enter", "arrow_down",
+                                           "enter", "text:Second", "enter"}),
                                      400);
     ASSERT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(first.After("report: menus: stack: "), "[\"main\", \"profile\", \"profile_change\"]") << first.output;

@@ -287,6 +287,38 @@ TEST(ProgramRun, WithoutTheSwitchNoReport)
     EXPECT_FALSE(run.Has("report: ")) << run.output;
 }
 
+// The auto-quit switch ends a run whose window close is taken by what
+// stands at its frame: the exit question (which a close only keeps open) or
+// the level load a command file starts in the same frames. A run the switch
+// fails to end is stopped by the timeout, with its status.
+TEST(ProgramRun, TheAutoQuitSwitchEndsARunThatAWindowCloseWouldNot)
+{
+    struct SRow
+    {
+        const char* what;
+        const char* frames;
+        const char* commands;
+    };
+    const SRow rows[] = {
+        {"the exit question open", "40", "sqrun menu_probe exit\n"},
+        {"a level loading from the first frame", "1", "map sample\n"},
+    };
+    for (const SRow& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("corv-autoquit-" + std::to_string(getpid()) + ".cfg");
+        std::ofstream(file) << row.commands;
+        const SCorvRun run = RunCorv({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"},
+                                      {"CORV_AUTO_QUIT_FRAMES", row.frames}},
+                                     "120 " + std::string(build_paths::kCorvProgram) + " -autoexec:" + file.string(),
+                                     "/usr/bin/timeout");
+        std::filesystem::remove(file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(run.Has("report: program: frames ")) << run.output;
+    }
+}
+
 TEST(ProgramRun, TheLockNameDecidesWhichOtherGameStopsAStart)
 {
     // This process plays a running game under its own lock name.

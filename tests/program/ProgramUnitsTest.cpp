@@ -3,6 +3,7 @@
 #include "app/SystemServices.h"
 #include "console/CConsole.h"
 #include "console/CConsoleServices.h"
+#include "program/InputPlayback.h"
 #include "program/MessageRouter.h"
 #include "program/ProgramReport.h"
 #include "program/ProgramSwitches.h"
@@ -208,4 +209,59 @@ TEST(StandIns, NamedOnesThenEveryServiceLeftAtItsDefault)
     EXPECT_EQ(text.find("scripts"), std::string::npos) << text;
     EXPECT_EQ(text.find(", renderer,"), std::string::npos) << text;
     EXPECT_NE(text.find(", recorder"), std::string::npos) << text;
+}
+
+namespace
+{
+std::string Played(const std::string& text)
+{
+    std::vector<SPlayedInput> events;
+    std::string error;
+    if (!CInputPlayback::Parse(text, events, error))
+        return "refused: " + error;
+    std::string out;
+    for (const SPlayedInput& e : events)
+    {
+        static const char* const kKinds[] = {"key", "mouse", "char", "pointer"};
+        out += (out.empty() ? "" : " ") + std::string(e.fromStartup ? "@" : "") + std::to_string(e.frame) + ":" +
+               kKinds[int(e.kind)] + "(" + std::to_string(e.a) + "," + std::to_string(e.b) + ")";
+    }
+    return out;
+}
+} // namespace
+
+TEST(InputPlayback, EventsReadAsAPlayerGivesThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"3 key w down; 5 key w up", "3:key(119,1) 5:key(119,0)"},
+        {"2 mouse -4 7", "2:mouse(-4,7)"},
+        {"4 pointer 512 300; 4 key mouse_left down", "4:pointer(512,300) 4:key(164,1)"},
+        // Blanks are typed; one blank after "text" separates it.
+        {"1 text a b", "1:char(97,0) 1:char(32,0) 1:char(98,0)"},
+        {"1 text  ", "1:char(32,0)"},
+        // Enter and Tab come as a keyboard gives them: press, character,
+        // release.
+        {"1 text x\\n", "1:char(120,0) 1:key(13,1) 1:char(13,0) 1:key(13,0)"},
+        {"1 text \\t", "1:key(9,1) 1:char(9,0) 1:key(9,0)"},
+        {"1 text a\\;b\\\\", "1:char(97,0) 1:char(59,0) 1:char(98,0) 1:char(92,0)"},
+        {"1 text \\u00e9\xc3\xa9", "1:char(233,0) 1:char(233,0)"},
+        // Past the basic plane: two UTF-16 units.
+        {"1 text \xf0\x9f\x98\x80", "1:char(55357,0) 1:char(56832,0)"},
+        // Each count is ordered on its own; the main menu's come first.
+        {"@9 key a down; 5 key b down; @2 key c down", "5:key(98,1) @2:key(99,1) @9:key(97,1)"},
+        {" ; ;", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Played(text), expected) << text;
+}
+
+TEST(InputPlayback, AMalformedEventRefusesTheWholeList)
+{
+    for (const char* text : {"0 key w down", "@ key w down", "1 key nokey down", "1 key w held", "1 mouse 1",
+                             "1 mouse 200000 0", "1 pointer -1 4", "1 text", "1 text a\\q", "1 text \\u12",
+                             "1 text \xc3", "1 text \xc0\xaf", "1 wheel 3 4", "1 key w down; x"})
+    {
+        const std::string played = Played(std::string("2 key a down; ") + text);
+        EXPECT_EQ(played.rfind("refused: the event \"", 0), 0u) << text << ": " << played;
+    }
 }

@@ -30,7 +30,7 @@ std::set<std::string> FilesBelow(const fs::path& folder)
 }
 
 // A run's home of its own, kept after the run until the test ends: the
-// per-user folder is its Documents folder + "\Corvane".
+// per-user folder is its Documents folder's "Corvane".
 struct SSaveHome
 {
     SSaveHome() : home(fs::temp_directory_path() / ("corv-save-home-" + std::to_string(getpid())))
@@ -62,8 +62,9 @@ TEST(ProgramSaveRun, AFreshFolderStartsWithoutAProfileAndWritesNothingForOne)
     const std::set<std::string> written = FilesBelow(home.home / "Documents");
     ASSERT_EQ(run.status, 0) << run.output;
 
-    const std::string folder = (home.home / "Documents").string() + "\\Corvane";
-    EXPECT_TRUE(run.Has("report: save: per-user folder " + folder + ", profiles folder " + folder + "\\profiles"))
+    // Shown with the system's separators.
+    const std::string folder = home.UserFolder().string();
+    EXPECT_TRUE(run.Has("report: save: per-user folder " + folder + ", profiles folder " + folder + "/profiles"))
         << run.output;
     EXPECT_GT(run.NumberAfter("report: save: shipped settings: run, lines run "), 40u) << "default.cfg and binds.cfg";
     EXPECT_GT(run.NumberAfter("report: save: snapshot: variables "), 500u) << run.output;
@@ -196,16 +197,14 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
 }
 
 // The pause menu and the load page by keys, in the sample level with a
-// profile. Escape opens the pause menu, whose focus starts on its save button.
-// No navigation key has reached a page since the load, so the first Enter only
-// turns the focus highlight on and the second presses the button (played keys
-// wait while a save is written). Up twice to "Return to main menu", Enter and
-// the question's Yes; on the main page down past "Resume game" (which the save
-// enabled) to "Load game" and Enter. The load page's focus starts on Back: up
-// twice to the newest save's load button, and Enter loads the level back.
-// While a save's thread runs the scripts the main thread calls none. The load
-// page asks its question first (the pause menu's page stays at the bottom of
-// the script stack), and Enter answers it.
+// profile. Escape opens the pause menu, whose focus starts on its save button,
+// and Enter saves (played keys wait while a save is written). Up twice to
+// "Return to main menu", Enter and the question's Yes; on the main page down
+// past "Resume game" (which the save enabled) to "Load game" and Enter. The
+// load page's focus starts on the newest save's load button, and Enter loads
+// the level back. While a save's thread runs the scripts the main thread calls
+// none. The load page asks its question first (the pause menu's page stays at
+// the bottom of the script stack), and Enter answers it.
 TEST(ProgramSaveRun, ThePauseMenuSavesAndTheLoadPageReachedByKeysLoadsTheSaveBack)
 {
     const SSaveHome home;
@@ -214,9 +213,9 @@ TEST(ProgramSaveRun, ThePauseMenuSavesAndTheLoadPageReachedByKeysLoadsTheSaveBac
     // Frames after the main menu at a fixed step; a page opens and closes
     // through its animation, so each step waits well past it.
     const std::pair<int, const char*> steps[] = {
-        {100, "escape"},   {250, "enter"},      {320, "enter"},      {420, "arrow_up"}, {430, "arrow_up"},
-        {440, "enter"},    {540, "enter"},      {700, "arrow_down"}, {710, "arrow_down"}, {720, "enter"},
-        {870, "arrow_up"}, {876, "arrow_up"},   {882, "enter"},      {960, "enter"},
+        {100, "escape"}, {250, "enter"},      {420, "arrow_up"},   {430, "arrow_up"}, {440, "enter"},
+        {540, "enter"},  {700, "arrow_down"}, {710, "arrow_down"}, {720, "enter"},    {882, "enter"},
+        {960, "enter"},
     };
     std::string keys;
     for (const auto& [frame, key] : steps)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -99,13 +100,16 @@ inline unsigned long ScreenshotFileNumber(const std::filesystem::path& file)
 // command file's lines; the window closes autoQuitFrames after the main
 // menu and a screenshot is taken at each of screenshotFrames (ascending,
 // as CORV_SCREENSHOT_FRAMES takes them); more: environment variables added
-// or replaced; separateErrors: as RunCorv's. With CORV_KEEP_SCREENSHOTS
+// or replaced; separateErrors: as RunCorv's; inspectHome, when given, sees
+// the home folder after the run, before it is removed. With CORV_KEEP_SCREENSHOTS
 // naming a folder, the pictures are copied there for a person to look at,
-// as NAME.png when there is one and as NAME-FRAME.png when there are more.
+// as NAME.png when there is one and as NAME-FRAME.png when there are more
+// (also when the run wrote fewer or more than asked for).
 inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::string& commands, int autoQuitFrames,
                                          const std::vector<int>& screenshotFrames,
                                          const std::map<std::string, std::string>& more = {},
-                                         bool separateErrors = false)
+                                         bool separateErrors = false,
+                                         const std::function<void(const std::filesystem::path&)>& inspectHome = {})
 {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("corv-shot-" + name + "-" + std::to_string(getpid()));
@@ -132,6 +136,17 @@ inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::str
         return ScreenshotFileNumber(a) < ScreenshotFileNumber(b);
     });
     shots.files = found.size();
+    // Kept whether or not they are as many as asked for: a run that went
+    // astray is looked into by its pictures.
+    if (const char* keep = std::getenv("CORV_KEEP_SCREENSHOTS"))
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            const int frame = i < screenshotFrames.size() ? screenshotFrames[i] : -1;
+            const std::string kept =
+                found.size() == 1 && screenshotFrames.size() == 1 ? name : name + "-" + std::to_string(frame);
+            std::filesystem::copy_file(found[i], std::filesystem::path(keep) / (kept + ".png"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
     if (found.empty())
         shots.reason = "no screenshot";
     else if (found.size() != screenshotFrames.size())
@@ -140,13 +155,6 @@ inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::str
     else
         for (size_t i = 0; i < found.size(); ++i)
         {
-            if (const char* keep = std::getenv("CORV_KEEP_SCREENSHOTS"))
-            {
-                const std::string kept =
-                    found.size() == 1 ? name : name + "-" + std::to_string(screenshotFrames[i]);
-                std::filesystem::copy_file(found[i], std::filesystem::path(keep) / (kept + ".png"),
-                                           std::filesystem::copy_options::overwrite_existing);
-            }
             SScreenshotPicture& picture = shots.pictures.emplace_back();
             if (!golden::ReadRgbaPng(found[i], picture.rgba, picture.width, picture.height, shots.reason))
             {
@@ -154,6 +162,8 @@ inline SScreenshotsRun RunForScreenshots(const std::string& name, const std::str
                 break;
             }
         }
+    if (inspectHome)
+        inspectHome(home);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
     return shots;

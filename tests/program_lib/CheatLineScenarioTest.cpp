@@ -34,28 +34,26 @@ TEST(ProgramCheatLineScenario, TheSampleLevelsEntryLoadsTheLevel)
 
     const auto down = KeyStroke(win::VK_DOWN, win::SCAN_DOWN);
     const auto enter = KeyStroke(win::VK_RETURN, win::SCAN_ENTER);
-    const auto up = KeyStroke(win::VK_UP, win::SCAN_UP);
     const std::vector<SScenarioStep> steps = {
         {"the start-up screen asks for a key", [](SProgramFrame& f) { return DrewText(f, "Press any key"); },
          KeyStroke(win::VK_SPACE, win::SCAN_SPACE)},
         // The command file runs once the main menu stands; the page built
         // again on the way back from the extras page has the cheats row. The
-        // first arrow key only shows the focus, on "New game"; the next skips
-        // the disabled resume and load rows.
+        // focus starts on "New game"; the first arrow key skips the disabled
+        // resume and load rows.
         {"the main menu stands", [](SProgramFrame& f) { return TopMenu(f) == "main" && DrewText(f, "  Exit  "); },
          nullptr},
-        {"the main menu has stood a while", AfterFrames(30), down},
-        {"the focus shows on new game", FocusAfterFrames("New game"), down},
+        {"the main menu stands with the focus on new game", FocusAfterFrames("New game", 30), down},
         {"profile has the focus", FocusAfterFrames("Profile"), down},
         {"options has the focus", FocusAfterFrames("Options"), KeyStroke(win::VK_RIGHT, win::SCAN_RIGHT)},
         {"extras has the focus", FocusAfterFrames("Extras"), enter},
         {"the extras page stands", [](SProgramFrame& f) { return TopMenu(f) == "extras"; }, nullptr},
         {"the extras page has stood a while", AfterFrames(30), KeyStroke(win::VK_ESCAPE, win::SCAN_ESCAPE)},
-        // From "New game" up past "Exit" to the cheats row.
+        // Back on the extras button, which led away; the cheats row lies
+        // below it.
         {"the main menu offers the cheats row",
          [](SProgramFrame& f) { return TopMenu(f) == "main" && DrewText(f, "CHEATS"); }, nullptr},
-        {"the main menu stands again", FocusAfterFrames("New game"), up},
-        {"exit has the focus", FocusAfterFrames("Exit"), up},
+        {"the main menu stands again with the focus on extras", FocusAfterFrames("Extras"), down},
         {"cheats has the focus", FocusAfterFrames("CHEATS"), enter},
         // No level is loaded: the safe-region entries, then one per level.
         {"the cheats page lists the sample level",

@@ -63,11 +63,10 @@ TEST(ProgramFrontEndPagesScenario, KeysWalkTheProfileExtrasAndModsPagesAndCancel
     const std::vector<SScenarioStep> steps = {
         {"the start-up screen asks for a key", [](SProgramFrame& f) { return DrewText(f, "Press any key"); },
          KeyStroke(win::VK_SPACE, win::SCAN_SPACE)},
-        // The first arrow key only shows the focus, on "New game"; the next
-        // skips the disabled resume and load rows.
+        // The focus starts on "New game"; the first arrow key skips the
+        // disabled resume and load rows.
         {"the main menu names the profile", PageShows("main", "Profile: TESTER"), nullptr},
-        {"the main menu stands", AfterFrames(30), down},
-        {"the focus shows on new game", FocusAfterFrames("New game"), down},
+        {"the main menu stands with the focus on new game", FocusAfterFrames("New game", 30), down},
         {"profile has the focus", FocusAfterFrames("Profile"), enter},
         {"the profile page shows its statistics", PageShows("profile", "Total points"), nullptr},
         {"the profile page stands", AfterFrames(30), escape},
@@ -100,7 +99,9 @@ TEST(ProgramFrontEndPagesScenario, KeysWalkTheProfileExtrasAndModsPagesAndCancel
                     page.GetDisableAllButton()->IsDisabled() && page.GetPendingActive().IsEmpty();
          }),
          down},
-        {"OK has the focus", FocusAfterFrames("OK"), down},
+        // The buttons stand in one row: the arrow that leads to Cancel is
+        // Right.
+        {"OK has the focus", FocusAfterFrames("OK"), KeyStroke(win::VK_RIGHT, win::SCAN_RIGHT)},
         {"Cancel has the focus", FocusAfterFrames("Cancel"), enter},
         {"Cancel goes back to the extras page", PageShows("extras", "  Mods  "),
          [&afterCancel](SProgramFrame&, win::ScriptedBackend&) {

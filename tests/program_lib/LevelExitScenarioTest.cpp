@@ -4,9 +4,8 @@
 // welcome line then types into the HUD ticker; closing the window asks the
 // exit question, Escape goes back to the level, and a second close (once the
 // briefing, which would take a key as its skip, has ended) is answered by
-// keys: no navigation key has reached a page since the load, so the first
-// Enter only turns the focus highlight on (the Exit button pulses) and the
-// question stays; the second presses Exit and the program ends with status 0.
+// Enter, the first navigation key since the load: it turns the focus
+// highlight on and presses Exit as well, and the program ends with status 0.
 #include "ProgramScenario.h"
 
 #include "app/System.h"
@@ -47,17 +46,11 @@ TEST(ProgramLevelExitScenario, TheLoadEndsOnAKeyAndTheExitQuestionGuardsTheClose
         {"the second close asks again", asksToExit, nullptr},
         {"the question stands", AfterFrames(30),
          [](SProgramFrame& f, win::ScriptedBackend& w) { StrokeKey(f, w, win::VK_RETURN, win::SCAN_ENTER); }},
-        {"the first Enter turns the highlight on and the question stays",
-         [frames = 0, asksToExit](SProgramFrame& f) mutable {
-             const CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-             return ++frames >= 30 && asksToExit(f) && forms != nullptr && forms->GetKeyboardHighlight();
-         },
-         [](SProgramFrame& f, win::ScriptedBackend& w) { StrokeKey(f, w, win::VK_RETURN, win::SCAN_ENTER); }},
     };
     const SScenarioResult result = scenario.Run("map sample\n", steps, 3000);
     ASSERT_EQ(result.stepsDone, steps.size()) << MissedStep(result, steps);
     EXPECT_EQ(result.status, 0);
-    // The second Enter answered the question: the run ended well before its
+    // The one Enter answered the question: the run ended well before its
     // budget.
     EXPECT_LT(result.frames, 3000) << "texts seen:\n" << TextsSeen(result);
 }

@@ -223,6 +223,35 @@ TEST_F(ScreenshotTest, APngRequestWritesANumberedFileOfTheOutputSize)
     EXPECT_TRUE(std::filesystem::exists(root / "screen_01 0 0 100.png"));
 }
 
+TEST_F(ScreenshotTest, RequestsQueueAndEachDrawnFrameTakesTheFirst)
+{
+    CRenderer& r = Make();
+    // Two pictures asked for in one block (a frame that was not drawn
+    // passes its requests on the same way), told apart by their offsets.
+    SScreenshotRequest request;
+    request.width = 64;
+    request.height = 32;
+    request.flags = SCREENSHOT_PNG | SCREENSHOT_ONE_SAMPLE;
+    for (const float height : {1.0f, 2.0f})
+    {
+        request.cameraOffset[2] = height;
+        r.WriteScreenshotRequest(request);
+    }
+    // A save image asked for and released before any frame took it goes.
+    r.RequestScreenshot(512, 256, kNoOffset);
+    r.ReleaseScreenshot();
+    Frame();
+    EXPECT_EQ(r.GetScreenshotFilesWritten(), 1u);
+    EXPECT_TRUE(r.HasPendingScreenshot());
+    Frame();
+    EXPECT_EQ(r.GetScreenshotFilesWritten(), 2u);
+    EXPECT_FALSE(r.HasPendingScreenshot());
+    EXPECT_TRUE(std::filesystem::exists(root / "screen_00 0 0 100.png"));
+    EXPECT_TRUE(std::filesystem::exists(root / "screen_01 0 0 200.png"));
+    Frame();
+    EXPECT_FALSE(r.IsScreenshotReady()) << "the released save image is not made";
+}
+
 TEST(ScreenshotFiles, NamesAndNumbers)
 {
     EXPECT_EQ(ScreenshotCoordinate(-1.234f), -122);

@@ -92,6 +92,22 @@ TEST_F(ProfileTest, LoadActiveProfileLoadsTheChosenProfileOnce)
     EXPECT_TRUE(FilesBelow(root / "local").empty());
 }
 
+TEST_F(ProfileTest, AProfileWhoseFilesBothFailIsToldAndItsFolderKept)
+{
+    const fs::path folder = ProfileFolder("mara");
+    WriteProfileFile(folder / "profile.bin", {{"meta", "<meta steam=\"0\"/>"}, {"bin", "{ name = \"mara\" }"}});
+    saves->Start(String("local"));
+    WriteText(folder / "profile.bin", "garbage");
+    WriteText(folder / "profile.binb", "");
+    WriteText(folder / "config.cfg", "s_volume \"0.5\"\r\n");
+    saves->LoadActiveProfile();
+    EXPECT_TRUE(saves->GetActiveProfileName().IsEmpty());
+    EXPECT_EQ(application.information, "UI_info_profile_damaged");
+    EXPECT_EQ(application.informationArgument, "mara");
+    // Nothing of it is lost: both files set aside beside its settings.
+    EXPECT_EQ(FilesBelow(folder), (std::set<std::string>{"binds.cfg", "config.cfg", "profile.bin.damaged", "profile.binb.damaged"}));
+}
+
 TEST_F(ProfileTest, CreateProfileChecksTheNameAndMakesAProfileFolder)
 {
     saves->Start(String("local"));

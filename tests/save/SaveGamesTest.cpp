@@ -2,8 +2,16 @@
 // (checked by Python's zipfile), "profile.bin" rotation, loading, names,
 // listing, resume and deletion.
 #include "SaveGameFixture.h"
-#include "save/ZipReader.h"
+#include "ZipFixtures.h"
 #include "support/RecordingMessageSink.h"
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include "save/ZipReader.h"
 
 #include <fstream>
 
@@ -93,7 +101,7 @@ TEST_F(SaveGameTest, AThreadedSaveRunsThroughItsStatesAndWritesBothContainers)
 
     const fs::path file = Profile() / "save_quicksavex3xbx0x1.bin";
     ASSERT_TRUE(fs::exists(file)) << ::testing::PrintToString(FilesBelow(Profile()));
-    const SCommandRun python = RunCommand(Oracle("check '" + file.string() + "' meta bindata bin screenshot"));
+    const SCommandRun python = RunCommand(Oracle("check '" + file.string() + "' file meta bindata bin screenshot"));
     EXPECT_EQ(python.status, 0) << python.output;
     auto entries = Entries(file);
     EXPECT_EQ(entries["bin"], gameData);
@@ -532,23 +540,38 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     WriteText(Profile() / "save_empty.bin", "");
     CRecordingMessageSink messages;
 
+    // The junk is a save that cannot be read: listed (and counted) as
+    // damaged at its file's time, the newest but the one in 2100.
     TDynArray<CSaveSystem::CSave> list;
     saves->ListSaves(list, false, 0);
     EXPECT_EQ(list.Count(), 0u) << "mode 0 counts only";
-    EXPECT_EQ(saves->GetSaveCount(false), 3);
+    EXPECT_EQ(saves->GetSaveCount(false), 5);
     EXPECT_EQ(saves->GetSaveCount(true), 2);
 
     saves->ListSaves(list, false, 2);
-    // What is left out is said once with its file and why, however often
+    // What cannot be read is said once with its file and why, however often
     // the saves are listed.
     EXPECT_EQ(messages.lines.size(), 3u) << ::testing::PrintToString(messages.lines);
     for (const char* said : {"save_junk.bin\" is not used: ", "save_v2.bin\" is not used: version \"2\" is not read",
                              "save_empty.bin\" is not used: the file is empty"})
         EXPECT_EQ(messages.Count(said), 1u) << said << " in " << ::testing::PrintToString(messages.lines);
-    ASSERT_EQ(list.Count(), 3u);
+    ASSERT_EQ(list.Count(), 5u);
+    // The empty file is listed damaged as the junk is, at its file's time.
+    for (uint32_t i = 0; i < list.Count(); ++i)
+        if (std::strcmp(list[i].fileName.GetText(), "save_empty") == 0)
+        {
+            EXPECT_TRUE(list[i].damaged);
+            list.RemoveAt(i);
+            break;
+        }
+    ASSERT_EQ(list.Count(), 4u);
     // 4102444800 is in 2100: a 64-bit time stamp sorts it newest.
     EXPECT_STREQ(list[0].fileName.GetText(), "save_new");
     EXPECT_EQ(list[0].timeStamp, 4102444800LL);
+    EXPECT_STREQ(list[1].fileName.GetText(), "save_junk");
+    EXPECT_TRUE(list[1].damaged);
+    EXPECT_FALSE(list[0].damaged);
+    list.RemoveAt(1);
     EXPECT_STREQ(list[1].fileName.GetText(), "save_old");
     EXPECT_STREQ(list[2].fileName.GetText(), "save_initial");
     EXPECT_STREQ(list[1].level.GetText(), "one");
@@ -565,11 +588,149 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
 
     // The counts are cached until a save or a deletion.
     WriteSave("save_more", Meta("version=\"2.0\" timestamp=\"1\""), data);
-    EXPECT_EQ(saves->GetSaveCount(false), 3);
+    EXPECT_EQ(saves->GetSaveCount(false), 5);
     EXPECT_TRUE(saves->DeleteSave(String("save_more")));
     EXPECT_FALSE(saves->DeleteSave(String("save_more")));
-    EXPECT_EQ(saves->GetSaveCount(false), 3);
+    EXPECT_EQ(saves->GetSaveCount(false), 5);
     EXPECT_TRUE(saves->HasSaves());
+}
+
+TEST_F(SaveGameTest, DamagedSavesAreListedSaidOnceAndTheirLoadSaysWhy)
+{
+    CRecordingMessageSink sink;
+    const std::string data = "{ where = \"w\" }";
+    const std::vector<uint8_t> whole = WriteZip({{"meta", Meta("version=\"2.0\" level=\"two\" timestamp=\"5\"")},
+                                                 {"bin", data}});
+    struct SCase
+    {
+        const char* file;
+        std::string bytes;
+        const char* why;
+    };
+    std::string flipped(whole.begin(), whole.end());
+    flipped[40] = char(flipped[40] ^ 0xFF);
+    const SCase cases[] = {
+        {"save_cutx2xbx0x1", std::string(whole.begin(), whole.begin() + long(whole.size() / 2)), ""},
+        {"save_garbagex1xax0x0", std::string(whole.size(), 'g'), ""},
+        {"save_emptyx0xbx1x0", std::string(), "the file is empty"},
+        {"save_flippedx3xbx0x0", flipped, "meta"},
+    };
+    for (const SCase& row : cases)
+        WriteText(Profile() / (std::string(row.file) + ".bin"), row.bytes);
+    WriteSave("save_oldx2xbx0x0", Meta("version=\"1.0\" level=\"two\" timestamp=\"5\""), data);
+
+    for (int listing = 0; listing < 2; ++listing)
+    {
+        TDynArray<CSaveSystem::CSave> list;
+        saves->ListSaves(list, false, 1);
+        std::map<std::string, CSaveSystem::CSave> byName;
+        for (const CSaveSystem::CSave& save : list)
+            byName[save.fileName.GetText()] = save;
+        // The final one lists in the other list; the rest here, damaged,
+        // with what their names tell.
+        EXPECT_EQ(list.Count(), 4u);
+        ASSERT_EQ(byName.count("save_cutx2xbx0x1"), 1u);
+        const CSaveSystem::CSave& cut = byName["save_cutx2xbx0x1"];
+        EXPECT_TRUE(cut.damaged);
+        EXPECT_EQ(cut.difficulty, 2);
+        EXPECT_STREQ(cut.level.GetText(), "two");
+        EXPECT_TRUE(cut.captured);
+        EXPECT_GT(cut.timeStamp, 1600000000) << "the file's own time";
+        EXPECT_STREQ(byName["save_garbagex1xax0x0"].level.GetText(), "one");
+        EXPECT_NE(std::string(byName["save_oldx2xbx0x0"].problem.GetText()).find("version \"1.0\""),
+                  std::string::npos);
+        EXPECT_EQ(saves->GetSaveCount(true), 1);
+    }
+    // Each file said once, with its name, over both listings.
+    for (const SCase& row : cases)
+    {
+        EXPECT_EQ(sink.Count(row.file), 1u) << row.file << ::testing::PrintToString(sink.lines);
+        EXPECT_EQ(sink.Count(std::string(row.file) + ".bin\" is not used: "), 1u) << row.file;
+        EXPECT_EQ(sink.Count(row.why), row.why[0] == '\0' ? sink.lines.size() : 1u) << row.file;
+    }
+
+    // Choosing one: not loaded, the file and why kept for the player.
+    TakeCalls();
+    EXPECT_FALSE(saves->Load(String("save_cutx2xbx0x1"), false));
+    EXPECT_STREQ(saves->GetLoadProblemFile().GetText(), "save_cutx2xbx0x1.bin");
+    EXPECT_FALSE(saves->GetLoadProblem().IsEmpty());
+    EXPECT_EQ(sink.Count("save_cutx2xbx0x1"), 1u) << "said once in the run";
+    // A container that reads but whose data the game refuses names its
+    // file too.
+    WriteSave("save_refusedx0xbx0x0", Meta("version=\"2.0\" level=\"two\" timestamp=\"9\""),
+              "{ where = \"r\", ok = false }");
+    EXPECT_FALSE(saves->Load(String("save_refusedx0xbx0x0"), false));
+    EXPECT_EQ(sink.Count("save_refusedx0xbx0x0.bin\" is not used: the game refused its script data"), 1u)
+        << ::testing::PrintToString(sink.lines);
+    // The base name of a listed damaged save finds it: the quick save's
+    // form says why, not just that it failed.
+    WriteText(Profile() / "save_quicksavex0xbx0x0.bin", "broken");
+    EXPECT_FALSE(saves->Load(String("save_quicksave"), false));
+    EXPECT_STREQ(saves->GetLoadProblemFile().GetText(), "save_quicksavex0xbx0x0.bin");
+    EXPECT_FALSE(saves->Load(String("save_nothing"), false));
+    EXPECT_EQ(sink.Count("no save of that name exists"), 1u);
+    // A load that works forgets the last problem.
+    WriteSave("save_goodx0xbx0x0", Meta("version=\"2.0\" level=\"two\" timestamp=\"9\""), data);
+    EXPECT_TRUE(saves->Load(String("save_goodx0xbx0x0"), false));
+    EXPECT_TRUE(saves->GetLoadProblem().IsEmpty());
+    saves->ReleaseLoadReader();
+}
+
+TEST_F(SaveGameTest, AFileThatCannotBeWrittenIsSaidWithItsReasonAndKeptForThePlayer)
+{
+    CRecordingMessageSink sink;
+    // A file where the profile folder would take the save: every write
+    // into it fails ("Not a directory"), as a read-only or lost folder's.
+    CSaveSystem::SRequest request;
+    request.kind = 2;
+    request.checkpoint = String("gate");
+    fs::remove_all(Profile());
+    WriteText(Profile(), "in the way");
+    EXPECT_EQ(saves->TakeWriteFailure(), 0);
+    ASSERT_TRUE(saves->RequestSave(request));
+    ASSERT_TRUE(TickUntilDone());
+    EXPECT_EQ(saves->GetSavesWritten(), 0u);
+    ASSERT_EQ(sink.lines.size(), 1u) << ::testing::PrintToString(sink.lines);
+    const std::string& line = sink.lines[0];
+    EXPECT_NE(line.find("Could not write \"" + (Profile() / "profile.bin").string()), std::string::npos) << line;
+    EXPECT_NE(line.find(std::strerror(ENOTDIR)), std::string::npos) << line;
+    EXPECT_EQ(saves->TakeWriteFailure(), CSaveSystem::kSaveWriteFailed);
+    EXPECT_EQ(saves->TakeWriteFailure(), 0) << "taken once";
+
+    EXPECT_FALSE(saves->SaveConfigAndBinds(String()));
+    EXPECT_EQ(saves->TakeWriteFailure(), CSaveSystem::kSettingsWriteFailed);
+    EXPECT_EQ(sink.Count("config.cfg"), 1u);
+    fs::remove(Profile());
+}
+
+TEST_F(SaveGameTest, AFullDiskLeavesTheLastSaveWholeAndSaysSo)
+{
+    // A file-size limit as a full disk: writes past it fail ("File too
+    // large") while the smaller files go through.
+    WriteSave("save_quicksavex3xbx0x0", Meta("version=\"2.0\" level=\"two\" timestamp=\"9\""), "{ where = \"w\" }");
+    const std::string before = ReadText(Profile() / "save_quicksavex3xbx0x0.bin");
+    CRecordingMessageSink sink;
+    gameData = std::string(300000, 'n') + NoiseText(300000);
+    CSaveSystem::SRequest request;
+    request.kind = 0;
+    request.checkpoint = String("gate");
+    request.saveName = String("quicksave");
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit previous = limit;
+    limit.rlim_cur = 100000;
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool requested = saves->RequestSave(request);
+    const bool done = TickUntilDone();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_TRUE(requested && done);
+    EXPECT_EQ(ReadText(Profile() / "save_quicksavex3xbx0x0.bin"), before) << "the last save stays whole";
+    EXPECT_EQ(sink.Count(std::strerror(EFBIG)), 1u) << ::testing::PrintToString(sink.lines);
+    EXPECT_EQ(saves->TakeWriteFailure(), CSaveSystem::kSaveWriteFailed);
+    for (const std::string& name : FilesBelow(Profile()))
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 }
 
 TEST_F(SaveGameTest, CountingListedSavesIgnoresTheCachedCounts)

@@ -12,10 +12,13 @@
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 
 // Our container of the entries, or an empty vector when it did not fit.
-inline std::vector<uint8_t> WriteZip(const ZipEntries& entries, size_t capacity = 1 << 20)
+// when: the entries' moment (0: the writer's own, now).
+inline std::vector<uint8_t> WriteZip(const ZipEntries& entries, size_t capacity = 1 << 20, std::time_t when = 0)
 {
     std::vector<uint8_t> buffer(capacity);
     CZipWriter writer(buffer.data(), buffer.size());
+    if (when != 0)
+        writer.SetEntryTime(when);
     for (const auto& [name, content] : entries)
     {
         writer.OpenNewFileInZip(name);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -106,10 +107,20 @@ TEST(ZipLayer, OutsideReadersAcceptOurContainers)
 {
     ScratchFolder folder;
     const fs::path file = folder.path / "ours.zip";
-    WriteFile(file, WriteZip(kSample));
-    // Python checks names and order, method 8, flags 0, zero times, sizes
-    // and every CRC (testzip); unzip tests every entry.
-    const SCommandRun python = RunCommand(Oracle("check '" + file.string() + "' meta bindata bin empty 'SQBIN#0.sqbin'"));
+    // Written at 2024-03-15 13:45:30 local time.
+    std::tm moment{};
+    moment.tm_year = 124;
+    moment.tm_mon = 2;
+    moment.tm_mday = 15;
+    moment.tm_hour = 13;
+    moment.tm_min = 45;
+    moment.tm_sec = 30;
+    moment.tm_isdst = -1;
+    WriteFile(file, WriteZip(kSample, 1 << 20, std::mktime(&moment)));
+    // Python checks names and order, method 8, flags 0, the entries' time,
+    // sizes and every CRC (testzip); unzip tests every entry.
+    const SCommandRun python =
+        RunCommand(Oracle("check '" + file.string() + "' 2024-3-15-13-45-30 meta bindata bin empty 'SQBIN#0.sqbin'"));
     EXPECT_EQ(python.status, 0) << python.output;
     const SCommandRun unzip = RunCommand("unzip -t '" + file.string() + "'");
     EXPECT_EQ(unzip.status, 0) << unzip.output;

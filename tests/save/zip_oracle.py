@@ -1,22 +1,31 @@
 #!/usr/bin/env python3
 """A ZIP reader and writer we did not write, for the save system's tests.
 
-check FILE NAME...  checks a container of ours: the entries are NAME... in
-                    that order, each deflated (method 8) with flags 0, a
-                    zero DOS time and date, no extra field or comment, and
-                    every CRC and size holds (testzip). Exit 1 with the
-                    reasons otherwise.
+check FILE TIME NAME...
+                    checks a container of ours: the entries are NAME... in
+                    that order, each deflated (method 8) with flags 0, the
+                    DOS time and date TIME (Y-M-D-h-m-s, local time; "file":
+                    within 4 seconds of the file's modification time), no
+                    extra field or comment, and every CRC and size holds
+                    (testzip). Exit 1 with the reasons otherwise.
 make FOLDER         writes four containers into FOLDER (stored, deflated,
                     with an archive comment, with data descriptors), each
                     holding the entries "one", "two" and "three", and beside
                     them NAME.expected with each entry's bytes.
 """
 import io
+import os
 import sys
+import time
 import zipfile
 
 
-def check(path, names):
+def check(path, when, names):
+    if when == "file":
+        written = os.path.getmtime(path)
+        expected = None
+    else:
+        expected = tuple(int(part) for part in when.split('-'))
     problems = []
     with zipfile.ZipFile(path) as archive:
         infos = archive.infolist()
@@ -28,7 +37,12 @@ def check(path, names):
                 problems.append(f"{info.filename}: method {info.compress_type}")
             if info.flag_bits != 0:
                 problems.append(f"{info.filename}: flags {info.flag_bits:#x}")
-            if info.date_time != (1980, 0, 0, 0, 0, 0):
+            if expected is None:
+                stamp = time.mktime(info.date_time + (0, 0, -1))
+                if abs(stamp - written) > 4:
+                    problems.append(f"{info.filename}: time {info.date_time}, the file's is "
+                                    f"{time.localtime(written)[:6]}")
+            elif info.date_time != expected:
                 problems.append(f"{info.filename}: time {info.date_time}")
             if info.extra or info.comment:
                 problems.append(f"{info.filename}: extra field or comment")
@@ -95,8 +109,8 @@ def make(folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) >= 3 and sys.argv[1] == "check":
-        sys.exit(check(sys.argv[2], sys.argv[3:]))
+    if len(sys.argv) >= 4 and sys.argv[1] == "check":
+        sys.exit(check(sys.argv[2], sys.argv[3], sys.argv[4:]))
     if len(sys.argv) == 3 and sys.argv[1] == "make":
         sys.exit(make(sys.argv[2]))
     print(__doc__)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/IPerformanceCounter.h"
+#include "app/System.h"
 #include "script/api/ScriptApiState.h"
 #include "script/api/ScriptMenus.h"
 
@@ -70,6 +72,13 @@ public:
 
 using Calls = std::vector<std::string>;
 
+class CStillCounter : public IPerformanceCounter
+{
+public:
+    int64_t Frequency() const override { return 1000; }
+    int64_t Now() const override { return 0; }
+};
+
 class MenuStackScriptTest : public ScriptApiTest
 {
 protected:
@@ -78,12 +87,16 @@ protected:
         ScriptApiTest::SetUp();
         menus.run = [this](const std::string& text) { Run(text); };
         m_api.GetState().SetMenus(&menus);
+        m_api.GetState().SetSystem(&system);
+        // The world object: a level stands loaded while its area is set.
+        Run("::q_World <- { area = null, GetArea = function() { return area } }");
         Run(ScriptSource("gameplay/menu/MenuStack.nut"));
         Run("q_menuManager.Init()");
     }
     void TearDown() override
     {
         m_api.GetState().SetMenus(nullptr);
+        m_api.GetState().SetSystem(nullptr);
         ScriptApiTest::TearDown();
     }
 
@@ -111,8 +124,33 @@ protected:
     }
 
     CStackDrivingMenus menus;
+    CStillCounter counter;
+    CSystem system{&counter};
 };
 } // namespace
+
+// A level under the stack waits while a page is open (its game, HUD and
+// ticker with it) and runs on when the last page has gone; with no level
+// the stack pauses nothing.
+TEST_F(MenuStackScriptTest, ALevelUnderThePagesIsPausedUntilTheLastGoes)
+{
+    ShowMain();
+    EXPECT_EQ(system.GetPauseFlags(), 0u) << "no level";
+    Run("q_menuManager.Clear(true, true)");
+    Run("q_World.area = {}");
+    ASSERT_EQ(After("q_menuManager.Push(\"ingame\", 0)"), (Calls{"Start ingame 0"}));
+    EXPECT_EQ(system.GetPauseFlags(), 1u);
+    Tick();
+    Run("q_menuManager.Push(\"options\", 0)");
+    Run("q_menuManager.Pop()");
+    EXPECT_EQ(system.GetPauseFlags(), 1u) << "a page still open";
+    Run("q_menuManager.Pop()");
+    EXPECT_EQ(system.GetPauseFlags(), 0u);
+    system.Pause(4);
+    Run("q_menuManager.Push(\"ingame\", 0)");
+    Run("q_menuManager.Clear(true, true)");
+    EXPECT_EQ(system.GetPauseFlags(), 4u) << "another reason's pause stays";
+}
 
 // A push starts the page; its show animation answers once, on the next
 // Tick, and the stack answers its queries meanwhile.

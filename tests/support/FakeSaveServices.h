@@ -84,7 +84,11 @@ class CFakeSaveApplication final : public ISaveApplication
 public:
     void UpdateTextureQualityDefault() override { ++textureQualityUpdates; }
     void RestartSoundEngine() override { ++soundRestarts; }
-    void SetPendingInformation(const String& key) override { information = key.GetText(); }
+    void SetPendingInformation(const String& key, const String& argument) override
+    {
+        information = key.GetText();
+        informationArgument = argument.GetText();
+    }
     bool IsBenchmark() override { return benchmark; }
     bool IsLanguageAvailable(const String& code) override
     {
@@ -95,6 +99,7 @@ public:
     int textureQualityUpdates = 0;
     int soundRestarts = 0;
     std::string information;
+    std::string informationArgument;
     bool benchmark = false;
     // Codes the program has texts in, e.g. "EN DE".
     std::string languages = "EN";

@@ -285,6 +285,94 @@ TEST_F(UITest, FocusMovesThroughNestedContainersInOrder)
     root->Detach();
 }
 
+TEST_F(UITest, ArrowMovesGoToTheNearestItemInTheirDirection)
+{
+    // A page's list: new (0, 0), a disabled row, the pair {options, extras}
+    // side by side at (0, 60), their container scrolled by 10 to show them,
+    // and exit at (0, 90); everything 100 wide but the pair's halves.
+    Ptr<CSpyItem> window(new CSpyItem(false));
+    Ptr<CCells> page = Cells(), pair = Cells();
+    page->SetParent(window);
+    Ptr<CSpyItem> fresh = page->Add(0, Vec2(0, 0), Vec2(100, 20));
+    Ptr<CSpyItem> disabled = page->Add(1, Vec2(0, 30), Vec2(100, 20));
+    disabled->takesFocus = false;
+    ASSERT_TRUE(page->AddChild(pair, 2));
+    page->Place(pair, Vec2(0, 60), Vec2(200, 20));
+    Ptr<CSpyItem> options = pair->Add(0, Vec2(0, 10), Vec2(45, 20));
+    Ptr<CSpyItem> extras = pair->Add(1, Vec2(55, 10), Vec2(45, 20));
+    pair->Lay(Vec2(100, 40), Vec2(200, 20));
+    pair->SetScrollPosition(Vec2(0, 0.5f));
+    ASSERT_EQ(pair->GetScrollOffset(), Vec2(0, 10));
+    Ptr<CSpyItem> exit = page->Add(3, Vec2(0, 90), Vec2(100, 20));
+    const Ptr<CSpyItem> all[] = {fresh, disabled, options, extras, exit};
+
+    struct SMove
+    {
+        const char* what;
+        CSpyItem* from;
+        bool forward;
+        int32_t mode;
+        CSpyItem* focused;
+    };
+    const SMove moves[] = {
+        {"down past the disabled row, to the left of two", fresh.Get(), true, UI_FOCUS_VERTICAL, options.Get()},
+        {"down from the left button: the row below", options.Get(), true, UI_FOCUS_VERTICAL, exit.Get()},
+        {"up from a wide row: the first of two as near", exit.Get(), false, UI_FOCUS_VERTICAL, options.Get()},
+        {"right: beside it", options.Get(), true, UI_FOCUS_HORIZONTAL, extras.Get()},
+        {"up from the right button", extras.Get(), false, UI_FOCUS_VERTICAL, fresh.Get()},
+        {"", fresh.Get(), true, UI_FOCUS_VERTICAL, options.Get()},
+        {"", options.Get(), true, UI_FOCUS_HORIZONTAL, extras.Get()},
+        // Nothing further that way: round to the far side; sideways only
+        // within the line, a line of one leaving it to the order walk.
+        {"right at the edge: round to the line's start", extras.Get(), true, UI_FOCUS_HORIZONTAL, options.Get()},
+        {"down past the last row: the first", options.Get(), true, UI_FOCUS_VERTICAL, exit.Get()},
+        {"", exit.Get(), true, UI_FOCUS_VERTICAL, fresh.Get()},
+        {"up past the first row: the last", fresh.Get(), false, UI_FOCUS_VERTICAL, exit.Get()},
+        {"sideways in a line of one", exit.Get(), false, UI_FOCUS_HORIZONTAL, extras.Get()},
+    };
+    ASSERT_TRUE(fresh->GrabFocus());
+    for (const SMove& m : moves)
+    {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(m.from->IsFocused());
+        EXPECT_TRUE(m.from->GetParent()->MoveFocus(Ptr<CUIItem>(m.from), m.forward, m.mode));
+        for (const Ptr<CSpyItem>& item : all)
+            EXPECT_EQ(item->IsFocused(), item.Get() == m.focused) << (&item - all);
+        EXPECT_EQ(pair->GetScrollOffset(), Vec2(0, 10));
+        EXPECT_EQ(page->GetFocusedItem().Get(), m.focused);
+    }
+    page->Detach();
+
+    // A list that scrolls keeps Down inside it while it has a row below,
+    // though the button under the list is nearer than the row scrolled out
+    // under a heading: rows at 0 and 30 in a 50 high view, the next at 90;
+    // Cancel under the list at 60.
+    Ptr<CCells> dialog = Cells(), list = Cells();
+    dialog->SetParent(window);
+    ASSERT_TRUE(dialog->AddChild(list, 0));
+    dialog->Place(list, Vec2(0, 0), Vec2(100, 50));
+    Ptr<CSpyItem> first = list->Add(0, Vec2(0, 0), Vec2(100, 20));
+    Ptr<CSpyItem> second = list->Add(1, Vec2(0, 30), Vec2(100, 20));
+    Ptr<CSpyItem> below = list->Add(2, Vec2(0, 90), Vec2(100, 20));
+    list->Lay(Vec2(100, 110), Vec2(100, 50));
+    Ptr<CSpyItem> cancel = dialog->Add(1, Vec2(0, 60), Vec2(100, 20));
+    const SMove listMoves[] = {
+        {"down in the list: its next row, scrolled out", second.Get(), true, UI_FOCUS_VERTICAL, below.Get()},
+        {"down from its last row: out of it", below.Get(), true, UI_FOCUS_VERTICAL, cancel.Get()},
+        {"up from under it: the row it scrolled to", cancel.Get(), false, UI_FOCUS_VERTICAL, below.Get()},
+    };
+    ASSERT_TRUE(second->GrabFocus());
+    for (const SMove& m : listMoves)
+    {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(m.from->IsFocused());
+        EXPECT_TRUE(m.from->GetParent()->MoveFocus(Ptr<CUIItem>(m.from), m.forward, m.mode));
+        for (CSpyItem* item : {first.Get(), second.Get(), below.Get(), cancel.Get()})
+            EXPECT_EQ(item->IsFocused(), item == m.focused);
+    }
+    dialog->Detach();
+}
+
 TEST_F(UITest, GrabbingTheFocusMarksTheChainAndUnfocusesThePreviousChild)
 {
     Ptr<CCells> root = Cells(), left = Cells(), right = Cells();

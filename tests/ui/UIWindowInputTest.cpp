@@ -175,7 +175,7 @@ TEST_F(UIWindowInput, TheWindowWantsEditingNavigationAndPadKeysNotEscape)
     window->Close();
 }
 
-TEST_F(UIWindowInput, OnAMenuPageTheFirstNavigationKeyOnlyHighlights)
+TEST_F(UIWindowInput, OnAMenuPageTheFirstNavigationKeyHighlightsAndActs)
 {
     Ptr<CUIWindow> window = Placed(-1);
     CSpyContainer& content = Content(window);
@@ -184,9 +184,7 @@ TEST_F(UIWindowInput, OnAMenuPageTheFirstNavigationKeyOnlyHighlights)
     EXPECT_TRUE(content.keys == std::vector<int32_t>{134});
     EXPECT_TRUE(window->OnKey(134, true));
     EXPECT_TRUE(forms->GetKeyboardHighlight());
-    EXPECT_EQ(content.keys.size(), 1u) << "only the highlight";
-    EXPECT_TRUE(window->OnKey(134, true));
-    EXPECT_EQ(content.keys.back(), 134);
+    EXPECT_EQ(content.keys, (std::vector<int32_t>{134, 134})) << "the highlight's key reaches the page too";
     EXPECT_TRUE(window->OnKey('x', true)) << "not a navigation key";
 
     // With a pad, or without a page, every key reaches the content.

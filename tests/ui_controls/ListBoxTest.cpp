@@ -198,6 +198,29 @@ TEST_F(ListBoxTest, ArrowsStepAndEnterMovesTheFocusOutsideDropDownMode)
     EXPECT_TRUE(next->IsFocused());
 }
 
+TEST_F(ListBoxTest, OnAMenuPageAnArrowPastTheLastRowLeavesTheList)
+{
+    // The second list: "x", "y", with "y" selected; the first lies above.
+    ASSERT_TRUE(next->GrabFocus());
+    next->SetValue(UniString("y"));
+    menus.pages = 1;
+    EXPECT_TRUE(next->OnKey(133, true));
+    EXPECT_EQ(Narrow(next->GetValueText()), "y") << "no wrap to the first row";
+    EXPECT_FALSE(next->IsFocused()) << "the focus moved on";
+    ASSERT_TRUE(next->GrabFocus());
+    EXPECT_TRUE(next->OnKey(132, true));
+    EXPECT_EQ(Narrow(next->GetValueText()), "x");
+    EXPECT_TRUE(next->IsFocused()) << "a row to step to keeps the focus";
+    EXPECT_TRUE(next->OnKey(132, true));
+    EXPECT_TRUE(list->IsFocused()) << "up past the first row: the item above";
+    // Outside the menus the list goes round.
+    menus.pages = 0;
+    ASSERT_TRUE(next->GrabFocus());
+    EXPECT_TRUE(next->OnKey(132, true));
+    EXPECT_EQ(Narrow(next->GetValueText()), "y");
+    EXPECT_TRUE(next->IsFocused());
+}
+
 TEST_F(ListBoxTest, EscapeInDropDownModeClosesTheWindow)
 {
     EXPECT_FALSE(list->OnChar(27)) << "outside drop-down mode Escape travels on";

@@ -141,15 +141,18 @@ Handle Crosshair()
 
 // A menu window frame of the given size (fractions of the canvas), centred.
 // The UI window draws between the tree's layers, after everything gathered
-// before its "window" object and under everything after it; the walk takes
-// children from the last to the first, so the background and the border
-// (holding the caption bar) come after "window" among the root's children
-// and lie under the window's content. The caption bar sits above the
+// before its "window" object and over it; the walk takes children from the
+// last to the first, so the later children of the root lie under the
+// earlier ones: the window's content over the border (holding the caption
+// bar), the border over the background. The caption bar sits above the
 // "window" object, whose rectangle the UI window takes as its own: under an
 // animated caption the window lays out no caption area of its own. The
-// border has no picture: the window's skin outlines its rectangle. Each
-// part blends in (and, played backwards, out).
-Handle WindowFrame(const Vec2& size)
+// border has no picture: the window's skin outlines its rectangle. A
+// dialog's frame (modal over a page) has a background the page does not
+// show through and, under everything, the whole canvas dimmed, so the page
+// below stays visible but recedes. Each part blends in (and, played
+// backwards, out).
+Handle WindowFrame(const Vec2& size, bool dialog = false)
 {
     // Room for the caption font's line at every screen height.
     constexpr float kCaption = 0.055f;
@@ -157,13 +160,26 @@ Handle WindowFrame(const Vec2& size)
     Handle window = FadeIn(KeepFinal(Add(root, Node("window", 0.3f))), 1.0f);
     window->base_size = Vec2(size.x, size.y - kCaption);
     window->SetPosition(0.5f, 0.5f - kCaption * 0.5f);
-    FadeIn(KeepFinal(Add(root, Sprite("bg", "window_bg", 0.3f, size, kCentre))), 1.0f);
     Handle border = FadeIn(KeepFinal(Add(root, Node("window_border", 0.3f))), 1.0f);
     border->base_size = size;
     border->SetPosition(0.5f, 0.5f);
     const float caption = kCaption / size.y;
     KeepFinal(Add(border, Sprite("window_caption", "window_caption", 0.3f, Vec2(1.0f, caption),
                                  Vec2(0.5f, 1.0f - caption * 0.5f))));
+    FadeIn(KeepFinal(Add(root, Sprite("bg", dialog ? "dialog_bg" : "window_bg", 0.3f, size, kCentre))), 1.0f);
+    if (dialog)
+        FadeIn(KeepFinal(Add(root, Sprite("dim", "dialog_dim", 0.3f, kFull, kCentre))), 1.0f);
+    return root;
+}
+
+// The achievements page's frame: the big frame with the browse arrows the
+// page's keys and the pad press ("button_left", "button_right"), beside the
+// window at half its height.
+Handle AchievementsFrame()
+{
+    Handle root = WindowFrame(Vec2(0.75f, 0.82f));
+    KeepFinal(Add(root, Sprite("button_left", "arrow_left", 0.3f, Vec2(-1.0f, 0.06f), Vec2(0.1f, 0.5f))));
+    KeepFinal(Add(root, Sprite("button_right", "arrow_right", 0.3f, Vec2(-1.0f, 0.06f), Vec2(0.9f, 0.5f))));
     return root;
 }
 
@@ -203,8 +219,13 @@ std::vector<SUiTree> BuildUiTrees()
         {"hud/hud.aix", Hud()},
         {"hud/crosshair.aix", Crosshair()},
         {"hud/menu_window_1x1_big.aix", WindowFrame(Vec2(0.5f, 0.7f))},
-        {"hud/menu_window_3x2_big.aix", WindowFrame(Vec2(0.75f, 0.7f))},
-        {"hud/menu_window_3x1_medium.aix", WindowFrame(Vec2(0.6f, 0.3f))},
+        // The big pages' frame: the statistics pages' rows and their button
+        // rows fit it at every height the menu skin is made for.
+        {"hud/menu_window_3x2_big.aix", WindowFrame(Vec2(0.75f, 0.82f))},
+        // The dialogs' frame: their questions wrap at 0.65 of the screen's
+        // width, which the frame's window holds with its margins.
+        {"hud/menu_window_3x1_medium.aix", WindowFrame(Vec2(0.74f, 0.32f), true)},
+        {"hud/menu_window_3x2_big_achievements.aix", AchievementsFrame()},
         {"hud/saving.aix", SavingIcon()},
         {"screens/sample_panel.aix", SamplePanel()},
     };

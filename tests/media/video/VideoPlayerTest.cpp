@@ -3,6 +3,7 @@
 // choice, the frame flip, unknown ids, failing segments, the end rules, the
 // sound sync rules, the frame step, fades, scale modes, stereo, draw states
 // and the plane textures on the null GPU.
+#include "support/RecordingMessageSink.h"
 #include "VideoPlayerFixture.h"
 
 #include "platform/gpu/null/NullBackend.h"
@@ -46,6 +47,7 @@ TEST_F(VideoPlayerTest, PlayMovieResolvesTheNameOrSendsNothing)
         {std::string(300, 'a'), nullptr},
     };
     const int32_t id = player->CreateInstance("test", true, 100);
+    CRecordingMessageSink messages;
     for (const SCase& c : cases)
     {
         const size_t before = commands.sent.size();
@@ -60,6 +62,10 @@ TEST_F(VideoPlayerTest, PlayMovieResolvesTheNameOrSendsNothing)
         std::memcpy(&sent, commands.sent.back().payload.data() + 4, sizeof(sent));
         EXPECT_STREQ(sent.name, c.resolved);
     }
+    // A movie that is not there is said once, by its name.
+    EXPECT_FALSE(player->PlayMovie(id, Movie("m\\c")));
+    EXPECT_EQ(messages.Count("Movie \"m/c\" is not used: there is no such file"), 1u);
+    EXPECT_EQ(messages.Count("Movie \"m/x.lst\" is not used"), 1u);
     // A name that only fits the field before ".avi" is added is refused.
     const std::string longName(253, 'n');
     AddSegment(longName + ".avi", 2);

@@ -1,9 +1,9 @@
 // Arbitrary text as a CORV_PLAY_INPUT list: it parses or is refused with a
 // reason and no events; parsed events lie on frames from 1 up, in frame
-// order, keys with a named code and a state, motion within its bounds,
-// typed characters single bytes of a word.
+// order within each count (the main menu's first, then the start-up's),
+// keys with a named code and a state, motion and pointer within their
+// bounds, typed characters single UTF-16 units.
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,18 +24,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     long previous = 1;
+    bool fromStartup = false;
     for (const SPlayedInput& e : events)
     {
+        if (e.fromStartup != fromStartup)
+        {
+            if (!e.fromStartup)
+                std::abort();
+            fromStartup = true;
+            previous = 1;
+        }
         if (e.frame < previous)
             std::abort();
         previous = e.frame;
         using EKind = SPlayedInput::EKind;
         if (e.kind == EKind::Key && (e.a < 0 || e.a > 255 || (e.b != 0 && e.b != 1)))
             std::abort();
-        if (e.kind == EKind::Mouse && (std::abs(e.a) > 100000 || std::abs(e.b) > 100000))
+        if ((e.kind == EKind::Mouse || e.kind == EKind::Pointer) && (std::abs(e.a) > 100000 || std::abs(e.b) > 100000))
             std::abort();
-        // A typed character is one byte of the text, never a blank or ';'.
-        if (e.kind == EKind::Character && (e.a < 0 || e.a > 255 || std::isspace(e.a) || e.a == ';'))
+        if (e.kind == EKind::Pointer && (e.a < 0 || e.b < 0))
+            std::abort();
+        if (e.kind == EKind::Character && (e.a < 0 || e.a > 0xFFFF))
             std::abort();
     }
     return 0;

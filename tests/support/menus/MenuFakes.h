@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using MenuLog = std::vector<std::string>;
@@ -169,6 +170,9 @@ public:
         m_log.push_back("profile save now");
         return true;
     }
+    int32_t TakeWriteFailure() override { return std::exchange(writeFailure, 0); }
+    String GetLoadProblem() override { return loadProblem; }
+    String GetLoadProblemFile() override { return loadProblemFile; }
     String GetActiveProfileName() override { return activeProfile; }
     bool IsActiveProfileExternal() override { return activeExternal; }
     bool CreateProfile(const String& name, bool external) override
@@ -204,6 +208,11 @@ public:
     int32_t counts[2] = {-1, -1};
     bool deletes = true;
     bool loadSave = true;
+    // What the last load refused tells (set with a failing load), and the
+    // next write failure to report.
+    String loadProblem;
+    String loadProblemFile;
+    int32_t writeFailure = 0;
     // Runs inside a load (what the save's own loading does to the game).
     std::function<void()> onLoad;
     // A profile is active unless a test clears it.
@@ -236,7 +245,10 @@ class CFakeMenuVideo : public IGameMenuVideo
 public:
     int32_t CreateInstance(const String& name, int32_t kind, int32_t priority) override { return ++instances; }
     bool IsPlaying(int32_t instance) override { return instance != 0 && instance == playing; }
+    bool MovieExists(const String& path) override { return missing.count(path.GetText()) == 0; }
     int32_t instances = 0;
+    // Data paths of the movies that are not there ("data\\cs\\intro_corv.avi").
+    std::set<std::string> missing;
     // The instance that plays (0: none).
     int32_t playing = 0;
 };

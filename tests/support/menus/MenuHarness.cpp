@@ -144,6 +144,18 @@ SQInteger Reset(HSQUIRRELVM vm)
     return 0;
 }
 
+// QMenu.PlayVideo(name, ...): the manager's menu video with the sample
+// scripts' other arguments (no text delay, no loop or hold, input blocked,
+// the movie's sound).
+SQInteger PlayVideo(HSQUIRRELVM vm)
+{
+    const SQChar* name = nullptr;
+    sq_getstring(vm, 2, &name);
+    sq_pushbool(vm, g_harness->manager->PlayVideo(String(name != nullptr ? name : ""), 0.0f, false, false, true,
+                                                  false, -1, true, 0, 0.0f));
+    return 1;
+}
+
 void AddNative(HSQUIRRELVM vm, const char* name, SQFUNCTION function)
 {
     sq_pushstring(vm, name, -1);
@@ -173,6 +185,7 @@ CMenuHarness::CMenuHarness(EAnswer answer, CInputBindings* bindings, const CLoca
     AddNative(vm, "ShowAnimReady", ShowAnimReady);
     AddNative(vm, "HideAnimReady", HideAnimReady);
     AddNative(vm, "Reset", Reset);
+    AddNative(vm, "PlayVideo", PlayVideo);
     sq_newslot(vm, -3, SQFalse);
     sq_pop(vm, 1);
     Run(kStackScript);
@@ -211,9 +224,13 @@ void CMenuHarness::BuildManager(CSaveSystem* saveSystem)
     manager = std::make_unique<CGameMenuManager>(services);
 }
 
-void CMenuHarness::BuildForms(const SUIServices& services)
+void CMenuHarness::BuildForms(const SUIServices& given)
 {
     m_formsInput.reset();
+    SUIServices services = given;
+    m_formsMenus.harness = this;
+    if (services.menus == nullptr)
+        services.menus = &m_formsMenus;
     forms = std::make_unique<CUIFormsManager>(services, m_drawing);
     forms->MakeCurrent();
     forms->SetEnabled(true);

@@ -41,6 +41,7 @@
 #include "app/SystemEvent.h"
 #include "app/JobManager.h"
 #include "filesystem/FileSystem.h"
+#include "console/IConsoleMenus.h"
 #include "menus/GameMenuManager.h"
 #include "menus/GameMenuState.h"
 #include "script/ScriptSystem.h"
@@ -226,4 +227,14 @@ private:
     std::unique_ptr<CFakeSaveConsole> m_saveConsole;
     std::unique_ptr<CSaveSystem> m_saveSystem;
     std::unique_ptr<class IUIForms> m_formsInput;
+    // The forms' view of the menus: the manager's page count, so the arrow
+    // keys move the focus on a page as in the game.
+    struct SFormsMenus : IConsoleMenus
+    {
+        CMenuHarness* harness = nullptr;
+        int32_t GetMenuStackSize() override
+        {
+            return harness->manager ? harness->manager->GetMenuStackSize() : 0;
+        }
+    } m_formsMenus;
 };

@@ -30,19 +30,21 @@ q_SaveGame <- {
     }
 
     // The standing level's state: its name and map state, the player's
-    // position, the creatures' agent ids (their states go in "bindata")
-    // and each animated system's parts and bones (its skeleton's state
-    // goes in "bindata" too).
+    // position and view (yaw and aim pitch, radians), the creatures' agent
+    // ids (their states go in "bindata") and each animated system's parts
+    // and bones (its skeleton's state goes in "bindata" too).
     State = function()
     {
         local state = { Level = ::q_Level.Name, MapState = ::QAreaLoader.GetCurrentMapStateName(),
-                        Player = [], Creatures = [], Systems = [] }
+                        Player = [], View = [], Creatures = [], Systems = [] }
         foreach (name, controller in AnimatedSystems())
             state.Systems.append({ Name = name, State = controller.SerializeAnimationState() })
         if (::q_LevelPlayer.Agent != null)
         {
-            local p = ::q_LevelPlayer.Agent.GetPosition()
+            local agent = ::q_LevelPlayer.Agent
+            local p = agent.GetPosition()
             state.Player = [p.X, p.Y, p.Z]
+            state.View = [agent.GetYaw(), agent.GetCreatureBehavior().GetAimPitch()]
         }
         foreach (made in ::q_LevelCreatures.Made)
             if (made.Agent != -1)
@@ -54,8 +56,18 @@ q_SaveGame <- {
     {
         if (state.MapState != "" && state.MapState != ::QAreaLoader.GetCurrentMapStateName())
             ::QAreaLoader.ChangeMapStateRequest(state.MapState, false, 0)
-        if (::q_LevelPlayer.Agent != null && state.Player.len() == 3)
-            ::q_LevelPlayer.Agent.SetPosition(state.Player[0], state.Player[1], state.Player[2])
+        local agent = ::q_LevelPlayer.Agent
+        if (agent != null && state.Player.len() == 3)
+            agent.SetPosition(state.Player[0], state.Player[1], state.Player[2])
+        // The view the player had: the yaw as the agent's turn about z, the
+        // pitch as its aim; saves made before views were kept have none.
+        if (agent != null && "View" in state && state.View.len() == 2)
+        {
+            local half = state.View[0] * 0.5
+            agent.SetOrientation(cos(half), 0.0, 0.0, sin(half))
+            agent.GetCreatureBehavior().SetAimPitch(state.View[1])
+            ::q_LevelPlayer.PlaceCamera()
+        }
         local creatures = 0
         foreach (id in state.Creatures)
             if (::QSaveGameSystem.LoadCreatureAnimationState(id))
@@ -72,8 +84,9 @@ q_SaveGame <- {
         ::QSaveGameSystem.DeleteTempSQBINfiles()
         print("save game: restored " + state.Level + " (map state " + state.MapState + ", player " +
               (state.Player.len() == 3 ? format("%.2f %.2f %.2f", state.Player[0], state.Player[1], state.Player[2])
-                                       : "none") + ", creature states " + creatures + ", system states " +
-              systems + ")\n")
+                                       : "none") +
+              ("View" in state && state.View.len() == 2 ? format(", view %.3f %.3f", state.View[0], state.View[1]) : "") +
+              ", creature states " + creatures + ", system states " + systems + ")\n")
     }
 
     // A saved value as LoadWorld takes it: the members of the right kinds.
@@ -87,6 +100,14 @@ q_SaveGame <- {
         foreach (number in value.Player)
             if (typeof number != "float" && typeof number != "integer")
                 return false
+        if ("View" in value)
+        {
+            if (typeof value.View != "array")
+                return false
+            foreach (number in value.View)
+                if (typeof number != "float" && typeof number != "integer")
+                    return false
+        }
         foreach (id in value.Creatures)
             if (typeof id != "integer")
                 return false

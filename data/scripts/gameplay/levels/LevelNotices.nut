@@ -2,9 +2,9 @@
 // message box with the key's text for Length seconds; its fade-out is a
 // track the script keys on the box's root (full until three quarters of its
 // time, then down to nothing), so the box lights up as the file has it and
-// goes as the level wants. A new notice replaces one still showing. Half
-// way through its fade-out the notice's alpha is read for the "notices"
-// report line.
+// goes as the level wants; it is not drawn while the game is paused. A new
+// notice replaces one still showing. Half way through its fade-out the
+// notice's alpha is read for the "notices" report line.
 
 if (!("q_LevelNotices" in getroottable()))
 {
@@ -25,6 +25,9 @@ q_LevelNotices <- {
         local root = ::CAnimatixObject.GetById(play)
         if (play == -1 || ::CAnimatixObject.IsNull(root))
             return
+        // A HUD message: not drawn while the game is paused (under the
+        // pause menu and the other pages), as the ticker and briefings.
+        ::CAnimatix.SetDrawInPause(play, false)
         local text = root.FindItem("text")
         if (!::CAnimatixObject.IsNull(text))
             text.SetText(::Debug.GetLocString(key))

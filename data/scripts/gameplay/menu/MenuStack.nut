@@ -31,6 +31,8 @@ q_menuManager <- {
     qm_Events = []
     // The first showing of the main menu is the start-up's.
     qm_InitAnimation = false
+    // The stack paused the running level (a page stands over it).
+    qm_PausedLevel = false
 
     // Pages that open over the one below it (questions, and the pages that
     // load or play a video): leaving them uncovers the page below, which
@@ -49,6 +51,19 @@ q_menuManager <- {
         qm_StartTopAfterHide = false
         qm_Events = []
         qm_InitAnimation = false
+        qm_PausedLevel = false
+    }
+
+    // A level stands under a page while the stack holds one: the game is
+    // paused then (its HUD and ticker with it) and runs on when the last
+    // page has gone.
+    FollowPause = function()
+    {
+        local pause = qm_Stack.len() > 0 && ("q_World" in getroottable()) && ::q_World.GetArea() != null
+        if (pause == qm_PausedLevel)
+            return
+        qm_PausedLevel = pause
+        ::QSystem.SetPaused(pause)
     }
 
     // The scripts' start-up is done once this file has run.
@@ -77,11 +92,13 @@ q_menuManager <- {
             return ::StartLevel(arg)
         local entry = { Page = page, Arg = arg }
         qm_Stack.append(entry)
+        FollowPause()
         if (::QMenu.Start(page, arg))
             return true
         local top = qm_Stack.len() - 1
         if (top >= 0 && qm_Stack[top] == entry)
             qm_Stack.remove(top)
+        FollowPause()
         return false
     }
 
@@ -93,6 +110,7 @@ q_menuManager <- {
         if (qm_Stack.len() == 0)
             return
         local left = qm_Stack.pop()
+        FollowPause()
         if (IsOverlay(left.Page))
             return
         qm_StartTopAfterHide = qm_Stack.len() > 0
@@ -122,6 +140,7 @@ q_menuManager <- {
         local closePage = vargc > 1 ? vargv[1] : true
         qm_Stack = []
         qm_StartTopAfterHide = false
+        FollowPause()
         // A page still on its way in is never built.
         if (qm_ShowStartedAt >= 0)
         {
