@@ -159,10 +159,9 @@
 //   deferred lighting 19 ms (7 F): the sun's cascades 4.6, a spot
 //     light's shadow map 1.6, the light volumes;
 //   post-processing 16.5 ms (6 F): the lens flares 3.9, of which their
-//     glow mask and overlay (2.3 ms) draw where nothing shows them: into
-//     the back buffer before the scene's copy overwrites it, or into the
-//     idle scene target while the two trade places (with
-//     r_draw_lens_flares 0 the screenshot is the same);
+//     glow mask and overlay 2.3 ms (measured while those two drew into the
+//     back buffer before the scene's copy painted over them; they now draw
+//     into the scene target, and the sample level's flare is its lamp's);
 //   ambient occlusion 14 ms (5 F); the HUD 5 ms (2 F).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
@@ -200,6 +199,8 @@ constexpr SPassCase kCases[] = {
     {"particles", "r_draw_particles 0\n"},
     {"2D (HUD)", "r_draw_hud 0\n"},
     {"lens flares", "r_draw_lens_flares 0\n"},
+    // No pass reads r_draw_translucents (it is a console variable without
+    // a job): this row measures the full frame again.
     {"translucents", "r_draw_translucents 0\n"},
     // Not a pass: the texture filtering quality setting at its lowest, as
     // llvmpipe filters anisotropically in its shaders.

@@ -1,6 +1,7 @@
 // Sun shafts and the renderer's side of the lens flares: occlusion tests
 // and billboards added to the frame's records, projection, sprites and the
-// flare pass at the end of post-processing.
+// flare pass at the end of post-processing, which draws into the scene
+// target the player is shown.
 #include "console/definitions/PostProcessVars.h"
 #include "console/definitions/RendererVars.h"
 #include "render/DynamicVertexPool.h"
@@ -350,9 +351,14 @@ void CRenderer::DrawLensFlares()
     SetRegister(image, i[1] * i[5], i[2] * i[6], i[3] * i[7], i[0] * i[4]);
     const bool saturation = image[3] != 1.0f;
     {
+        // Onto the scene target, which the frame copies to the back buffer
+        // (or which is the back buffer itself when the two are twins):
+        // whatever this pass drew into the back buffer would be painted
+        // over by that copy. The sprites' corners are in clip space, so the
+        // render-size viewport places them as the window-size one would.
         CRenderMarker step(m_device, "LensFlareGlowMask");
-        BindTargets(TARGET_BACK_BUFFER, TARGET_NONE, TARGET_NONE, false);
-        SetViewport(m_view.outputWidth, m_view.outputHeight);
+        BindTargets(TARGET_SCENE, TARGET_NONE, TARGET_NONE, false);
+        SetViewport(m_view.renderWidth, m_view.renderHeight);
         m_device.SetBlendPreset(10);
         BindTargetTexture(1, TARGET_LIT);
         m_device.SetConstants(1, image, sizeof(image));

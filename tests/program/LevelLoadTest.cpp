@@ -151,7 +151,7 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     EXPECT_TRUE(run.Has("report: media: sound: events playing: level/ambient/hum audible, level/ambient/room audible"))
         << run.output;
     // Start-up built the type registry and loaded the sample lens-flare
-    // definitions from the scripts folder; the level named the sun's flare,
+    // definitions from the scripts folder; the level gave its lamp a flare,
     // which then was queued every frame.
     // The level's kit assets, built by hktool from levelgen's sources, load
     // as CHavokRes: the crate, the breakable box, the ragdoll, the
@@ -175,10 +175,10 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     EXPECT_TRUE(run.Has("report: scene: types 49, classes 10")) << run.output;
     EXPECT_TRUE(run.Has("report: scene: foliage instance buffer: made")) << run.output;
     EXPECT_TRUE(run.Has("report: scene: lens-flare definitions 1 from "
-                        "data/scriptsbin64/gameplay/const/LensFlareDefinitions.nut: sun"));
-    const std::string sun = run.After("report: scene: lens flare sun: 6 elements, 1 users, drawn ");
-    ASSERT_FALSE(sun.empty()) << run.output;
-    EXPECT_GT(std::stoi(sun), 0);
+                        "data/scriptsbin64/gameplay/const/LensFlareDefinitions.nut: lamp"));
+    const std::string lamp = run.After("report: scene: lens flare lamp: 5 elements, 1 users, drawn ");
+    ASSERT_FALSE(lamp.empty()) << run.output;
+    EXPECT_GT(std::stoi(lamp), 0);
     // The level's sectors loaded with its areas; the camera starts in the
     // yard, which sees itself and its overlap with the hall.
     EXPECT_TRUE(run.Has("report: scene: sectors 3 (2 regular, 1 intersections) from \"data/levels/sample/sample\""))

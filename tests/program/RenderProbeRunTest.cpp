@@ -18,9 +18,9 @@ TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
     // The level's look: its flare, ambient colour, sun and glow (two
     // setters), all from the level script.
     EXPECT_TRUE(run.Has("render natives: scene setters 5;")) << run.output;
-    const std::string sun = run.After("report: scene: lens flare sun: 6 elements, 1 users, drawn ");
-    ASSERT_FALSE(sun.empty()) << run.output;
-    EXPECT_GT(std::stoi(sun), 0);
+    const std::string lamp = run.After("report: scene: lens flare lamp: 5 elements, 1 users, drawn ");
+    ASSERT_FALSE(lamp.empty()) << run.output;
+    EXPECT_GT(std::stoi(lamp), 0);
     // The probe's sphere and box went to list 29, its text to list 41.
     EXPECT_TRUE(run.Has("debug shapes list 19 0, list 29 2, list 41 0; texts list 41 1")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: spawn on screen in front")) << run.output;
@@ -32,9 +32,9 @@ TEST(ProgramRenderProbeRun, TheLevelScriptSetsTheLookAndTheProbeAnswers)
     EXPECT_TRUE(run.Has("render_probe: forward button true")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: button 5 after setting true")) << run.output;
     EXPECT_TRUE(run.Has("render_probe: button 99 false")) << run.output;
-    // The sun flare's one layout texture, by its bare name; an unknown
+    // The lamp flare's one layout texture, by its bare name; an unknown
     // definition adds nothing.
-    EXPECT_TRUE(run.Has("render_probe: sun flare textures 1 flare_sun")) << run.output;
+    EXPECT_TRUE(run.Has("render_probe: lamp flare textures 1 flare_sun")) << run.output;
     // An updater made on the level's first skinned mesh knows its own
     // parameters only, and is gone once dropped; no mesh, no updater.
     EXPECT_TRUE(run.Has("render_probe: material updater true true false")) << run.output;

@@ -96,6 +96,11 @@ protected:
             out.push_back(EntryList(entry) * 1000 + EntryRecord(entry));
         return out;
     }
+    // The description of a target's colour view, as the GPU's log names it.
+    std::string View(uint32_t target) const
+    {
+        return gpu::DescribeObject(gpu.device.GetObject(r->GetRenderTarget(target).renderTargetView));
+    }
     std::vector<std::string> Markers(const gpu_test::CGpuLogReader& log) const
     {
         std::vector<std::string> out;

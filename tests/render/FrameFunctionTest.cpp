@@ -330,10 +330,6 @@ protected:
         r_resolution_scale.SetInt(100);
         FrameTest::SetUp();
     }
-    std::string View(uint32_t target) const
-    {
-        return gpu::DescribeObject(gpu.device.GetObject(r->GetRenderTarget(target).renderTargetView));
-    }
 };
 } // namespace
 
@@ -373,7 +369,9 @@ TEST_F(FullSizeFrameTest, TheSceneIsDrawnIntoTheBackBufferWhenItIsTheSceneTarget
         // The targets are in their places again after the frame.
         EXPECT_EQ(View(TARGET_BACK_BUFFER), back);
         if (twin)
+        {
             EXPECT_EQ(View(TARGET_SCENE), scene);
+        }
         EXPECT_EQ(log.Operations().back(), "Present");
     }
 }

@@ -23,6 +23,43 @@ protected:
         source.lensFlare = -1;
         return source;
     }
+    // A screen-placed flare, fully visible, with one overlay sprite of each
+    // texture.
+    void AddOverlaySprites(std::initializer_list<uint32_t> textures)
+    {
+        SRenderFrameData& frame = r->GetMainFrame();
+        uint32_t index = 0;
+        SRenderFlare& flare = frame.AddFlareRecord(index);
+        flare = SRenderFlare{};
+        flare.kind = 1;
+        flare.intensity = 1.0f;
+        flare.visibility = 1.0f;
+        flare.layoutWidth = flare.layoutHeight = 1;
+        for (uint32_t texture : textures)
+        {
+            SRenderFlareSprite sprite{};
+            sprite.flare = index;
+            sprite.texture = texture;
+            sprite.size = 0.1f;
+            sprite.colour[0] = 1.0f;
+            frame.flareSprites[FLARE_SPRITES_OVERLAY].PushBack(sprite);
+        }
+    }
+    // The colour target bound at the first draw inside pass ("" without one).
+    static std::string BoundAtFirstDraw(const gpu_test::CGpuLogReader& log, const std::string& pass)
+    {
+        std::string bound;
+        const size_t start = StartOfPass(log, pass), end = EndOfPass(log, pass);
+        for (size_t i = 0; i < end; ++i)
+        {
+            const gpu::SCallRecord& call = log.Calls()[i];
+            if (call.operation == "OMSetRenderTargets")
+                bound = call.arguments.substr(0, call.arguments.find(' '));
+            else if (i >= start && call.operation == "Draw")
+                return bound;
+        }
+        return "";
+    }
 };
 } // namespace
 
@@ -105,23 +142,7 @@ TEST_F(FlaresTest, TheBlocksNextUseKeepsEveryRecordOfItsNewFrame)
 TEST_F(FlaresTest, SpritesAreDrawnInRunsOfOneTextureAfterTheSort)
 {
     SetCamera();
-    SRenderFrameData& frame = r->GetMainFrame();
-    uint32_t index = 0;
-    SRenderFlare& flare = frame.AddFlareRecord(index);
-    flare = SRenderFlare{};
-    flare.kind = 1;
-    flare.intensity = 1.0f;
-    flare.visibility = 1.0f;
-    flare.layoutWidth = flare.layoutHeight = 1;
-    for (uint32_t texture : {5u, 3u, 5u, 3u, 0x10005u})
-    {
-        SRenderFlareSprite sprite{};
-        sprite.flare = index;
-        sprite.texture = texture;
-        sprite.size = 0.1f;
-        sprite.colour[0] = 1.0f;
-        frame.flareSprites[FLARE_SPRITES_OVERLAY].PushBack(sprite);
-    }
+    AddOverlaySprites({5u, 3u, 5u, 3u, 0x10005u});
     StartLog();
     Frame();
     const TDynArray<SFlareSpriteRun>& runs = r->GetFlareRuns(FLARE_SPRITES_OVERLAY);
@@ -134,6 +155,34 @@ TEST_F(FlaresTest, SpritesAreDrawnInRunsOfOneTextureAfterTheSort)
     ASSERT_NE(flares, markers.end());
     EXPECT_EQ(std::vector<std::string>(flares, flares + 4),
               (std::vector<std::string>{"Lens flares", "LensFlareGlowSource", "LensFlareGlowMask", "LensFlareOverlay"}));
+}
+
+// The flares are drawn into the picture the player is shown: the scene
+// target that the frame then copies to the back buffer, or the back buffer
+// itself when the scene is drawn straight into it. Drawn into the back
+// buffer before that copy, they were painted over.
+TEST_F(FlaresTest, TheOverlayLandsInThePictureThatIsShown)
+{
+    for (const bool twin : {false, true})
+    {
+        SCOPED_TRACE(twin ? "the back buffer is the scene target's twin" : "the render size is scaled");
+        if (twin)
+        {
+            r_resolution_scale.SetInt(100);
+            r->ReadDisplaySettings(false);
+            r->CreateRenderTargets();
+            ASSERT_EQ(r->GetRenderWidth(), r->GetOutputWidth());
+        }
+        const std::string back = View(TARGET_BACK_BUFFER), scene = View(TARGET_SCENE);
+        SetCamera();
+        AddOverlaySprites({3u});
+        StartLog();
+        Frame();
+        const gpu_test::CGpuLogReader log = LastFrame();
+        EXPECT_EQ(BoundAtFirstDraw(log, "LensFlareOverlay"), twin ? back : scene);
+        // The targets are in their places again after the frame.
+        EXPECT_EQ(View(TARGET_BACK_BUFFER), back);
+    }
 }
 
 TEST(FlareSprites, VerticesFollowTheFlareAxisLayoutAndFade)

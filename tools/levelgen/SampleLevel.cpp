@@ -387,13 +387,16 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    ]\n";
     // A warm glow hanging over the floor beside the posts, flickering a
     // little, fading with how much of the 8-pixel square around it is in
-    // view, its beam shining down to the floor (its y axis turned to -z).
+    // view, its beam shining down to the floor (its y axis turned to -z),
+    // its lens flare the "lamp" definition of data/scripts/gameplay/const/
+    // LensFlareDefinitions.nut.
     text += "    Flares = [\n";
     text += "        { Position = [20.0, 13.0, 3.5], Orientation = [0.7071068, 0.0, 0.0, 0.7071068],"
             " Texture = \"textures/fx/flare_glow\", Size = [0.8, 0.8], Color = [1.0, 0.85, 0.6], Intensity = 1.0,"
             " Distance = [0.5, 1.5, 60.0, 80.0], Flicker = [1, 6.0, 0.15], QuerySize = 8,\n";
     text += "          Beam = { Texture = \"textures/fx/flare_beam\", Size = [0.6, 1.75], Offset = 0.0,"
-            " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 } }\n";
+            " Color = [1.0, 0.85, 0.6], Intensity = 0.6, BlendMode = 1 },\n";
+    text += "          LensFlare = { Name = \"lamp\", Intensity = 1.0 } }\n";
     text += "    ]\n";
     // An Animatix screen laid over the glass pane's texture layout, in the
     // player's start view (it draws nothing until a 2D animation manager
@@ -402,9 +405,6 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "        { Object = \"screens/sample_panel\", Mesh = \"" + LevelFolder(level) + "/pane\","
             " Position = [23.0, 8.0, 0.0], Start = true }\n";
     text += "    ]\n";
-    // The sun's flare: a definition of data/scripts/gameplay/const/
-    // LensFlareDefinitions.nut and its intensity.
-    text += "    LensFlare = { Name = \"sun\", Intensity = 1.0 }\n";
     // Daylight: a soft ambient and a sun from the west-south-west, half
     // way up the sky, so that the walls and crates throw their shadows
     // across the floor in the player's start view (east, to the right).

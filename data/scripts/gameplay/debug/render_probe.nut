@@ -63,9 +63,9 @@ Say("forward button", ::QInput.GetButtonState(4))
 Say("button 5 after setting", ::QInput.GetButtonState(5))
 Say("button 99", ::QInput.GetButtonState(99))
 local flareTextures = []
-::CEntityFlare.GetLensFlareTextureArray("sun", flareTextures)
+::CEntityFlare.GetLensFlareTextureArray("lamp", flareTextures)
 ::CEntityFlare.GetLensFlareTextureArray("no_such_flare", flareTextures)
-Say("sun flare textures", flareTextures.len() + " " + (flareTextures.len() > 0 ? flareTextures[0] : "-"))
+Say("lamp flare textures", flareTextures.len() + " " + (flareTextures.len() > 0 ? flareTextures[0] : "-"))
 // A material-parameter updater on the level's first skinned mesh: made,
 // steered by name and dropped; none is made without a mesh.
 local mesh = null

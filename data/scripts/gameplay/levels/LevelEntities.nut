@@ -35,7 +35,8 @@
 //   screen square whose visible share fades the flare; 0, the default,
 //   none), Beam = { Texture, Size = [half width, half
 //   length], Offset, Color, Intensity, BlendMode, Noise = { Texture, Scale =
-//   [u, v], Speed, Elevation, Azimuth } } (optional) }].
+//   [u, v], Speed, Elevation, Azimuth } } (optional), LensFlare = { Name (a
+//   lens-flare definition), Intensity } (optional) }].
 // - "Panels" = [{ Object (the Animatix file's name), Mesh (its texture
 //   layout), SubMesh (optional: the chunk group drawn on), RenderOnMesh
 //   (optional), Position, Orientation (optional), Start (optional: play at
@@ -352,6 +353,8 @@ q_LevelEntities <- {
                 flare.SetAnimParams(flicker[0].tointeger(), flicker[1], flicker[2])
             if ("Beam" in entry && typeof entry.Beam == "table")
                 MakeBeam(flare, entry.Beam, distance)
+            if ("LensFlare" in entry && typeof entry.LensFlare == "table")
+                flare.SetLensFlareParams(TextOr(entry.LensFlare, "Name"), NumberOr(entry.LensFlare, "Intensity", 1.0))
             Keep(flare)
         }
     }
