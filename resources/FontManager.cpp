@@ -42,17 +42,28 @@ constexpr const char* kPadPictureNames[] = {
 };
 static_assert(sizeof(kPadPictureNames) / sizeof(kPadPictureNames[0]) == CFontManager::kPadPictureCount);
 
-std::u32string FromBytes(const char* text)
+// The caller's text as code points, in this thread's buffer: drawing or
+// measuring a line then allocates nothing once the buffer has grown. The
+// view holds until the thread's next conversion; no conversion happens
+// while a drawing or measuring call still reads the previous one.
+std::u32string& ConversionBuffer()
 {
-    std::u32string out;
+    thread_local std::u32string buffer;
+    buffer.clear();
+    return buffer;
+}
+
+std::u32string_view FromBytes(const char* text)
+{
+    std::u32string& out = ConversionBuffer();
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p)
         out.push_back(*p);
     return out;
 }
 
-std::u32string FromWide(const char16_t* text)
+std::u32string_view FromWide(const char16_t* text)
 {
-    std::u32string out;
+    std::u32string& out = ConversionBuffer();
     for (const char16_t* p = text; p && *p; ++p)
         out.push_back(*p);
     return out;
@@ -239,7 +250,9 @@ int CFontManager::Draw(const Vec2& position, uint32_t colour, std::u32string_vie
 
     if (m_target)
         m_target->AddTextLine(text, position, layer);
-    std::vector<STextBatch> batches;
+    // This thread's list, kept for its capacity (a draw never nests).
+    thread_local std::vector<STextBatch> batches;
+    batches.clear();
     CFontRes* font = nullptr;
     {
         // One hold for the font and the shapes; the records are added after

@@ -36,11 +36,31 @@ bool SameSettings(const STextSettings& a, const STextSettings& b)
 }
 }
 
-bool STextShapeKey::operator==(const STextShapeKey& other) const
+bool STextShapeParams::SameAs(const STextShapeParams& other) const
 {
     return glyphGeneration == other.glyphGeneration && wide == other.wide && penFlags == other.penFlags &&
            SameBits(scale, other.scale) && SameBits(fontScale, other.fontScale) && isUiFont == other.isUiFont &&
-           SameSettings(settings, other.settings) && text == other.text && attributes == other.attributes;
+           SameSettings(settings, other.settings);
+}
+
+bool operator==(const STextShapeKeyView& a, const STextShapeKeyView& b)
+{
+    return a.SameAs(b) && a.text == b.text &&
+           std::equal(a.attributes.begin(), a.attributes.end(), b.attributes.begin(), b.attributes.end());
+}
+
+STextShapeKey::STextShapeKey(const STextShapeKeyView& view)
+    : STextShapeParams(view), text(view.text), attributes(view.attributes.begin(), view.attributes.end())
+{
+}
+
+STextShapeKey::operator STextShapeKeyView() const
+{
+    STextShapeKeyView view;
+    static_cast<STextShapeParams&>(view) = *this;
+    view.text = text;
+    view.attributes = attributes;
+    return view;
 }
 
 uint32_t CTextLayout::Blank(uint32_t code, bool wide) const
@@ -130,18 +150,18 @@ uint32_t CTextLayout::DrawLine(const STextLine& line, std::u32string_view text, 
         ShapeLine(line, text, wide, shape);
         return PlaceLine(shape, line, text, pictures, out);
     }
-    STextShapeKey key = MakeShapeKey(line, text, wide);
+    const STextShapeKeyView key = MakeShapeKey(line, text, wide);
     if (const STextShape* shape = m_shapes->Find(key))
         return PlaceLine(*shape, line, text, pictures, out);
     STextShape shape;
     ShapeLine(line, text, wide, shape);
-    return PlaceLine(m_shapes->Store(std::move(key), std::move(shape)), line, text, pictures, out);
+    return PlaceLine(m_shapes->Store(key, std::move(shape)), line, text, pictures, out);
 }
 
-STextShapeKey CTextLayout::MakeShapeKey(const STextLine& line, std::u32string_view text, bool wide) const
+STextShapeKeyView CTextLayout::MakeShapeKey(const STextLine& line, std::u32string_view text, bool wide) const
 {
-    STextShapeKey key;
-    key.text.assign(text);
+    STextShapeKeyView key;
+    key.text = text;
     key.wide = wide;
     key.glyphGeneration = m_font.glyphs ? m_font.glyphs->GetGeneration() : 0;
     key.fontScale = m_font.scale;
@@ -150,7 +170,7 @@ STextShapeKey CTextLayout::MakeShapeKey(const STextLine& line, std::u32string_vi
     key.penFlags = line.flags & (kFlagOutline | kFlagPen);
     key.scale = line.scale;
     if (line.attributes)
-        key.attributes.assign(line.attributes + line.attributeStart, line.attributes + line.attributeStart + text.size());
+        key.attributes = std::span<const uint32_t>(line.attributes + line.attributeStart, text.size());
     return key;
 }
 

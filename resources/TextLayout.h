@@ -27,6 +27,7 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,10 +107,10 @@ struct STextShape
     std::vector<std::vector<SQuad>> pages;
 };
 
-// Everything a line's shape is made from; floats compare by their bits.
-struct STextShapeKey
+// What a line's shape is made from besides its characters and attributes;
+// floats compare by their bits.
+struct STextShapeParams
 {
-    std::u32string text;
     bool wide = false;
     uint64_t glyphGeneration = 0;   // the glyph table's (CFontGlyphTable::GetGeneration)
     float fontScale = 1.0f;
@@ -117,10 +118,33 @@ struct STextShapeKey
     STextSettings settings;
     int32_t penFlags = 0;           // the line's outline and pen flags
     float scale = 1.0f;
+
+    bool SameAs(const STextShapeParams& other) const;
+};
+
+// A shape's key over the caller's text and attributes: what a look-up is
+// made from, so that finding a kept shape copies nothing. Valid while the
+// text and attributes it views are.
+struct STextShapeKeyView : STextShapeParams
+{
+    std::u32string_view text;
+    std::span<const uint32_t> attributes;   // one per character, or empty
+};
+
+// The key a kept shape is stored under: the view's text and attributes
+// copied.
+struct STextShapeKey : STextShapeParams
+{
+    std::u32string text;
     std::vector<uint32_t> attributes;   // one per character, or empty
 
-    bool operator==(const STextShapeKey& other) const;
+    STextShapeKey() = default;
+    explicit STextShapeKey(const STextShapeKeyView& view);
+    // Look-ups take views; a key is one.
+    operator STextShapeKeyView() const;
 };
+
+bool operator==(const STextShapeKeyView& a, const STextShapeKeyView& b);
 
 // Shapes kept by the caller between layouts. Find's and Store's results stay
 // valid until the next call.
@@ -128,8 +152,8 @@ class ITextShapes
 {
 public:
     virtual ~ITextShapes() = default;
-    virtual const STextShape* Find(const STextShapeKey& key) = 0;
-    virtual const STextShape& Store(STextShapeKey key, STextShape shape) = 0;
+    virtual const STextShape* Find(const STextShapeKeyView& key) = 0;
+    virtual const STextShape& Store(const STextShapeKeyView& key, STextShape shape) = 0;
 };
 
 struct STextLine
@@ -179,7 +203,7 @@ public:
                        std::vector<STextBatch>& out) const;
 
 private:
-    STextShapeKey MakeShapeKey(const STextLine& line, std::u32string_view text, bool wide) const;
+    STextShapeKeyView MakeShapeKey(const STextLine& line, std::u32string_view text, bool wide) const;
     void ShapeLine(const STextLine& line, std::u32string_view text, bool wide, STextShape& out) const;
     uint32_t PlaceLine(const STextShape& shape, const STextLine& line, std::u32string_view text,
                        ITextPictures* pictures, std::vector<STextBatch>& out) const;

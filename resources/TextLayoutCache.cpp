@@ -12,7 +12,7 @@ void Mix(size_t& seed, uint64_t value)
 }
 }
 
-size_t STextShapeKeyHash::operator()(const STextShapeKey& key) const
+size_t STextShapeKeyHash::operator()(const STextShapeKeyView& key) const
 {
     size_t seed = std::hash<std::u32string_view>{}(key.text);
     Mix(seed, key.glyphGeneration);
@@ -21,7 +21,7 @@ size_t STextShapeKeyHash::operator()(const STextShapeKey& key) const
     return seed;
 }
 
-const STextShape* CTextShapeCache::Find(const STextShapeKey& key)
+const STextShape* CTextShapeCache::Find(const STextShapeKeyView& key)
 {
     if (auto found = m_current.find(key); found != m_current.end())
         return &found->second;
@@ -34,10 +34,10 @@ const STextShape* CTextShapeCache::Find(const STextShapeKey& key)
     return &m_current.insert(std::move(node)).position->second;
 }
 
-const STextShape& CTextShapeCache::Store(STextShapeKey key, STextShape shape)
+const STextShape& CTextShapeCache::Store(const STextShapeKeyView& key, STextShape shape)
 {
     MakeRoom();
-    return m_current.insert_or_assign(std::move(key), std::move(shape)).first->second;
+    return m_current.insert_or_assign(STextShapeKey(key), std::move(shape)).first->second;
 }
 
 void CTextShapeCache::Clear()

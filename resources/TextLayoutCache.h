@@ -15,9 +15,17 @@
 
 #include <unordered_map>
 
+// Hash and equality over views, so that a look-up needs no owning key.
 struct STextShapeKeyHash
 {
-    size_t operator()(const STextShapeKey& key) const;
+    using is_transparent = void;
+    size_t operator()(const STextShapeKeyView& key) const;
+    size_t operator()(const STextShapeKey& key) const { return (*this)(STextShapeKeyView(key)); }
+};
+struct STextShapeKeyEqual
+{
+    using is_transparent = void;
+    bool operator()(const STextShapeKeyView& a, const STextShapeKeyView& b) const { return a == b; }
 };
 
 class CTextShapeCache : public ITextShapes
@@ -25,14 +33,14 @@ class CTextShapeCache : public ITextShapes
 public:
     static constexpr size_t kGenerationSize = 256;
 
-    const STextShape* Find(const STextShapeKey& key) override;
-    const STextShape& Store(STextShapeKey key, STextShape shape) override;
+    const STextShape* Find(const STextShapeKeyView& key) override;
+    const STextShape& Store(const STextShapeKeyView& key, STextShape shape) override;
     void Clear();
 
     size_t GetCount() const { return m_current.size() + m_previous.size(); }
 
 private:
-    using Map = std::unordered_map<STextShapeKey, STextShape, STextShapeKeyHash>;
+    using Map = std::unordered_map<STextShapeKey, STextShape, STextShapeKeyHash, STextShapeKeyEqual>;
     void MakeRoom();
 
     Map m_current;

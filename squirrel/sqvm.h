@@ -191,7 +191,10 @@ struct SQVM : public SQCollectable {
 // when the outermost one ends, the release hooks that waited run.
 struct SQExecutionScope {
   SQSharedState *ss;
-  explicit SQExecutionScope(SQSharedState *s) : ss(s) { ss->_executing++; }
+  explicit SQExecutionScope(SQSharedState *s) : ss(s) {
+    ss->_executing++;
+    ss->_executions++;
+  }
   ~SQExecutionScope() {
     if (--ss->_executing == 0 && ss->HasDeadHooks()) ss->RunReleaseHooks();
   }

@@ -212,9 +212,15 @@ void CWorld::Tick(float gameDelta)
     DrainListUpdates();
 
     // The sound job runs beside the post-tick work; the record lives until
-    // its group is waited for below.
+    // its group is waited for below. With no post-tick work to run beside
+    // (a menu with no level), it runs here: waking a worker for it would
+    // cost more than it does.
     CJobSoundEngineUpdate sound(*this);
-    m_jobs.Submit(&sound, kWorldTickJobKinds[WTJ_SOUND].priority, kWorldTickJobKinds[WTJ_SOUND].group);
+    if (m_lists[WL_POST_TICK_MAIN].Count() == 0 && m_lists[WL_POST_TICK_JOB].Count() == 0 &&
+        m_lists[WL_POST_TICK_LATE].Count() == 0)
+        sound.Run();
+    else
+        m_jobs.Submit(&sound, kWorldTickJobKinds[WTJ_SOUND].priority, kWorldTickJobKinds[WTJ_SOUND].group);
     scene.ResetFrameTrees();
     scene.StartVisibilityJobs();
     kinds.ClearEmitterAgentHits();

@@ -113,6 +113,33 @@
 // physics step and its listeners 3%, the job hand-offs 3%), task switches
 // 18% (the frame's pacing sleep, the render and sound jobs' wake-ups), the
 // render job 10%, the mixer decoding a streamed Vorbis sound 7%.
+// Then text lines find their kept shapes through a view of their text (no
+// key copied, no conversion buffer allocated per line), buttons convert
+// their bevel colours once per colour and draw without taking handles of
+// their skin, caption, font or colour names, the menu stack's "Size" and
+// "Top" are asked of the script once while no other script runs between,
+// and the world's sound update runs on the ticking thread when there is no
+// post-tick work to run beside it (no worker woken for it). Cores 11-12,
+// the program before (main at dff591cd) and after by turns, four runs each:
+// 354, 592, 571, 379 -> 503, 561, 521, 449 microseconds of processor a menu
+// frame (medians 475 -> 512): on this machine, shared with seven other
+// builds and test runs, one binary's figure moves by half between runs, so
+// processor time cannot tell these cuts apart. Instructions do (callgrind,
+// all threads, the difference of a 720- and a 120-frame run over the 600
+// frames between): 679,000 and 677,000 -> 647,000 and 627,000 instructions
+// a menu frame (-6%; the text cut alone 704,000 -> 651,000 in medians of
+// two, the stack answers and the buttons' handles within the counts' own
+// spread of about 2%; the sound job's saving is the worker's wake-up,
+// which user-space counts do not see). Not met (goal 400). Where a menu
+// frame's instructions go now (callgrind): the menu's windows about
+// 240,000 (two windows, each drawing its content twice for the skin's
+// echo: about 19 button draws of 7,000 instructions and 25 text lines a
+// frame), then the render job (the menu's background video among it), the
+// mixer's Vorbis decoding and the world scripts' frame call. The next cut is the one the profile has
+// pointed at since the start: a window whose state did not change giving
+// its last draw records again, which needs every control's state (focus
+// pulse, hover zoom, caret, the frame's animation) to mark its window
+// changed.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

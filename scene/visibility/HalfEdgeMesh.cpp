@@ -2,6 +2,8 @@
 
 #include "scene/visibility/VisibilityConstants.h"
 
+#include <cmath>
+
 void CHalfEdgeMesh::Clear()
 {
     m_vertices.Clear();
@@ -138,6 +140,41 @@ void CHalfEdgeMesh::SplitEdge(uint16_t h, uint16_t vertex)
     }
 }
 
+Vec3 CHalfEdgeMesh::CutPoint(uint16_t h, const Vec4& plane) const
+{
+    const Vec3& p = m_vertices[m_halfEdges[h].from];
+    const Vec3& q = m_vertices[m_halfEdges[h].to];
+    const float dp = PlaneDistance(plane, p);
+    const float dq = PlaneDistance(plane, q);
+    return p + (q - p) * (dp / (dp - dq));
+}
+
+bool CHalfEdgeMesh::CutIsClean(uint16_t face, const Vec4& plane, float epsilon) const
+{
+    // The edges where the front run and the back run end and start: the
+    // four the split joins, each found exactly once when the runs are single
+    // and no vertex on the plane lies inside one.
+    uint32_t frontEnds = 0, frontStarts = 0, backEnds = 0, backStarts = 0;
+    bool offPlane = false;
+    const uint16_t first = m_faces[face];
+    uint16_t h = first;
+    for (uint32_t steps = 0; steps < m_halfEdges.Count(); ++steps)
+    {
+        const int32_t s = SideOf(m_halfEdges[h].from, plane, epsilon);
+        const int32_t t = SideOf(m_halfEdges[h].to, plane, epsilon);
+        frontEnds += s > 0 && t <= 0;
+        frontStarts += s <= 0 && t > 0;
+        backEnds += s < 0 && t >= 0;
+        backStarts += s >= 0 && t < 0;
+        if (s * t < 0 && !(std::fabs(PlaneDistance(plane, CutPoint(h, plane))) <= epsilon))
+            offPlane = true;
+        h = m_halfEdges[h].next;
+        if (h == first)
+            break;
+    }
+    return frontEnds == 1 && frontStarts == 1 && backEnds == 1 && backStarts == 1 && !offPlane;
+}
+
 int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon, uint16_t& front, uint16_t& back)
 {
     const int32_t classification = ClassifyFace(face, plane, epsilon);
@@ -154,6 +191,14 @@ int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon
     // Two edge splits (with their twins), the closing pair, one new face.
     if (!HasRoomFor(2, 6, 1))
         return 0;
+    // A loop with more runs, or a cut point off the plane, would leave a
+    // piece on both sides (when the point rounds onto a vertex, the very
+    // piece that was cut): cutting it again would never end.
+    if (!CutIsClean(face, plane, epsilon))
+    {
+        back = face;
+        return PLANE_BACK;
+    }
     uint16_t lastFront = 0, firstFront = 0, lastBack = 0, firstBack = 0;
     const uint16_t first = m_faces[face];
     uint16_t h = first;
@@ -166,12 +211,7 @@ int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon
         uint16_t next = m_halfEdges[h].next;
         if (s * t < 0)
         {
-            const Vec3& p = m_vertices[fromVertex];
-            const Vec3 q = m_vertices[toVertex];
-            const float dp = PlaneDistance(plane, p);
-            const float dq = PlaneDistance(plane, q);
-            const Vec3 x = p + (q - p) * (dp / (dp - dq));
-            SplitEdge(h, AddVertex(x));
+            SplitEdge(h, AddVertex(CutPoint(h, plane)));
             const uint16_t h2 = m_halfEdges[h].next;
             if (s < 0)
             {
@@ -196,12 +236,6 @@ int32_t CHalfEdgeMesh::SplitFace(uint16_t face, const Vec4& plane, float epsilon
         h = next;
         if (h == first)
             break;
-    }
-    if (lastFront == 0 || firstFront == 0 || lastBack == 0 || firstBack == 0)
-    {
-        // Not convex after all: leave the face whole on the back side.
-        back = face;
-        return PLANE_BACK;
     }
     const uint16_t exitPoint = m_halfEdges[lastFront].to;
     const uint16_t entryPoint = m_halfEdges[firstFront].from;

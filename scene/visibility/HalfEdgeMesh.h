@@ -51,6 +51,10 @@ public:
     int32_t ClassifyFace(uint16_t face, const Vec4& plane, float epsilon) const;
     // Splits a convex face: 1 (front = face), 2 (back = face), 3 (front keeps
     // the index, back is a new face). 0: refused, the mesh has no room.
+    // A face the plane does not cut cleanly (see CutIsClean: a face that is
+    // not convex, or far-out and sliver faces whose cut points round off the
+    // plane) is left whole and unchanged, answer 2: every piece a split makes
+    // lies on its side, so the same plane never cuts a piece again.
     int32_t SplitFace(uint16_t face, const Vec4& plane, float epsilon, uint16_t& front, uint16_t& back);
     // Inserts vertex into half-edge h (and its twin), re-pairing the twins.
     void SplitEdge(uint16_t h, uint16_t vertex);
@@ -66,6 +70,14 @@ public:
 
 private:
     int32_t SideOf(uint16_t vertex, const Vec4& plane, float epsilon) const;
+    // Where half-edge h, whose ends lie strictly on opposite sides, crosses
+    // the plane.
+    Vec3 CutPoint(uint16_t h, const Vec4& plane) const;
+    // The face's loop has one run of vertices in front and one behind, with
+    // vertices on the plane only between the runs (as a convex face has), and
+    // both edges that cross the plane have their cut points within epsilon
+    // of it.
+    bool CutIsClean(uint16_t face, const Vec4& plane, float epsilon) const;
 
     TVisArray<Vec3> m_vertices;
     TVisArray<SHalfEdge> m_halfEdges;

@@ -3,6 +3,8 @@
 #include "core/MessageSink.h"
 #include "scene/visibility/VisibilityConstants.h"
 
+#include <algorithm>
+
 void COccluderBSP::Clear()
 {
     m_nodes.Clear();
@@ -100,24 +102,47 @@ void COccluderBSP::Build()
         first = last + 1;
     }
 
+    m_faceBudget = std::min(kVisIndexLimit, std::max(kOccluderBspMinFaceBudget,
+                                                      kOccluderBspFacesPerPolygon * m_polygons.Count()));
     BuildNode(0);
     m_nextFace.Clear();
 }
 
 void COccluderBSP::BuildNode(uint32_t node)
 {
-    uint32_t c = node;
+    // Each front child is built before its back sibling, as a recursion
+    // would, but the pending back children stand in for the call stack: a
+    // chain of faces that all fall in front nests as deep as it is long.
+    TVisArray<uint32_t> pending;
+    pending.PushBack(node);
+    while (pending.Count() != 0)
+    {
+        uint32_t c = pending.Back();
+        pending.PopBack();
+        BuildChain(c, pending);
+    }
+}
+
+void COccluderBSP::BuildChain(uint32_t c, TVisArray<uint32_t>& pending)
+{
     while (m_nodes[c].firstFace != kNoFace)
     {
-        // The splitter cuts the fewest other faces (first on a tie).
+        // The splitter cuts the fewest other faces (first on a tie), among
+        // the first candidates of the list; none beats one that cuts nothing.
         uint32_t count = 0;
+        for (int32_t f = int32_t(m_nodes[c].firstFace); f != -1 && count < 2; f = m_nextFace[uint32_t(f)])
+            ++count;
+        if (count < 2)
+            return;
         uint32_t splitter = kNoFace;
         uint32_t fewest = 0xFFFFFFFFu;
-        for (int32_t f = int32_t(m_nodes[c].firstFace); f != -1; f = m_nextFace[uint32_t(f)])
+        uint32_t candidates = 0;
+        for (int32_t f = int32_t(m_nodes[c].firstFace);
+             f != -1 && fewest != 0 && candidates < kOccluderBspSplitterCandidates; f = m_nextFace[uint32_t(f)])
         {
-            ++count;
+            ++candidates;
             uint32_t splits = 0;
-            for (int32_t g = int32_t(m_nodes[c].firstFace); g != -1; g = m_nextFace[uint32_t(g)])
+            for (int32_t g = int32_t(m_nodes[c].firstFace); g != -1 && splits < fewest; g = m_nextFace[uint32_t(g)])
                 if (g != f && m_mesh.ClassifyFace(uint16_t(g), m_planes[uint32_t(f)], kOccluderBspEpsilon) == PLANE_SPLIT)
                     ++splits;
             if (splits < fewest)
@@ -126,8 +151,6 @@ void COccluderBSP::BuildNode(uint32_t node)
                 splitter = uint32_t(f);
             }
         }
-        if (count < 2)
-            return;
 
         const uint32_t front = m_nodes.Count();
         const uint32_t back = front + 1;
@@ -142,15 +165,21 @@ void COccluderBSP::BuildNode(uint32_t node)
             if (uint32_t(f) != splitter)
             {
                 uint16_t frontPiece = 0, backPiece = 0;
-                int32_t result = m_mesh.SplitFace(uint16_t(f), plane, kOccluderBspEpsilon, frontPiece, backPiece);
-                if (result == 0)
+                const bool withinBudget = m_planes.Count() < m_faceBudget;
+                int32_t result = withinBudget
+                                     ? m_mesh.SplitFace(uint16_t(f), plane, kOccluderBspEpsilon, frontPiece, backPiece)
+                                     : m_mesh.ClassifyFace(uint16_t(f), plane, kOccluderBspEpsilon);
+                if (result == 0 || (!withinBudget && result == PLANE_SPLIT))
                 {
-                    if (!m_reportedSplitRoom)
+                    if (!m_reportedSplitRoom && withinBudget)
                         ReportMessage("Occluder \"%s\": the occluder mesh is full; a face is left uncut",
                                       m_names[uint32_t(f)].GetText());
+                    else if (!m_reportedSplitRoom)
+                        ReportMessage("Occluder \"%s\": the occluders are cut into %u faces, the most for %u "
+                                      "polygons; a face is left uncut",
+                                      m_names[uint32_t(f)].GetText(), m_planes.Count(), m_polygons.Count());
                     m_reportedSplitRoom = true;
                     result = PLANE_BACK;
-                    backPiece = uint16_t(f);
                 }
                 if (result == PLANE_FRONT)
                     PushFace(front, uint32_t(f));
@@ -170,8 +199,8 @@ void COccluderBSP::BuildNode(uint32_t node)
         m_nodes[c].firstFace = kNoFace;
         m_nodes[c].plane = plane;
         PushFace(union_ == PLANE_BACK ? front : back, splitter);
-        BuildNode(front);
-        c = back;
+        pending.PushBack(back);
+        c = front;
     }
 }
 

@@ -9,7 +9,11 @@
 // Bad input: a polygon without a plane (fewer than 3 vertices, or all
 // collinear) is dropped at Build with one report naming it; a polygon that
 // would pass the mesh's 16-bit limits is skipped with one report per build;
-// a split the mesh has no room for leaves the face whole behind the plane.
+// a split the mesh has no room for, or one past the build's face budget (a
+// multiple of the polygon count), leaves the face whole behind the plane,
+// with one report per build. The splitter is scored among a node's first
+// candidates only, so a build's work grows with the square of its faces at
+// most.
 //
 // Threads: AddPolygon, Build, Clear and SetActive on the thread that changes
 // the world, while no visibility job runs; afterwards the occluder jobs only
@@ -71,7 +75,11 @@ public:
 
 private:
     void PushFace(uint32_t node, uint32_t face);
+    // Builds the subtree under node, front children first.
     void BuildNode(uint32_t node);
+    // Splits c and then its front child, and so on down to a leaf, queueing
+    // each back child on pending.
+    void BuildChain(uint32_t c, TVisArray<uint32_t>& pending);
     void AppendFace(const Vec4& plane, const String& name);
     void CollectLeaves(uint32_t node, const Vec3& eye, TVisArray<uint32_t>& leaves) const;
     template <typename TInsert>
@@ -85,5 +93,7 @@ private:
     TVisArray<int32_t> m_active;
     CHalfEdgeMesh m_mesh;
     uint32_t m_dropped = 0;
+    // Faces the build may make by cutting; past it faces are left whole.
+    uint32_t m_faceBudget = 0;
     bool m_reportedSplitRoom = false;
 };

@@ -15,6 +15,15 @@ constexpr uint32_t kVisIndexLimit = 0xFFFF;
 constexpr float kOccluderPlaneMinLength = 0.001f;
 // Vertices within this distance of a BSP splitting plane lie on it.
 constexpr float kOccluderBspEpsilon = 0.001f;
+// The BSP scores at most this many faces of a node's list (the first in list
+// order) as its splitter, so a node costs at most this many passes over its
+// list; shorter lists get the exact fewest-cuts choice.
+constexpr uint32_t kOccluderBspSplitterCandidates = 64;
+// Cutting stops once the set holds this many faces per prepared polygon (at
+// least the minimum); further faces are left whole behind the plane, so the
+// tree's size, and its build's work, stay bounded by the input's.
+constexpr uint32_t kOccluderBspFacesPerPolygon = 16;
+constexpr uint32_t kOccluderBspMinFaceBudget = 1024;
 // Vertices within this distance of a beam-tree plane lie on it.
 constexpr float kBeamSplitEpsilon = 0.1f;
 // An occluder whose plane passes closer than this to the eye is skipped.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -45,6 +46,63 @@ void ExpectMeshConsistent(const CHalfEdgeMesh& mesh, const char* step)
         } while (h != first && ++steps < mesh.GetHalfEdgeCount());
         EXPECT_EQ(h, first) << step << ": face " << f << " does not close";
     }
+}
+// count walls of three orientations (two upright squares and a slanted
+// triangle) scattered over a cube of the given half size, crossing often.
+void AddScatteredWalls(COccluderBSP& bsp, uint32_t seed, int count, float spread)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> coordinate(-spread, spread);
+    std::uniform_real_distribution<float> size(0.5f, 6.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        const Vec3 c(coordinate(random), coordinate(random), coordinate(random));
+        const float w = size(random), h = size(random);
+        if (i % 3 == 0)
+            bsp.AddPolygon(SquareAtY(c.y, c.x, c.x + w, c.z, c.z + h), String("a"));
+        else if (i % 3 == 1)
+            bsp.AddPolygon(MakePolygon({c, c + Vec3(0, w, 0), c + Vec3(0, w, h), c + Vec3(0, 0, h)}), String("b"));
+        else
+            bsp.AddPolygon(MakePolygon({c, c + Vec3(w, 0, 0), c + Vec3(w, h, 0.3f * w)}), String("c"));
+    }
+}
+
+// Every face sits in exactly one leaf of the tree.
+void ExpectEachFaceInOneLeaf(const COccluderBSP& bsp, const std::string& label)
+{
+    const auto& nodes = bsp.GetNodes();
+    std::vector<int> faceLeaves(bsp.GetFaceCount(), 0);
+    for (uint32_t n = 0; n < nodes.Count(); ++n)
+        if (nodes[n].firstChild < 0 && nodes[n].firstFace != COccluderBSP::kNoFace)
+            ++faceLeaves[nodes[n].firstFace];
+    for (uint32_t f = 0; f < faceLeaves.size(); ++f)
+        EXPECT_EQ(faceLeaves[f], 1) << label << ": face " << f << " in exactly one leaf";
+}
+
+// FNV-1a over the compiled tree: every node's children, leaf face and plane
+// bits, then every face's plane bits.
+uint64_t TreeDigest(const COccluderBSP& bsp)
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const SOccluderBspNode& node : bsp.GetNodes())
+    {
+        mix(&node.firstChild, sizeof(node.firstChild));
+        mix(&node.firstFace, sizeof(node.firstFace));
+        const float plane[4] = {node.plane.x, node.plane.y, node.plane.z, node.plane.w};
+        mix(plane, sizeof(plane));
+    }
+    for (uint32_t f = 0; f < bsp.GetFaceCount(); ++f)
+    {
+        const Vec4& p = bsp.GetFacePlane(f);
+        const float plane[4] = {p.x, p.y, p.z, p.w};
+        mix(plane, sizeof(plane));
+    }
+    return hash;
 }
 } // namespace
 
@@ -198,33 +256,53 @@ TEST(OccluderGeometry, ASplitThroughAVertexAddsOneVertex)
     ExpectMeshConsistent(mesh, "vertex split");
 }
 
-TEST(OccluderGeometry, EveryLeafHoldsOneFaceAndLeavesComeFrontToBack)
+// A face the plane crosses more than once each way (not convex), or whose
+// run in front holds a vertex on the plane, cannot be cut into one piece a
+// side: it is left whole behind the plane, the mesh untouched.
+TEST(OccluderGeometry, FacesThePlaneCannotCutCleanlyAreLeftWhole)
+{
+    const Vec4 plane(0.0f, 1.0f, 0.0f, -2.0f); // y = 2
+    const std::vector<std::vector<Vec3>> loops = {
+        // A U whose two arms cross the plane.
+        {Vec3(0, 0, 0), Vec3(4, 0, 0), Vec3(4, 3, 0), Vec3(3, 3, 0), Vec3(3, 1, 0), Vec3(1, 1, 0), Vec3(1, 3, 0),
+         Vec3(0, 3, 0)},
+        // A dent touching the plane between two vertices in front.
+        {Vec3(0, 4, 0), Vec3(1, 2.0005f, 0), Vec3(2, 4, 0), Vec3(2, 0, 0), Vec3(0, 0, 0)},
+    };
+    for (size_t l = 0; l < loops.size(); ++l)
+    {
+        CHalfEdgeMesh mesh;
+        const std::vector<Vec3>& loop = loops[l];
+        for (size_t i = 0; i < loop.size(); ++i)
+            mesh.AddHalfEdge(mesh.AddVertex(loop[i]), mesh.AddVertex(loop[(i + 1) % loop.size()]), 1);
+        mesh.AddFace(1);
+        uint16_t front = 0, back = 7;
+        EXPECT_EQ(mesh.SplitFace(0, plane, 0.001f, front, back), PLANE_BACK) << "loop " << l;
+        EXPECT_EQ(back, 0u) << "loop " << l;
+        EXPECT_EQ(mesh.GetFaceCount(), 1u) << "loop " << l;
+        EXPECT_EQ(mesh.GetVertexCount(), loop.size()) << "loop " << l;
+        EXPECT_EQ(mesh.GetHalfEdgeCount(), loop.size() + 1) << "loop " << l;
+        ExpectMeshConsistent(mesh, "uncut");
+    }
+}
+
+// Sets of up to 64 faces get the exact fewest-cuts splitter at every node;
+// longer lists score only their first 64 candidates.
+class OccluderTreeOrder : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(OccluderTreeOrder, EveryLeafHoldsOneFaceAndLeavesComeFrontToBack)
 {
     std::mt19937 random(12);
     std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
-    std::uniform_real_distribution<float> size(0.5f, 6.0f);
     COccluderBSP bsp;
-    for (int i = 0; i < 60; ++i)
-    {
-        const Vec3 c(coordinate(random), coordinate(random), coordinate(random));
-        const float w = size(random), h = size(random);
-        if (i % 3 == 0)
-            bsp.AddPolygon(SquareAtY(c.y, c.x, c.x + w, c.z, c.z + h), String("a"));
-        else if (i % 3 == 1)
-            bsp.AddPolygon(MakePolygon({c, c + Vec3(0, w, 0), c + Vec3(0, w, h), c + Vec3(0, 0, h)}), String("b"));
-        else
-            bsp.AddPolygon(MakePolygon({c, c + Vec3(w, 0, 0), c + Vec3(w, h, 0.3f * w)}), String("c"));
-    }
+    AddScatteredWalls(bsp, 12, GetParam(), 20.0f);
     bsp.Build();
     ExpectMeshConsistent(bsp.GetMesh(), "bsp");
+    ExpectEachFaceInOneLeaf(bsp, "bsp");
     const auto& nodes = bsp.GetNodes();
-    std::vector<int> faceLeaves(bsp.GetFaceCount(), 0);
-    for (uint32_t n = 0; n < nodes.Count(); ++n)
-        if (nodes[n].firstChild < 0 && nodes[n].firstFace != COccluderBSP::kNoFace)
-            ++faceLeaves[nodes[n].firstFace];
-    for (uint32_t f = 0; f < faceLeaves.size(); ++f)
-        EXPECT_EQ(faceLeaves[f], 1) << "face " << f << " in exactly one leaf";
-    EXPECT_GT(bsp.GetFaceCount(), 60u) << "some faces were cut";
+    EXPECT_GT(bsp.GetFaceCount(), uint32_t(GetParam())) << "some faces were cut";
 
     for (int e = 0; e < 20; ++e)
     {
@@ -264,6 +342,8 @@ TEST(OccluderGeometry, EveryLeafHoldsOneFaceAndLeavesComeFrontToBack)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(OccluderGeometry, OccluderTreeOrder, ::testing::Values(60, 200));
+
 TEST(OccluderGeometry, ParallelSquaresChainNearestFirst)
 {
     COccluderBSP bsp;
@@ -297,4 +377,101 @@ TEST(OccluderGeometry, FacesWithoutAPlaneAreDroppedWithTheirNames)
     EXPECT_EQ(sink.Count("Occluder \"line\": a polygon without a plane"), 1u);
     bsp.Build();
     EXPECT_TRUE(bsp.IsFaceActive(0)) << "a build makes every face active again";
+}
+
+// Ordinary occluder sets compile to the very tree the plain fewest-cuts
+// choice gives (recorded from it): the bounds on the build's work never act
+// on them.
+TEST(OccluderGeometry, OrdinarySetsCompileToTheFewestCutsTree)
+{
+    struct SCase
+    {
+        uint32_t seed;
+        int count;
+        float spread;
+        uint32_t nodes, faces;
+        uint64_t digest;
+    };
+    const SCase cases[] = {
+        {12, 60, 20.0f, 141, 71, 0xdc8b9a75acdc1963ull},
+        {5, 64, 8.0f, 215, 108, 0xcefcb57e446bdf2bull},
+        {9, 64, 4.0f, 429, 215, 0xc03565b5733ae333ull},
+    };
+    for (const SCase& c : cases)
+    {
+        COccluderBSP bsp;
+        AddScatteredWalls(bsp, c.seed, c.count, c.spread);
+        bsp.Build();
+        EXPECT_EQ(bsp.GetNodes().Count(), c.nodes) << "seed " << c.seed;
+        EXPECT_EQ(bsp.GetFaceCount(), c.faces) << "seed " << c.seed;
+        EXPECT_EQ(TreeDigest(bsp), c.digest) << "seed " << c.seed;
+    }
+}
+
+// Sets whose cut points round off their planes (coordinates near float's
+// range, a face reaching 1e37 beside vertices near 0) once re-cut one piece
+// by the same plane until the mesh was full (16382 faces from 3 polygons):
+// they compile to a tree of about their own size, every face in one leaf.
+TEST(OccluderGeometry, FarOutSetsCompileToATreeOfTheirOwnSize)
+{
+    std::vector<std::vector<COccluderPolygon>> sets;
+    sets.push_back({
+        MakePolygon({Vec3(0x1p-141f, 0x1.7e0004p-126f, -0x1.9000eep+18f),
+                     Vec3(0x1.91919p+18f, -0x1.91919p+18f, -0x1.907f9p+18f),
+                     Vec3(-0x1.91919p+18f, 0x1.fb919p-21f, 0x1.60606ap-31f),
+                     Vec3(0x1.60606p-31f, 0x1.60606p-31f, 0x1.60606p-29f)}),
+        MakePolygon({Vec3(0x1.6b28fap-21f, 0x1.6a6a6ap-31f, 0x1.60606p+21f),
+                     Vec3(0x1.91919p+18f, -0x1.91919p+18f, -0x1.91919p+18f),
+                     Vec3(-0x1.91919p+18f, 0x1.fb919p-31f, -0x1.9f9facp+32f)}),
+        MakePolygon({Vec3(0x1.606872p-31f, 0x1.60606p-31f, 0x1.68606p-17f),
+                     Vec3(0x1.626e62p-21f, -0x1.91919p+18f, -0x1.91919p+18f),
+                     Vec3(-0x1.91919p+18f, -0x1.91919p+30f, -0x1.919d9cp+2f),
+                     Vec3(-0x1.001258p-31f, 0x1.019p+65f, 0x1.fafb9p+123f),
+                     Vec3(0x1.000018p-127f, 0.0f, -0x1.919p+18f)}),
+    });
+    // Crossing walls hundreds of kilometres out, where a float's step is
+    // far above the cutting tolerance.
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> coordinate(3e5f, 6e5f);
+    std::vector<COccluderPolygon> far;
+    for (int i = 0; i < 64; ++i)
+    {
+        const Vec3 a(coordinate(random), coordinate(random), coordinate(random));
+        const Vec3 b(coordinate(random), coordinate(random), coordinate(random));
+        far.push_back(MakePolygon({a, b, Vec3(b.x, b.y, a.z + 1e5f), Vec3(a.x, a.y, b.z + 1e5f)}));
+    }
+    sets.push_back(far);
+
+    for (size_t s = 0; s < sets.size(); ++s)
+    {
+        COccluderBSP bsp;
+        for (const COccluderPolygon& polygon : sets[s])
+            bsp.AddPolygon(polygon, String("far"));
+        bsp.Build();
+        ExpectMeshConsistent(bsp.GetMesh(), "far-out set");
+        const uint32_t polygons = uint32_t(sets[s].size());
+        EXPECT_LE(bsp.GetFaceCount(), polygons * polygons) << "set " << s;
+        EXPECT_LE(bsp.GetNodes().Count(), 2 * bsp.GetFaceCount() + 1) << "set " << s;
+        ExpectEachFaceInOneLeaf(bsp, "set " + std::to_string(s));
+    }
+}
+
+// A grid of walls that all cross each other would be cut into a piece per
+// crossing (1600 from 80 walls); cutting stops at 16 faces a polygon, said
+// once, and the tree still holds every face in one leaf.
+TEST(OccluderGeometry, CuttingStopsAtTheFaceBudgetWithOneReport)
+{
+    CRecordingMessageSink sink;
+    COccluderBSP bsp;
+    for (int i = 0; i < 40; ++i)
+    {
+        const float at = float(i) * 2.0f;
+        bsp.AddPolygon(MakePolygon({Vec3(at, -1, 0), Vec3(at, 81, 0), Vec3(at, 81, 3), Vec3(at, -1, 3)}), String("row"));
+        bsp.AddPolygon(MakePolygon({Vec3(-1, at, 0), Vec3(81, at, 0), Vec3(81, at, 3), Vec3(-1, at, 3)}), String("column"));
+    }
+    bsp.Build();
+    EXPECT_EQ(bsp.GetFaceCount(), 80u * 16u);
+    EXPECT_EQ(sink.Count("the occluders are cut into 1280 faces, the most for 80 polygons; a face is left uncut"), 1u);
+    ExpectMeshConsistent(bsp.GetMesh(), "grid");
+    ExpectEachFaceInOneLeaf(bsp, "grid");
 }

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <atomic>
+#include <thread>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,6 +120,9 @@ public:
     int locks = 0;
     int unlocks = 0;
     std::atomic<int> updates{0};
+    // Updates made on another thread than the one that made the fake.
+    std::atomic<int> updatesOnWorkers{0};
+    std::thread::id madeOn = std::this_thread::get_id();
     float lastDelta = -1.0f;
     Vec3 lastListener;
     void ForcedTick() override { ++forcedTicks; }
@@ -127,6 +131,8 @@ public:
     void Update(float realDelta, const Quaternion&, const Vec3& position) override
     {
         ++updates;
+        if (std::this_thread::get_id() != madeOn)
+            ++updatesOnWorkers;
         lastDelta = realDelta;
         lastListener = position;
         Note("sound.Update");

@@ -335,6 +335,21 @@ TEST(TickOnWorkers, EveryJobRunsOnceAndTheSoundJobBesideThePostTickWork)
             EXPECT_EQ(entities[i]->postTickJobs, i % 3 == 0 ? 0 : 20) << i;
         }
         EXPECT_EQ(fixture.sound.updates, 20);
+
+        // With no post-tick work to run beside, the ticking thread runs the
+        // sound job (beside it, a worker or the waiting thread may).
+        for (CTestEntity* entity : entities)
+            entity->postTickFlags = 0;
+        for (CTestEntity* entity : entities)
+            world->UpdatePostTickLists(*entity);
+        const int onWorkers = fixture.sound.updatesOnWorkers;
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            fixture.AdvanceClock(0.016, false);
+            world->Tick(fixture.system.GetClock().GetGameDelta());
+        }
+        EXPECT_EQ(fixture.sound.updates, 40);
+        EXPECT_EQ(fixture.sound.updatesOnWorkers, onWorkers);
     }
     fixture.jobs.StopThreads();
 }

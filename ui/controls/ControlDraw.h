@@ -27,5 +27,29 @@ void DrawUITexture(const CTextureRes* texture, uint32_t colour, const Vec2& a, c
 // The colour with its lightness (hexcone model) moved by delta and clamped
 // to 0..1; the alpha is kept.
 uint32_t AdjustLightness(uint32_t colour, float delta);
+// AdjustLightness remembered for its last colour and step: a control that
+// draws with the same colours every frame converts each once, and again
+// only when its colour changes (a skin, state or transparency change).
+class CAdjustedColour
+{
+public:
+    uint32_t Get(uint32_t colour, float delta)
+    {
+        if (!m_valid || colour != m_from || delta != m_delta)
+        {
+            m_from = colour;
+            m_delta = delta;
+            m_to = AdjustLightness(colour, delta);
+            m_valid = true;
+        }
+        return m_to;
+    }
+
+private:
+    uint32_t m_from = 0;
+    float m_delta = 0.0f;
+    uint32_t m_to = 0;
+    bool m_valid = false;
+};
 // The colour with its alpha replaced (clamped to 0..255).
 uint32_t WithAlpha(uint32_t colour, int32_t alpha);

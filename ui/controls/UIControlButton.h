@@ -21,6 +21,7 @@
 // Main thread only.
 
 #include "app/IEventListener.h"
+#include "ui/controls/ControlDraw.h"
 #include "ui/controls/UIControl.h"
 
 class CTextureRes;
@@ -120,4 +121,8 @@ private:
         String shownFont;
         float shownWidth = 0.0f;
     } m_captionFit;
+    // The bevel's dark edge and the dimmed focus background, converted once
+    // per colour.
+    CAdjustedColour m_darkBorder;
+    CAdjustedColour m_dimFocus;
 };

@@ -13,6 +13,7 @@
 #include "ui/controls/ControlDraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -23,6 +24,19 @@ UniString Part(const UniString& caption, int32_t count, bool fromEnd)
 {
     count = std::clamp(count, 0, caption.Length());
     return UniString(caption.GetText() + (fromEnd ? caption.Length() - count : 0), count);
+}
+
+// The skin colour names every button looks up every frame, interned once:
+// a name handed out by copy would take the handle lock twice per look-up.
+const String& Colour(ESkinColourName id)
+{
+    static const std::array<String, SkinColourNames.Count()> names = [] {
+        std::array<String, SkinColourNames.Count()> all;
+        for (uint32_t i = 0; i < all.size(); ++i)
+            all[i] = SkinColourNames.Of(ESkinColourName(i));
+        return all;
+    }();
+    return names[uint32_t(id)];
 }
 } // namespace
 
@@ -60,11 +74,14 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
     CUIItem::Render(position, size, clip);
     CUIControl::RefreshFromBinding();
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-    const Ptr<CUIWindowSkin> skin = GetSkin();
-    const String skinFont = GetSkinFontName();
+    // No handles taken: the window keeps its skin, and the button its
+    // caption, while it draws.
+    CUIWindowSkin* const skin = FindSkin();
+    const String& skinFont = GetSkinFontName();
     const float h = CUIFormsManager::GetUILineHeight(skinFont);
     const float w = CUIFormsManager::GetUICharWidth(skinFont);
-    const UniString caption = m_text != nullptr ? *m_text : UniString();
+    static const UniString noCaption;
+    const UniString& caption = m_text != nullptr ? *m_text : noCaption;
 
     float iconHeight = 0.0f, iconSpace = 0.0f;
     if (m_icons[0] != nullptr)
@@ -84,50 +101,50 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
     if (IsDisabled())
     {
         background = GetSkinColor(
-            SkinColourNames.Of(highlightActive ? ESkinColourName::WindowInside : ESkinColourName::ButtonBackground));
-        captionColour = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::PrimaryRO)));
-        const uint32_t c = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBorderRO)));
-        const uint32_t dark = AdjustLightness(c, -0.2f);
+            Colour(highlightActive ? ESkinColourName::WindowInside : ESkinColourName::ButtonBackground));
+        captionColour = ApplyTransparency(GetSkinColor(Colour(ESkinColourName::PrimaryRO)));
+        const uint32_t c = ApplyTransparency(GetSkinColor(Colour(ESkinColourName::ButtonBorderRO)));
+        const uint32_t dark = m_darkBorder.Get(c, -0.2f);
         topLeft = pressed ? dark : c;
         bottomRight = pressed ? c : dark;
     }
     else
     {
         if (IsFocused() && IsHighlightMode())
-            background = GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus));
+            background = GetSkinColor(Colour(ESkinColourName::Focus));
         else if (highlightActive)
-            background = AdjustLightness(GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus)), -0.1f);
+            background = m_dimFocus.Get(GetSkinColor(Colour(ESkinColourName::Focus)), -0.1f);
         else
-            background = GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBackground));
+            background = GetSkinColor(Colour(ESkinColourName::ButtonBackground));
         if (!ownTextColour)
             textColour = GetSkinColor(
-                SkinColourNames.Of(IsFocused() ? ESkinColourName::PrimaryFocus : ESkinColourName::Primary));
+                Colour(IsFocused() ? ESkinColourName::PrimaryFocus : ESkinColourName::Primary));
         captionColour = ApplyTransparency(textColour);
-        const uint32_t c = ApplyTransparency(GetSkinColor(SkinColourNames.Of(ESkinColourName::ButtonBorder)));
-        const uint32_t dark = AdjustLightness(c, -0.4f);
+        const uint32_t c = ApplyTransparency(GetSkinColor(Colour(ESkinColourName::ButtonBorder)));
+        const uint32_t dark = m_darkBorder.Get(c, -0.4f);
         const bool sunken = pressed || heldDownLook != -1.0f;
         topLeft = sunken ? dark : c;
         bottomRight = sunken ? c : dark;
     }
 
-    String font = skinFont;
     const float available = size.x - 2.0f * margin - iconSpace;
     SCaptionFit& fit = m_captionFit;
     if (!(fit.caption == caption) || fit.available != available || fit.font != skinFont || fit.lineHeight != h ||
         fit.fitText != fitText || fit.ellipsisInMiddle != ellipsisInMiddle)
     {
-        m_shownCaption = FitCaption(caption, available, font);
-        fit = {caption, skinFont, available, h, fitText, ellipsisInMiddle, font,
-               CUIFormsManager::MeasureUIText(m_shownCaption.GetText(), font)};
+        String fitted = skinFont;
+        m_shownCaption = FitCaption(caption, available, fitted);
+        fit = {caption, skinFont, available, h, fitText, ellipsisInMiddle, fitted,
+               CUIFormsManager::MeasureUIText(m_shownCaption.GetText(), fitted)};
     }
-    font = fit.shownFont;
+    const String& font = fit.shownFont;
 
     static const String faceStyle(SkinStyleNames.Of(ESkinStyleName::ButtonLight));
     const uint32_t pulse = skin ? skin->GetFocusPulseColor(this, IsFocused(), captionColour, false) : captionColour;
     if (!DrawStyle(faceStyle, box, boxSize, pulse))
     {
         if (IsFocused())
-            FillUIRect(GetSkinColor(SkinColourNames.Of(ESkinColourName::Focus)), box, box + boxSize);
+            FillUIRect(GetSkinColor(Colour(ESkinColourName::Focus)), box, box + boxSize);
         FillUIRect(background, box, box + boxSize);
         DrawUIBevel(topLeft, bottomRight, box, box + boxSize);
     }

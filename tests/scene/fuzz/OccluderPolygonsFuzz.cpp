@@ -3,14 +3,17 @@
 // culled from a camera: refused polygons and boxes change nothing, and the
 // build, the trees and the box tests must hold whatever the numbers are.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/MessageSink.h"
 #include "scene/visibility/BeamTree.h"
 #include "scene/visibility/OccluderBSP.h"
+#include "scene/visibility/VisibilityConstants.h"
 #include "scene/visibility/VisibilityGrid.h"
 
 namespace
@@ -45,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     COccluderBSP bsp;
     CVisibilityGrid grid(1024.0f, 6, 8, 12, "fuzz");
     uint32_t polygons = 0;
+    uint32_t added = 0;
     while (in.at < in.size && polygons < 64)
     {
         const uint32_t count = data[in.at++] % 20;
@@ -54,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             polygon.AddVertex(Vec3(x, y, z), false);
         // What the scene refuses never reaches the set.
         if (polygon.GetCount() >= 3 && polygon.IsFinite())
+        {
             bsp.AddPolygon(polygon, String("fuzz"));
+            ++added;
+        }
         AABB box;
         if (in.Float(box.min.x) && in.Float(box.min.y) && in.Float(box.min.z) && in.Float(box.max.x) &&
             in.Float(box.max.y) && in.Float(box.max.z))
@@ -63,6 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     bsp.Build();
     if (bsp.GetMesh().GetFaceCount() != bsp.GetFaceCount())
+        std::abort();
+    // Cutting stays within the build's face budget, and every face sits in
+    // exactly one leaf.
+    if (bsp.GetFaceCount() > std::max(kOccluderBspMinFaceBudget, kOccluderBspFacesPerPolygon * added))
+        std::abort();
+    std::vector<uint8_t> inLeaf(bsp.GetFaceCount(), 0);
+    for (const SOccluderBspNode& node : bsp.GetNodes())
+        if (node.firstChild < 0 && node.firstFace != COccluderBSP::kNoFace && inLeaf[node.firstFace]++ != 0)
+            std::abort();
+    if (std::find(inLeaf.begin(), inLeaf.end(), uint8_t(0)) != inLeaf.end())
         std::abort();
     Matrix44 inverse; // identity: a unit view box
     CBeamTree tree;
