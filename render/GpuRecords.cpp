@@ -37,6 +37,7 @@ void SShaderProgram::Reset()
     releasing = 0;
     reflection = SShaderRecord();
     keyPath = String();
+    showsMirror = false;
 }
 
 uint16_t SShaderProgram::FindConstantOffset(uint8_t id) const

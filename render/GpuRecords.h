@@ -142,6 +142,9 @@ struct SShaderProgram
     SShaderRecord reflection;
     // The shader key the program was made from (the resource's path).
     String keyPath;
+    // Made with the ALLOW_MIRROR keyword: its compose draw samples the
+    // mirror's reflection, so the mirror pass is needed while it is drawn.
+    bool showsMirror = false;
 
     void Reset();
     // Constant offset of a per-object parameter id; 0xFFFF when absent.

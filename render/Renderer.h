@@ -261,6 +261,10 @@ public:
     // Opaque black bars around the HUD region (each only where the region
     // leaves a margin); the viewport is left on the last bar.
     void FillLetterbox();
+    // One view, and a back buffer of the scene target's size and format
+    // that the frame's render size fills: the scene can be drawn into the
+    // back buffer itself.
+    bool SceneTargetIsBackBufferTwin() const;
 
     // --- Draw buckets (frame/Renderer_buckets.cpp; render job) ---------------
     // Fills the 49 buckets from the render block's eight lists (culled by
@@ -366,6 +370,12 @@ public:
     // to it and the rasteriser skips the rest of the water's patch. False
     // (and rect untouched) when no mask is in view.
     bool WaterMaskRect(uint32_t view, int32_t rect[4]);
+    // Adds record's bounds as view's main camera sees them (device x and y)
+    // to screen; false when the record has no valid bounds.
+    bool AddScreenBounds(const SDrawRecord& record, uint32_t view, AABB& screen);
+    // screen's pixel rectangle at the render size (left, top, right,
+    // bottom; rows top-down), a pixel wider on each side; false when empty.
+    bool ScreenPixelRect(const AABB& screen, int32_t rect[4]) const;
     // Draws a bucket with every record clipped to rect.
     void DrawClipped(uint32_t bucket, uint32_t view, const int32_t rect[4]);
     // The material pass of a view into the bound compose target.
@@ -376,14 +386,20 @@ public:
     void RemapWeaponStencilStates(uint32_t bucket);
 
     // --- Mirror (passes/Renderer_mirror.cpp; render job) ---------------------
-    // With the frame's mirror on (mode above 0, blend above 0) and anything
-    // in the mirror buckets 1 to 4: the scene reflected in the mirror's
+    // With the frame's mirror on (mode above 0, blend above 0), anything
+    // in the mirror buckets 1 to 4 and a surface that shows the mirror
+    // (MirrorShownThisFrame) to be composed: the scene reflected in the mirror's
     // plane, drawn from camera set 5 into target 27 with its own depth
     // (target 29), what lies behind the plane left out. The compose pass
     // then hands it to the surfaces that show the mirror (slot 14).
     // Returns whether it drew; the frame's mirror blend reaches the
     // shaders through view register 12 only then.
     bool RenderMirror();
+    // A record of the compose pass's opaque buckets (16 to 19) whose
+    // program samples the reflection, with the opaque meshes drawn; clip
+    // (left, top, right, bottom in the mirror target's pixels) then holds
+    // the part of the reflection those records can read.
+    bool MirrorShownThisFrame(int32_t clip[4]);
     // Frames whose mirror pass drew, and the records it drew, so far.
     uint32_t GetMirrorFrameCount() const { return m_mirrorFrames; }
     uint64_t GetMirrorRecordCount() const { return m_mirrorRecords; }

@@ -17,6 +17,28 @@
 #include <cstring>
 #include <string>
 
+namespace
+{
+// True when key (a shader's path: the base name and its keywords, each
+// after a '/' or '\\' separator) holds keyword as a whole keyword, with or
+// without a "=value"; letter case is ignored, as paths may fold it.
+bool HasShaderKeyword(const char* key, const char* keyword)
+{
+    const size_t length = std::strlen(keyword);
+    for (const char* at = key; (at = std::strpbrk(at, "/\\")) != nullptr;)
+    {
+        ++at;
+        size_t same = 0;
+        while (same < length && std::tolower(uint8_t(at[same])) == std::tolower(uint8_t(keyword[same])))
+            ++same;
+        if (same == length &&
+            (at[length] == '\0' || at[length] == '/' || at[length] == '\\' || at[length] == '='))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 template <typename Record>
 uint16_t CRenderer::Append(TGpuTable<Record>& table, const char* tableName)
 {
@@ -76,6 +98,7 @@ uint16_t CRenderer::CreateShaderProgram(CRenderingRes& shader, const SShaderProg
     if (code.pixelSize != 0 && code.pixelCode != nullptr)
         program.pixelShader = gpu.CreatePixelShader(code.pixelCode, code.pixelSize);
     program.keyPath = shader.GetPathText();
+    program.showsMirror = HasShaderKeyword(program.keyPath.GetText(), "ALLOW_MIRROR");
     return handle;
 }
 

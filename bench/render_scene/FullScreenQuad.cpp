@@ -46,8 +46,15 @@ SQuadCost Measure()
     const auto run = [&](int quads, double& wallMs, double& cpuMs) {
         const double cpu = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
+        // Each quad is handed to the rasteriser on its own: llvmpipe drops
+        // the queued work of a tile that a later opaque draw covers whole,
+        // so 40 quads queued together cost about one quad and F came out
+        // about five times too small.
         for (int i = 0; i < quads; ++i)
+        {
             rig.DrawQuadStrip();
+            rig.Gpu().Flush();
+        }
         rig.ReadTarget();
         wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         cpuMs = ProcessCpuMs() - cpu;

@@ -3,8 +3,9 @@
 // textured quad costs at 1024 x 768 (F), the renderer's "blit" copy of a
 // 1024 x 768 RGBA8 texture onto a 1024 x 768 target, on SDL's offscreen
 // driver with LP_NUM_THREADS=4 (the level runs' thread count). Measured once
-// per process: a read-back after 0 and after 40 quads, the difference over
-// 40; wall and processor (all the process's threads) milliseconds.
+// per process: a read-back after 0 and after 40 quads, each quad flushed to
+// the rasteriser on its own, the difference over 40; wall and processor
+// (all the process's threads) milliseconds.
 
 struct SQuadCost
 {

@@ -93,16 +93,77 @@
 // "corv -benchmark" (6 s flight, LP_NUM_THREADS=4, cores 11-14), old and
 // new by turns, two rounds: lowest preset 18.8 / 27.0 -> 29.0 / 32.1
 // frames a second; default quality 13.4 / 13.3 -> 13.1 / 13.4.
-// Not met: every pass off stays near 34 F and the default frame near
-// 100-190 F. What is left with every pass off is what the renderer must
-// draw: the mirror the level forces (a 512 x 512 scene with its sky),
-// the tone mapping's full-screen pass (a 10-bit source), the clears, the
-// scene-to-back-buffer blit and the present's copy; each full-screen pass
-// costs 3-7 F here (its target formats and llvmpipe's tiling threads
-// sharing the 4 cores with the game's own threads), so four of them
-// exceed 3 F whatever they draw. The default frame is the opaque meshes
-// twice (G-buffer and compose), lighting with the sun's cascades, ambient
-// occlusion and post-processing, each a full-screen pass or more.
+// The anchor was wrong until here: the 40 quads were queued together, and
+// llvmpipe drops the queued work of a tile that a later opaque draw covers
+// whole, so the 40 cost about one and F read 0.47-0.83 ms. Each quad is now
+// flushed on its own (FullScreenQuad.cpp): F = 2.47 and 3.05 ms wall on
+// cores 7-10 (4 cores, LP_NUM_THREADS=4), 3.6-4.1 ms on two cores. The F
+// figures above are therefore about five times too large; below, F =
+// 2.75 ms (the mean of the two tries).
+//
+// Cuts since (old = main before them, new = after, by turns, cores 7-10,
+// the glFinish-at-each-marker build, ms of wall a level frame, two runs
+// each with every pass off):
+//   - the mirror pass drew its 512 x 512 reflection whenever the level's
+//     mirror was on; it now draws only while a surface that shows it
+//     (ALLOW_MIRROR) is composed, and then only the part of its target
+//     those surfaces' screen rectangle reads (flipped, two texels wider);
+//   - the scene was tone-mapped into the scene target and copied whole to
+//     the back buffer; with one view and a back buffer of the scene
+//     target's size and format the two trade places for the frame, and
+//     the copy is left out.
+//
+//   every switchable pass off               old             new
+//   mirror (forced by the level, 512^2)      5.1-5.8 (2.0 F) not drawn
+//   post-processing: plain tone mapping      3.9-4.1 (1.5 F) 4.3-4.8 (1.6 F)
+//   scene -> back buffer copy (and overlay)  2.8-3.1 (1.1 F) none (0.4-1.5
+//                                                            ms left: the
+//                                                            render job's
+//                                                            own work)
+//   present (copy to the window, swap)       1.7-2.2 (0.7 F) 2.3-2.5 (0.9 F)
+//   compose: the screen-space water          1.4     (0.5 F) 1.4-1.6 (0.6 F)
+//   G-buffer (sky) and deferred lighting     1.0-1.2 (0.4 F) 1.0-1.2 (0.4 F)
+//   translucents (not switchable: the
+//     variable is read by nothing)           0.7-0.8 (0.3 F) 0.8-0.9 (0.3 F)
+//   clears, binding, the render job's gaps   ~1.5    (0.5 F) ~1.6    (0.6 F)
+//   the frame                               17.7-19.1 (6.7 F) 12.8-13.6 (4.8 F)
+//
+//   lowest preset, the frame                48.1 (17 F)     45.0 (16 F)
+//     (its mirror 2.3 -> 0.6 ms)
+//   default quality, the frame             149  (54 F)     131  (48 F)
+//     (its mirror 7.3 -> 0.7 ms)
+//
+// Pictures: screenshots of the start view at frame 200 with
+// CORV_FIXED_FRAME=0.02 are byte for byte the same, old and new, at
+// default quality and at the lowest preset; the level's goldens hold.
+//
+// "corv -benchmark" (cores 7-10, LP_NUM_THREADS=4, lowest preset from a
+// profile's config.cfg), old and new by turns, four rounds; the first was
+// disturbed for both (load average 12):
+//   lowest preset    old 26.4, 33.2, 42.2, 47.3   new 26.2, 47.6, 53.3, 52.8
+//   default quality  old  7.6, 15.2, 15.3, 18.8   new  8.0, 17.8, 19.3, 20.3
+//
+// Goals: the lowest preset's 30 frames a second is met (47-53 in the
+// undisturbed rounds). Every pass off at 3 F: not met, 4.8 F. What is left
+// is one full-screen pass of tone mapping (a 10-bit source; an 8-bit
+// source, no pow and point sampling each saved nothing measurable), the
+// present's copy into the window (the back buffer is a texture the HUD's
+// refraction and the held frame read), the water over its masks' rectangle
+// and the sky. The default frame at 15 F: not met, 48 F. Its largest
+// passes, default quality (F = 2.75 ms):
+//   compose 38 ms (14 F) and G-buffer 33 ms (12 F): the opaque meshes
+//     twice; anisotropic filtering (r_anisotropy 3, 8 probes a lookup in
+//     llvmpipe's shaders) is most of it: with r_anisotropy 0 the G-buffer
+//     took 10 ms instead of 34 and the compose 17 instead of 38 (two
+//     cores);
+//   deferred lighting 19 ms (7 F): the sun's cascades 4.6, a spot
+//     light's shadow map 1.6, the light volumes;
+//   post-processing 16.5 ms (6 F): the lens flares 3.9, of which their
+//     glow mask and overlay (2.3 ms) draw where nothing shows them: into
+//     the back buffer before the scene's copy overwrites it, or into the
+//     idle scene target while the two trade places (with
+//     r_draw_lens_flares 0 the screenshot is the same);
+//   ambient occlusion 14 ms (5 F); the HUD 5 ms (2 F).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 bool CRenderTarget::Create(CRenderDevice& device, uint32_t w, uint32_t h, uint8_t formatCode, uint32_t flags)
 {
@@ -93,6 +94,21 @@ bool CRenderTarget::CreateFromBackBuffer(CRenderDevice& device, uint32_t w, uint
     shader.format = gpu::Format::R8G8B8A8_UNORM;
     shaderView = gpu.CreateShaderResourceView(texture, &shader);
     return bool(shaderView);
+}
+
+void CRenderTarget::Swap(CRenderTarget& other)
+{
+    std::swap(width, other.width);
+    std::swap(height, other.height);
+    std::swap(format, other.format);
+    std::swap(texture, other.texture);
+    std::swap(depthCopy, other.depthCopy);
+    std::swap(renderTargetView, other.renderTargetView);
+    std::swap(readOnlyDepthView, other.readOnlyDepthView);
+    std::swap(depthView, other.depthView);
+    std::swap(shaderView, other.shaderView);
+    std::swap(stencilView, other.stencilView);
+    std::swap(m_gpu, other.m_gpu);
 }
 
 void CRenderTarget::Release()

@@ -49,6 +49,9 @@ public:
     // Drops every reference (views first, texture last) and clears the
     // format; safe to call twice.
     void Release();
+    // Trades every object and field with other: each keeps holding
+    // references, now to the other's objects.
+    void Swap(CRenderTarget& other);
     // Copies size bytes from the start of the texture's top level into out
     // (rows tightly packed, top row first) through a staging copy; false
     // when the target has no texture or the copy cannot be made.

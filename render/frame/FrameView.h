@@ -73,6 +73,10 @@ struct SFrameView
     uint32_t endView = 1;
     // The mirror pass drew this frame: target 27 holds the reflection.
     bool mirrorDrawn = false;
+    // The frame's mirror is on (its mode and blend above 0, something in
+    // its buckets): the shaders get its blend whether or not the pass drew,
+    // as it is skipped only when no surface composed reads the reflection.
+    bool mirrorOn = false;
 };
 
 constexpr uint32_t kViewRegisterCount = 38;

@@ -71,6 +71,7 @@ void CRenderer::PrepareFrame()
     m_view.firstView = 0;
     m_view.endView = frame.camera.stereo ? 2 : 1;
     m_view.mirrorDrawn = false;
+    m_view.mirrorOn = false;
     m_blinkDue = true;
 }
 
@@ -90,6 +91,15 @@ void CRenderer::RenderFrame(uint32_t flags)
     const bool overlayDrawn = (flags & 2) != 0 && r_draw_overlay.GetInt() != 0 &&
                               (m_buckets[BUCKET_OVERLAY_37].Count() != 0 || m_buckets[BUCKET_OVERLAY_38].Count() != 0);
     const bool sceneTargetUsed = sceneShown || overlayDrawn;
+    // With one view and a back buffer the scene target's twin, the passes
+    // draw the scene straight into the back buffer: the two trade places
+    // until the copy of the scene to the back buffer would run, which is
+    // then skipped (one full-screen pass fewer). What the back buffer
+    // shows is the same; only its alpha, which nothing shown reads, holds
+    // the scene's instead of what was there before.
+    const bool sceneInBackBuffer = sceneTargetUsed && SceneTargetIsBackBufferTwin();
+    if (sceneInBackBuffer)
+        m_targets[TARGET_SCENE].Swap(m_targets[TARGET_BACK_BUFFER]);
 
     BindConstantTables();
     for (uint32_t v = m_view.firstView; sceneTargetUsed && v < m_view.endView; ++v)
@@ -155,7 +165,10 @@ void CRenderer::RenderFrame(uint32_t flags)
                     DrawRenderList(BUCKET_OVERLAY_38, 0, m_buckets[BUCKET_OVERLAY_38].Count(), v, -1);
                 }
             }
-            StretchBlit(TARGET_BACK_BUFFER, TARGET_SCENE, 2);
+            if (sceneInBackBuffer)
+                m_targets[TARGET_SCENE].Swap(m_targets[TARGET_BACK_BUFFER]);
+            else
+                StretchBlit(TARGET_BACK_BUFFER, TARGET_SCENE, 2);
         }
 
         BindTargets(TARGET_BACK_BUFFER, TARGET_NONE, TARGET_NONE, false);
@@ -186,6 +199,17 @@ void CRenderer::RenderFrame(uint32_t flags)
         }
         DrawHeldFrame();
     }
+}
+
+bool CRenderer::SceneTargetIsBackBufferTwin() const
+{
+    const CRenderTarget& scene = m_targets[TARGET_SCENE];
+    const CRenderTarget& back = m_targets[TARGET_BACK_BUFFER];
+    // The copy of the scene is a 1:1 copy only when the sizes match; with
+    // two views each eye's copy goes to the back buffer in turn.
+    return m_view.endView - m_view.firstView == 1 && back.renderTargetView && back.shaderView &&
+           scene.renderTargetView && back.format == scene.format && back.width == scene.width &&
+           back.height == scene.height && m_view.renderWidth == back.width && m_view.renderHeight == back.height;
 }
 
 void CRenderer::FillLetterbox()

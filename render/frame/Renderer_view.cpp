@@ -101,9 +101,9 @@ void CRenderer::SetViewConstants(uint32_t view, uint32_t cameraSet)
     Set(c.r[35], scene.blinkColour1);
     Set(c.r[36], scene.blinkColour2);
 
-    // The mirror's blend while its pass drew this frame, else 0: the
+    // The mirror's blend while the frame's mirror is on, else 0: the
     // surfaces that show the mirror keep their own colour.
-    Set(c.r[12], m_view.mirrorDrawn ? frame.mirrorBlend : 0.0f, 0.0f, 0.0f, 0.0f);
+    Set(c.r[12], m_view.mirrorOn ? frame.mirrorBlend : 0.0f, 0.0f, 0.0f, 0.0f);
     Set(c.r[13], frame.mirrorPlane);
     Set(c.r[11], frame.camera.stereo ? (view == 0 ? -1.0f : 1.0f) : 0.0f, 0.0f, 0.0f, 0.0f);
     Set(c.r[32], 0.0f, 0.0f, 0.0f, 0.0f);

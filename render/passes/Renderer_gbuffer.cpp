@@ -76,26 +76,25 @@ void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
     m_device.UpdateTargetCopy(m_targets[TARGET_DEPTH + view]);
 }
 
-bool CRenderer::WaterMaskRect(uint32_t view, int32_t rect[4])
+bool CRenderer::AddScreenBounds(const SDrawRecord& record, uint32_t view, AABB& screen)
 {
-    const Matrix44& viewProjection = m_cameraSets[CAMERA_MAIN].ViewProjection(view);
-    const float nearPlane = GetRenderFrame().nearPlane;
-    AABB screen = AABB::Empty();
-    for (uint32_t entry : m_buckets[kBucketWaterMasks])
-    {
-        const SDrawRecord& record = BucketRecord(entry);
-        // A mask without valid bounds could mark the stencil anywhere.
-        if ((record.flags & 1) == 0)
-            return false;
-        const AABB bounds({record.boundsMin[0], record.boundsMin[1], record.boundsMin[2]},
-                          {record.boundsMax[0], record.boundsMax[1], record.boundsMax[2]});
-        const AABB box = bounds.ProjectClippedToClipRect(viewProjection, nearPlane);
-        // Every corner behind the near plane: the mask marks nothing.
-        if (box.min.x >= FLT_MAX || box.min.y >= FLT_MAX)
-            continue;
-        screen.AddPoint(box.min);
-        screen.AddPoint(box.max);
-    }
+    // A record without valid bounds could draw anywhere.
+    if ((record.flags & 1) == 0)
+        return false;
+    const AABB bounds({record.boundsMin[0], record.boundsMin[1], record.boundsMin[2]},
+                      {record.boundsMax[0], record.boundsMax[1], record.boundsMax[2]});
+    const AABB box =
+        bounds.ProjectClippedToClipRect(m_cameraSets[CAMERA_MAIN].ViewProjection(view), GetRenderFrame().nearPlane);
+    // Every corner behind the near plane: nothing of it is on screen.
+    if (box.min.x >= FLT_MAX || box.min.y >= FLT_MAX)
+        return true;
+    screen.AddPoint(box.min);
+    screen.AddPoint(box.max);
+    return true;
+}
+
+bool CRenderer::ScreenPixelRect(const AABB& screen, int32_t rect[4]) const
+{
     if (screen.min.x > screen.max.x || screen.min.y > screen.max.y)
         return false;
     // Device x and y to pixels (rows top-down), a pixel wider on each side
@@ -108,6 +107,15 @@ bool CRenderer::WaterMaskRect(uint32_t view, int32_t rect[4])
     rect[2] = std::min(int32_t(column(screen.max.x)) + 2, int32_t(m_view.renderWidth));
     rect[3] = std::min(int32_t(row(screen.min.y)) + 2, int32_t(m_view.renderHeight));
     return true;
+}
+
+bool CRenderer::WaterMaskRect(uint32_t view, int32_t rect[4])
+{
+    AABB screen = AABB::Empty();
+    for (uint32_t entry : m_buckets[kBucketWaterMasks])
+        if (!AddScreenBounds(BucketRecord(entry), view, screen))
+            return false;
+    return ScreenPixelRect(screen, rect);
 }
 
 void CRenderer::DrawClipped(uint32_t bucket, uint32_t view, const int32_t rect[4])

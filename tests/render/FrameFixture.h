@@ -55,6 +55,24 @@ protected:
         }
         return record;
     }
+    // Sets a record's bounds and marks them valid.
+    static void SetBounds(SDrawRecord& record, const float (&low)[3], const float (&high)[3])
+    {
+        record.flags |= 1;
+        std::memcpy(record.boundsMin, low, sizeof(low));
+        std::memcpy(record.boundsMax, high, sizeof(high));
+    }
+    // Submits the main block and draws it on the render side with frame
+    // flags 0, the GPU's log recording only that frame.
+    gpu_test::CGpuLogReader RenderLoggedFrame()
+    {
+        Frame();
+        StartLog();
+        r->PrepareFrame();
+        r->PrepareDrawBuckets();
+        r->RenderFrame(0);
+        return Calls();
+    }
     // A main camera at the origin looking down +z: identity camera and a
     // projection with near plane 1 (w = z), for every view.
     void SetCamera(float nearPlane = 1.0f)

@@ -317,3 +317,63 @@ TEST_F(FrameTest, AFullFrameDrawsEachBucketAtItsPlace)
     // with a block of its program's size).
     EXPECT_GE(log.Count("Unmap"), order.size());
 }
+
+namespace
+{
+// A back buffer that the render size fills (no scaling): the scene
+// target's twin.
+class FullSizeFrameTest : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        r_resolution_scale.SetInt(100);
+        FrameTest::SetUp();
+    }
+    std::string View(uint32_t target) const
+    {
+        return gpu::DescribeObject(gpu.device.GetObject(r->GetRenderTarget(target).renderTargetView));
+    }
+};
+} // namespace
+
+// When the back buffer is the scene target's size and format, the scene is
+// drawn into the back buffer itself and the full-screen copy between the
+// overlay and the HUD is left out; a scaled render size keeps the copy.
+TEST_F(FullSizeFrameTest, TheSceneIsDrawnIntoTheBackBufferWhenItIsTheSceneTargetsTwin)
+{
+    ASSERT_EQ(r->GetRenderWidth(), r->GetOutputWidth());
+    const std::string back = View(TARGET_BACK_BUFFER);
+    const std::string scene = View(TARGET_SCENE);
+    for (const bool twin : {true, false})
+    {
+        SCOPED_TRACE(twin ? "the back buffer is the twin" : "the render size is half the output");
+        if (!twin)
+        {
+            r_resolution_scale.SetInt(50);
+            r->ReadDisplaySettings(false);
+            r->CreateRenderTargets();
+        }
+        sceneShown = true;
+        Frame();
+        StartLog();
+        Frame();
+        const gpu_test::CGpuLogReader log = LastFrame();
+        EXPECT_EQ(Markers(log), FramePasses(1));
+        // The first binding is the frame-start clear's, the last one inside
+        // post-processing the tone map's output.
+        const std::string cleared = log.Arguments("OMSetRenderTargets");
+        EXPECT_EQ(cleared.substr(0, cleared.find(' ')), twin ? back : View(TARGET_SCENE));
+        const size_t overlayEnd = EndOfPass(log, "Overlay");
+        const size_t hud = StartOfPass(log, "HUD");
+        size_t draws = 0;
+        for (size_t i = overlayEnd; i < hud; ++i)
+            draws += log.Calls()[i].operation == "Draw";
+        EXPECT_EQ(draws, twin ? 0u : 1u);
+        // The targets are in their places again after the frame.
+        EXPECT_EQ(View(TARGET_BACK_BUFFER), back);
+        if (twin)
+            EXPECT_EQ(View(TARGET_SCENE), scene);
+        EXPECT_EQ(log.Operations().back(), "Present");
+    }
+}

@@ -192,17 +192,9 @@ TEST_F(GBufferTest, ScreenSpaceWaterIsClippedToItsMasksOnScreen)
             // x -0.25..0.25 and y 0..0.25 when in view.
             SDrawRecord& mask = Add(28);
             mask.baseVertex = 28;
-            mask.flags = 1;
-            const float low[3] = {-0.5f, 0.0f, c.maskZ}, high[3] = {0.5f, 0.5f, c.maskZ + 2.0f};
-            std::memcpy(mask.boundsMin, low, sizeof(low));
-            std::memcpy(mask.boundsMax, high, sizeof(high));
+            SetBounds(mask, {-0.5f, 0.0f, c.maskZ}, {0.5f, 0.5f, c.maskZ + 2.0f});
         }
-        Frame();
-        StartLog();
-        r->PrepareFrame();
-        r->PrepareDrawBuckets();
-        r->RenderFrame(0);
-        const gpu_test::CGpuLogReader log = Calls();
+        const gpu_test::CGpuLogReader log = RenderLoggedFrame();
         const float w = float(r->GetFrameView().renderWidth), h = float(r->GetFrameView().renderHeight);
         char expected[64];
         std::snprintf(expected, sizeof(expected), "%d %d %d %d", int(std::floor(0.375f * w)) - 1,
