@@ -20,21 +20,32 @@ constexpr float kMaxTextWidth = 2040.0f;
 // apart, so the steps are bounded.
 constexpr int32_t kMaxSizeSteps = 4096;
 
-void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with)
+// Every occurrence of what, left to right, replaced by with; what the
+// replacement brings is not searched again. Built in one sweep, since a
+// printed text may hold its marker many times.
+template <typename Text>
+Text Replaced(const Text& text, const Text& what, const Text& with)
 {
     if (what.empty())
-        return;
-    for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
+        return text;
+    Text result;
+    size_t from = 0;
+    for (size_t at = text.find(what); at != Text::npos; at = text.find(what, from))
+    {
+        result.append(text, from, at - from).append(with);
+        from = at + what.size();
+    }
+    return result.append(text, from);
+}
+
+void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with)
+{
+    text = Replaced(text, what, with);
 }
 
 std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
 {
-    if (what.empty())
-        return text;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
+    return Replaced(text, what, with);
 }
 
 // The widths the line breaking needs, scaled.

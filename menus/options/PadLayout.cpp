@@ -5,7 +5,11 @@
 #include "resources/FontManager.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
+#include "ui/TextWrap.h"
 #include "ui/UIHelpers.h"
+
+#include <algorithm>
+#include <cmath>
 
 
 namespace
@@ -47,6 +51,16 @@ bool Swapped(int32_t swap)
 
 } // namespace
 
+float ClosestCaptionPitch()
+{
+    float closest = 1.0f;
+    for (size_t i = 0; i < kPadCaptions.size(); ++i)
+        for (size_t j = i + 1; j < kPadCaptions.size(); ++j)
+            if (kPadCaptions[i].startsAtAnchor == kPadCaptions[j].startsAtAnchor)
+                closest = std::min(closest, std::fabs(kPadCaptions[i].y - kPadCaptions[j].y));
+    return closest;
+}
+
 // The columns are not mirror images: the left one stands a little nearer
 // the centre and its lower anchors follow the picture's own controls.
 const std::array<SPadCaption, kPadCaptionCount> kPadCaptions = {{
@@ -73,12 +87,17 @@ CPadLayout::CPadLayout(uint32_t primaryColour, const String& font, bool thirdWea
                       ui_textures_atlas.GetString()),
       m_primaryColour(primaryColour), m_font(font), m_thirdWeapon(thirdWeapon)
 {
+    // The anchors are shares of the control, which is made for a picture
+    // 0.3 of the screen high: a picture of fewer pixels is scaled up to it
+    // rather than drawn at its own size with the captions crowded on it.
+    fitImageToMaxWidth = true;
 }
 
 void CPadLayout::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
 {
     CUIControlLabel::Render(position, size, clip);
     const Vec2 centre = position + size * 0.5f;
+    m_captionHeight = ClosestCaptionPitch() * size.y;
     for (int32_t i = 0; i < kPadCaptionCount; ++i)
     {
         const SPadCaption& caption = kPadCaptions[size_t(i)];
@@ -100,6 +119,15 @@ void CPadLayout::DrawCaption(const UniString& caption, uint32_t colour, const Ve
     const float lineHeight = fonts->GetLineHeight(m_font);
     String font = m_font;
     FitTextScaleToWidth(kCaptionWidth * ScreenHeight(), font, 1.0f, caption, -1.0f, 0);
+    // Nor taller than the nearest anchors are apart, or the captions of one
+    // column run into each other.
+    while (m_captionHeight > 0.0f && float(GetFontSizeFromName(font)) > m_captionHeight)
+    {
+        const String smaller = StepFontSize(font, 0, 99, 1);
+        if (smaller.IsEmpty())
+            break;
+        font = smaller;
+    }
     float x = anchor.x;
     if (!startsAtAnchor)
         x -= fonts->MeasureTextW(caption.GetText(), font);

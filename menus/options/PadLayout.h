@@ -13,8 +13,10 @@
 // the primary colour; they fade with the window as all of its text does
 // (the window's draw scales the font manager's text alpha by its frame
 // alpha, rounding alpha x opacity + 0.5 down), so the colour is not faded
-// twice here. A caption wider than 0.18 of the screen height steps down to
-// a smaller size of the font.
+// twice here. A caption wider than 0.18 of the screen height, or whose font
+// size is more than the closest anchors of a column are apart
+// (ClosestCaptionPitch of the control's height), steps down to a smaller
+// size of the font, so no caption runs into another.
 // Main thread only.
 
 #include "core/String.h"
@@ -47,6 +49,9 @@ inline constexpr int32_t kPadCaptionCount = 16;
 // control when it is not offered.
 inline constexpr int32_t kPadThirdWeaponCaption = 3;
 extern const std::array<SPadCaption, kPadCaptionCount> kPadCaptions;
+// The least distance between two anchors of one column, as a share of the
+// control's height.
+float ClosestCaptionPitch();
 
 class CPadLayout : public CUIControlLabel
 {
@@ -67,4 +72,7 @@ private:
     uint32_t m_primaryColour;
     String m_font;
     bool m_thirdWeapon;
+    // The tallest font size a caption may have, in pixels: set by each
+    // Render from the control's height; 0 (no limit) before the first.
+    float m_captionHeight = 0.0f;
 };

@@ -158,6 +158,35 @@ TEST_F(SampleWeaponTest, TheGripHoldsTheWeaponAheadLowAndRightPointingAhead)
             EXPECT_LE(x / y, side);
             EXPECT_GT(x / y, 0.1f);
         }
+    // The left hand holds the fore-end: its cube (the leaf's box, the
+    // skinned boxes' half-width about it) reaches the handguard (the
+    // lowest box ahead of the magazine) from below and the left, within
+    // its length; the forearm comes into view from below the lower edge.
+    const SBoneBox* handguard = nullptr;
+    for (const SBoneBox& box : MakeSampleWeaponBoxes())
+        if (box.lo[1] >= 0.25f && (handguard == nullptr || box.lo[2] < handguard->lo[2]))
+            handguard = &box;
+    ASSERT_NE(handguard, nullptr);
+    const auto inEyes = [&](float x, float y, float z) {
+        anim::QsTransform point;
+        point.translation = {x, y, z, 0.0f};
+        const kit::Vector4 at = anim::Multiply(inHand, point).translation;
+        return kit::Vector4{at.x - eyes.x, at.y - eyes.y, at.z - eyes.z, 0.0f};
+    };
+    const kit::Vector4 guardLo = inEyes(handguard->lo[0], handguard->lo[1], handguard->lo[2]);
+    const kit::Vector4 guardHi = inEyes(handguard->hi[0], handguard->hi[1], handguard->hi[2]);
+    constexpr float kHalf = 0.05f;
+    const kit::Vector4 hand = body[size_t(player.FindBone("LeftHand"))].translation;
+    const float hx = hand.x - eyes.x, hy = hand.y - eyes.y, hz = hand.z - eyes.z;
+    EXPECT_GT(hy, guardLo.y);
+    EXPECT_LT(hy, guardHi.y);
+    EXPECT_LT(hx, guardLo.x) << "left of it";
+    EXPECT_GE(hx + kHalf, guardLo.x) << "touching its side";
+    EXPECT_LT(hz, guardLo.z) << "under it";
+    EXPECT_GE(hz + kHalf, guardLo.z) << "touching its underside";
+    const kit::Vector4 elbow = body[size_t(player.FindBone("LeftShoulder"))].translation;
+    EXPECT_GT(std::fabs(elbow.z - eyes.z + kHalf) / (elbow.y - eyes.y - kHalf), up) << "the forearm's end out of view";
+
     // At rest the weapon stands in the body's frame: the barrel points ahead.
     const kit::Vector4 grip0 = anim::Multiply(inHand, parts[0]).translation;
     const kit::Vector4 muzzle = anim::Multiply(inHand, parts[size_t(weapon.FindBone("Muzzle"))]).translation;

@@ -21,13 +21,14 @@
 namespace pad_layout_test
 {
 
-constexpr int kFontSize = 30;
+// Its size is less than the closest anchors are apart at kSize.
+constexpr int kFontSize = 28;
 const Vec2 kPosition(100.0f, 100.0f);
 const Vec2 kSize(600.0f, 400.0f);
 constexpr uint32_t kPrimary = 0xC0405060u;
 
 // A caption key's short text: its name without the common prefix, at most
-// seven characters, which fit 0.18 of the screen in the 30 font.
+// seven characters, which fit 0.18 of the screen in the 28 font.
 std::string Short(const std::string& key)
 {
     const std::string prefix = "UI_option_controls_key_";
@@ -61,7 +62,7 @@ protected:
     }
     std::vector<SUIText> Draw(bool thirdWeapon = true)
     {
-        Ptr<CPadLayout> pad(new CPadLayout(kPrimary, String("tobrin_30"), thirdWeapon));
+        Ptr<CPadLayout> pad(new CPadLayout(kPrimary, String("tobrin_28"), thirdWeapon));
         NextFrame();
         pad->Render(kPosition, kSize, Vec4(0.0f, 0.0f, 1280.0f, 720.0f));
         return Texts();
@@ -149,7 +150,7 @@ TEST_F(PadLayoutTest, WithoutTheThirdWeaponItsAnchorShowsTheUnusedControl)
 
 TEST_F(PadLayoutTest, ATooWideCaptionStepsDownAndStillEndsAtItsAnchor)
 {
-    // Ten characters of the 30 font are 160 pixels, above 0.18 x 720.
+    // Ten characters of the 28 font are 150 pixels, above 0.18 x 720.
     texts.overrides["UI_option_controls_key_flashlight"] = "FLASHLIGHT";
     const std::vector<SUIText> drawn = Draw();
     ASSERT_EQ(drawn.size(), size_t(kPadCaptionCount));
@@ -161,6 +162,54 @@ TEST_F(PadLayoutTest, ATooWideCaptionStepsDownAndStillEndsAtItsAnchor)
     const float anchorX = kPosition.x + kSize.x * 0.5f + kPadCaptions[14].x * kSize.x;
     EXPECT_NEAR(text.position.x + width, anchorX, 0.01f);
     EXPECT_EQ(drawn[13].size, kFontSize);
+}
+
+// At each window height the menu skin is made for, the control as tall as
+// its picture is there (0.3 of the screen, 1.5 times as wide) with the
+// skin's font of that height, the sample language's captions: no caption's
+// box (its width by its font's size) meets another's.
+TEST_F(PadLayoutTest, NoCaptionRunsIntoAnotherAtTheSkinsWindowHeights)
+{
+    texts.overrides = {{"UI_option_controls_key_attack1", "Attack"},
+                       {"UI_option_controls_key_attack2", "Secondary attack"},
+                       {"UI_option_controls_key_sprint", "Sprint"},
+                       {"UI_option_controls_key_weapons", "Weapons"},
+                       {"UI_option_controls_key_pad_menu", "Menu"},
+                       {"UI_option_controls_key_weapon3", "Weapon 3"},
+                       {"UI_option_controls_key_weapon2", "Weapon 2"},
+                       {"UI_option_controls_key_jump_or_use", "Jump / use"},
+                       {"UI_option_controls_key_weapon1", "Weapon 1"},
+                       {"UI_option_controls_key_pad_look", "Look"},
+                       {"UI_option_controls_key_pda", "PDA"},
+                       {"UI_option_controls_key_pad_move", "Move"},
+                       {"UI_option_controls_key_objectives", "Objectives"},
+                       {"UI_option_controls_key_mode_prev", "Previous weapon mode"},
+                       {"UI_option_controls_key_flashlight", "Flashlight"},
+                       {"UI_option_controls_key_mode_next", "Next weapon mode"}};
+    const std::pair<float, const char*> heights[] = {{720.0f, "tobrin_15"}, {768.0f, "tobrin_16"},
+                                                     {1080.0f, "tobrin_23"}};
+    for (const auto& [height, font] : heights)
+    {
+        SCOPED_TRACE(height);
+        Ptr<CPadLayout> pad(new CPadLayout(kPrimary, String(font), true));
+        NextFrame();
+        const Vec2 size(0.45f * height, 0.3f * height);
+        pad->Render(Vec2(400.0f, 100.0f), size, Vec4(0.0f, 0.0f, 1920.0f, 1080.0f));
+        const std::vector<SUIText> drawn = Texts();
+        ASSERT_EQ(drawn.size(), size_t(kPadCaptionCount));
+        for (size_t i = 0; i < drawn.size(); ++i)
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+            {
+                const SUIText& a = drawn[i];
+                const SUIText& b = drawn[j];
+                const float aWidth = TextWidth(std::u16string(a.text.begin(), a.text.end()), a.size);
+                const float bWidth = TextWidth(std::u16string(b.text.begin(), b.text.end()), b.size);
+                const bool apart = a.position.x + aWidth <= b.position.x || b.position.x + bWidth <= a.position.x ||
+                                   a.position.y + float(a.size) <= b.position.y ||
+                                   b.position.y + float(b.size) <= a.position.y;
+                EXPECT_TRUE(apart) << a.text << " (" << a.size << ") and " << b.text << " (" << b.size << ")";
+            }
+    }
 }
 
 TEST_F(PadLayoutTest, CaptionsFadeWithTheWindow)
@@ -178,7 +227,7 @@ TEST_F(PadLayoutTest, CaptionsFadeWithTheWindow)
         Ptr<CUIWindow> window(new CUIWindow(UniString(), -1, -1));
         window->SetFrameName(String("pad_frame"));
         Ptr<CUIContainerOrder> content(new CUIContainerOrder(true, 0.0f, -1));
-        content->Append(Ptr<CUIItem>(new CPadLayout(kPrimary, String("tobrin_30"), true)), UniString(), -1, true);
+        content->Append(Ptr<CUIItem>(new CPadLayout(kPrimary, String("tobrin_28"), true)), UniString(), -1, true);
         window->SetContent(Ptr<CUIContainer>(content.Get()));
         window->Show(true, true);
         NextFrame();

@@ -133,7 +133,7 @@ TEST(ProgramAnimatixService, TheRunReportsItsCaches)
     EXPECT_NE(line.find(", files not loadable 0"), std::string::npos) << run.output;
     EXPECT_EQ(run.After("report: animatix: application's textures of "), "hud\\loading_menu.aix: 1 (_ui)")
         << run.output;
-    EXPECT_TRUE(run.Has("\\textures\\ui\\atlas\\_ui.png\": 512x512")) << run.output;
+    EXPECT_TRUE(run.Has("\\textures\\ui\\atlas\\_ui.png\": 1024x512")) << run.output;
     int fonts = 0;
     const std::string resources = run.After("report: resources: textures ");
     ASSERT_EQ(std::sscanf(resources.c_str() + resources.find("fonts "), "fonts %d", &fonts), 1) << run.output;

@@ -179,20 +179,21 @@ TEST(SampleLevelGolden, TheWeaponIsInTheLowerRight)
                               std::to_string(LevelFrame(0.84)) + " key mouse_left up";
     const SPicture picture = Shoot("weapon", "", kDayFrame, {{"CORV_PLAY_INPUT", input}});
     ASSERT_FALSE(picture.rgba.empty());
-    // The weapon's gunmetal grey (neither the warm floor and walls nor the
-    // blue sky) lies in the lower right quarter.
+    // Below the horizon the weapon's gunmetal grey (neither the warm floor
+    // nor the arms' olive sleeves) lies in the right half: the lower right
+    // quarter. (Above it the far walls are grey too.)
     uint32_t weapon = 0, lowerRight = 0;
-    for (uint32_t y = 0; y < picture.height; ++y)
+    for (uint32_t y = picture.height / 2; y < picture.height; ++y)
         for (uint32_t x = 0; x < picture.width; ++x)
         {
             const int r = picture.At(x, y)[0], g = picture.At(x, y)[1], b = picture.At(x, y)[2];
             if (r < 25 || r > 170 || std::abs(g - r) > 12 || b < r - 2 || b - r > 20)
                 continue;
             ++weapon;
-            lowerRight += x >= picture.width / 2 && y >= picture.height / 2 ? 1 : 0;
+            lowerRight += x >= picture.width / 2 ? 1 : 0;
         }
     EXPECT_GT(weapon, picture.width * picture.height / 50) << weapon << " pixels of the weapon's grey";
-    EXPECT_GE(lowerRight * 10, weapon * 7) << lowerRight << " of " << weapon << " in the lower right";
+    EXPECT_GE(lowerRight * 10, weapon * 9) << lowerRight << " of " << weapon << " in the lower right";
     EXPECT_TRUE(golden::MatchesGolden("program_sample_weapon", picture.rgba, picture.width, picture.height,
                                       kSampleLevelTolerance));
 }

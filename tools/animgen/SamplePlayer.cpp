@@ -20,7 +20,9 @@ constexpr float kCrouchDrop = 0.65f;
 // turn about), whether it has a box. Offsets run along one axis, so each
 // box is a straight bar. The right hand holds the weapon's grip far enough
 // ahead and high enough that the whole rifle, its grip and magazine under
-// it, stands in the first-person view's lower right.
+// it, stands in the first-person view's lower right. The left forearm runs
+// ahead from below the view's lower edge, left of the magazine, to under
+// the handguard, where the hand rises to hold it from below and the left.
 struct SBone
 {
     const char* name;
@@ -32,8 +34,8 @@ constexpr SBone kBones[] = {
     {"Root", -1, 0.0f, 0.0f, 0.0f, false},      {"Spine", 0, kSamplePlayerEyeHeight, 0.0f, 0.0f, false},
     {"Spine1", 1, 0.0f, 0.0f, 0.0f, false},     {"Neck", 2, 0.0f, 0.0f, 0.0f, false},
     {"Head", 3, 0.0f, 0.0f, 0.0f, false},       {"RightArm", 2, -0.24f, -0.1f, -0.32f, true},
-    {"RightHand", 5, 0.0f, 0.85f, 0.0f, true},   {"LeftShoulder", 2, -0.44f, -0.1f, -0.12f, true},
-    {"LeftForearm", 7, 0.0f, 0.7f, 0.0f, true}, {"LeftHand", 8, 0.12f, 0.0f, 0.0f, true},
+    {"RightHand", 5, 0.0f, 0.85f, 0.0f, true},   {"LeftShoulder", 2, -0.27f, 0.3f, -0.17f, true},
+    {"LeftForearm", 7, 0.0f, 0.8f, 0.0f, true}, {"LeftHand", 8, 0.12f, 0.0f, 0.0f, true},
 };
 
 enum EBone : uint32_t

@@ -523,11 +523,12 @@ void AppendSampleFlyerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>&
 
 void AppendSamplePlayerMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)
 {
-    // The first-person arms and weapon in a gunmetal grey; no level
-    // geometry.
+    // The first-person arms in the sleeves of an olive field jacket, woven
+    // and seamed; no level geometry.
     SMaterialLook look;
     look.firstPerson = true;
-    materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.32f, 0.34f, 0.36f, 1.0f), 0, look));
+    look.diffuse = "sample_sleeve";
+    materials.push_back(MaterialEntry(SamplePlayerMaterialPath(), Vec4(0.36f, 0.38f, 0.24f, 1.0f), 0, look));
 }
 
 void AppendSampleWeaponMaterial(std::vector<CMaterialCache::SMaterialCacheEntry>& materials)

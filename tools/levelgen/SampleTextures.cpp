@@ -240,6 +240,17 @@ SColour Gunmetal(float u, float v)
     return {shade, shade, shade};
 }
 
+// A woven sleeve: a fine twill of light and dark threads, seamed by a
+// darker edge so that the faces of the arms' boxes read apart.
+SColour Sleeve(float u, float v)
+{
+    const float edge = std::min(std::min(u, 1.0f - u), std::min(v, 1.0f - v));
+    const float twill = std::fabs(std::fmod((u + v) * 16.0f, 1.0f) - 0.5f) * 2.0f;
+    const float shade = (0.6f + 0.4f * Smooth(0.02f, 0.12f, edge)) * (0.86f + 0.1f * twill) *
+                        (0.94f + 0.06f * Noise(u, v, 16, 61));
+    return {shade, shade, shade};
+}
+
 // Green blades of grass: streaks along v, each a little lighter or darker
 // and yellower or bluer, darker toward the root (v 1). The plants show it
 // as it is (their material's colouring is white), however they are drawn.
@@ -321,6 +332,7 @@ bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string
     const image::SImage rainDrop = MipChainWithAlpha(8, 32, Droplet);
     const image::SImage flame = MipChainWithAlpha(32, 32, Flame);
     const image::SImage gunmetal = MipChain(32, 32, Gunmetal);
+    const image::SImage sleeve = MipChain(64, 64, Sleeve);
     const image::SImage blades = MipChain(64, 64, Blades);
     return Write(programFolder, "sample_tiles", tiles, error) &&
            Write(programFolder, "sample_tiles_n", tilesNormal, error) &&
@@ -333,5 +345,6 @@ bool WriteSampleTextures(const std::filesystem::path& programFolder, std::string
            Write(programFolder, "sample_rain_drop", rainDrop, error) &&
            Write(programFolder, "sample_flame", flame, error) &&
            Write(programFolder, "sample_gunmetal", gunmetal, error) &&
+           Write(programFolder, "sample_sleeve", sleeve, error) &&
            Write(programFolder, "sample_blades", blades, error);
 }

@@ -23,6 +23,7 @@
 //   level's rain;
 // - "sample_flame": a soft puff of flame, the flamethrower's sprite;
 // - "sample_gunmetal": a metal face framed by a darker edge, the weapon's;
+// - "sample_sleeve": a woven cloth seamed by a darker edge, the arms';
 // - "sample_blades": green grass blades, the plants' material picture.
 // Every value comes from a formula here. Threads: any.
 

@@ -29,6 +29,8 @@ public:
     }
 };
 
+constexpr int32_t kMaxPrintedUnits = 1 << 16;
+
 void Check(const CAnimatixObject& object)
 {
     const auto& attributes = object.state.charAttributes;
@@ -83,6 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             const std::vector<UniString> arguments = {FromUnits(units.substr(0, half)), text};
             label->PrintfText(FromUnits(units.substr(half)), arguments);
+            // Markers that repeat the whole input multiply it: a few hundred
+            // of them make a text of a million units, whose nested tags cost
+            // their enclosed lengths for every tag. No label the game shows
+            // comes near; past the bound the pass lays out the plain text.
+            if (label->text.Length() > kMaxPrintedUnits)
+                label->SetPlainText(BuildText(text));
         }
         root->Update(false, float(pass), canvas, nullptr);
         Check(*label);

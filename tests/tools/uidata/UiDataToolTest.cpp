@@ -152,7 +152,7 @@ TEST(UiDataTool, TheAtlasFilesNameTheirMakerAndTheTextureReaderTakesThem)
     EXPECT_EQ(description.rfind("# ", 0), 0u);
     EXPECT_NE(description.substr(0, description.find('\n')).find("tools/uidata"), std::string::npos);
     const std::string second = description.substr(description.find('\n') + 1);
-    EXPECT_EQ(second.rfind("ui 0 Texture 0 0 512 512 ui\n", 0), 0u) << "the texture line first";
+    EXPECT_EQ(second.rfind("ui 0 Texture 0 0 1024 512 ui\n", 0), 0u) << "the texture line first";
 
     const std::string png = ReadAll(kData / "textures/ui/atlas/_ui.png");
     EXPECT_NE(png.find(std::string("tEXtSoftware") + '\0' + "tools/uidata"), std::string::npos);
@@ -162,7 +162,7 @@ TEST(UiDataTool, TheAtlasFilesNameTheirMakerAndTheTextureReaderTakesThem)
                                      image::SImageLimits(), picture, reason),
               image::EImageKind::Codec)
         << reason;
-    EXPECT_EQ(picture.width, 512u);
+    EXPECT_EQ(picture.width, 1024u);
     EXPECT_EQ(picture.height, 512u);
 
     // The artbook's pictures: JPEG files with a comment naming the tool.
