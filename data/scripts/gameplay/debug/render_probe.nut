@@ -3,7 +3,7 @@
 // spawn point (below), darkens fade slot 1 for one frame, projects the
 // spawn point to the screen, reads r_fov through CVar, the forward button
 // (button 4 of "+move_forward"), whether the lighting devices run, runs
-// console lines, lists the sun flare's textures, steers a material-parameter
+// console lines, lists the lamp flare's textures, steers a material-parameter
 // updater on a skinned mesh and starts a 2D animation that does not exist;
 // prints each answer.
 
