@@ -162,18 +162,7 @@ void CAnimatixObject::PickText()
         return;
     const int32_t spaces = std::clamp(ui_pad_icon_spaces.GetInt(), 0, 64);
     const std::u16string replacement = u">" + std::u16string(size_t(spaces), u'\u00AC') + u"</BTN>";
-    // Built in one sweep: replacing in place moved the rest of the text at
-    // every icon.
-    std::u16string widened;
-    widened.reserve(units.size());
-    size_t from = 0;
-    for (size_t at = units.find(pattern); at != std::u16string::npos; at = units.find(pattern, from))
-    {
-        widened.append(units, from, at - from).append(replacement);
-        from = at + pattern.size();
-    }
-    widened.append(units, from);
-    state.text = FromUnits(widened);
+    state.text = FromUnits(ReplaceAll(units, pattern, replacement));
 }
 
 bool CAnimatixObject::IsAutoSized() const

@@ -20,34 +20,6 @@ constexpr float kMaxTextWidth = 2040.0f;
 // apart, so the steps are bounded.
 constexpr int32_t kMaxSizeSteps = 4096;
 
-// Every occurrence of what, left to right, replaced by with; what the
-// replacement brings is not searched again. Built in one sweep, since a
-// printed text may hold its marker many times.
-template <typename Text>
-Text Replaced(const Text& text, const Text& what, const Text& with)
-{
-    if (what.empty())
-        return text;
-    Text result;
-    size_t from = 0;
-    for (size_t at = text.find(what); at != Text::npos; at = text.find(what, from))
-    {
-        result.append(text, from, at - from).append(with);
-        from = at + what.size();
-    }
-    return result.append(text, from);
-}
-
-void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with)
-{
-    text = Replaced(text, what, with);
-}
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    return Replaced(text, what, with);
-}
-
 // The widths the line breaking needs, scaled.
 struct SMeasure
 {
@@ -195,11 +167,10 @@ void CAnimatixObject::SetPlainText(const UniString& t)
 void CAnimatixObject::PrintfText(const UniString& format, const std::vector<UniString>& arguments)
 {
     std::u16string s = ToUnits(BuildText(format));
-    ReplaceAll(s, u"%[[", u"");
-    ReplaceAll(s, u"]]%", u"");
+    s = ReplaceAll(ReplaceAll(s, u"%[[", u""), u"]]%", u"");
     const char16_t* markers[] = {u"%1", u"%2", u"%3"};
     for (size_t i = 0; i < arguments.size() && i < 3; ++i)
-        ReplaceAll(s, markers[i], ToUnits(BuildText(arguments[i])));
+        s = ReplaceAll(s, markers[i], ToUnits(BuildText(arguments[i])));
     const UniString result = FromUnits(s);
     if (!(result == text))
         text = result;

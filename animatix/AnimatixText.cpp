@@ -30,6 +30,25 @@ uint32_t TagNumber(const std::u16string& text, size_t from, size_t to)
     return number;
 }
 
+// The sweep behind ReplaceAll: a printed text may hold its marker many
+// times, and replacing in place moved the rest of the text at each.
+template <typename Text>
+Text Replaced(const Text& text, const Text& what, const Text& with)
+{
+    if (what.empty())
+        return text;
+    Text result;
+    size_t from = 0;
+    for (size_t at = text.find(what); at != Text::npos; at = text.find(what, from))
+    {
+        result.append(text, from, at - from).append(with);
+        from = at + what.size();
+    }
+    return result.append(text, from);
+}
+
+// Unlike ReplaceAll, the search goes on where a removal was made, so what
+// the removal joins is removed too.
 void RemoveAll(std::u16string& text, const std::u16string& what)
 {
     for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at))
@@ -45,6 +64,16 @@ std::u16string ToUnits(const UniString& text)
 UniString FromUnits(const std::u16string& units)
 {
     return UniString(units.data(), int32_t(units.size()));
+}
+
+std::u16string ReplaceAll(const std::u16string& text, const std::u16string& what, const std::u16string& with)
+{
+    return Replaced(text, what, with);
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with)
+{
+    return Replaced(text, what, with);
 }
 
 UniString BuildText(const UniString& text)

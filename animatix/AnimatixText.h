@@ -89,3 +89,8 @@ float GetLocStringDefaultTime(const UniString& built);
 // Texts as 16-bit units and back.
 std::u16string ToUnits(const UniString& text);
 UniString FromUnits(const std::u16string& units);
+// Every occurrence of what (not empty), left to right, replaced by with, in
+// one sweep; what a replacement brings is not searched again. An empty what
+// leaves the text as it is.
+std::u16string ReplaceAll(const std::u16string& text, const std::u16string& what, const std::u16string& with);
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with);
