@@ -4,6 +4,7 @@
 
 #include "resources/ObjectShaderParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -108,6 +109,44 @@ TEST_F(DeferredPassTest, WithPostProcessingOffToneMappingAppliesOnlyTheGamma)
             const double expected = std::pow(scene[i + c] / 255.0, inverseGamma) * 255.0;
             ASSERT_NEAR(out[i + c], expected, 1.5) << "pixel " << i / 4;
         }
+}
+
+// Sharpening adds the pixel's difference from the mean of its four
+// neighbours, one scene texel away, the edge texel standing in for the
+// neighbours past the picture's edges.
+TEST_F(DeferredPassTest, SharpeningUsesTheFourNeighbouringTexelsClampedAtTheEdges)
+{
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView(1.0f).r);
+    const std::vector<uint8_t> scene = Pattern(kPassWidth, kPassHeight);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kPassWidth, kPassHeight, scene));
+    ASSERT_TRUE(rig.UseShader("ppToneMapping//SHARPEN"));
+    const float factor = 1.5f;
+    std::vector<float> block(14 * 4, 0.0f);
+    const std::array<float, 4> whole = WholeViewport();
+    std::copy(whole.begin(), whole.end(), block.begin());
+    block[4 + 2] = block[4 + 3] = 1.0f;   // the scene's texture rectangle
+    block[8 * 4 + 3] = factor;
+    block[9 * 4 + 2] = 0.5f / kPassWidth, block[9 * 4 + 3] = 0.5f / kPassHeight;   // half a texel
+    rig.SetRegisters(1, block);
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> out = rig.ReadTarget();
+    auto at = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, int(kPassWidth) - 1);
+        y = std::clamp(y, 0, int(kPassHeight) - 1);
+        return scene[(size_t(y) * kPassWidth + size_t(x)) * 4 + size_t(c)] / 255.0;
+    };
+    for (int y = 0; y < int(kPassHeight); ++y)
+        for (int x = 0; x < int(kPassWidth); ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                const double around = 0.25 * (at(x + 1, y, c) + at(x - 1, y, c) + at(x, y + 1, c) + at(x, y - 1, c));
+                const double expected =
+                    std::clamp(at(x, y, c) + (at(x, y, c) - around) * (factor - 1.0), 0.0, 1.0) * 255.0;
+                ASSERT_NEAR(out[(size_t(y) * kPassWidth + size_t(x)) * 4 + size_t(c)], expected, 1.5)
+                    << "pixel " << x << ", " << y << " channel " << c;
+            }
 }
 
 TEST_F(DeferredPassTest, TheGlowBlurKeepsAFlatImageFlat)
