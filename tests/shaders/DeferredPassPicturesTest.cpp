@@ -149,6 +149,35 @@ TEST_F(DeferredPassTest, SharpeningUsesTheFourNeighbouringTexelsClampedAtTheEdge
             }
 }
 
+// At a gamma of 1 the plain tone mapping is the identity on the colour,
+// which the renderer then draws with the copy program: the two programs
+// give the same colours.
+TEST_F(DeferredPassTest, AtAGammaOfOneThePlainToneMappingGivesTheCopysColours)
+{
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView(1.0f).r);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kPassWidth, kPassHeight, Pattern(kPassWidth, kPassHeight)));
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, Pattern(kPassWidth, kPassHeight)));
+    const std::array<float, 4> whole = WholeViewport();
+    ASSERT_TRUE(rig.UseShader("ppToneMapping//POST_PROCESS_OFF"));
+    std::vector<float> block(14 * 4, 0.0f);
+    std::copy(whole.begin(), whole.end(), block.begin());
+    block[4 + 2] = block[4 + 3] = 1.0f;
+    rig.SetRegisters(1, block);
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> toned = rig.ReadTarget();
+    ASSERT_TRUE(rig.UseShader("blit"));
+    const std::array<float, 4> uv = ScreenRect(0.0f, 0.0f, 1.0f, 1.0f);
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], uv[0], uv[1], uv[2], uv[3]});
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> copied = rig.ReadTarget();
+    ASSERT_EQ(toned.size(), copied.size());
+    for (size_t i = 0; i < toned.size(); ++i)
+        if (i % 4 != 3)
+            ASSERT_NEAR(toned[i], copied[i], 1) << "pixel " << i / 4;
+}
+
 TEST_F(DeferredPassTest, TheGlowBlurKeepsAFlatImageFlat)
 {
     gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
