@@ -170,6 +170,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -222,8 +223,10 @@ SProgramRunCost RunLevel(const SPassCase& pass, long frames)
     const std::string home = "/tmp/corv-bench-passes-" + std::to_string(getpid());
     const std::string commands = home + "/level.cfg";
     std::system(("mkdir -p '" + home + "'").c_str());
-    // The level as a player meets it: past the loading screen's key.
-    std::ofstream(commands) << "d_auto_start_level 1\n" << pass.lines << "map sample\n";
+    // The level as a player meets it: past the loading screen's key. The
+    // frame limiter is off: at its default of 120 frames a second it held
+    // every frame under 8.3 ms to 8.3 ms, the frame with every pass off too.
+    std::ofstream(commands) << "d_auto_start_level 1\nr_max_fps 0\n" << pass.lines << "map sample\n";
     const std::string lock = "corv-bench-passes-" + std::to_string(getpid());
     const std::string autoexec = "-autoexec:" + commands;
     SProgramChild run;
@@ -278,8 +281,10 @@ void FullScreenQuad(benchmark::State& state)
 
 void PassCases(benchmark::internal::Benchmark* bench)
 {
+    // A frame with every pass off takes a few ms: 60 frames more would be
+    // lost in the variance of the load, so that case runs 600 more.
     for (int64_t c = 0; c < int64_t(std::size(kCases)); ++c)
-        bench->Args({c, 60});
+        bench->Args({c, std::strncmp(kCases[c].pass, "every pass", 10) == 0 ? 600 : 60});
 }
 
 } // namespace
