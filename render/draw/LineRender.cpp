@@ -76,6 +76,17 @@ void ObjectToWorldRows(const Matrix44& m, float out[12])
 }
 } // namespace
 
+bool CLineRender::LeavesTargetUnchanged(uint32_t renderList, const uint32_t* colours, uint32_t count)
+{
+    const SListRule& rule = RuleOf(renderList);
+    if (rule.set != EShaderSet::Translucent || rule.blend >= 0)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if ((colours[i] >> 24) != 0)
+            return false;
+    return true;
+}
+
 uint32_t ScaleColourAlpha(uint32_t colour, float scale)
 {
     const float scaled = float(colour >> 24) * scale + 0.5f;

@@ -319,6 +319,11 @@ private:
     SLineVertex* Reserve(uint64_t vertexCount, uint32_t& first);
     void FillRectangle(const uint32_t colours[4], const Vec2& corner, const Vec2& opposite, uint32_t renderList,
                        const CTextureRes* texture, bool textured);
+    // True when a batch of the given list that blends with kBlendAlphaColour
+    // and whose every vertex colour has a zero alpha would leave every pixel
+    // of its target as it was: the list draws translucent with the caller's
+    // blend state (the opaque lists override it and write regardless).
+    static bool LeavesTargetUnchanged(uint32_t renderList, const uint32_t* colours, uint32_t count);
     void DrawCurve2D(uint32_t colour, const Vec2 (&c)[4], bool hermite, uint32_t points, float arrowAt,
                      const Vec2& arrowSize);
     // One list-19 line batch through the points: segments pairs, the last

@@ -203,6 +203,16 @@ void CLineRender::DrawTexturedTriangle2D(const CTextureRes* texture, uint32_t co
 void CLineRender::FillRectangle(const uint32_t colours[4], const Vec2& corner, const Vec2& opposite,
                                 uint32_t renderList, const CTextureRes* texture, bool textured)
 {
+    // colours: at x0 (top left, bottom left), at x1 (top right, bottom right).
+    const uint32_t left = ScaleColourAlpha(colours[3], alphaScale);
+    const uint32_t right = ScaleColourAlpha(colours[1], alphaScale);
+    // A fully transparent rectangle (a window's clear inside) under alpha
+    // blending would still be shaded and blended pixel by pixel for no
+    // change: on a software rasteriser a window-sized one costs about half
+    // a full-screen pass.
+    const uint32_t corners[2] = {left, right};
+    if (LeavesTargetUnchanged(renderList, corners, 2))
+        return;
     SLineVertex* out =
         BeginPrimitives(6, renderList, kTopologyTriangles, texture, nullptr, kBlendAlphaColour, 0.0f, nullptr);
     if (out == nullptr)
@@ -214,9 +224,6 @@ void CLineRender::FillRectangle(const uint32_t colours[4], const Vec2& corner, c
     // Corner texture coordinates: v = 1 at y0, 0 at y1, half a texel inside.
     const float u0 = textured ? hu : 0.0f, u1 = textured ? 1.0f - hu : 0.0f;
     const float v0 = textured ? 1.0f - hv : 0.0f, v1 = textured ? hv : 0.0f;
-    // colours: at x0 (top left, bottom left), at x1 (top right, bottom right).
-    const uint32_t left = ScaleColourAlpha(colours[3], alphaScale);
-    const uint32_t right = ScaleColourAlpha(colours[1], alphaScale);
     Put(out, lo.x, lo.y, 0.0f, left, u0, v0);
     Put(out, hi.x, lo.y, 0.0f, right, u1, v0);
     Put(out, lo.x, hi.y, 0.0f, left, u0, v1);

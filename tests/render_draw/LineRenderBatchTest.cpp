@@ -276,3 +276,50 @@ TEST_F(LineRenderTest, TheTextTargetMakesOneRecordPerTextRecord)
     EXPECT_EQ(draws[1].vertices.size(), 3u);
     font->Release();
 }
+
+// A rectangle no pixel of which would change (every corner transparent in a
+// list that alpha-blends) makes no record; one that shows anywhere, or in a
+// list whose own blend writes regardless, keeps its record.
+TEST_F(LineRenderTest, AFullyTransparentRectangleInABlendedListMakesNoRecord)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t left, right;   // left edge (top and bottom), right edge
+        float alphaScale;
+        uint32_t list;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"clear, 2D list", 0x00FFFFFF, 0x00FFFFFF, 1.0f, 41, false},
+        {"clear, console list", 0x00000000, 0x00000000, 1.0f, 44, false},
+        {"clear, any other list", 0x00102030, 0x00102030, 1.0f, 48, false},
+        {"faded to nothing by the alpha scale", 0x01FFFFFF, 0x01FFFFFF, 0.49f, 41, false},
+        {"one edge shows (a gradient)", 0x00FFFFFF, 0x01FFFFFF, 1.0f, 41, true},
+        {"the other edge shows", 0x80FFFFFF, 0x00FFFFFF, 1.0f, 41, true},
+        {"an opaque list writes whatever the alpha", 0x00FFFFFF, 0x00FFFFFF, 1.0f, kListOpaque, true},
+        {"the gamma list", 0x00FFFFFF, 0x00FFFFFF, 1.0f, kListGamma, true},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t before = Draws().size();
+        drawer->alphaScale = c.alphaScale;
+        const uint32_t colours[4] = {c.left, c.right, c.right, c.left};
+        drawer->FillHorizontalGradientRect2D(colours, Vec2(0, 0), Vec2(400, 300), c.list);
+        // One colour for the plain fill: the edge that shows, if either does.
+        drawer->FillRect2D((c.left >> 24) != 0 ? c.left : c.right, Vec2(0, 0), Vec2(400, 300), c.list);
+        const size_t made = Draws().size() - before;
+        if (c.recorded)
+            EXPECT_GE(made, 2u) << c.name;
+        else
+            EXPECT_EQ(made, 0u) << c.name;
+    }
+    drawer->alphaScale = 1.0f;
+    // A textured rectangle's alpha is the vertex's times the texture's: a
+    // clear vertex colour hides it whatever the texture holds.
+    const size_t before = Draws().size();
+    drawer->DrawTexturedRect2D(nullptr, 0x00FFFFFF, Vec2(0, 0), Vec2(10, 10), 41);
+    EXPECT_EQ(Draws().size(), before);
+    drawer->DrawTexturedRect2D(nullptr, 0xFFFFFFFF, Vec2(0, 0), Vec2(10, 10), 41);
+    EXPECT_EQ(Draws().size(), before + 1);
+}
