@@ -156,8 +156,8 @@
 // 547,000 and 532,000 -> 465,000 and 462,000 (-14%). The windows' drawing
 // fell from 222,000 to 151,000 and the render job's playback of the
 // frame's records from 178,000 to 152,000. Met on the medians of this
-// quieter stretch (goal 400); the old program measured 475 under the load
-// of the last stop, so the margin is smaller than the machine's spread.
+// quieter stretch (goal 400); the last stop's medians were 475-512 under
+// heavier load, so the margin is smaller than the machine's spread.
 // What is left: the records' playback (about 75 records a frame, each
 // setting its shaders and state through the device layer's lock), the
 // mixer, the windows' buttons and text, and the world's tick (the world
