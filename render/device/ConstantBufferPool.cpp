@@ -57,7 +57,9 @@ gpu::BufferHandle CConstantBufferPool::Upload(uint32_t slot, const void* data, u
     const gpu::BufferHandle buffer = m_buffers[index];
     std::vector<uint8_t>& held = m_held[index];
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (held.size() == size && std::memcmp(held.data(), bytes, size) == 0)
+    // The view block (slot 0) changes with every camera set and is always
+    // uploaded; per-draw blocks often repeat.
+    if (slot == 1 && held.size() == size && std::memcmp(held.data(), bytes, size) == 0)
         return buffer;
     gpu::MappedSubresource mapped;
     if (m_gpu->Map(buffer, gpu::MapMode::WriteDiscard, mapped) != gpu::Result::Ok)

@@ -5,9 +5,10 @@
 // (slot 0); buffers 1 to 64 of 64 x k bytes hold per-draw blocks (slot 1),
 // each block going to the smallest buffer that holds it. Every upload maps
 // with discard, so the driver renames the buffer instead of stalling; a
-// block equal to the one its buffer holds already is not uploaded again
-// (draws of one program often repeat their constants, as the lines and the
-// texts of a menu do, while other programs' blocks go to other buffers).
+// per-draw block equal to the one its buffer holds already is not uploaded
+// again (draws of one program often repeat their constants, as the lines
+// and the texts of a menu do, while other programs' blocks go to other
+// buffers).
 //
 // Threads: the thread that owns the device.
 

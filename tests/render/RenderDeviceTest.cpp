@@ -292,7 +292,7 @@ TEST_F(RenderDeviceTest, AConstantBlockIsUploadedOnlyWhenItsBufferHoldsOtherByte
     } steps[] = {
         {&a, 1, 1},     {&a, 1, 1},        {&b, 1, 2}, {&a, 1, 3}, // back to what it held before: uploaded
         {&large, 1, 4}, {&a, 1, 4},        // another size goes to another buffer; a's still holds a
-        {&view, 0, 5},  {&view, 0, 5},     {&large, 1, 5},
+        {&view, 0, 5},  {&view, 0, 6},     {&large, 1, 6}, // the view block always goes up
     };
     for (size_t i = 0; i < std::size(steps); ++i)
     {
@@ -302,7 +302,7 @@ TEST_F(RenderDeviceTest, AConstantBlockIsUploadedOnlyWhenItsBufferHoldsOtherByte
     }
     a[47] = 2;
     device.SetConstants(1, a.data(), 48);
-    EXPECT_EQ(Calls().Count("Map"), 6u) << "a change in the last byte";
+    EXPECT_EQ(Calls().Count("Map"), 7u) << "a change in the last byte";
 
     // A device made again knows nothing of the old buffers' bytes.
     device.Release(false);

@@ -4,8 +4,6 @@
 #include "LineRenderFixture.h"
 
 #include "render/draw/LineTextTarget.h"
-#include "resources/ShaderRes.h"
-#include "resources/TextureRes.h"
 
 using gpu_test::SDecodedDraw;
 
@@ -18,16 +16,9 @@ TEST_F(LineRenderTest, CopiesGoBeneathTheirRangeMovedFadedAndClippedWithItsConst
     drawer->SetClipRect(&clip);
     drawer->FillRect2D(0x80FFFFFFu, Vec2(10, 20), Vec2(30, 40), 41);
     CLineTextTarget target(*drawer);
-    CShaderRes* font = resources->shaders.Get(CShaderRes::MakePath(String("font//OUTLINE")));
-    ASSERT_NE(font, nullptr);
     CTextureRes page(CPath(String("page")));
-    MakeTexture(page, 256, 128);
-    STextDrawRecord text;
-    text.shader = font->GetRenderHandle();
-    text.texture = &page;
+    STextDrawRecord text = OutlineTextRecord(page);
     text.layer = 41;
-    text.stateCode = 8;
-    text.stereoShift = 0.25f;
     for (int i = 0; i < 3; ++i)
         text.vertices.push_back(STextVertex{float(i), 1.5f, 0.0f, 0xFF00FF00u, 0.5f, 0.25f});
     target.AddTextDraw(text);
@@ -74,7 +65,6 @@ TEST_F(LineRenderTest, CopiesGoBeneathTheirRangeMovedFadedAndClippedWithItsConst
     for (size_t i : {1, 2})
         EXPECT_EQ(std::vector<int32_t>(after[i].scissor, after[i].scissor + 4), (std::vector<int32_t>{102, 203, 304, 405}));
     EXPECT_EQ(after[3].rasterizer, 2);
-    font->Release();
 }
 
 TEST_F(LineRenderTest, CopiedScissorsClampToTheScreenAndEmptyOnesStayEmpty)
