@@ -143,7 +143,8 @@
 // Then a window's echo became a copy of its content's draw records (moved
 // by the echo's offset rounded to whole pixels, faded by its factor, laid
 // beneath the content) instead of a second drawing of every control; a
-// constant block that its buffer holds already is not uploaded again; and
+// per-draw constant block that its buffer holds already is not uploaded
+// again; and
 // the menu stack's kept answers went (no change in the counts with or
 // without them). Cores 1-2, load average 4-8 elsewhere, the program before
 // (main at febbc71e) and after by turns, 19 runs each over four rounds
