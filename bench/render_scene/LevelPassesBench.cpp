@@ -214,6 +214,29 @@
 // (the tone map among them), the winding, viewports and scissors would
 // need the flip, and the HUD's refraction and the held frame read the back
 // buffer as a texture; not done.
+//
+// The idle main menu, offscreen, 1024 x 768, LP_NUM_THREADS=4 on cores 4-7,
+// frame limiter at 120 (800- minus 200-frame runs, fresh home: the first
+// run's "New profile" dialog over the page). Its frame draws no scene
+// target: a clear of the back buffer, the HUD bucket, the present's copy;
+// 74 draws. Counted per draw (samples passed, a measuring build): the
+// page's and the dialog's frame sprites and the dialog's full-screen dim
+// 1.30 M pixels, and the two windows' inside fills 0.41 M (half a screen)
+// in a transparent colour, blended for no change; the buttons' inside
+// fills and the like another 0.16 M (1.95 M in all). Those fills are now
+// left out by the drawer (a rectangle whose corners all have zero alpha in
+// a list that alpha-blends): 54 draws, 1.38 M pixels shaded (-29%).
+// Screenshots of both the dialog
+// and the main page (a profile present) are byte for byte the same.
+// Processor ms a frame, all threads, four rounds by turns (load 5-7):
+//   dialog over the page    old 16.4 18.2 15.4 18.0   new 12.8 12.5 15.4 15.1
+//                           (median 17.2)             (median 14.0)
+//   the main page alone     old  7.2  9.5  6.8 12.2   new  7.6  7.8  8.6 10.3
+//                           (median 8.3)              (median 8.2, noise)
+// 82% of the samples are llvmpipe's compiled fragment code, 11% the rest
+// of its driver, 2% the program: what is left is pixels that show (the
+// frame sprites and the dim, about two screens of blending) and the
+// present's flipped copy (1 F).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 
