@@ -81,6 +81,16 @@ bool CLineRender::LeavesTargetUnchanged(uint32_t renderList, const uint32_t* col
     const SListRule& rule = RuleOf(renderList);
     if (rule.set != EShaderSet::Translucent || rule.blend >= 0)
         return false;
+    // Alpha blending weighs the target by one minus the source alpha; a
+    // list that writes depth or stencil (the overlay's depth list) would
+    // still mark the pixels a clear batch covers.
+    const gpu::BlendDesc blend = GetBlendPreset(kBlendAlphaColour);
+    const gpu::DepthStencilDesc depth = GetDepthStencilPreset(rule.depthStencil).desc;
+    if (!blend.enable || blend.source != gpu::BlendFactor::SourceAlpha ||
+        blend.destination != gpu::BlendFactor::InverseSourceAlpha || blend.op != gpu::BlendOp::Add ||
+        (depth.depthEnable && depth.depthWrite) ||
+        (depth.stencilEnable && depth.stencilWriteMask != 0))
+        return false;
     for (uint32_t i = 0; i < count; ++i)
         if ((colours[i] >> 24) != 0)
             return false;

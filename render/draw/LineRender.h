@@ -349,7 +349,9 @@ private:
     // True when a batch of the given list that blends with kBlendAlphaColour
     // and whose every vertex colour has a zero alpha would leave every pixel
     // of its target as it was: the list draws translucent with the caller's
-    // blend state (the opaque lists override it and write regardless).
+    // blend state and writes neither depth nor stencil (the opaque lists
+    // override the blend and write regardless; the overlay's depth list
+    // writes depth).
     static bool LeavesTargetUnchanged(uint32_t renderList, const uint32_t* colours, uint32_t count);
     void DrawCurve2D(uint32_t colour, const Vec2 (&c)[4], bool hermite, uint32_t points, float arrowAt,
                      const Vec2& arrowSize);

@@ -269,8 +269,8 @@ TEST_F(LineRenderTest, TheTextTargetMakesOneRecordPerTextRecord)
 }
 
 // A rectangle no pixel of which would change (every corner transparent in a
-// list that alpha-blends) makes no record; one that shows anywhere, or in a
-// list whose own blend writes regardless, keeps its record.
+// list that alpha-blends and writes no depth) makes no record; one that
+// shows anywhere, or in a list that writes regardless, keeps its record.
 TEST_F(LineRenderTest, AFullyTransparentRectangleInABlendedListMakesNoRecord)
 {
     struct Case
@@ -290,6 +290,8 @@ TEST_F(LineRenderTest, AFullyTransparentRectangleInABlendedListMakesNoRecord)
         {"the other edge shows", 0x80FFFFFF, 0x00FFFFFF, 1.0f, 41, true},
         {"an opaque list writes whatever the alpha", 0x00FFFFFF, 0x00FFFFFF, 1.0f, kListOpaque, true},
         {"the gamma list", 0x00FFFFFF, 0x00FFFFFF, 1.0f, kListGamma, true},
+        {"the overlay's depth list writes depth", 0x00FFFFFF, 0x00FFFFFF, 1.0f, kListOverlayDepth, true},
+        {"clear, the overlay list (depth read only)", 0x00FFFFFF, 0x00FFFFFF, 1.0f, kListOverlay, false},
     };
     for (const Case& c : cases)
     {
