@@ -163,6 +163,57 @@
 //     back buffer before the scene's copy painted over them; they now draw
 //     into the scene target, and the sample level's flare is its lamp's);
 //   ambient occlusion 14 ms (5 F); the HUD 5 ms (2 F).
+//
+// Next cuts (old = main before them, new = after; cores 4-7, LP_NUM_THREADS
+// =4, load average 5-7 from other work; F = 0.99-1.04 ms, measured between
+// the runs on a quieter machine than the 2.75 ms above, which had made the
+// frame look smaller in F than it was):
+//   - a clear of a bound view goes through the bound framebuffer: Mesa bound
+//     the view's own framebuffer for the call, so llvmpipe finished the work
+//     queued so far and cleared in a pass of its own;
+//   - tone mapping fetches its scene texel (every pixel sits on the centre
+//     of its own) instead of filtering, and without post-processing at a
+//     gamma of 1 it is drawn with the copy program, colour writes only: the
+//     power function per channel was about half of the pass;
+//   - the case rows above ran under the frame limiter (r_max_fps 120): the
+//     frame with every pass off read 8.3 ms whatever it cost; it is off now.
+//
+//   every switchable pass off, glFinish at   old             new
+//   each marker, ms of wall (two runs)
+//   tone mapping                             1.69-1.74 (1.7 F) 1.22-1.27 (1.2 F)
+//   compose: the screen-space water          1.17-1.18 (1.2 F) 1.20      (1.2 F)
+//   clears outside the passes (the scene     0.79-0.80 (0.8 F) 0.83-0.87 (0.8 F)
+//     colour and depth, the lit target;
+//     a glFinish per clear stops the fold)
+//   translucents (the lamp's glow, text)     0.69      (0.7 F) 0.71      (0.7 F)
+//   present (copy into the window, swap)     0.65-0.69 (0.7 F) 0.68-0.73 (0.7 F)
+//   G-buffer (sky) and its depth copy        0.57      (0.6 F) 0.58-0.60 (0.6 F)
+//   deferred lighting (its target's clear)   0.28      (0.3 F) 0.28      (0.3 F)
+//   occlusion queries                        0.15      (0.1 F) 0.15      (0.1 F)
+//   the depth copy, the program's own work   0.46      (0.5 F) 0.46-0.49 (0.5 F)
+//   the frame, glFinish at each marker       6.46-6.56 (6.5 F) 6.19-6.25 (6.2 F)
+//   the frame as it runs (no glFinish; 750   median 6.63       median 5.78
+//     frames after 150, seven rounds by      (6.4 F)           (5.6 F)
+//     turns: old 6.00 6.69 5.85 7.40 8.17
+//     6.62 6.63, new 5.29 6.62 5.47 6.57
+//     5.63 5.78 6.05)
+//
+// "corv -benchmark", three rounds by turns: lowest preset old 46.8, 55.5,
+// 47.2, new 48.9, 46.1, 59.9 frames a second; default quality old 22.9,
+// 19.3, 21.8, new 23.1, 22.6, 21.7: within the noise (the default frame
+// keeps the tone-mapping program: post-processing is on).
+// The idle main menu on the offscreen driver (llvmpipe, 4 threads): 16-19
+// ms of processor a frame old and new (800- minus 200-frame runs, two
+// rounds), at the limiter's 120 frames a second: the menu's frame has no
+// tone mapping.
+// Every pass off at 3 F: not met, 5.6 F. One full-screen pass each for the
+// tone map (1.2 F), the water (1.2 F) and the present's flipped copy into
+// the window (0.7 F) already make 3 F. Leaving the copy out would need the
+// last pass to draw into the window's framebuffer, whose rows run bottom-up
+// where every target's run top-down: each program reading gl_FragCoord
+// (the tone map among them), the winding, viewports and scissors would
+// need the flip, and the HUD's refraction and the held frame read the back
+// buffer as a texture; not done.
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 
@@ -170,6 +221,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -222,8 +274,10 @@ SProgramRunCost RunLevel(const SPassCase& pass, long frames)
     const std::string home = "/tmp/corv-bench-passes-" + std::to_string(getpid());
     const std::string commands = home + "/level.cfg";
     std::system(("mkdir -p '" + home + "'").c_str());
-    // The level as a player meets it: past the loading screen's key.
-    std::ofstream(commands) << "d_auto_start_level 1\n" << pass.lines << "map sample\n";
+    // The level as a player meets it: past the loading screen's key. The
+    // frame limiter is off: at its default of 120 frames a second it held
+    // every frame under 8.3 ms to 8.3 ms, the frame with every pass off too.
+    std::ofstream(commands) << "d_auto_start_level 1\nr_max_fps 0\n" << pass.lines << "map sample\n";
     const std::string lock = "corv-bench-passes-" + std::to_string(getpid());
     const std::string autoexec = "-autoexec:" + commands;
     SProgramChild run;
@@ -278,8 +332,10 @@ void FullScreenQuad(benchmark::State& state)
 
 void PassCases(benchmark::internal::Benchmark* bench)
 {
+    // A frame with every pass off takes a few ms: 60 frames more would be
+    // lost in the variance of the load, so that case runs 600 more.
     for (int64_t c = 0; c < int64_t(std::size(kCases)); ++c)
-        bench->Args({c, 60});
+        bench->Args({c, std::strncmp(kCases[c].pass, "every pass", 10) == 0 ? 600 : 60});
 }
 
 } // namespace

@@ -88,9 +88,25 @@ layout(binding = 15) uniform sampler2D SceneDepth;
 #pragma texture(SceneDepth, SceneDepth, black_d, 8)
 #endif
 
+// The quad puts every pixel on the centre of the scene texel under it (the
+// scene target and this pass's have one size and origin), where the
+// filtered look-up returns that texel alone: a fetch gives the same colour
+// without the filter, most of this pass's cost on a software rasteriser.
+vec3 SceneTexel()
+{
+    return texelFetch(Scene, ivec2(gl_FragCoord.xy), 0).rgb;
+}
+
+// A neighbour, clamped to the edge as the clamping sampler would be.
+vec3 SceneTexel(ivec2 offset)
+{
+    ivec2 texel = clamp(ivec2(gl_FragCoord.xy) + offset, ivec2(0), textureSize(Scene, 0) - 1);
+    return texelFetch(Scene, texel, 0).rgb;
+}
+
 void main()
 {
-    vec3 colour = texture(Scene, TexCoord).rgb;
+    vec3 colour = SceneTexel();
     float alpha = 1.0;
 #ifndef POST_PROCESS_OFF
 #ifdef BLUR
@@ -103,9 +119,9 @@ void main()
     colour += texture(Shafts, ShaftCoord).rgb;
 #endif
 #ifdef SHARPEN
-    vec2 o = PassRegister[9].zw * 2.0;
-    vec3 around = 0.25 * (texture(Scene, TexCoord + vec2(o.x, 0.0)).rgb + texture(Scene, TexCoord - vec2(o.x, 0.0)).rgb +
-                          texture(Scene, TexCoord + vec2(0.0, o.y)).rgb + texture(Scene, TexCoord - vec2(0.0, o.y)).rgb);
+    // Register 9.zw is half a scene texel: the neighbours are one texel away.
+    vec3 around = 0.25 * (SceneTexel(ivec2(1, 0)) + SceneTexel(ivec2(-1, 0)) + SceneTexel(ivec2(0, 1)) +
+                          SceneTexel(ivec2(0, -1)));
     colour += (colour - around) * (PassRegister[8].w - 1.0);
 #endif
 #ifdef VIGNETTE

@@ -193,6 +193,19 @@ void CRenderer::ToneMapping(bool postEnabled, uint32_t target, uint32_t main, ui
 {
     const SSceneFrameBlock& scene = GetRenderFrame().scene;
     const uint32_t index = ToneMappingIndex(postEnabled);
+    if (!postEnabled && m_inverseGamma == 1.0f && target == TARGET_SCENE)
+    {
+        // Without post-processing at a gamma of 1 the pass is the identity on
+        // the scene colour with an alpha of 1. The copy program draws the
+        // same picture: its colour-only writes keep the alpha of 1 the frame
+        // cleared the scene target to, and it leaves out a power function per
+        // channel and pixel, half of the pass on a software rasteriser.
+        BeginPass(target, m_view.renderWidth, m_view.renderHeight, nullptr, 2);
+        const float W0 = float(std::max<uint32_t>(m_renderWidth, 1)), H0 = float(std::max<uint32_t>(m_renderHeight, 1));
+        DrawCopyQuad(BuiltinShaderIndex("blit"), m_targets[main].shaderView, 2,
+                     SScreenRect{0.0f, 0.0f, float(m_view.renderWidth) / W0, float(m_view.renderHeight) / H0}, nullptr);
+        return;
+    }
     BeginPass(target, m_view.renderWidth, m_view.renderHeight, nullptr, 1);
     const CResourceSet* set = GetResourceSet();
     const CShaderRes* shader = set != nullptr ? set->GetToneMapping(index) : nullptr;

@@ -103,6 +103,51 @@ TEST_F(PostProcessingTest, EachCombinationOfEffectsRoutesThroughItsTargets)
     }
 }
 
+// Without post-processing at a gamma of 1 the tone mapping is a copy: it
+// writes colour only, keeping the alpha of 1 the frame cleared the scene
+// target to, as the tone-mapping program's alpha of 1 would. Any other
+// gamma, or post-processing on, draws the tone-mapping program over all
+// four channels.
+TEST_F(PostProcessingTest, AtAGammaOfOneWithoutPostProcessingTheToneMappingWritesColourOnly)
+{
+    sceneShown = true;
+    pp_glow_enable.SetInt(0);
+    const auto blend = [&](uint32_t preset) {
+        return gpu::DescribeObject(gpu.device.GetObject(device.GetBlendState(preset)));
+    };
+    struct SCase
+    {
+        int post;
+        float gamma;
+        uint32_t blendPreset;   // 2: colour writes only; 1: all four channels
+    };
+    for (const SCase& c : {SCase{0, 1.0f, 2}, SCase{0, 2.0f, 1}, SCase{1, 1.0f, 1}})
+    {
+        pp_enable.SetInt(c.post);
+        r->QueueGammaChange(c.gamma);
+        Frame();
+        StartLog();
+        Frame();
+        const gpu_test::CGpuLogReader log = LastFrame();
+        std::string bound;
+        bool inside = false;
+        std::vector<std::string> drawnWith;
+        for (const gpu::SCallRecord& call : log.Calls())
+        {
+            if (call.operation == "BeginEvent")
+                inside = call.arguments == "Post-processing";
+            else if (call.operation == "EndEvent")
+                inside = false;
+            else if (call.operation == "OMSetBlendState")
+                bound = call.arguments.substr(0, call.arguments.find(' '));
+            else if (inside && call.operation.rfind("Draw", 0) == 0)
+                drawnWith.push_back(bound);
+        }
+        EXPECT_EQ(drawnWith, std::vector<std::string>{blend(c.blendPreset)}) << c.post << " " << c.gamma;
+    }
+    r->QueueGammaChange(1.0f);
+}
+
 TEST_F(PostProcessingTest, TheGlowAndTheSceneBlurComeFirst)
 {
     sceneShown = true;

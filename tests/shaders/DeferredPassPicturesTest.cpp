@@ -4,6 +4,7 @@
 
 #include "resources/ObjectShaderParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -108,6 +109,73 @@ TEST_F(DeferredPassTest, WithPostProcessingOffToneMappingAppliesOnlyTheGamma)
             const double expected = std::pow(scene[i + c] / 255.0, inverseGamma) * 255.0;
             ASSERT_NEAR(out[i + c], expected, 1.5) << "pixel " << i / 4;
         }
+}
+
+// Sharpening adds the pixel's difference from the mean of its four
+// neighbours, one scene texel away, the edge texel standing in for the
+// neighbours past the picture's edges.
+TEST_F(DeferredPassTest, SharpeningUsesTheFourNeighbouringTexelsClampedAtTheEdges)
+{
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView(1.0f).r);
+    const std::vector<uint8_t> scene = Pattern(kPassWidth, kPassHeight);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kPassWidth, kPassHeight, scene));
+    ASSERT_TRUE(rig.UseShader("ppToneMapping//SHARPEN"));
+    const float factor = 1.5f;
+    std::vector<float> block(14 * 4, 0.0f);
+    const std::array<float, 4> whole = WholeViewport();
+    std::copy(whole.begin(), whole.end(), block.begin());
+    block[4 + 2] = block[4 + 3] = 1.0f;   // the scene's texture rectangle
+    block[8 * 4 + 3] = factor;
+    block[9 * 4 + 2] = 0.5f / kPassWidth, block[9 * 4 + 3] = 0.5f / kPassHeight;   // half a texel
+    rig.SetRegisters(1, block);
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> out = rig.ReadTarget();
+    auto at = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, int(kPassWidth) - 1);
+        y = std::clamp(y, 0, int(kPassHeight) - 1);
+        return scene[(size_t(y) * kPassWidth + size_t(x)) * 4 + size_t(c)] / 255.0;
+    };
+    for (int y = 0; y < int(kPassHeight); ++y)
+        for (int x = 0; x < int(kPassWidth); ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                const double around = 0.25 * (at(x + 1, y, c) + at(x - 1, y, c) + at(x, y + 1, c) + at(x, y - 1, c));
+                const double expected =
+                    std::clamp(at(x, y, c) + (at(x, y, c) - around) * (factor - 1.0), 0.0, 1.0) * 255.0;
+                ASSERT_NEAR(out[(size_t(y) * kPassWidth + size_t(x)) * 4 + size_t(c)], expected, 1.5)
+                    << "pixel " << x << ", " << y << " channel " << c;
+            }
+}
+
+// At a gamma of 1 the plain tone mapping is the identity on the colour,
+// which the renderer then draws with the copy program: the two programs
+// give the same colours.
+TEST_F(DeferredPassTest, AtAGammaOfOneThePlainToneMappingGivesTheCopysColours)
+{
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView(1.0f).r);
+    rig.Device().SetPixelResource(12, rig.MakeTexture(kPassWidth, kPassHeight, Pattern(kPassWidth, kPassHeight)));
+    rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, Pattern(kPassWidth, kPassHeight)));
+    const std::array<float, 4> whole = WholeViewport();
+    ASSERT_TRUE(rig.UseShader("ppToneMapping//POST_PROCESS_OFF"));
+    std::vector<float> block(14 * 4, 0.0f);
+    std::copy(whole.begin(), whole.end(), block.begin());
+    block[4 + 2] = block[4 + 3] = 1.0f;
+    rig.SetRegisters(1, block);
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> toned = rig.ReadTarget();
+    ASSERT_TRUE(rig.UseShader("blit"));
+    const std::array<float, 4> uv = ScreenRect(0.0f, 0.0f, 1.0f, 1.0f);
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], uv[0], uv[1], uv[2], uv[3]});
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> copied = rig.ReadTarget();
+    ASSERT_EQ(toned.size(), copied.size());
+    for (size_t i = 0; i < toned.size(); ++i)
+        if (i % 4 != 3)
+            ASSERT_NEAR(toned[i], copied[i], 1) << "pixel " << i / 4;
 }
 
 TEST_F(DeferredPassTest, TheGlowBlurKeepsAFlatImageFlat)

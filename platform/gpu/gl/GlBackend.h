@@ -273,6 +273,17 @@ private:
     void ApplyRasterizer();
     void ApplyTextures();
     uint32_t Framebuffer(const SFramebufferKey& key);
+    // Binds the framebuffer of the bound views when they changed.
+    void ApplyFramebuffer();
+    // The framebuffer a clear of `texture` (at `mip`) goes through: the
+    // bound one when the texture is attached to it and every attachment has
+    // its size (a clear then covers the whole view, and a software
+    // rasteriser folds it into the work it has queued for that framebuffer
+    // instead of finishing that work and clearing in a pass of its own);
+    // else `own`, a framebuffer of the texture alone. `drawBuffer` is the
+    // colour attachment's index in the chosen framebuffer.
+    uint32_t ClearFramebuffer(const SGlTexture& texture, uint32_t mip, bool depth, const SFramebufferKey& own,
+                              GLint& drawBuffer);
     void ForgetFramebuffers(uint32_t texture);
     uint32_t Pipeline(uint32_t vertexProgram, uint32_t pixelProgram);
     void ForgetPipelines(uint32_t program);
@@ -309,6 +320,7 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> m_pipelines;
     uint32_t m_presentFramebuffer = 0;
     uint32_t m_eventDepth = 0;
+    uint32_t m_boundFramebuffer = 0;  // GL name; current unless DIRTY_FRAMEBUFFER is set
     bool m_queryActive = false;
 
     SDL_Window* m_window = nullptr;   // the swap chain's window

@@ -273,6 +273,60 @@ void CGlBackend::ForgetPipelines(uint32_t program)
     }
 }
 
+void CGlBackend::ApplyFramebuffer()
+{
+    if (!(m_dirty & DIRTY_FRAMEBUFFER))
+        return;
+    SFramebufferKey key;
+    for (uint32_t i = 0; i < m_bound.colourCount; ++i)
+        if (const SGlView* view = m_bound.colour[i])
+        {
+            key.colour[i] = view->texture->name;
+            key.colourMips[i] = view->mip;
+        }
+    if (m_bound.depth != nullptr)
+    {
+        key.depth = m_bound.depth->texture->name;
+        key.depthStencil = m_bound.depth->texture->stencil;
+    }
+    m_boundFramebuffer = Framebuffer(key);
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_boundFramebuffer);
+    m_dirty &= ~uint32_t(DIRTY_FRAMEBUFFER);
+}
+
+uint32_t CGlBackend::ClearFramebuffer(const SGlTexture& texture, uint32_t mip, bool depth, const SFramebufferKey& own,
+                                      GLint& drawBuffer)
+{
+    drawBuffer = 0;
+    const uint32_t width = texture.Width(mip);
+    const uint32_t height = texture.Height(mip);
+    bool attached = false;
+    auto sameSize = [&](const SGlView& view) {
+        return view.texture->Width(view.mip) == width && view.texture->Height(view.mip) == height;
+    };
+    for (uint32_t i = 0; i < m_bound.colourCount; ++i)
+        if (const SGlView* view = m_bound.colour[i])
+        {
+            if (!sameSize(*view))
+                return Framebuffer(own);
+            if (!depth && view->texture == &texture && view->mip == mip && !attached)
+            {
+                attached = true;
+                drawBuffer = GLint(i);
+            }
+        }
+    if (m_bound.depth != nullptr)
+    {
+        if (!sameSize(*m_bound.depth))
+            return Framebuffer(own);
+        attached = attached || (depth && m_bound.depth->texture == &texture);
+    }
+    if (!attached)
+        return Framebuffer(own);
+    ApplyFramebuffer();
+    return m_boundFramebuffer;
+}
+
 // --- Draw state -----------------------------------------------------------------------
 
 bool CGlBackend::ApplyDrawState(const char* operation)
@@ -294,22 +348,7 @@ bool CGlBackend::ApplyDrawState(const char* operation)
             m_boundPipeline = pipeline;
         }
     }
-    if (m_dirty & DIRTY_FRAMEBUFFER)
-    {
-        SFramebufferKey key;
-        for (uint32_t i = 0; i < m_bound.colourCount; ++i)
-            if (const SGlView* view = m_bound.colour[i])
-            {
-                key.colour[i] = view->texture->name;
-                key.colourMips[i] = view->mip;
-            }
-        if (m_bound.depth != nullptr)
-        {
-            key.depth = m_bound.depth->texture->name;
-            key.depthStencil = m_bound.depth->texture->stencil;
-        }
-        m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, Framebuffer(key));
-    }
+    ApplyFramebuffer();
     if (m_dirty & DIRTY_VERTICES)
     {
         const uint32_t vertexArray = m_bound.layout != nullptr ? m_bound.layout->vertexArray : m_emptyVertexArray;
@@ -521,7 +560,8 @@ void CGlBackend::ClearRenderTargetView(SObject* object, const float colour[4])
     SFramebufferKey key;
     key.colour[0] = view.texture->name;
     key.colourMips[0] = view.mip;
-    const uint32_t framebuffer = Framebuffer(key);
+    GLint drawBuffer = 0;
+    const uint32_t framebuffer = ClearFramebuffer(*view.texture, view.mip, false, key, drawBuffer);
     const uint32_t flags = GetGlFormat(view.format).flags;
     OpenMasks(true, false, false);
     if (flags & GL_FORMAT_INTEGER)
@@ -530,15 +570,15 @@ void CGlBackend::ClearRenderTargetView(SObject* object, const float colour[4])
         GLuint values[4];
         for (int i = 0; i < 4; ++i)
             values[i] = colour[i] > 0.0f ? GLuint(colour[i]) : 0u;
-        m_gl.ClearNamedFramebufferuiv(framebuffer, GL_COLOR, 0, values);
+        m_gl.ClearNamedFramebufferuiv(framebuffer, GL_COLOR, drawBuffer, values);
     }
     else if (flags & GL_FORMAT_ALPHA_FROM_RED)
     {
         const float alpha[4] = {colour[3], 0.0f, 0.0f, 0.0f};
-        m_gl.ClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, alpha);
+        m_gl.ClearNamedFramebufferfv(framebuffer, GL_COLOR, drawBuffer, alpha);
     }
     else
-        m_gl.ClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, colour);
+        m_gl.ClearNamedFramebufferfv(framebuffer, GL_COLOR, drawBuffer, colour);
     RestoreMasks();
 }
 
@@ -550,7 +590,8 @@ void CGlBackend::ClearDepthStencilView(SObject* object, uint32_t flags, float de
     SFramebufferKey key;
     key.depth = view.texture->name;
     key.depthStencil = view.texture->stencil;
-    const uint32_t framebuffer = Framebuffer(key);
+    GLint drawBuffer = 0;
+    const uint32_t framebuffer = ClearFramebuffer(*view.texture, 0, true, key, drawBuffer);
     const bool clearDepth = (flags & CLEAR_DEPTH) != 0;
     const bool clearStencil = (flags & CLEAR_STENCIL) != 0 && view.texture->stencil;
     OpenMasks(false, clearDepth, clearStencil);

@@ -89,6 +89,57 @@ TEST_F(GlPixelTest, ClearsIgnoreWriteMasksAndScissor)
     gpu.device.Release(rasterizer);
 }
 
+// A clear of a view that is bound with others covers that whole view and
+// nothing else, before and after draws, whichever slot it is in and
+// whatever the sizes of the views bound with it.
+TEST_F(GlPixelTest, AClearCoversItsWholeViewAndOnlyItWhateverIsBoundWithIt)
+{
+    struct SCase
+    {
+        const char* name;
+        uint32_t otherSize;   // the other colour view's side
+        bool clearedFirst;    // the cleared view in slot 0, the other in slot 1
+    };
+    const SCase cases[] = {
+        {"the other view second, the same size", kSize, true},
+        {"the other view first, the same size", kSize, false},
+        {"the other view second and smaller", kSize / 2, true},
+        {"the other view first and larger", kSize * 2, false},
+    };
+    SColourPipeline pipeline(gpu.device);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        STarget other = MakeTarget(gpu.device, c.otherSize, c.otherSize);
+        const gpu::RenderTargetViewHandle views[2] = {c.clearedFirst ? target.view : other.view,
+                                                      c.clearedFirst ? other.view : target.view};
+        gpu.device.OMSetRenderTargets(2, views, gpu::DepthStencilViewHandle());
+        gpu::Viewport viewport;
+        viewport.width = viewport.height = float(kSize / 2);
+        gpu.device.RSSetViewports(viewport);
+        const float blue[4] = {0, 0, 1, 1};
+        gpu.device.ClearRenderTargetView(other.view, blue);
+        // The colour program writes slot 0 only: a draw leaves slot 1 undefined
+        // where it covers (the top-left quarter).
+        pipeline.DrawQuad(0, 1, 0, 1);
+        Clear(1, 0, 0, 1);
+        ExpectRegions(Read(), {0, 0, kSize, kSize}, {255, 0, 0, 255}, {});
+        const std::vector<uint8_t> otherPixels = ReadBack(gpu.device, other.texture);
+        if (c.otherSize > kSize / 2)
+            EXPECT_EQ(PixelAt(otherPixels, c.otherSize, c.otherSize - 1, c.otherSize - 1), (Rgba{0, 0, 255, 255}));
+        if (!c.clearedFirst)
+            EXPECT_EQ(PixelAt(otherPixels, c.otherSize, 0, 0), (Rgba{0, 255, 0, 255}));
+        else
+        {
+            // A draw after the clear lands on it.
+            pipeline.DrawQuad(1, 1, 0, 1);
+            ExpectRegions(Read(), {0, 0, kSize / 2, kSize / 2}, {255, 255, 0, 255}, {255, 0, 0, 255});
+        }
+        gpu.device.OMSetRenderTargets(1, &target.view, gpu::DepthStencilViewHandle());
+        ReleaseTarget(gpu.device, other);
+    }
+}
+
 TEST_F(GlPixelTest, ViewportAndScissorPlaceDrawsFromTheTopLeft)
 {
     struct SCase
@@ -195,6 +246,27 @@ SDepthTarget MakeDepthTarget(gpu::CDevice& device, gpu::Format storage, gpu::For
     view.format = viewFormat;
     target.view = device.CreateDepthStencilView(target.texture, &view);
     return target;
+}
+
+// A depth clear with a colour view bound beside it sets the depth the next
+// draws test against and leaves the colour alone.
+TEST_F(GlPixelTest, ADepthClearBesideABoundColourViewLeavesTheColour)
+{
+    SDepthTarget depth = MakeDepthTarget(gpu.device, Format::R24G8_TYPELESS, Format::D24_UNORM_S8_UINT);
+    BindTarget(gpu.device, target, depth.view);
+    SColourPipeline pipeline(gpu.device);
+    Clear(0, 0, 1, 1);
+    gpu.device.ClearDepthStencilView(depth.view, gpu::CLEAR_DEPTH | gpu::CLEAR_STENCIL, 1.0f, 0);
+    pipeline.DrawQuad(0, 1, 0, 1, 0.5f);   // passes the default less-than test
+    gpu.device.ClearDepthStencilView(depth.view, gpu::CLEAR_DEPTH, 0.25f, 0);
+    ExpectRegions(Read(), {0, 0, kSize, kSize}, {0, 255, 0, 255}, {});
+    pipeline.DrawQuad(1, 0, 0, 1, 0.5f);   // behind the cleared depth
+    ExpectRegions(Read(), {0, 0, kSize, kSize}, {0, 255, 0, 255}, {});
+    pipeline.DrawQuad(1, 1, 1, 1, 0.1f);   // in front of it
+    ExpectRegions(Read(), {0, 0, kSize, kSize}, {255, 255, 255, 255}, {});
+    BindTarget(gpu.device, target);
+    gpu.device.Release(depth.view);
+    gpu.device.Release(depth.texture);
 }
 
 TEST_F(GlPixelTest, StencilWriteThenTest)
