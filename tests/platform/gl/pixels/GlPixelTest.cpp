@@ -520,6 +520,21 @@ void main() { target = colour; }
     gpu.device.Release(buffer);
 }
 
+// A program whose colour is its unit 0's texture at uv (a GLSL
+// expression), sampled through sampler slot samplerSlot.
+gpu::PixelShaderHandle MakeSamplingShader(gpu::CDevice& device, uint8_t samplerSlot, const std::string& uv)
+{
+    uint8_t slots[gpu::kGlTextureUnits];
+    std::fill(std::begin(slots), std::end(slots), gpu::kGlNoSampler);
+    slots[0] = samplerSlot;
+    return MakePixelShader(device,
+                           "#version 450\n"
+                           "layout(binding = 0) uniform sampler2D image;\n"
+                           "layout(location = 0) out vec4 target;\n"
+                           "void main() { target = texture(image, " + uv + "); }\n",
+                           &slots);
+}
+
 TEST_F(GlPixelTest, TheProgramHeaderNamesEachUnitsSamplerSlot)
 {
     // A 2 x 1 texture (red, blue) sampled at u = 1.25: wrapping gives red,
@@ -535,15 +550,7 @@ TEST_F(GlPixelTest, TheProgramHeaderNamesEachUnitsSamplerSlot)
     clamp.addressU = clamp.addressV = gpu::AddressMode::Clamp;
     gpu::SamplerStateHandle wrapSampler = gpu.device.CreateSamplerState(wrap);
     gpu::SamplerStateHandle clampSampler = gpu.device.CreateSamplerState(clamp);
-    uint8_t slots[gpu::kGlTextureUnits];
-    std::fill(std::begin(slots), std::end(slots), gpu::kGlNoSampler);
-    slots[0] = 3;
-    gpu::PixelShaderHandle shader = MakePixelShader(gpu.device, R"(#version 450
-layout(binding = 0) uniform sampler2D image;
-layout(location = 0) out vec4 target;
-void main() { target = texture(image, vec2(1.3, 0.5)); }
-)",
-                                                    &slots);
+    gpu::PixelShaderHandle shader = MakeSamplingShader(gpu.device, 3, "vec2(1.3, 0.5)");
     SColourPipeline pipeline(gpu.device);
     gpu::PixelShaderHandle plain = pipeline.pixelShader;
     pipeline.pixelShader = shader;
@@ -599,15 +606,7 @@ TEST_F(GlPixelTest, AnAnisotropicSamplerFiltersASingleTexelViewWithoutAnisotropy
     desc.addressU = desc.addressV = desc.addressW = gpu::AddressMode::Wrap;
     desc.maxAnisotropy = 8;
     gpu::SamplerStateHandle sampler = gpu.device.CreateSamplerState(desc);
-    uint8_t slots[gpu::kGlTextureUnits];
-    std::fill(std::begin(slots), std::end(slots), gpu::kGlNoSampler);
-    slots[0] = 0;
-    gpu::PixelShaderHandle shader = MakePixelShader(gpu.device, R"(#version 450
-layout(binding = 0) uniform sampler2D image;
-layout(location = 0) out vec4 target;
-void main() { target = texture(image, gl_FragCoord.xy * vec2(0.37, 0.11)); }
-)",
-                                                    &slots);
+    gpu::PixelShaderHandle shader = MakeSamplingShader(gpu.device, 0, "gl_FragCoord.xy * vec2(0.37, 0.11)");
     SColourPipeline pipeline(gpu.device);
     gpu::PixelShaderHandle plain = pipeline.pixelShader;
     pipeline.pixelShader = shader;
