@@ -225,7 +225,13 @@
 //     filter reads that texel, but llvmpipe's anisotropic path takes its
 //     probes anyway, and the sample level's materials read the 1 x 1
 //     default diffuse and specular textures through the anisotropic
-//     presets over most of the screen.
+//     presets over most of the screen;
+//   - the occlusion upsample's four taps (half a half-size texel along
+//     each diagonal) are the 2 x 2 texels one gather returns: one gather
+//     per texture instead of four lookups. Four rounds by turns with a
+//     glFinish per draw: 2.61, 2.05, 1.98, 2.03 -> 1.95, 1.86, 1.79, 1.79
+//     ms (0.2 F; the first round was disturbed for both). Not in the
+//     table below, which was measured before it.
 //
 //   default quality, pass                   old             new
 //   compose (opaque meshes again, the        19.2 (17.9 F)   17.8 (16.6 F)
