@@ -13,7 +13,6 @@
 #include "menus/ProfileName.h"
 #include "filesystem/localisation/Localization.h"
 #include "script/ScriptCall.h"
-#include "script/ScriptVM.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIDialogContainer.h"
@@ -89,7 +88,6 @@ void CGameMenuManager::Initialize(bool again)
 void CGameMenuManager::FetchScriptMenuManager()
 {
     m_scriptMenuManager = CScriptObject::GetRootTable().GetValue("q_menuManager");
-    m_stackAnswers = SStackAnswers();
 }
 
 bool CGameMenuManager::InitReady()
@@ -223,28 +221,9 @@ bool CGameMenuManager::HasCurrentArea()
     return !area.IsNull();
 }
 
-bool CGameMenuManager::StackAnswerHolds(bool kept, uint64_t& before)
-{
-    before = std::this_thread::get_id() == m_madeOn ? GetScriptQuietMark() : 0;
-    if (before != 0 && before == m_stackAnswers.mark)
-        return kept;
-    m_stackAnswers = SStackAnswers();
-    return false;
-}
-
 String CGameMenuManager::GetTopMenu()
 {
-    uint64_t before = 0;
-    if (StackAnswerHolds(m_stackAnswers.hasTop, before))
-        return m_stackAnswers.top;
-    const String top = PageNameOf(CallStack("Top"));
-    if (before != 0)
-    {
-        m_stackAnswers.mark = GetScriptQuietMark();
-        m_stackAnswers.hasTop = true;
-        m_stackAnswers.top = top;
-    }
-    return top;
+    return PageNameOf(CallStack("Top"));
 }
 
 String CGameMenuManager::GetBottomMenu()
@@ -254,17 +233,7 @@ String CGameMenuManager::GetBottomMenu()
 
 int32_t CGameMenuManager::GetMenuStackSize()
 {
-    uint64_t before = 0;
-    if (StackAnswerHolds(m_stackAnswers.hasSize, before))
-        return m_stackAnswers.size;
-    const int32_t size = static_cast<int32_t>(CallStack("Size").ToInteger());
-    if (before != 0)
-    {
-        m_stackAnswers.mark = GetScriptQuietMark();
-        m_stackAnswers.hasSize = true;
-        m_stackAnswers.size = size;
-    }
-    return size;
+    return static_cast<int32_t>(CallStack("Size").ToInteger());
 }
 
 // ---- The open page

@@ -51,7 +51,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 class CUIDialogQuestion;
 class CUIFormsManager;
@@ -519,24 +518,6 @@ private:
     int32_t m_menuVideoId = 0;
     bool m_overlayPause = false;
     CScriptObject m_scriptMenuManager;
-    // The stack's size and top page as its script last answered, with the
-    // script mark they hold for (see GetScriptQuietMark; 0: nothing kept):
-    // the frame asks them several times while no other script runs between.
-    // "Size" and "Top" only read the stack, so asking one keeps the other.
-    // Kept and used only on the thread that made the manager.
-    struct SStackAnswers
-    {
-        uint64_t mark = 0;
-        bool hasSize = false;
-        int32_t size = 0;
-        bool hasTop = false;
-        String top;
-    } m_stackAnswers;
-    // Whether the kept answer (kept: it was asked under the mark) still
-    // holds. Otherwise answers a script run made stale are forgotten and
-    // before is the mark to keep the new answer under (0: keep nothing).
-    bool StackAnswerHolds(bool kept, uint64_t& before);
-    std::thread::id m_madeOn = std::this_thread::get_id();
     bool m_levelStartsWithChapter = false;
     String m_videoToPlay;
     String m_windowAnimatixSuffix;

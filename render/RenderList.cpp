@@ -3,6 +3,8 @@
 #include "render/GpuRecords.h"
 #include "resources/ObjectShaderParams.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 
 SDrawRecord* CRenderList::AddItem()
@@ -64,6 +66,13 @@ void CRenderList::EndShaderConstants()
 {
     m_openBlock = -1;
     m_openProgram = nullptr;
+}
+
+void CRenderList::MoveTailBefore(uint32_t at, uint32_t from)
+{
+    assert(at <= from && from <= m_records.Count());
+    SDrawRecord* records = m_records.Data();
+    std::rotate(records + at, records + from, records + m_records.Count());
 }
 
 void CRenderList::Reset()

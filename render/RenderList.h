@@ -109,6 +109,11 @@ public:
         m_records.PopBack();
     }
 
+    // Moves the records from `from` on to stand before record `at`, each
+    // part keeping its order (at <= from <= GetCount()): what is drawn from
+    // `from` on is then drawn before the records it followed.
+    void MoveTailBefore(uint32_t at, uint32_t from);
+
     uint32_t GetCount() const { return m_records.Count(); }
     uint32_t GetCapacity() const { return m_records.Capacity(); }
     const SDrawRecord& GetRecord(uint32_t i) const { return m_records[i]; }

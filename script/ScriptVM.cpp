@@ -36,13 +36,3 @@ CScriptThreadCheck::~CScriptThreadCheck()
 }
 
 std::thread::id CScriptThreadCheck::GetOwner() { return g_owner.load(); }
-
-uint64_t GetScriptQuietMark()
-{
-    HSQUIRRELVM vm = SqPlus::CurrentVM;
-    if (vm == nullptr || g_owner.load() != std::thread::id{} || sq_isexecuting(vm))
-        return 0;
-    // Counted from 1, so that 0 stays "keep nothing".
-    return uint64_t(sq_getexecutioncount(vm)) + 1;
-}
-

@@ -9,7 +9,6 @@
 // then hold only plain values and every VM operation does nothing.
 
 #include <atomic>
-#include <cstdint>
 #include <thread>
 
 #include "squirrel.h"
@@ -41,13 +40,3 @@ private:
     bool m_outermost = false;
     bool m_refused = false;
 };
-
-// A mark of the scripts' runs, for native code that keeps a value only
-// scripts change (a script object's state) instead of asking again: read it
-// before asking; when it is not 0, ask, read it again and keep the answer
-// with that second mark; the answer holds while the mark is unchanged. The
-// mark changes whenever any execution starts in the VM. 0 (keep nothing)
-// while no VM is open or while any thread is inside the VM, since the
-// running script may change the value before it returns.
-uint64_t GetScriptQuietMark();
-

@@ -93,10 +93,6 @@ HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize) {
   return v;
 }
 
-SQUnsignedInteger sq_getexecutioncount(HSQUIRRELVM v) { return _ss(v)->_executions; }
-
-SQBool sq_isexecuting(HSQUIRRELVM v) { return _ss(v)->_executing != 0 ? SQTrue : SQFalse; }
-
 SQInteger sq_getvmstate(HSQUIRRELVM v) {
   if (v->_suspended) return SQ_VMSTATE_SUSPENDED;
   if (v->_callsstacksize != 0) return SQ_VMSTATE_RUNNING;

@@ -74,7 +74,6 @@ struct SQSharedState {
   bool _runninghooks = false;
   bool _hooksready = false; // hooks wait and none is running: what HasDeadHooks answers
   SQInteger _executing = 0; // executions (script or native) now running
-  SQUnsignedInteger _executions = 0; // executions started (see sq_getexecutioncount)
 };
 
 #define _ss(_vm_) (_vm_)->_sharedstate

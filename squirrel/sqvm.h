@@ -191,10 +191,7 @@ struct SQVM : public SQCollectable {
 // when the outermost one ends, the release hooks that waited run.
 struct SQExecutionScope {
   SQSharedState *ss;
-  explicit SQExecutionScope(SQSharedState *s) : ss(s) {
-    ss->_executing++;
-    ss->_executions++;
-  }
+  explicit SQExecutionScope(SQSharedState *s) : ss(s) { ss->_executing++; }
   ~SQExecutionScope() {
     if (--ss->_executing == 0 && ss->HasDeadHooks()) ss->RunReleaseHooks();
   }

@@ -242,6 +242,10 @@ private:
     // object.
     bool FindFrameObject(const String& name, SUIAnimatixObject& out) const;
     void DrawSkinCaption(float x, float y, float w, uint32_t primary, const Ptr<CUIWindowSkin>& skin);
+    // The skin's echo of the content whose records were drawn since mark:
+    // a copy faded by the echo's factor, at its offset, beneath them.
+    void DrawContentEcho(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize, const SLineClipRect& contentClip,
+                         float alpha, const Ptr<CUIWindowSkin>& skin);
     void DrawAnimatedCaption(uint32_t primary, const Ptr<CUIWindowSkin>& skin, const SLineClipRect& windowClip);
     // The displayed caption at the drawer point, after its echo copy.
     void DrawText(const Vec2& drawerPoint, uint32_t colour, const Ptr<CUIWindowSkin>& skin);

@@ -202,16 +202,10 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
         const Vec2 contentPosition(x + m_margin, y + factor * m_margin + m_captionHeight);
         const Vec2 contentSize(w - 2.0f * m_margin, h - ((factor + 1.0f) * m_margin + m_captionHeight));
         const SLineClipRect contentClip = IntegerRect(contentPosition, contentSize);
-        if (skin->echo)
-        {
-            SetGlobalAlpha(drawing, alpha * skin->echoAlphaFactor);
-            const Vec2 offset = skin->echoOffset;
-            const Vec4 echoClip{float(contentClip.left) + offset.x, float(contentClip.top) + offset.y,
-                                float(contentClip.right) + offset.x + 1.0f, float(contentClip.bottom) + offset.y + 1.0f};
-            m_content->Render(contentPosition + offset, contentSize, echoClip);
-            SetGlobalAlpha(drawing, alpha);
-        }
+        const uint32_t mark = lines->MarkRecords();
         m_content->Render(contentPosition, contentSize, ToVec4(contentClip));
+        if (skin->echo)
+            DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
     }
     SetGlobalAlpha(drawing, 1.0f);
     if (d_ui_forms.GetInt() != 0)
@@ -219,6 +213,43 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
         lines->SetClipRect(nullptr);
         lines->DrawRect2D(kDebugOutline, screen(x, y), screen(x + w, y + h), kUIDrawLayer);
     }
+}
+
+void CUIWindow::DrawContentEcho(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize,
+                                const SLineClipRect& contentClip, float alpha, const Ptr<CUIWindowSkin>& skin)
+{
+    const SUIDrawing& drawing = CUIFormsManager::GetCurrent()->GetDrawing();
+    CLineRender* lines = drawing.lines;
+    // The content's records again, moved by the offset rounded to whole
+    // pixels: the shapes and clips stand at whole pixels (snapped,
+    // truncated), and a second drawing at the offset would move each of
+    // them by the whole pixels below or above it, as its own place falls.
+    // The controls see one drawing a frame, so their animations keep their
+    // own pace and both copies show the same state.
+    const Vec2 offset = skin->echoOffset;
+    const float pixelsX = std::floor(offset.x + 0.5f), pixelsY = std::floor(offset.y + 0.5f);
+    if (std::fabs(pixelsX) < 65536.0f && std::fabs(pixelsY) < 65536.0f)
+    {
+        SLineRecordCopy echo;
+        // The drawer's y runs up the screen, the UI's and the clip's down.
+        echo.offset = Vec2(pixelsX, -pixelsY);
+        echo.clipOffset[0] = int32_t(pixelsX);
+        echo.clipOffset[1] = int32_t(pixelsY);
+        echo.alpha = skin->echoAlphaFactor;
+        if (lines->CopyRecordsBeneath(mark, echo))
+            return;
+    }
+    // Records of another drawer (the UI draws through the drawer and its
+    // text target alone) or an offset beyond the screen: drawn again at the
+    // offset under the content's clip moved and grown by a pixel, then put
+    // beneath.
+    const uint32_t echoMark = lines->MarkRecords();
+    SetGlobalAlpha(drawing, alpha * skin->echoAlphaFactor);
+    const Vec4 echoClip{float(contentClip.left) + offset.x, float(contentClip.top) + offset.y,
+                        float(contentClip.right) + offset.x + 1.0f, float(contentClip.bottom) + offset.y + 1.0f};
+    m_content->Render(contentPosition + offset, contentSize, echoClip);
+    SetGlobalAlpha(drawing, alpha);
+    lines->MoveRecordsBefore(mark, echoMark);
 }
 
 void CUIWindow::DrawText(const Vec2& drawerPoint, uint32_t colour, const Ptr<CUIWindowSkin>& skin)

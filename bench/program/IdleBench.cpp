@@ -140,6 +140,29 @@
 // its last draw records again, which needs every control's state (focus
 // pulse, hover zoom, caret, the frame's animation) to mark its window
 // changed.
+// Then a window's echo became a copy of its content's draw records (moved
+// by the echo's offset rounded to whole pixels, faded by its factor, laid
+// beneath the content) instead of a second drawing of every control; a
+// per-draw constant block that its buffer holds already is not uploaded
+// again; and
+// the menu stack's kept answers went (no change in the counts with or
+// without them). Cores 1-2, load average 4-8 elsewhere, the program before
+// (main at febbc71e) and after by turns, 19 runs each over four rounds
+// (this benchmark and the same two runs under perf stat): medians 398 ->
+// 379 microseconds of processor a menu frame (means 401 -> 378; single
+// runs 301-498 -> 253-486, so one run says little). Instructions
+// (callgrind as above): 669,000 and 649,000 -> 596,000 and 588,000 a menu
+// frame; without the mixer, whose decoding of the menu music follows the
+// wall clock rather than the frames (116,000-130,000 in these runs),
+// 547,000 and 532,000 -> 465,000 and 462,000 (-14%). The windows' drawing
+// fell from 222,000 to 151,000 and the render job's playback of the
+// frame's records from 178,000 to 152,000. Met on the medians of this
+// quieter stretch (goal 400); the last stop's medians were 475-512 under
+// heavier load, so the margin is smaller than the machine's spread.
+// What is left: the records' playback (about 75 records a frame, each
+// setting its shaders and state through the device layer's lock), the
+// mixer, the windows' buttons and text, and the world's tick (the world
+// scripts' frame call, the views, the sound update).
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

@@ -7,11 +7,15 @@ void CConstantBufferPool::Clear()
     m_gpu = nullptr;
     for (gpu::BufferHandle& buffer : m_buffers)
         buffer = gpu::BufferHandle();
+    for (std::vector<uint8_t>& held : m_held)
+        held.clear();
 }
 
 void CConstantBufferPool::Create(gpu::CDevice& gpu)
 {
     m_gpu = &gpu;
+    for (std::vector<uint8_t>& held : m_held)
+        held.clear();
     gpu::BufferDesc desc;
     desc.usage = gpu::Usage::Dynamic;
     desc.bindFlags = gpu::BIND_CONSTANT_BUFFER;
@@ -51,10 +55,20 @@ gpu::BufferHandle CConstantBufferPool::Upload(uint32_t slot, const void* data, u
     else
         return gpu::BufferHandle();
     const gpu::BufferHandle buffer = m_buffers[index];
+    std::vector<uint8_t>& held = m_held[index];
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // The view block (slot 0) changes with every camera set and is always
+    // uploaded; per-draw blocks often repeat.
+    if (slot == 1 && held.size() == size && std::memcmp(held.data(), bytes, size) == 0)
+        return buffer;
     gpu::MappedSubresource mapped;
     if (m_gpu->Map(buffer, gpu::MapMode::WriteDiscard, mapped) != gpu::Result::Ok)
+    {
+        held.clear();
         return buffer;
+    }
     std::memcpy(mapped.data, data, size);
     m_gpu->Unmap(buffer);
+    held.assign(bytes, bytes + size);
     return buffer;
 }

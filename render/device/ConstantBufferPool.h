@@ -4,13 +4,18 @@
 // created at draw time: buffer 0 of 608 bytes holds the view constants
 // (slot 0); buffers 1 to 64 of 64 x k bytes hold per-draw blocks (slot 1),
 // each block going to the smallest buffer that holds it. Every upload maps
-// with discard, so the driver renames the buffer instead of stalling.
+// with discard, so the driver renames the buffer instead of stalling; a
+// per-draw block equal to the one its buffer holds already is not uploaded
+// again (draws of one program often repeat their constants, as the lines
+// and the texts of a menu do, while other programs' blocks go to other
+// buffers).
 //
 // Threads: the thread that owns the device.
 
 #include "platform/gpu/Device.h"
 
 #include <cstdint>
+#include <vector>
 
 class CConstantBufferPool
 {
@@ -39,4 +44,7 @@ public:
 private:
     gpu::CDevice* m_gpu = nullptr;
     gpu::BufferHandle m_buffers[kBufferCount];
+    // The bytes each buffer holds since its last upload; empty: not known
+    // (none yet, or its map failed).
+    std::vector<uint8_t> m_held[kBufferCount];
 };

@@ -88,6 +88,17 @@ struct SLineClipRect
     int32_t bottom = 0;
 };
 
+// How CLineRender::CopyRecordsBeneath changes its copies: every vertex
+// moved by offset (drawer pixels), every colour's alpha scaled by alpha as
+// ScaleColourAlpha does, every clipped copy's scissor moved by clipOffset
+// (the clip rectangle's own pixels) and clamped to the screen.
+struct SLineRecordCopy
+{
+    Vec2 offset;
+    int32_t clipOffset[2] = {0, 0};
+    float alpha = 1.0f;
+};
+
 namespace line_render
 {
 constexpr uint32_t kVertexFormat = 3;
@@ -202,6 +213,22 @@ public:
     // The geometry record behind the pool; null before Init.
     SGeometryBuffer* GetVertexPool() const;
     CRenderer& GetRenderer() const { return m_renderer; }
+
+    // --- Copies of drawn records (LineRender_copy.cpp) ------------------------
+    // The frame's record count now: the start of a range for the two below.
+    uint32_t MarkRecords() const;
+    // Gives every record drawn since mark a second time beneath itself: the
+    // copies, changed as copy says, go before the range in the list (so they
+    // are drawn first), in the range's order. The copies share their
+    // originals' constant blocks and textures; their vertices are new in the
+    // pool. False, with nothing changed, when a record in the range is not
+    // this drawer's own (its vertices are not in the pool): the caller draws
+    // its copy another way. True without copies when the frame's vertex
+    // budget cannot take them all (the originals stay whole).
+    bool CopyRecordsBeneath(uint32_t mark, const SLineRecordCopy& copy);
+    // Moves the records drawn since from to before mark (mark <= from), each
+    // part in its order: a copy drawn after its original then lies beneath.
+    void MoveRecordsBefore(uint32_t mark, uint32_t from);
 
     // --- 2D primitives (LineRender_2d.cpp) -------------------------------------
     // Corners may come in any order where the operation orders them.

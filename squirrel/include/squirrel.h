@@ -210,12 +210,6 @@ SQUIRREL_API SQRESULT sq_suspendvm(HSQUIRRELVM v);
 SQUIRREL_API SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror,
                                   SQBool throwerror);
 SQUIRREL_API SQInteger sq_getvmstate(HSQUIRRELVM v);
-/* The count of executions (script or native calls entered from outside a
-   running one, and every script call from the host) the VM's shared state
-   has started, and whether one runs now. A host that reads a value only
-   scripts change may keep it while no execution ran since. */
-SQUIRREL_API SQUnsignedInteger sq_getexecutioncount(HSQUIRRELVM v);
-SQUIRREL_API SQBool sq_isexecuting(HSQUIRRELVM v);
 
 /* compiler */
 SQUIRREL_API SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar *sourcename,

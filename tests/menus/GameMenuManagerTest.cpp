@@ -73,38 +73,6 @@ TEST(GameMenuManagerTest, TheRestartKeepsTheSkinAndVideoAndFlushesTheQueueAgain)
     EXPECT_EQ(h.video.instances, 1);
 }
 
-// The frame asks the stack's size and top several times; the scripts answer
-// once while no script runs between, and again after any script run, which
-// may have pushed or popped.
-TEST(GameMenuManagerTest, StackAnswersHoldOnlyUntilAScriptRuns)
-{
-    CMenuHarness h;
-    h.Start();
-    h.Run("::__asked <- 0;"
-          "::q_menuManager.Size = function() { ::__asked++; return pages.len(); };"
-          "::q_menuManager.Top = function() { ::__asked++; return pages.len() > 0 ? pages.top().name : null; };");
-    const auto asked = [] { return CScriptObject::GetRootTable().GetValue("__asked").ToInteger(); };
-    h.SetStack({"main", "options"});
-    for (int i = 0; i < 3; ++i)
-    {
-        EXPECT_EQ(h.manager->GetMenuStackSize(), 2);
-        EXPECT_STREQ(h.manager->GetTopMenu().GetText(), "options");
-    }
-    EXPECT_EQ(asked(), 2);
-    h.Run("::q_menuManager.pages.pop();");
-    EXPECT_EQ(h.manager->GetMenuStackSize(), 1);
-    EXPECT_STREQ(h.manager->GetTopMenu().GetText(), "main");
-    h.Run("::q_menuManager.pages.clear();");
-    EXPECT_EQ(h.manager->GetMenuStackSize(), 0);
-    EXPECT_TRUE(h.manager->GetTopMenu().IsEmpty());
-    EXPECT_EQ(asked(), 6);
-    // The manager's own calls into the stack count as runs too.
-    h.manager->ShowMenu(String("main"), 0);
-    h.Frame();
-    EXPECT_EQ(h.manager->GetMenuStackSize(), int32_t(h.Stack().size()));
-    EXPECT_FALSE(h.Stack().empty());
-}
-
 TEST(GameMenuManagerTest, WithoutTheScriptStackQueriesReadEmpty)
 {
     CMenuHarness h;

@@ -198,7 +198,16 @@ TEST_F(PostProcessingTest, BlurTapsScaleWithTheRadiusAlongEachPassesAxis)
         StartLog();
         r->GaussBlur(TARGET_NORMALS, TARGET_REFRACTION, 32, 16, radius);
         const gpu_test::CGpuLogReader log = Calls();
-        const auto uploads = Uploads(log, 0, log.Calls().size());
+        // A pass whose block its buffer holds already uploads nothing and
+        // draws with the block last uploaded.
+        std::vector<std::vector<float>> uploads;
+        for (size_t i = 0; i < log.Calls().size(); ++i)
+            if (log.Calls()[i].operation == "Draw")
+            {
+                const auto before = Uploads(log, 0, i);
+                ASSERT_FALSE(before.empty());
+                uploads.push_back(before.back());
+            }
         ASSERT_EQ(uploads.size(), 2u);
         const float rr = h * radius / 1080.0f;
         SGaussBlurConstants a, b;

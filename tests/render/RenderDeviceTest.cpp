@@ -278,6 +278,40 @@ TEST_F(RenderDeviceTest, ADeviceIsMadeAgainOnTheSameListsAfterRelease)
     EXPECT_TRUE(gpu.device.IsLive(device.GetBlendState(0)));
 }
 
+TEST_F(RenderDeviceTest, AConstantBlockIsUploadedOnlyWhenItsBufferHoldsOtherBytes)
+{
+    Start();
+    StartLog();
+    std::vector<uint8_t> a(48, 1), b(48, 2), large(200, 1), view(608, 3);
+    // Steps: the block, its slot, the maps counted after it.
+    const struct
+    {
+        const std::vector<uint8_t>* block;
+        uint32_t slot;
+        size_t maps;
+    } steps[] = {
+        {&a, 1, 1},     {&a, 1, 1},        {&b, 1, 2}, {&a, 1, 3}, // back to what it held before: uploaded
+        {&large, 1, 4}, {&a, 1, 4},        // another size goes to another buffer; a's still holds a
+        {&view, 0, 5},  {&view, 0, 6},     {&large, 1, 6}, // the view block always goes up
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        SCOPED_TRACE(i);
+        device.SetConstants(steps[i].slot, steps[i].block->data(), uint32_t(steps[i].block->size()));
+        EXPECT_EQ(Calls().Count("Map"), steps[i].maps);
+    }
+    a[47] = 2;
+    device.SetConstants(1, a.data(), 48);
+    EXPECT_EQ(Calls().Count("Map"), 7u) << "a change in the last byte";
+
+    // A device made again knows nothing of the old buffers' bytes.
+    device.Release(false);
+    device.CreateDevice(outputs, 0);
+    StartLog();
+    device.SetConstants(1, a.data(), 48);
+    EXPECT_EQ(Calls().Count("Map"), 1u);
+}
+
 class NvApiDevice : public RenderDeviceTest
 {
 protected:

@@ -231,16 +231,8 @@ TEST_F(LineRenderTest, ARecordOfItsOwnKeepsTheCallersShaderAndList)
 TEST_F(LineRenderTest, TheTextTargetMakesOneRecordPerTextRecord)
 {
     CLineTextTarget target(*drawer);
-    CShaderRes* font = resources->shaders.Get(CShaderRes::MakePath(String("font//OUTLINE")));
-    ASSERT_NE(font, nullptr);
     CTextureRes page(CPath(String("page")));
-    MakeTexture(page, 256, 128);
-    STextDrawRecord text;
-    text.shader = font->GetRenderHandle();
-    text.texture = &page;
-    text.layer = 44;
-    text.stateCode = 8;
-    text.stereoShift = 0.25f;
+    STextDrawRecord text = OutlineTextRecord(page);
     text.hasTexelSize = true;
     text.texelSize = Vec4(1.0f / 256, 0, 0, 1.0f / 128);
     for (int i = 0; i < 6; ++i)
@@ -274,5 +266,4 @@ TEST_F(LineRenderTest, TheTextTargetMakesOneRecordPerTextRecord)
     EXPECT_EQ(draws[1].list, 41u);
     EXPECT_EQ(draws[1].record.baseVertex, 6);
     EXPECT_EQ(draws[1].vertices.size(), 3u);
-    font->Release();
 }

@@ -9,6 +9,9 @@
 #include "filesystem/FileSystem.h"
 #include "render/draw/LineRender.h"
 #include "resources/ResourceSystem.h"
+#include "resources/ShaderRes.h"
+#include "resources/TextDrawTarget.h"
+#include "resources/TextureRes.h"
 #include "support/DrawRecordReader.h"
 
 #include <memory>
@@ -28,6 +31,8 @@ protected:
     }
     void TearDown() override
     {
+        if (outlineFont != nullptr)
+            outlineFont->Release();
         drawer.reset();
         resources.reset();
     }
@@ -56,7 +61,26 @@ protected:
         texture.SetRenderHandle(handle);
     }
 
+    // A text record of the outline font's program on page (made here, 256 x
+    // 128): layer 44, state code 8, stereo shift 0.25, no vertices. The
+    // font's program is held until TearDown.
+    STextDrawRecord OutlineTextRecord(CTextureRes& page)
+    {
+        if (outlineFont == nullptr)
+            outlineFont = resources->shaders.Get(CShaderRes::MakePath(String("font//OUTLINE")));
+        EXPECT_NE(outlineFont, nullptr);
+        MakeTexture(page, 256, 128);
+        STextDrawRecord text;
+        text.shader = outlineFont != nullptr ? outlineFont->GetRenderHandle() : 0;
+        text.texture = &page;
+        text.layer = 44;
+        text.stateCode = 8;
+        text.stereoShift = 0.25f;
+        return text;
+    }
+
     CRenderer* r = nullptr;
+    CShaderRes* outlineFont = nullptr;
     std::unique_ptr<CFileSystem> programFiles;
     std::unique_ptr<CResourceSystem> resources;
     std::unique_ptr<CLineRender> drawer;

@@ -5,13 +5,32 @@
 #include "UIWindowKit.h"
 
 #include "console/definitions/DebugVars.h"
+#include "render/draw/LineRender.h"
 #include "ui/UIColors.h"
+#include "ui/UIGeometry.h"
 #include "ui/UIWindowSkin.h"
 
 #include <cmath>
 
 namespace
 {
+// A container that fills a 20 x 10 rectangle at its place in its colour.
+class CPaintingContainer : public CSpyContainer
+{
+public:
+    using CSpyContainer::CSpyContainer;
+    void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override
+    {
+        CSpyContainer::Render(position, size, clip);
+        CUIContainer::Render(position, size, clip);
+        CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+        const float height = forms->GetScreenHeight();
+        forms->GetDrawing().lines->FillRect2D(colour, UIPointToScreen(position, true, height),
+                                              UIPointToScreen(position + Vec2(20, 10), true, height), kUIDrawLayer);
+    }
+    uint32_t colour = 0xFFFFFFFFu;
+};
+
 class UIWindowDraw : public UIWindowTest
 {
 protected:
@@ -158,28 +177,65 @@ TEST_F(UIWindowDraw, TheBorderFactorPutsTheContentBelowTheCaption)
     }
 }
 
-TEST_F(UIWindowDraw, TheEchoDrawsAFainterOffsetCopy)
+TEST_F(UIWindowDraw, TheEchoIsAFainterOffsetCopyOfTheContentBeneathIt)
 {
     testSkin->echo = true;
-    testSkin->echoOffset = Vec2(3, 4);
     testSkin->echoAlphaFactor = 0.5f;
-    Ptr<CUIWindow> window = Shown();
-    Draw(window);
-    const std::vector<CSpyContainer::SRender>& renders = Content(window).renders;
-    ASSERT_GE(renders.size(), 2u);
-    const CSpyContainer::SRender echo = renders[renders.size() - 2], content = renders.back();
-    EXPECT_EQ(echo.position, content.position + Vec2(3, 4));
-    EXPECT_EQ(echo.alpha, 0.5f);
-    EXPECT_EQ(content.alpha, 1.0f);
-    EXPECT_EQ(echo.clip.x, content.clip.x + 3);
-    EXPECT_EQ(echo.clip.z, content.clip.z + 3 + 1) << "grown by a pixel";
-    EXPECT_EQ(echo.clip.w, content.clip.w + 4 + 1);
     const uint32_t border = TestSkinColor("WindowBorder");
-    EXPECT_EQ(Draws().Outlines(border).size(), 1u);
-    ASSERT_EQ(Draws().Outlines(ScaleAlpha(border, 0.5f)).size(), 1u);
-    EXPECT_EQ(Draws().Outlines(ScaleAlpha(border, 0.5f))[0].min, Vec2(483, 284));
-    EXPECT_EQ(Texts().size(), 2u) << "the caption and its echo";
-    window->Close();
+    // The offset rounded to whole pixels moves the copy: the shapes and
+    // clips stand at whole pixels.
+    const Vec2 offsets[][2] = {{Vec2(3, 4), Vec2(3, 4)}, {Vec2(3.75f, 4.25f), Vec2(4, 4)}, {Vec2(-2, 0.5f), Vec2(-2, 1)}};
+    for (const auto& [offset, pixels] : offsets)
+    {
+        SCOPED_TRACE(offset.x);
+        testSkin->echoOffset = offset;
+        Ptr<CUIWindow> window = Shown();
+        CPaintingContainer* content = new CPaintingContainer(Vec2(300, 100));
+        window->SetContent(Ptr<CUIContainer>(content));
+        Draw(window);
+        content->renders.clear();
+        for (const uint32_t colour : {0xFF20C040u, 0xC0A01010u})
+        {
+            // A change of the content shows in both copies the same frame.
+            content->colour = colour;
+            NextFrame();
+            window->Render(Vec2(), Vec2(), Vec4());
+            ASSERT_EQ(Draws().FilledRects(colour).size(), 1u);
+            ASSERT_EQ(Draws().FilledRects(ScaleAlpha(colour, 0.5f)).size(), 1u);
+            const SUIRectDraw main = Draws().FilledRects(colour)[0];
+            const SUIRectDraw echo = Draws().FilledRects(ScaleAlpha(colour, 0.5f))[0];
+            EXPECT_EQ(main.min, Vec2(490, 280 + kCaptionHeight));
+            EXPECT_EQ(echo.min, main.min + pixels);
+            EXPECT_EQ(echo.max, main.max + pixels);
+            // Beneath: drawn first, the scissor moved with it.
+            const CUIDrawQueries draws = Draws();
+            const std::vector<gpu_test::SDecodedDraw>& records = draws.Records();
+            size_t mainAt = records.size(), echoAt = records.size();
+            for (size_t i = 0; i < records.size(); ++i)
+                if (records[i].vertices.size() == 6 && records[i].texture == 0)
+                {
+                    if (records[i].vertices[0].colour == colour)
+                        mainAt = i;
+                    if (records[i].vertices[0].colour == ScaleAlpha(colour, 0.5f))
+                        echoAt = i;
+                }
+            ASSERT_LT(echoAt, mainAt);
+            EXPECT_EQ(records[echoAt].rasterizer, records[mainAt].rasterizer);
+            EXPECT_EQ(records[echoAt].scissor[0], records[mainAt].scissor[0] + int32_t(pixels.x));
+            EXPECT_EQ(records[echoAt].scissor[1], records[mainAt].scissor[1] + int32_t(pixels.y));
+            EXPECT_EQ(records[echoAt].scissor[2], records[mainAt].scissor[2] + int32_t(pixels.x));
+            EXPECT_EQ(records[echoAt].scissor[3], records[mainAt].scissor[3] + int32_t(pixels.y));
+        }
+        EXPECT_EQ(content->renders.size(), 2u) << "the content draws once a frame";
+        EXPECT_EQ(content->renders.back().alpha, 1.0f);
+        EXPECT_EQ(lines->alphaScale, 1.0f);
+        EXPECT_EQ(Draws().Outlines(border).size(), 1u);
+        ASSERT_EQ(Draws().Outlines(ScaleAlpha(border, 0.5f)).size(), 1u);
+        EXPECT_EQ(Draws().Outlines(ScaleAlpha(border, 0.5f))[0].min,
+                  Vec2(480 + std::floor(offset.x), 280 + std::floor(offset.y)));
+        EXPECT_EQ(Texts().size(), 2u) << "the caption and its echo";
+        window->Close();
+    }
 }
 
 TEST_F(UIWindowDraw, DebugFormsOutlineEveryWindowInRed)
