@@ -214,6 +214,82 @@
 // (the tone map among them), the winding, viewports and scissors would
 // need the flip, and the HUD's refraction and the held frame read the back
 // buffer as a texture; not done.
+//
+// The default-quality frame, pass by pass (old = main at febbc71e, new =
+// with the cut below; cores 9-12, LP_NUM_THREADS=4, load average 4-7 from
+// other work; a glFinish before and after each marked pass, a measuring
+// build not committed; ms of wall a level frame, the mean of three runs by
+// turns; F = 1.02-1.13 ms, taken before and after the runs, 1.07 below):
+//   - a view of one texel (1 x 1, one level, not a cube) is sampled
+//     through its anisotropic sampler's twin without anisotropy: every
+//     filter reads that texel, but llvmpipe's anisotropic path takes its
+//     probes anyway, and the sample level's materials read the 1 x 1
+//     default diffuse and specular textures through the anisotropic
+//     presets over most of the screen;
+//   - the occlusion upsample's four taps (half a half-size texel along
+//     each diagonal) are the 2 x 2 texels one gather returns: one gather
+//     per texture instead of four lookups. Four rounds by turns with a
+//     glFinish per draw: 2.61, 2.05, 1.98, 2.03 -> 1.95, 1.86, 1.79, 1.79
+//     ms (0.2 F; the first round was disturbed for both). Not in the
+//     table below, which was measured before it.
+//
+//   default quality, pass                   old             new
+//   compose (opaque meshes again, the        19.2 (17.9 F)   17.8 (16.6 F)
+//     water, the weapon)
+//     its opaque bucket                      14.9 (13.9 F)   14.0 (13.1 F)
+//     the weapon's                            2.6  (2.4 F)    2.2  (2.1 F)
+//   G-buffer (opaque meshes, the water's     15.3 (14.3 F)   16.0 (14.9 F)
+//     normals, the sky)
+//     its opaque bucket                      12.1 (11.3 F)   12.6 (11.8 F)
+//   deferred lighting                        10.1  (9.5 F)   10.4  (9.7 F)
+//     the sun's full-screen pass (cascade     ~5.3 (~5 F)     ~5.3
+//     pick, 3 x 3 compares, ambient cube)
+//     the sun's three cascades (with the      3.3  (3.1 F)    3.5  (3.2 F)
+//     2048^2 clear)
+//     the spot light's shadow map             1.1  (1.0 F)    1.2  (1.1 F)
+//   ambient occlusion (depth downsample       7.2  (6.7 F)    7.4  (6.9 F)
+//     1.0, occlusion and blurs 4.0, the
+//     full-size upsample 2.1)
+//   post-processing (tone map ~3.3, glow      7.1  (6.6 F)    7.5  (7.0 F)
+//     source and blurs, lens flares 1.3)
+//   translucents                             1.4  (1.3 F)    1.5  (1.4 F)
+//   mirror, HUD, occlusion queries, present  2.7  (2.5 F)    2.8  (2.6 F)
+//   the frame                               64.0 (60 F)     60.4 (56 F)
+//
+// "corv -benchmark" at default quality (same cores), three rounds by
+// turns: old 22.6, 25.0, 22.2, new 24.5, 24.9, 25.8 frames a second.
+// Pictures: start-view screenshots at frame 200 (CORV_FIXED_FRAME=0.02)
+// old and new are the same outside the lamp's corner, where two runs of
+// the same program already differ (the rain and the lamp's flare).
+//
+// The default frame at 15 F: not met, 56 F. What stands between:
+//   - anisotropic filtering (r_anisotropy 3, the default the player gets):
+//     with r_anisotropy 0 the G-buffer took 7.1 ms instead of 14.3 and the
+//     compose 9.9 instead of 17.6, about 15 ms (14 F) of the frame. The
+//     samplers that filter anisotropically are the materials' own (their
+//     diffuse, normal and specular maps, all with mips); every full-screen,
+//     lookup, shadow, light-buffer and G-buffer read binds a linear or
+//     point preset or fetches texels;
+//   - the rest is one pass after another at full size, each a few F in
+//     llvmpipe's shaders: the G-buffer's and compose's own shading without
+//     anisotropy (about 3 F and 6 F), the sun (about 5 F), ambient
+//     occlusion's four passes (about 7 F), the tone map (about 3 F);
+//   - looked at and kept: the opaque buckets are sorted near first and the
+//     compose tests depth equal without writes, so each pixel shades once;
+//     the sun's pass skips the sky through the stencil; cascades draw only
+//     the casters their frusta hold;
+//   - tried, no measurable saving: the sun's shadow read once after the
+//     cascade is chosen (not inside the loop), by texel fetches instead of
+//     point sampling, (four rounds by turns: within the noise), and not
+//     sampling the diffuse texture in the G-buffer's normals program (the
+//     compiler already drops it);
+//   - measured, not cut: the shadow casters' program writes its depth (the
+//     depth and slope biases), which turns llvmpipe's early depth test off;
+//     without the write the three cascades took 3.1-3.3 ms instead of
+//     3.9-4.0 (about 0.7 F). The same biases as rasterizer state (a
+//     polygon offset per cascade) would keep the picture; it needs the
+//     rasterizer presets to carry per-cascade biases the renderer does not
+//     have today.
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace shader_pictures
 {
@@ -85,6 +86,65 @@ TEST_F(DeferredPassTest, AmbientOcclusionDarkensACornerAndLeavesAnOpenFloor)
     const uint32_t y = kPassHeight / 2;
     EXPECT_GE(Red(ao, kPassWidth, 2, y), 250) << "the open floor far from the step";
     EXPECT_LT(Red(ao, kPassWidth, kPassWidth / 2 - 2, y), Red(ao, kPassWidth, 2, y) - 20) << "the foot of the step";
+}
+
+// The depth-aware upsample weighs the four half-size texels around each
+// full-size pixel (half a texel along each diagonal, clamped at the edges)
+// by how close their depths are to the pixel's own; below the threshold it
+// takes their plain mean. The reference reads the four taps one by one.
+TEST_F(DeferredPassTest, TheOcclusionUpsampleWeighsTheFourHalfSizeTexelsAroundEachPixel)
+{
+    gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
+    ASSERT_TRUE(rig.ok);
+    rig.SetViewRegisters(IdentityView(1.0f).r);
+    constexpr uint32_t w = kPassWidth / 2, h = kPassHeight / 2;
+    std::vector<float> half(w * h), occlusion(w * h), sceneDepth(kPassWidth * kPassHeight);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+        {
+            // Depths in steps (the right third two metres nearer), and an
+            // occlusion that differs from each texel to the next.
+            half[y * w + x] = x < w * 2 / 3 ? 10.0f + 0.25f * float(y % 3) : 8.0f;
+            occlusion[y * w + x] = float((x * 7 + y * 13) % 17) / 16.0f;
+        }
+    // The pixel's own view depth d comes as z with d = 1 / z (register 3's
+    // terms -1, 0): the left quarter at the texels' depths, the rest at 9.
+    auto pixelDepth = [&](uint32_t x, uint32_t y) { return x < kPassWidth / 4 ? half[(y / 2) * w + x / 2] : 9.0f; };
+    for (uint32_t y = 0; y < kPassHeight; ++y)
+        for (uint32_t x = 0; x < kPassWidth; ++x)
+            sceneDepth[y * kPassWidth + x] = 1.0f / pixelDepth(x, y);
+    const float threshold = 0.6f;
+    rig.Device().SetPixelResource(0, rig.MakeFloatTexture(kPassWidth, kPassHeight, 1, sceneDepth));
+    rig.Device().SetPixelResource(1, rig.MakeFloatTexture(w, h, 1, half));
+    rig.Device().SetPixelResource(2, rig.MakeFloatTexture(w, h, 1, occlusion));
+    ASSERT_TRUE(rig.UseShader("ppSSAOUpsample"));
+    const std::array<float, 4> whole = WholeViewport();
+    rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3],
+                         0, 0, 1, 1,   // texture rectangle
+                         0.5f / w, 0.5f / h, -0.5f / w, 0.5f / h,
+                         -1, 0, threshold, 0});
+    rig.DrawQuadStrip();
+    const std::vector<uint8_t> out = rig.ReadTarget();
+    for (uint32_t y = 0; y < kPassHeight; ++y)
+        for (uint32_t x = 0; x < kPassWidth; ++x)
+        {
+            const double tx = (x + 0.5) * w / kPassWidth, ty = (y + 0.5) * h / kPassHeight;
+            const double d = pixelDepth(x, y);
+            double differences = 0, weighted = 0, weights = 0, plain = 0;
+            for (const auto& [dx, dy] : {std::pair{0.5, 0.5}, {-0.5, 0.5}, {-0.5, -0.5}, {0.5, -0.5}})
+            {
+                const int i = std::clamp(int(std::floor(tx + dx)), 0, int(w) - 1);
+                const int j = std::clamp(int(std::floor(ty + dy)), 0, int(h) - 1);
+                const double difference = std::fabs(half[size_t(j) * w + size_t(i)] - d);
+                const double ao = occlusion[size_t(j) * w + size_t(i)];
+                differences += difference;
+                weighted += ao / (difference + 1e-3);
+                weights += 1.0 / (difference + 1e-3);
+                plain += ao;
+            }
+            const double expected = (differences < threshold ? plain / 4.0 : weighted / weights) * 255.0;
+            ASSERT_NEAR(Red(out, kPassWidth, x, y), expected, 1.0) << "pixel " << x << ", " << y;
+        }
 }
 
 TEST_F(DeferredPassTest, WithPostProcessingOffToneMappingAppliesOnlyTheGamma)

@@ -256,6 +256,8 @@ private:
     void RealiseView(SGlView& view);
     void RealiseInputLayout(SGlInputLayout& layout);
     void RealiseSampler(SGlSampler& sampler);
+    // One GL sampler object of the description, with this anisotropy.
+    uint32_t MakeGlSampler(const SamplerDesc& desc, float maxAnisotropy);
     void UploadImage(SGlTexture& texture, uint32_t subresource, const uint8_t* bytes);
     void DestroyNow(SObject& object);
     void ForgetBound(const SObject* object);

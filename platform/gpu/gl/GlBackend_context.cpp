@@ -50,6 +50,15 @@ GLenum GlTopology(Topology topology)
     return kModes[size_t(topology)];
 }
 
+// A 2D view whose one level is one texel: every filter and address mode
+// reads that texel (a cube's faces may be filtered across their edges, so
+// cubes are not).
+bool IsSingleTexel(const SGlView& view)
+{
+    return view.texture != nullptr && !view.texture->desc.cube && view.mipLevels == 1 &&
+           view.texture->Width(view.mip) == 1 && view.texture->Height(view.mip) == 1;
+}
+
 // Direct3D's defaults for a state slot left empty.
 const BlendDesc kDefaultBlend{};
 const DepthStencilDesc kDefaultDepthStencil{};
@@ -418,7 +427,9 @@ void CGlBackend::ApplyTextures()
         const SGlShader* shader = m_bound.shaders[stage];
         const uint8_t slot = shader != nullptr ? shader->samplerSlots[unit] : kGlNoSampler;
         const SGlSampler* sampler = slot < kGlSamplerSlots ? m_bound.samplers[stage][slot] : nullptr;
-        const uint32_t samplerName = sampler != nullptr ? sampler->name : 0;
+        uint32_t samplerName = sampler != nullptr ? sampler->name : 0;
+        if (sampler != nullptr && sampler->singleTexelName != 0 && view != nullptr && IsSingleTexel(*view))
+            samplerName = sampler->singleTexelName;
         if (m_glSamplers[unit] != samplerName)
         {
             m_gl.BindSampler(unit, samplerName);

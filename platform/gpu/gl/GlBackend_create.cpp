@@ -435,7 +435,16 @@ std::unique_ptr<SObject> CGlBackend::CreateSamplerState(const SamplerDesc& desc)
 void CGlBackend::RealiseSampler(SGlSampler& sampler)
 {
     const SamplerDesc& desc = sampler.desc;
-    m_gl.CreateSamplers(1, &sampler.name);
+    const bool anisotropic = desc.filter == Filter::Anisotropic && desc.maxAnisotropy > 1;
+    sampler.name = MakeGlSampler(desc, anisotropic ? float(desc.maxAnisotropy) : 1.0f);
+    if (anisotropic)
+        sampler.singleTexelName = MakeGlSampler(desc, 1.0f);
+}
+
+uint32_t CGlBackend::MakeGlSampler(const SamplerDesc& desc, float maxAnisotropy)
+{
+    uint32_t name = 0;
+    m_gl.CreateSamplers(1, &name);
     GLenum minFilter = GL_LINEAR_MIPMAP_LINEAR;
     GLenum magFilter = GL_LINEAR;
     switch (desc.filter)
@@ -446,22 +455,22 @@ void CGlBackend::RealiseSampler(SGlSampler& sampler)
     case Filter::Linear:
     case Filter::Anisotropic: break;
     }
-    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_MAG_FILTER, GLint(magFilter));
-    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_S, GLint(GlAddressMode(desc.addressU)));
-    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_T, GLint(GlAddressMode(desc.addressV)));
-    m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_WRAP_R, GLint(GlAddressMode(desc.addressW)));
-    m_gl.SamplerParameterfv(sampler.name, GL_TEXTURE_BORDER_COLOR, desc.borderColour);
-    m_gl.SamplerParameterf(sampler.name, GL_TEXTURE_LOD_BIAS, desc.mipLodBias);
-    m_gl.SamplerParameterf(sampler.name, GL_TEXTURE_MIN_LOD, desc.minLod);
-    m_gl.SamplerParameterf(sampler.name, GL_TEXTURE_MAX_LOD, desc.maxLod);
-    m_gl.SamplerParameterf(sampler.name, GL_TEXTURE_MAX_ANISOTROPY,
-                           desc.filter == Filter::Anisotropic ? float(desc.maxAnisotropy) : 1.0f);
+    m_gl.SamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+    m_gl.SamplerParameteri(name, GL_TEXTURE_MAG_FILTER, GLint(magFilter));
+    m_gl.SamplerParameteri(name, GL_TEXTURE_WRAP_S, GLint(GlAddressMode(desc.addressU)));
+    m_gl.SamplerParameteri(name, GL_TEXTURE_WRAP_T, GLint(GlAddressMode(desc.addressV)));
+    m_gl.SamplerParameteri(name, GL_TEXTURE_WRAP_R, GLint(GlAddressMode(desc.addressW)));
+    m_gl.SamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, desc.borderColour);
+    m_gl.SamplerParameterf(name, GL_TEXTURE_LOD_BIAS, desc.mipLodBias);
+    m_gl.SamplerParameterf(name, GL_TEXTURE_MIN_LOD, desc.minLod);
+    m_gl.SamplerParameterf(name, GL_TEXTURE_MAX_LOD, desc.maxLod);
+    m_gl.SamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY, maxAnisotropy);
     if (desc.filter == Filter::ComparisonLinearMinMagPointMip)
     {
-        m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        m_gl.SamplerParameteri(sampler.name, GL_TEXTURE_COMPARE_FUNC, GLint(GetGlComparison(desc.comparison)));
+        m_gl.SamplerParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        m_gl.SamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GLint(GetGlComparison(desc.comparison)));
     }
+    return name;
 }
 
 std::unique_ptr<SObject> CGlBackend::CreateQuery(QueryKind)
@@ -528,10 +537,14 @@ void CGlBackend::DestroyNow(SObject& object)
     }
     else if (auto* sampler = dynamic_cast<SGlSampler*>(&object))
     {
-        if (sampler->name != 0)
-            m_gl.DeleteSamplers(1, &sampler->name);
-        for (uint32_t& bound : m_glSamplers)
-            bound = bound == sampler->name ? ~0u : bound;
+        for (const uint32_t name : {sampler->name, sampler->singleTexelName})
+        {
+            if (name == 0)
+                continue;
+            m_gl.DeleteSamplers(1, &name);
+            for (uint32_t& bound : m_glSamplers)
+                bound = bound == name ? ~0u : bound;
+        }
     }
     else if (auto* query = dynamic_cast<SGlQuery*>(&object))
     {

@@ -104,6 +104,10 @@ struct SGlSampler : SGlObject
 {
     SamplerDesc desc;
     uint32_t name = 0;
+    // An anisotropic sampler's twin without anisotropy (0 for the others).
+    // A view of one texel filters to that texel whatever the filter, and
+    // llvmpipe's anisotropic path costs several probes a lookup even then.
+    uint32_t singleTexelName = 0;
 };
 
 struct SGlQuery : SGlObject

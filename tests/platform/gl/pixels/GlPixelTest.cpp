@@ -3,6 +3,8 @@
 // layer.
 #include "GlFixture.h"
 
+#include <GL/glcorearb.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -518,6 +520,21 @@ void main() { target = colour; }
     gpu.device.Release(buffer);
 }
 
+// A program whose colour is its unit 0's texture at uv (a GLSL
+// expression), sampled through sampler slot samplerSlot.
+gpu::PixelShaderHandle MakeSamplingShader(gpu::CDevice& device, uint8_t samplerSlot, const std::string& uv)
+{
+    uint8_t slots[gpu::kGlTextureUnits];
+    std::fill(std::begin(slots), std::end(slots), gpu::kGlNoSampler);
+    slots[0] = samplerSlot;
+    return MakePixelShader(device,
+                           "#version 450\n"
+                           "layout(binding = 0) uniform sampler2D image;\n"
+                           "layout(location = 0) out vec4 target;\n"
+                           "void main() { target = texture(image, " + uv + "); }\n",
+                           &slots);
+}
+
 TEST_F(GlPixelTest, TheProgramHeaderNamesEachUnitsSamplerSlot)
 {
     // A 2 x 1 texture (red, blue) sampled at u = 1.25: wrapping gives red,
@@ -533,15 +550,7 @@ TEST_F(GlPixelTest, TheProgramHeaderNamesEachUnitsSamplerSlot)
     clamp.addressU = clamp.addressV = gpu::AddressMode::Clamp;
     gpu::SamplerStateHandle wrapSampler = gpu.device.CreateSamplerState(wrap);
     gpu::SamplerStateHandle clampSampler = gpu.device.CreateSamplerState(clamp);
-    uint8_t slots[gpu::kGlTextureUnits];
-    std::fill(std::begin(slots), std::end(slots), gpu::kGlNoSampler);
-    slots[0] = 3;
-    gpu::PixelShaderHandle shader = MakePixelShader(gpu.device, R"(#version 450
-layout(binding = 0) uniform sampler2D image;
-layout(location = 0) out vec4 target;
-void main() { target = texture(image, vec2(1.3, 0.5)); }
-)",
-                                                    &slots);
+    gpu::PixelShaderHandle shader = MakeSamplingShader(gpu.device, 3, "vec2(1.3, 0.5)");
     SColourPipeline pipeline(gpu.device);
     gpu::PixelShaderHandle plain = pipeline.pixelShader;
     pipeline.pixelShader = shader;
@@ -559,6 +568,69 @@ void main() { target = texture(image, vec2(1.3, 0.5)); }
     gpu.device.Release(clampSampler);
     gpu.device.Release(view);
     gpu.device.Release(texture);
+}
+
+// The maximum anisotropy of the GL sampler object on unit 0.
+float BoundSamplerAnisotropy()
+{
+    auto getIntegerv = reinterpret_cast<PFNGLGETINTEGERVPROC>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    auto getSamplerParameterfv =
+        reinterpret_cast<PFNGLGETSAMPLERPARAMETERFVPROC>(SDL_GL_GetProcAddress("glGetSamplerParameterfv"));
+    GLint sampler = 0;
+    getIntegerv(GL_SAMPLER_BINDING, &sampler);
+    GLfloat anisotropy = 0.0f;
+    if (sampler != 0)
+        getSamplerParameterfv(GLuint(sampler), GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+    return anisotropy;
+}
+
+TEST_F(GlPixelTest, AnAnisotropicSamplerFiltersASingleTexelViewWithoutAnisotropy)
+{
+    // A view of one texel reads that texel whatever the filter, so the
+    // back-end binds the sampler's twin without anisotropy (llvmpipe's
+    // anisotropic path takes several probes a lookup even there); any view
+    // of more texels keeps the sampler's own anisotropy.
+    const uint8_t green[] = {0, 255, 0, 255};
+    const uint8_t four[] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    struct SCase
+    {
+        uint32_t width, height;
+        const uint8_t* texels;
+        uint32_t size;
+        float anisotropy;
+    };
+    const SCase cases[] = {{1, 1, green, sizeof(green), 1.0f}, {2, 2, four, sizeof(four), 8.0f},
+                           {4, 1, four, sizeof(four), 8.0f}};
+    gpu::SamplerDesc desc;
+    desc.filter = gpu::Filter::Anisotropic;
+    desc.addressU = desc.addressV = desc.addressW = gpu::AddressMode::Wrap;
+    desc.maxAnisotropy = 8;
+    gpu::SamplerStateHandle sampler = gpu.device.CreateSamplerState(desc);
+    gpu::PixelShaderHandle shader = MakeSamplingShader(gpu.device, 0, "gl_FragCoord.xy * vec2(0.37, 0.11)");
+    SColourPipeline pipeline(gpu.device);
+    gpu::PixelShaderHandle plain = pipeline.pixelShader;
+    pipeline.pixelShader = shader;
+    gpu.device.PSSetSamplers(0, sampler);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        gpu::TextureHandle texture =
+            MakeTexture(gpu.device, c.width, c.height, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE, c.texels,
+                        c.size);
+        gpu::ShaderResourceViewHandle view = gpu.device.CreateShaderResourceView(texture);
+        gpu.device.PSSetShaderResources(0, view);
+        Clear(0, 0, 0, 0);
+        pipeline.DrawQuad(0, 0, 0, 0);
+        EXPECT_EQ(BoundSamplerAnisotropy(), c.anisotropy);
+        // Every texel is green: so is every pixel, twin or not.
+        ExpectRegions(Read(), SBox{0, 0, kSize, kSize}, Rgba{0, 255, 0, 255}, Rgba{0, 255, 0, 255});
+        gpu.device.PSSetShaderResources(0, gpu::ShaderResourceViewHandle());
+        gpu.device.Release(view);
+        gpu.device.Release(texture);
+    }
+    pipeline.pixelShader = plain;
+    gpu.device.Release(shader);
+    gpu.device.Release(sampler);
 }
 
 } // namespace
