@@ -168,6 +168,8 @@ bool CSoundEngine::Shutdown()
     m_duckingInstances.clear();
     m_deferredDeletions.clear();
     m_categoryRules.clear();
+    m_categoryTargets.clear();
+    m_categoryTargetsValid = false;
     m_duckFactors.clear();
     m_scriptVolumes.clear();
     {

@@ -329,6 +329,9 @@ private:
     void UpdateMasterVolume();
     void UpdateCategoryVolumes(float dt);
     void ApplyCategoryVolumes();
+    // Fills m_categoryTargets from m_duckFactors; valid once every name
+    // resolved.
+    void ResolveCategoryTargets();
     void UpdateReverbBlend(float dt);
     bool ApplyPendingReverb();
     // Walks the instances of the pause event: refreshes playingLastFrame;
@@ -382,6 +385,25 @@ private:
     std::map<std::string, std::vector<std::unique_ptr<CSoundDucking>>> m_categoryRules;
     std::map<std::string, float> m_duckFactors;
     std::map<std::string, float> m_scriptVolumes;
+    // A duck factor's category as each frame sets it, resolved once when the
+    // categories load instead of by name every frame. The pointers are into
+    // the two maps, whose entries stay put until the categories change; any
+    // change to their names clears m_categoryTargetsValid.
+    struct SCategoryTarget
+    {
+        enum EKind : uint8_t
+        {
+            Scripted,   // duck x its script volume
+            Music,      // duck x music volume x combat factor
+            Voice       // duck x voice volume
+        };
+        audio::EventCategory category;
+        const float* duck = nullptr;
+        const float* scriptVolume = nullptr;
+        EKind kind = Scripted;
+    };
+    std::vector<SCategoryTarget> m_categoryTargets;
+    bool m_categoryTargetsValid = false;
 
     float m_appliedMasterVolume = 1.0f;
     float m_appliedMusicLevel = 1.0f;

@@ -30,37 +30,69 @@ void CSoundEngine::UpdateMasterVolume()
         m_appliedMasterVolume = wanted;
 }
 
-void CSoundEngine::ApplyCategoryVolumes()
+void CSoundEngine::ResolveCategoryTargets()
 {
-    const float combat = m_combatMusicActive ? GetDuckFactor(kMusicCombat) : 1.0f;
+    m_categoryTargets.clear();
+    m_categoryTargetsValid = true;
     for (const auto& [name, duck] : m_duckFactors)
     {
         if (name == kMusicCombat)
             continue;
-        EventCategory category;
-        float current = 0.0f;
-        if (m_events->getCategory(name.c_str(), &category) != OK || m_events->getVolume(category, &current) != OK)
-            continue;
-        float target = duck;
-        if (name == kMusic)
+        SCategoryTarget target;
+        if (m_events->getCategory(name.c_str(), &target.category) != OK)
         {
+            // Looked for again next frame, as the names were before.
+            m_categoryTargetsValid = false;
+            continue;
+        }
+        target.duck = &duck;
+        target.kind = name == kMusic    ? SCategoryTarget::Music
+                      : name == kGuiVO ? SCategoryTarget::Voice
+                                       : SCategoryTarget::Scripted;
+        if (auto script = m_scriptVolumes.find(name); script != m_scriptVolumes.end())
+            target.scriptVolume = &script->second;
+        m_categoryTargets.push_back(target);
+    }
+}
+
+void CSoundEngine::ApplyCategoryVolumes()
+{
+    if (!m_categoryTargetsValid)
+        ResolveCategoryTargets();
+    const float combat = m_combatMusicActive ? GetDuckFactor(kMusicCombat) : 1.0f;
+    for (const SCategoryTarget& entry : m_categoryTargets)
+    {
+        float current = 0.0f;
+        if (m_events->getVolume(entry.category, &current) != OK)
+        {
+            // A handle the system no longer knows: resolved by name again.
+            m_categoryTargetsValid = false;
+            continue;
+        }
+        float target = *entry.duck;
+        switch (entry.kind)
+        {
+        case SCategoryTarget::Music:
             target *= s_sound_musicvolume.GetFloat() * combat;
             m_appliedMusicLevel = target;
-        }
-        else if (name == kGuiVO)
+            break;
+        case SCategoryTarget::Voice:
             target *= s_sound_VOvolume.GetFloat();
-        else
-            target *= GetScriptVolume(name);
+            break;
+        case SCategoryTarget::Scripted:
+            target *= entry.scriptVolume != nullptr ? *entry.scriptVolume : 1.0f;
+            break;
+        }
         if (target == current)
             continue;
-        m_events->setVolume(category, target);
-        if (name == kMusic)
+        m_events->setVolume(entry.category, target);
+        if (entry.kind == SCategoryTarget::Music)
         {
             for (CSoundInstance* instance : std::vector<CSoundInstance*>(m_instances))
                 if (instance->categoryKind == SC_CUTSCENE)
                     instance->ApplyCutsceneSpeakerLevels(instance->volume, target);
         }
-        else if (name == kGuiVO)
+        else if (entry.kind == SCategoryTarget::Voice)
         {
             for (CSoundInstance* instance : std::vector<CSoundInstance*>(m_instances))
                 if (instance->categoryKind == SC_GUIVO)

@@ -55,6 +55,7 @@ bool CSoundEngine::LoadGlobalProject()
         m_duckFactors[name] = volume;
         m_scriptVolumes[name] = 1.0f;
     }
+    m_categoryTargetsValid = false;
     return true;
 }
 

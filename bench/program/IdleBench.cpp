@@ -159,10 +159,19 @@
 // frame's records from 178,000 to 152,000. Met on the medians of this
 // quieter stretch (goal 400); the last stop's medians were 475-512 under
 // heavier load, so the margin is smaller than the machine's spread.
-// What is left: the records' playback (about 75 records a frame, each
-// setting its shaders and state through the device layer's lock), the
-// mixer, the windows' buttons and text, and the world's tick (the world
-// scripts' frame call, the views, the sound update).
+// Then each draw record's binds and draw take the device layer's lock once
+// between them (about 75 records a frame, a dozen calls each; 306 -> 125
+// lock pairs a frame), and the sound engine finds the categories it sets
+// each frame through handles resolved when they load rather than by name.
+// Instructions (callgrind as above, one run each; the program before at
+// 081ce23c, after the first cut, after both): 590,000 -> 561,000 ->
+// 530,000 a menu frame; without the mixer 462,000 -> 440,000 -> 415,000.
+// The parts themselves: the records' playback 75,000 -> 63,000, the
+// category volumes 9,900 -> 1,750; the rest of the totals' fall is the
+// runs' own spread (the render job's video among it).
+// What is left: the records' playback (the state the device layer checks
+// per call), the mixer, the windows' buttons and text, and the world's
+// tick (the world scripts' frame call, the views, the sound update).
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

@@ -45,28 +45,44 @@ CDevice::CDevice(IBackend& backend) : m_backend(backend)
 CDevice::~CDevice()
 {
     ReleaseDevice();
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     STable& adapters = m_tables[size_t(ObjectKind::Adapter)];
     for (uint32_t i = 1; i < adapters.records.size(); ++i)
         if (adapters.records[i].references != 0)
             Destroy(ObjectKind::Adapter, i);
 }
 
+CDevice::CCallBatch::CCallBatch(CDevice& device) : m_device(t_batched == &device ? nullptr : &device)
+{
+    if (m_device == nullptr)
+        return;
+    m_device->m_lock.lock();
+    t_batched = m_device;
+}
+
+CDevice::CCallBatch::~CCallBatch()
+{
+    if (m_device == nullptr)
+        return;
+    t_batched = nullptr;
+    m_device->m_lock.unlock();
+}
+
 void CDevice::SetMessageHook(MessageHook hook)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     m_messageHook = std::move(hook);
 }
 
 uint32_t CDevice::GetRefusalCount() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     return m_refusals;
 }
 
 uint32_t CDevice::GetLiveCount(ObjectKind kind) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     const STable& table = m_tables[size_t(kind)];
     uint32_t count = 0;
     for (const SRecord& record : table.records)
@@ -189,7 +205,7 @@ bool CDevice::AddRefValue(ObjectKind kind, uint16_t value)
 {
     if (value == 0)
         return false;
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = true;
     SRecord* record = Resolve(kind, value, "AddRef", ok);
     if (record == nullptr)
@@ -202,7 +218,7 @@ uint32_t CDevice::ReleaseValue(ObjectKind kind, uint16_t value)
 {
     if (value == 0)
         return 0;
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = true;
     if (Resolve(kind, value, "Release", ok) == nullptr)
         return 0;
@@ -211,20 +227,20 @@ uint32_t CDevice::ReleaseValue(ObjectKind kind, uint16_t value)
 
 bool CDevice::IsLiveValue(ObjectKind kind, uint16_t value) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     return Find(kind, value) != nullptr;
 }
 
 SObject* CDevice::GetObjectValue(ObjectKind kind, uint16_t value) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     const SRecord* record = Find(kind, value);
     return record != nullptr ? record->object.get() : nullptr;
 }
 
 bool CDevice::GetDesc(BufferHandle buffer, BufferDesc& desc) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     const SRecord* record = Find(ObjectKind::Buffer, buffer.value);
     if (record == nullptr)
         return false;
@@ -234,7 +250,7 @@ bool CDevice::GetDesc(BufferHandle buffer, BufferDesc& desc) const
 
 bool CDevice::GetDesc(TextureHandle texture, TextureDesc& desc) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     const SRecord* record = Find(ObjectKind::Texture, texture.value);
     if (record == nullptr)
         return false;
@@ -244,21 +260,21 @@ bool CDevice::GetDesc(TextureHandle texture, TextureDesc& desc) const
 
 TextureHandle CDevice::GetViewTexture(ShaderResourceViewHandle view) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     const SRecord* record = Find(ObjectKind::ShaderResourceView, view.value);
     return TextureHandle{record != nullptr ? record->parent : uint16_t(0)};
 }
 
 TextureHandle CDevice::GetViewTexture(RenderTargetViewHandle view) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     const SRecord* record = Find(ObjectKind::RenderTargetView, view.value);
     return TextureHandle{record != nullptr ? record->parent : uint16_t(0)};
 }
 
 TextureHandle CDevice::GetViewTexture(DepthStencilViewHandle view) const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     const SRecord* record = Find(ObjectKind::DepthStencilView, view.value);
     return TextureHandle{record != nullptr ? record->parent : uint16_t(0)};
 }
@@ -275,7 +291,7 @@ bool CDevice::NeedDevice(const char* operation)
 
 Result CDevice::CreateFactory()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (m_factory)
         m_backend.ReleaseFactory();
     m_factory = m_backend.CreateFactory() == Result::Ok;
@@ -284,7 +300,7 @@ Result CDevice::CreateFactory()
 
 void CDevice::ReleaseFactory()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (m_factory)
         m_backend.ReleaseFactory();
     m_factory = false;
@@ -293,7 +309,7 @@ void CDevice::ReleaseFactory()
 Result CDevice::EnumAdapters(uint32_t index, AdapterHandle& adapter)
 {
     adapter = AdapterHandle();
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!m_factory)
     {
         Refuse("EnumAdapters", "no factory");
@@ -313,7 +329,7 @@ Result CDevice::EnumAdapters(uint32_t index, AdapterHandle& adapter)
 
 bool CDevice::GetAdapterDesc(AdapterHandle adapter, AdapterDesc& desc)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = true;
     SRecord* record = Resolve(ObjectKind::Adapter, adapter.value, "GetAdapterDesc", ok);
     return record != nullptr && m_backend.GetAdapter(record->adapter, desc) == Result::Ok;
@@ -321,7 +337,7 @@ bool CDevice::GetAdapterDesc(AdapterHandle adapter, AdapterDesc& desc)
 
 Result CDevice::EnumOutputs(AdapterHandle adapter, uint32_t index, OutputDesc& desc)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = true;
     SRecord* record = Resolve(ObjectKind::Adapter, adapter.value, "EnumOutputs", ok);
     if (record == nullptr)
@@ -332,7 +348,7 @@ Result CDevice::EnumOutputs(AdapterHandle adapter, uint32_t index, OutputDesc& d
 bool CDevice::GetDisplayModeList(AdapterHandle adapter, uint32_t output, Format format, std::vector<ModeDesc>& modes)
 {
     modes.clear();
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = true;
     SRecord* record = Resolve(ObjectKind::Adapter, adapter.value, "GetDisplayModeList", ok);
     if (record == nullptr)
@@ -349,7 +365,7 @@ bool CDevice::GetDisplayModeList(AdapterHandle adapter, uint32_t output, Format 
 
 bool CDevice::CanCreateDevice(AdapterHandle adapter, std::span<const FeatureLevel> levels)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = true;
     SRecord* record = Resolve(ObjectKind::Adapter, adapter.value, "CanCreateDevice", ok);
     return record != nullptr && !levels.empty() && m_backend.CanCreateDevice(record->adapter, levels);
@@ -359,7 +375,7 @@ bool CDevice::CanCreateDevice(AdapterHandle adapter, std::span<const FeatureLeve
 
 Result CDevice::CreateDevice(AdapterHandle adapter, std::span<const FeatureLevel> levels, FeatureLevel* obtained)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = true;
     SRecord* record = Resolve(ObjectKind::Adapter, adapter.value, "CreateDevice", ok);
     if (record == nullptr || levels.empty() || m_device)
@@ -381,7 +397,7 @@ Result CDevice::CreateDevice(AdapterHandle adapter, std::span<const FeatureLevel
 void CDevice::ReleaseDevice()
 {
     ReleaseSwapChain();
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!m_device)
         return;
     // Views first, so their textures go when nothing refers to them.
@@ -406,7 +422,7 @@ void CDevice::ReleaseDevice()
 
 bool CDevice::SetMaximumFrameLatency(uint32_t frames)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice("SetMaximumFrameLatency"))
         return false;
     if (frames > 16)
@@ -422,7 +438,7 @@ bool CDevice::SetMaximumFrameLatency(uint32_t frames)
 
 Result CDevice::CreateSwapChain(const SwapChainDesc& desc)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice("CreateSwapChain"))
         return Result::Failed;
     if (m_swapChain)
@@ -460,7 +476,7 @@ Result CDevice::CreateSwapChain(const SwapChainDesc& desc)
 
 void CDevice::ReleaseSwapChain()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!m_swapChain)
         return;
     // The chain's own reference; whoever else holds the buffer keeps it.
@@ -474,7 +490,7 @@ void CDevice::ReleaseSwapChain()
 
 Result CDevice::ResizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t height, Format format)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!m_swapChain)
     {
         Refuse("ResizeBuffers", "no swap chain");
@@ -512,7 +528,7 @@ Result CDevice::ResizeBuffers(uint32_t bufferCount, uint32_t width, uint32_t hei
 
 TextureHandle CDevice::GetBuffer(uint32_t index)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!m_swapChain || index != 0)
     {
         Refuse("GetBuffer", m_swapChain ? "only buffer 0 can be reached" : "no swap chain");
@@ -527,7 +543,7 @@ TextureHandle CDevice::GetBuffer(uint32_t index)
 
 Result CDevice::SetFullscreenState(bool fullScreen)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!m_swapChain)
     {
         Refuse("SetFullscreenState", "no swap chain");
@@ -541,7 +557,7 @@ Result CDevice::SetFullscreenState(bool fullScreen)
 
 void CDevice::MakeWindowAssociation(WindowId window, uint32_t flags)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!m_swapChain)
     {
         Refuse("MakeWindowAssociation", "no swap chain");
@@ -552,7 +568,7 @@ void CDevice::MakeWindowAssociation(WindowId window, uint32_t flags)
 
 Result CDevice::Present(uint32_t syncInterval)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     SRecord* record = m_swapChain ? Find(ObjectKind::Texture, m_backBuffer.value) : nullptr;
     if (record == nullptr)
     {

@@ -22,7 +22,8 @@
 // Threads: creation, AddRef/Release and the descriptor queries may come from
 // any thread (main, loading, "AsyncIO"). Factory, device, context and
 // swap-chain calls come from the thread that owns the device at that moment.
-// An object must not be released while another thread still uses it.
+// An object must not be released while another thread still uses it. One
+// lock serialises every call; a CCallBatch holds it across a run of calls.
 
 #include "platform/gpu/Backend.h"
 #include "platform/gpu/GpuTypes.h"
@@ -43,6 +44,25 @@ namespace gpu
 class CDevice
 {
 public:
+    // Holds the layer's lock from construction to destruction, so that the
+    // calls the constructing thread makes meanwhile take it once between
+    // them instead of once each; calls from other threads wait until the
+    // batch ends. Batches of one device nest (an inner one does nothing); a
+    // thread holds one device's batch at a time. While one is held the
+    // thread must not wait for another thread that calls the layer. Meant
+    // for the owner's short runs of context calls (one draw's binds).
+    class CCallBatch
+    {
+    public:
+        explicit CCallBatch(CDevice& device);
+        ~CCallBatch();
+        CCallBatch(const CCallBatch&) = delete;
+        CCallBatch& operator=(const CCallBatch&) = delete;
+
+    private:
+        CDevice* m_device;   // null for a nested batch
+    };
+
     // Receives each refusal's text once ("gpu: Map refused: ...").
     using MessageHook = std::function<void(const std::string& text)>;
 
@@ -259,6 +279,33 @@ private:
     using StageBinder = void (IBackend::*)(uint32_t stage, uint32_t slot, SObject* object);
     void BindToStage(const char* operation, uint32_t stage, uint32_t slot, ObjectKind kind, uint16_t value,
                      uint32_t requiredBind, StageBinder bind);
+
+    // Every entry point holds one of these: it takes m_lock unless the
+    // calling thread's batch holds it already.
+    class CCallLock
+    {
+    public:
+        explicit CCallLock(const CDevice& device)
+            : m_mutex(t_batched == &device ? nullptr : &device.m_lock)
+        {
+            if (m_mutex != nullptr)
+                m_mutex->lock();
+        }
+        ~CCallLock()
+        {
+            if (m_mutex != nullptr)
+                m_mutex->unlock();
+        }
+        CCallLock(const CCallLock&) = delete;
+        CCallLock& operator=(const CCallLock&) = delete;
+
+    private:
+        std::mutex* m_mutex;
+    };
+
+    // The device whose lock the calling thread's batch holds (only that
+    // thread reads or writes its own copy).
+    static inline thread_local const CDevice* t_batched = nullptr;
 
     IBackend& m_backend;
     mutable std::mutex m_lock;

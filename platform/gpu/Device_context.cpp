@@ -42,7 +42,7 @@ SObject* CDevice::ContextObject(ObjectKind kind, uint16_t value, const char* ope
 template <typename Call>
 void CDevice::Forward(const char* operation, Call call)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (NeedDevice(operation))
         call();
 }
@@ -50,7 +50,7 @@ void CDevice::Forward(const char* operation, Call call)
 template <typename Call>
 void CDevice::ForwardWith(const char* operation, ObjectKind kind, uint16_t value, Call call)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice(operation);
     SObject* object = ContextObject(kind, value, operation, ok);
     if (ok)
@@ -59,7 +59,7 @@ void CDevice::ForwardWith(const char* operation, ObjectKind kind, uint16_t value
 
 void CDevice::IASetPrimitiveTopology(Topology topology)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice("IASetPrimitiveTopology"))
         return;
     if (topology > Topology::PatchList3)
@@ -79,7 +79,7 @@ void CDevice::IASetInputLayout(InputLayoutHandle layout)
 void CDevice::IASetVertexBuffers(uint32_t slot, BufferHandle buffer, uint32_t stride, uint32_t offset)
 {
     const char* op = "IASetVertexBuffers";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice(op);
     SRecord* record = Resolve(ObjectKind::Buffer, buffer.value, op, ok);
     if (!ok)
@@ -95,7 +95,7 @@ void CDevice::IASetVertexBuffers(uint32_t slot, BufferHandle buffer, uint32_t st
 void CDevice::IASetIndexBuffer(BufferHandle buffer, Format format, uint32_t offset)
 {
     const char* op = "IASetIndexBuffer";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice(op);
     SRecord* record = Resolve(ObjectKind::Buffer, buffer.value, op, ok);
     if (!ok)
@@ -123,7 +123,7 @@ void CDevice::PSSetShader(PixelShaderHandle shader)
 void CDevice::BindToStage(const char* operation, uint32_t stage, uint32_t slot, ObjectKind kind, uint16_t value,
                           uint32_t requiredBind, StageBinder bind)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice(operation);
     SRecord* record = Resolve(kind, value, operation, ok);
     if (!ok)
@@ -178,7 +178,7 @@ void CDevice::PSSetSamplers(uint32_t slot, SamplerStateHandle sampler)
 void CDevice::OMSetRenderTargets(uint32_t count, const RenderTargetViewHandle* colour, DepthStencilViewHandle depth)
 {
     const char* op = "OMSetRenderTargets";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice(op);
     if (count > kMaxColourTargets || (count != 0 && colour == nullptr))
     {
@@ -215,7 +215,7 @@ void CDevice::RSSetState(RasterizerStateHandle state)
 
 void CDevice::RSSetViewports(const Viewport& viewport)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice("RSSetViewports"))
         return;
     if (!(viewport.width >= 0 && viewport.height >= 0 && viewport.minDepth >= 0 && viewport.maxDepth <= 1 &&
@@ -242,7 +242,7 @@ void CDevice::ClearRenderTargetView(RenderTargetViewHandle view, const float col
 
 void CDevice::ClearDepthStencilView(DepthStencilViewHandle view, uint32_t flags, float depth, uint8_t stencil)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice("ClearDepthStencilView");
     SObject* object = ContextObject(ObjectKind::DepthStencilView, view.value, "ClearDepthStencilView", ok);
     if (!ok || object == nullptr)
@@ -277,7 +277,7 @@ Result CDevice::Map(BufferHandle buffer, MapMode mode, MappedSubresource& mapped
 {
     const char* op = "Map";
     mapped = MappedSubresource();
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice(op);
     SRecord* record = Resolve(ObjectKind::Buffer, buffer.value, op, ok);
     if (!ok || record == nullptr)
@@ -297,7 +297,7 @@ Result CDevice::Map(BufferHandle buffer, MapMode mode, MappedSubresource& mapped
 
 void CDevice::Unmap(BufferHandle buffer)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice("Unmap");
     SRecord* record = Resolve(ObjectKind::Buffer, buffer.value, "Unmap", ok);
     if (!ok || record == nullptr)
@@ -315,7 +315,7 @@ Result CDevice::Map(TextureHandle texture, uint32_t subresource, MapMode mode, M
 {
     const char* op = "Map";
     mapped = MappedSubresource();
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice(op);
     SRecord* record = Resolve(ObjectKind::Texture, texture.value, op, ok);
     if (!ok || record == nullptr)
@@ -342,7 +342,7 @@ Result CDevice::Map(TextureHandle texture, uint32_t subresource, MapMode mode, M
 
 void CDevice::Unmap(TextureHandle texture, uint32_t subresource)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice("Unmap");
     SRecord* record = Resolve(ObjectKind::Texture, texture.value, "Unmap", ok);
     if (!ok || record == nullptr)
@@ -368,7 +368,7 @@ bool CDevice::ResolveCopy(ObjectKind kind, uint16_t destination, uint16_t source
 void CDevice::CopyResource(BufferHandle destination, BufferHandle source)
 {
     const char* op = "CopyResource";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     SRecord* to = nullptr;
     SRecord* from = nullptr;
     if (!ResolveCopy(ObjectKind::Buffer, destination.value, source.value, op, to, from))
@@ -385,7 +385,7 @@ void CDevice::CopyResource(BufferHandle destination, BufferHandle source)
 void CDevice::CopyResource(TextureHandle destination, TextureHandle source)
 {
     const char* op = "CopyResource";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     SRecord* to = nullptr;
     SRecord* from = nullptr;
     if (!ResolveCopy(ObjectKind::Texture, destination.value, source.value, op, to, from))
@@ -405,7 +405,7 @@ void CDevice::CopySubresourceRegion(TextureHandle destination, uint32_t destinat
                                     TextureHandle source, uint32_t sourceSubresource, const Box* region)
 {
     const char* op = "CopySubresourceRegion";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     SRecord* to = nullptr;
     SRecord* from = nullptr;
     if (!ResolveCopy(ObjectKind::Texture, destination.value, source.value, op, to, from))
@@ -450,7 +450,7 @@ void CDevice::CopySubresourceRegion(TextureHandle destination, uint32_t destinat
 
 void CDevice::Begin(QueryHandle query)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice("Begin");
     SRecord* record = Resolve(ObjectKind::Query, query.value, "Begin", ok);
     if (!ok || record == nullptr)
@@ -462,7 +462,7 @@ void CDevice::Begin(QueryHandle query)
 
 void CDevice::End(QueryHandle query)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice("End");
     SRecord* record = Resolve(ObjectKind::Query, query.value, "End", ok);
     if (!ok || record == nullptr)
@@ -479,7 +479,7 @@ void CDevice::End(QueryHandle query)
 
 Result CDevice::GetData(QueryHandle query, uint64_t& data, bool doNotFlush)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     bool ok = NeedDevice("GetData");
     SRecord* record = Resolve(ObjectKind::Query, query.value, "GetData", ok);
     if (!ok || record == nullptr)
@@ -491,13 +491,13 @@ Result CDevice::GetData(QueryHandle query, uint64_t& data, bool doNotFlush)
 
 void CDevice::AcquireContext()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     m_backend.AcquireContext();
 }
 
 void CDevice::ReleaseContext()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     m_backend.ReleaseContext();
 }
 

@@ -67,7 +67,7 @@ THandle<K> CDevice::CreateObject(const char* operation, Make make)
 BufferHandle CDevice::CreateBuffer(const BufferDesc& desc, const void* initialData, size_t dataSize)
 {
     const char* op = "CreateBuffer";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice(op))
         return BufferHandle();
     const char* reason = nullptr;
@@ -161,7 +161,7 @@ bool CDevice::CheckTexture(const TextureDesc& desc, std::span<const SubresourceD
 TextureHandle CDevice::CreateTexture2D(const TextureDesc& desc, std::span<const SubresourceData> initial)
 {
     const char* op = "CreateTexture2D";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice(op))
         return TextureHandle();
     const char* reason = nullptr;
@@ -203,7 +203,7 @@ CDevice::SRecord* CDevice::ResolveView(ObjectKind kind, TextureHandle texture, c
 ShaderResourceViewHandle CDevice::CreateShaderResourceView(TextureHandle texture, const ShaderResourceViewDesc* desc)
 {
     const char* op = "CreateShaderResourceView";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     SRecord* tex = nullptr;
     if (ResolveView(ObjectKind::ShaderResourceView, texture, op, tex) == nullptr)
         return ShaderResourceViewHandle();
@@ -247,7 +247,7 @@ ShaderResourceViewHandle CDevice::CreateShaderResourceView(TextureHandle texture
 RenderTargetViewHandle CDevice::CreateRenderTargetView(TextureHandle texture, const RenderTargetViewDesc* desc)
 {
     const char* op = "CreateRenderTargetView";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     SRecord* tex = nullptr;
     if (ResolveView(ObjectKind::RenderTargetView, texture, op, tex) == nullptr)
         return RenderTargetViewHandle();
@@ -283,7 +283,7 @@ RenderTargetViewHandle CDevice::CreateRenderTargetView(TextureHandle texture, co
 DepthStencilViewHandle CDevice::CreateDepthStencilView(TextureHandle texture, const DepthStencilViewDesc* desc)
 {
     const char* op = "CreateDepthStencilView";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     SRecord* tex = nullptr;
     if (ResolveView(ObjectKind::DepthStencilView, texture, op, tex) == nullptr)
         return DepthStencilViewHandle();
@@ -319,7 +319,7 @@ DepthStencilViewHandle CDevice::CreateDepthStencilView(TextureHandle texture, co
 
 VertexShaderHandle CDevice::CreateVertexShader(const void* code, size_t size)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice("CreateVertexShader"))
         return VertexShaderHandle();
     if (code == nullptr || size == 0)
@@ -333,7 +333,7 @@ VertexShaderHandle CDevice::CreateVertexShader(const void* code, size_t size)
 
 PixelShaderHandle CDevice::CreatePixelShader(const void* code, size_t size)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice("CreatePixelShader"))
         return PixelShaderHandle();
     if (code == nullptr || size == 0)
@@ -349,7 +349,7 @@ InputLayoutHandle CDevice::CreateInputLayout(std::span<const InputElement> eleme
                                              size_t size)
 {
     const char* op = "CreateInputLayout";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice(op))
         return InputLayoutHandle();
     const char* reason = nullptr;
@@ -376,7 +376,7 @@ InputLayoutHandle CDevice::CreateInputLayout(std::span<const InputElement> eleme
 BlendStateHandle CDevice::CreateBlendState(const BlendDesc& desc)
 {
     const char* op = "CreateBlendState";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice(op))
         return BlendStateHandle();
     const BlendFactor last = BlendFactor::InverseDestinationColour;
@@ -393,7 +393,7 @@ BlendStateHandle CDevice::CreateBlendState(const BlendDesc& desc)
 DepthStencilStateHandle CDevice::CreateDepthStencilState(const DepthStencilDesc& desc)
 {
     const char* op = "CreateDepthStencilState";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice(op))
         return DepthStencilStateHandle();
     auto faceOk = [](const StencilFace& face) {
@@ -411,7 +411,7 @@ DepthStencilStateHandle CDevice::CreateDepthStencilState(const DepthStencilDesc&
 RasterizerStateHandle CDevice::CreateRasterizerState(const RasterizerDesc& desc)
 {
     const char* op = "CreateRasterizerState";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice(op))
         return RasterizerStateHandle();
     if (!InRange(desc.fill, FillMode::Wireframe) || !InRange(desc.cull, CullMode::Back))
@@ -425,7 +425,7 @@ RasterizerStateHandle CDevice::CreateRasterizerState(const RasterizerDesc& desc)
 SamplerStateHandle CDevice::CreateSamplerState(const SamplerDesc& desc)
 {
     const char* op = "CreateSamplerState";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice(op))
         return SamplerStateHandle();
     if (!InRange(desc.filter, Filter::ComparisonLinearMinMagPointMip) || !InRange(desc.addressU, AddressMode::Border) ||
@@ -442,7 +442,7 @@ SamplerStateHandle CDevice::CreateSamplerState(const SamplerDesc& desc)
 QueryHandle CDevice::CreateQuery(QueryKind kind)
 {
     const char* op = "CreateQuery";
-    std::lock_guard<std::mutex> lock(m_lock);
+    CCallLock lock(*this);
     if (!NeedDevice(op))
         return QueryHandle();
     if (kind != QueryKind::Occlusion)

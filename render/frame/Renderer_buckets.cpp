@@ -211,6 +211,9 @@ void CRenderer::DrawRenderList(uint32_t bucket, uint32_t first, uint32_t count, 
             m_offscreenBounds.AddPoint({record.boundsMax[0], record.boundsMax[1], record.boundsMax[2]});
         }
 
+        // The record's binds and draw are a dozen device calls from this
+        // thread in a row: one hold of the device layer's lock serves them.
+        gpu::CDevice::CCallBatch batch(m_device.GetGpu());
         m_device.SetShaders(program->vertexShader, program->pixelShader);
         m_device.SetBlendPreset(record.blendState);
         m_device.SetDepthStencilPreset(record.depthStencilState);

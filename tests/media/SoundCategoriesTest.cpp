@@ -111,6 +111,46 @@ TEST(SoundCategories, TargetsFromConsoleAndScriptVolumesTimesTheDuckFactors)
     EXPECT_EQ(engine.GetDuckFactors().count("nothing"), 0u);
 }
 
+TEST(SoundCategories, CategoryVolumesFollowTheCategoriesOfEachGlobalProject)
+{
+    CVarRestore music(s_sound_musicvolume, 0.6f);
+    GlobalSound global({}, true);
+    CSoundEngine& engine = global.Engine();
+    SoundEngineFixture& sound = global.sound;
+    ASSERT_TRUE(engine.SetCategoryVolume("ambient", 0.4f));
+    sound.Step(0.01f);
+    EXPECT_FLOAT_EQ(CategoryVolume(sound, "ambient"), 0.4f);
+    // Steady frames find their categories without looking them up by name,
+    // and still follow the script volumes.
+    sound.Events().clearCallLog();
+    ASSERT_TRUE(engine.SetCategoryVolume("ambient", 0.7f));
+    sound.Step(0.01f);
+    sound.Step(0.01f);
+    EXPECT_EQ(CountCalls(sound, "EventSystem::getCategory"), 0u) << CallLogReader(sound.Events().getCallLog()).Text();
+    EXPECT_FLOAT_EQ(CategoryVolume(sound, "ambient"), 0.7f);
+
+    // A restart on a global project whose categories differ: "ambient" is
+    // gone, "rain" is new, "music" is a category of the new system.
+    engine.Shutdown();
+    SoundProjectBuilder other("global");
+    for (const char* name : {"rain", "music", "weapon"})
+        other.Category(name);
+    sound.Register(other);
+    ASSERT_TRUE(engine.Init());
+    EXPECT_EQ(engine.GetDuckFactors().count("ambient"), 0u);
+    EXPECT_FALSE(engine.SetCategoryVolume("ambient", 0.2f));
+    ASSERT_TRUE(engine.SetCategoryVolume("rain", 0.25f));
+    sound.Step(0.01f);
+    const struct
+    {
+        const char* category;
+        float volume;
+    } cases[] = {{"rain", 0.25f}, {"music", 0.6f}, {"weapon", 1.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(CategoryVolume(sound, c.category), c.volume) << c.category;
+    EXPECT_FLOAT_EQ(engine.GetAppliedMusicLevel(), 0.6f);
+}
+
 TEST(SoundCategories, CombatMusicTakesTheDuckFactorOfMusiccombat)
 {
     CVarRestore music(s_sound_musicvolume, 0.6f);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -249,5 +251,34 @@ TEST(GpuDevice, ObjectsCanBeCreatedFromSeveralThreadsWhileTheContextWorks)
     EXPECT_EQ(gpu.device.GetLiveCount(ObjectKind::ShaderResourceView), distinct.size());
     EXPECT_EQ(gpu.device.GetLiveCount(ObjectKind::Texture), distinct.size());
     EXPECT_EQ(gpu.backend.GetDrawCount(), 200u);
+    EXPECT_EQ(gpu.device.GetRefusalCount(), 0u);
+}
+
+TEST(GpuDevice, ACallBatchKeepsOtherThreadsOutUntilItEnds)
+{
+    SNullGpu gpu;
+    ASSERT_TRUE(gpu.CreateDevice());
+    std::atomic<bool> created{false};
+    std::thread other;
+    {
+        CDevice::CCallBatch batch(gpu.device);
+        other = std::thread([&] { created = bool(gpu.device.CreateBuffer(VertexBuffer(64))); });
+        // The batching thread's own calls go through, a creation and a
+        // nested batch among them; the inner batch's end keeps the hold.
+        const BufferHandle mine = gpu.device.CreateBuffer(VertexBuffer(64));
+        ASSERT_TRUE(mine);
+        {
+            CDevice::CCallBatch inner(gpu.device);
+            gpu.device.IASetVertexBuffers(0, mine, 16, 0);
+        }
+        gpu.device.Draw(3, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(created.load()) << "another thread's call ran inside the batch";
+        EXPECT_EQ(gpu.device.GetLiveCount(ObjectKind::Buffer), 1u);
+    }
+    other.join();
+    EXPECT_TRUE(created.load()) << "the waiting call runs once the batch ends";
+    EXPECT_EQ(gpu.device.GetLiveCount(ObjectKind::Buffer), 2u);
+    EXPECT_EQ(gpu.backend.GetDrawCount(), 1u);
     EXPECT_EQ(gpu.device.GetRefusalCount(), 0u);
 }
