@@ -226,7 +226,7 @@ SLineVertex* CLineRender::BeginPrimitives(uint64_t vertexCount, uint32_t renderL
         record.blendState = blendState;
         record.baseVertex = int32_t(first);
         record.geometry = m_vertexBuffer;
-        record.rasterizerState = m_clipEnabled ? 3 : 2;
+        record.rasterizerState = m_clipEnabled ? kRasterizerClipped : kRasterizerUnclipped;
         std::memcpy(record.scissor, &m_clip, sizeof(record.scissor));
         if (bounds != nullptr)
         {
@@ -302,7 +302,7 @@ SLineVertex* CLineRender::BeginPrimitives(uint64_t vertexCount, uint32_t renderL
 SLineVertex* CLineRender::BeginRecordPrimitives(SDrawRecord& record)
 {
     record.geometry = m_vertexBuffer;
-    record.rasterizerState = m_clipEnabled ? 3 : 2;
+    record.rasterizerState = m_clipEnabled ? kRasterizerClipped : kRasterizerUnclipped;
     std::memcpy(record.scissor, &m_clip, sizeof(record.scissor));
     uint32_t first = 0;
     SLineVertex* out = Reserve(record.count, first);

@@ -109,6 +109,10 @@ constexpr uint32_t kTopologyTriangles = 3;
 // and of DrawQuad3D (alpha blending, all channels).
 constexpr uint8_t kBlendAlphaColour = 8;
 constexpr uint8_t kBlendAlpha = 7;
+// The rasterizer presets of the drawer's records: solid without culling,
+// and the same with the scissor test (a clip rectangle is set).
+constexpr uint8_t kRasterizerUnclipped = 2;
+constexpr uint8_t kRasterizerClipped = 3;
 // Render lists the operations name themselves.
 constexpr uint32_t kListOpaque = 19;
 constexpr uint32_t kListNormals = 9;

@@ -112,7 +112,7 @@ bool CLineRender::CopyRecordsBeneath(uint32_t mark, const SLineRecordCopy& copy)
         }
         record.baseVertex = int32_t(next);
         next += record.count;
-        if (record.rasterizerState == 3)
+        if (record.rasterizerState == line_render::kRasterizerClipped)
             MoveScissor(record.scissor, copy.clipOffset, width, height);
         *list.AddItem() = record;
     }

@@ -234,8 +234,12 @@ TEST_F(DeferredPassTest, AtAGammaOfOneThePlainToneMappingGivesTheCopysColours)
     const std::vector<uint8_t> copied = rig.ReadTarget();
     ASSERT_EQ(toned.size(), copied.size());
     for (size_t i = 0; i < toned.size(); ++i)
+    {
         if (i % 4 != 3)
+        {
             ASSERT_NEAR(toned[i], copied[i], 1) << "pixel " << i / 4;
+        }
+    }
 }
 
 TEST_F(DeferredPassTest, TheGlowBlurKeepsAFlatImageFlat)

@@ -126,9 +126,13 @@ TEST_F(GlPixelTest, AClearCoversItsWholeViewAndOnlyItWhateverIsBoundWithIt)
         ExpectRegions(Read(), {0, 0, kSize, kSize}, {255, 0, 0, 255}, {});
         const std::vector<uint8_t> otherPixels = ReadBack(gpu.device, other.texture);
         if (c.otherSize > kSize / 2)
+        {
             EXPECT_EQ(PixelAt(otherPixels, c.otherSize, c.otherSize - 1, c.otherSize - 1), (Rgba{0, 0, 255, 255}));
+        }
         if (!c.clearedFirst)
+        {
             EXPECT_EQ(PixelAt(otherPixels, c.otherSize, 0, 0), (Rgba{0, 255, 0, 255}));
+        }
         else
         {
             // A draw after the clear lands on it.
