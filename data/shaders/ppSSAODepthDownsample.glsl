@@ -9,11 +9,13 @@ layout(binding = 15) uniform sampler2D SceneDepth;
 #pragma texture(SceneDepth, SceneDepth, black_d, 8)
 void main()
 {
-    ivec2 size = textureSize(SceneDepth, 0);
-    ivec2 p = ivec2(gl_FragCoord.xy) * 2;
-    float z = 1.0;
-    for (int i = 0; i < 4; ++i)
-        z = min(z, texelFetch(SceneDepth, clamp(p + ivec2(i % 2, i / 2), ivec2(0), size - 1), 0).r);
+    // The 2 x 2 depths under the pixel surround the corner at twice its
+    // position: one gather reads them (beyond an odd size's last row or
+    // column the clamping sampler repeats the edge, as the clamped texel
+    // reads did).
+    vec2 size = vec2(textureSize(SceneDepth, 0));
+    vec4 d = textureGather(SceneDepth, (floor(gl_FragCoord.xy) * 2.0 + 1.0) / size);
+    float z = min(min(d.x, d.y), min(d.z, d.w));
     OutColour = vec4(-1.0 / (z * PassRegister[2].z + PassRegister[2].w));
 }
 #endif

@@ -147,6 +147,92 @@ TEST_F(DeferredPassTest, TheOcclusionUpsampleWeighsTheFourHalfSizeTexelsAroundEa
         }
 }
 
+// The occlusion's half-size depth keeps the nearest of the 2 x 2 scene
+// depths under each pixel; a scene of an odd size repeats its last row and
+// column. With the terms (1, -2) the pass writes 1 / (2 - z), so a depth of
+// 2 - 255 / r shows as red r: each pixel the least r of its four.
+TEST_F(DeferredPassTest, TheOcclusionDepthKeepsTheNearestOfTheTwoByTwoUnderEachPixel)
+{
+    for (const uint32_t trim : {0u, 1u})
+    {
+        SCOPED_TRACE(trim == 0 ? "even scene size" : "odd scene size");
+        gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
+        ASSERT_TRUE(rig.ok);
+        const uint32_t w = kPassWidth * 2 - trim, h = kPassHeight * 2 - trim;
+        auto red = [&](uint32_t x, uint32_t y) { return 128 + (x * 7 + y * 13) % 128; };
+        std::vector<float> depth(size_t(w) * h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                depth[size_t(y) * w + x] = 2.0f - 255.0f / float(red(x, y));
+        rig.Device().SetPixelResource(15, rig.MakeFloatTexture(w, h, 1, depth));
+        ASSERT_TRUE(rig.UseShader("ppSSAODepthDownsample"));
+        const std::array<float, 4> whole = WholeViewport();
+        rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], 0, 0, 1, 1, float(w), float(h), 1, -2});
+        rig.DrawQuadStrip();
+        const std::vector<uint8_t> out = rig.ReadTarget();
+        for (uint32_t y = 0; y < kPassHeight; ++y)
+            for (uint32_t x = 0; x < kPassWidth; ++x)
+            {
+                // Texture rows run top-down; the target's pixel rows too.
+                uint32_t least = 255;
+                for (uint32_t j = 0; j < 2; ++j)
+                    for (uint32_t i = 0; i < 2; ++i)
+                        least = std::min(least, red(std::min(x * 2 + i, w - 1), std::min(y * 2 + j, h - 1)));
+                ASSERT_NEAR(Red(out, kPassWidth, x, y), least, 1.0) << "pixel " << x << ", " << y;
+            }
+        m_rig.reset();
+    }
+}
+
+// The occlusion blur, one axis at a time: weights 1, 2, 3, 2, 1 over 9
+// (QUALITY_LOW: 1, 2, 1 over 4) of whole texels along the axis, the edge
+// texel repeated beyond the edges.
+TEST_F(DeferredPassTest, TheOcclusionBlurWeighsWholeTexelsAlongItsAxisRepeatingTheEdges)
+{
+    struct SCase
+    {
+        const char* key;
+        bool across;
+    };
+    constexpr SCase kCases[] = {
+        {"ppSSAOBlur", true}, {"ppSSAOBlur", false}, {"ppSSAOBlur//QUALITY_LOW", true}, {"ppSSAOBlur//QUALITY_LOW", false}};
+    std::vector<uint8_t> source(size_t(kPassWidth) * kPassHeight * 4, 255);
+    auto red = [&](int x, int y) {
+        x = std::clamp(x, 0, int(kPassWidth) - 1);
+        y = std::clamp(y, 0, int(kPassHeight) - 1);
+        return double(source[(size_t(y) * kPassWidth + size_t(x)) * 4]);
+    };
+    for (uint32_t y = 0; y < kPassHeight; ++y)
+        for (uint32_t x = 0; x < kPassWidth; ++x)
+            source[(size_t(y) * kPassWidth + x) * 4] = uint8_t((x * 37 + y * 91) % 256);
+    for (const SCase& c : kCases)
+    {
+        SCOPED_TRACE(std::string(c.key) + (c.across ? " across" : " down"));
+        gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
+        ASSERT_TRUE(rig.ok);
+        rig.Device().SetPixelResource(0, rig.MakeTexture(kPassWidth, kPassHeight, source));
+        ASSERT_TRUE(rig.UseShader(c.key));
+        const std::array<float, 4> whole = WholeViewport();
+        rig.SetRegisters(1, {whole[0], whole[1], whole[2], whole[3], c.across ? 1.0f / kPassWidth : 0.0f,
+                             c.across ? 0.0f : 1.0f / kPassHeight, 0, 0});
+        rig.DrawQuadStrip();
+        const std::vector<uint8_t> out = rig.ReadTarget();
+        const bool low = std::strstr(c.key, "QUALITY_LOW") != nullptr;
+        for (int y = 0; y < int(kPassHeight); ++y)
+            for (int x = 0; x < int(kPassWidth); ++x)
+            {
+                // The tap k texels along the axis; rows of the texture and
+                // of the read-back both run top-down.
+                auto tap = [&](int k) { return c.across ? red(x + k, y) : red(x, y + k); };
+                const double expected = low ? (2 * tap(0) + tap(1) + tap(-1)) / 4.0
+                                            : (3 * tap(0) + 2 * (tap(1) + tap(-1)) + tap(2) + tap(-2)) / 9.0;
+                ASSERT_NEAR(Red(out, kPassWidth, uint32_t(x), uint32_t(y)), expected, 1.0)
+                    << "pixel " << x << ", " << y;
+            }
+        m_rig.reset();
+    }
+}
+
 TEST_F(DeferredPassTest, WithPostProcessingOffToneMappingAppliesOnlyTheGamma)
 {
     gl_test::CShaderRig& rig = Rig(kPassWidth, kPassHeight);
