@@ -15,8 +15,25 @@
 // Run pinned: taskset -c 8-11 build/bench/bench_render_scene
 //   --benchmark_filter=Anisotropy
 //
-// Figures: see LevelPassesBench.cpp's header (the default-quality frame's
-// anisotropy).
+// Figures (cores 8-11, load average 4-7, F = 1.77-1.89 ms in these runs:
+// this process's own F, its quad a single-level 1024 x 768 copy), F a quad,
+// and the largest channel difference from trilinear:
+//
+//   footprint (texels a pixel)     trilinear   anisotropic x8   differs by
+//   magnified (0.25 x 0.25)        1.02-1.05   2.42-2.58        27
+//   facing (1 x 1)                 1.06-1.16   3.45-3.90        149
+//   grazing (1 x 8)                1.03-1.04   11.5-12.7        159
+//   the same, level 0 alone:
+//   magnified                      0.72        2.35             27
+//   facing                         0.68        3.24             149
+//   grazing                        0.71        10.0             146
+//
+// llvmpipe's anisotropic lookup costs about 2.5 trilinear ones where the
+// footprint is round (magnified or not) and grows with the footprint's
+// anisotropy to about 11 at 1 x 8; and its picture differs from the
+// trilinear one at every footprint, with mips or without: a sampler may
+// drop anisotropy only where every filter returns the same colour (one
+// texel). What this costs the level's frame: LevelPassesBench.cpp.
 #include "bench/render_scene/FullScreenQuad.h"
 
 #include "shaders/ShaderPictureFixture.h"

@@ -315,6 +315,106 @@
 //     polygon offset per cascade) would keep the picture; it needs the
 //     rasterizer presets to carry per-cascade biases the renderer does not
 //     have today.
+//
+// The default-quality frame again (old = main at 8d4dd20b, new = with the
+// cut below; cores 8-11, LP_NUM_THREADS=4, load average 4-8 from other
+// work; a glFinish before and after each marked pass and bucket, the
+// measuring build of the table above; ms of wall a level frame, three runs
+// by turns, medians; F = 1.22-1.40 ms in this stretch, 1.30 below):
+//   - the occlusion blur's taps all fall on texel centres (a target of the
+//     source's size, a whole-texel step), where a filtered lookup gives the
+//     texel back: the blur now point-samples, which llvmpipe does at a
+//     fraction of the filtered cost (the occlusion's three half-size draws
+//     3.28-3.63 -> 2.38-2.47 ms, three runs by turns with a glFinish per
+//     draw); a texel fetch instead saved half as much (2.83-2.96), and
+//     fetching the occlusion pass's own twelve point-sampled taps cost more
+//     (3.50-3.90): llvmpipe's fetch is not cheaper than its point lookup,
+//     only than its filtered one;
+//   - the half-size depth's four clamped texel reads are one gather at the
+//     corner they share (0.73-0.81 -> 0.50-0.61 ms a draw).
+//
+//   default quality, pass                   old             new
+//   compose (opaque meshes, water, weapon)   16.5 (12.7 F)   16.9 (13.0 F)
+//     its opaque bucket                      13.1 (10.0 F)   13.3 (10.2 F)
+//     the weapon's                            2.1  (1.6 F)    2.1  (1.6 F)
+//   G-buffer                                 14.9 (11.4 F)   15.3 (11.7 F)
+//     its opaque bucket                      11.9  (9.2 F)   12.0  (9.3 F)
+//   deferred lighting                         9.0  (7.0 F)   10.0  (7.7 F)
+//     the sun's three cascades                2.9  (2.2 F)    3.3  (2.6 F)
+//     the spot light's shadow map             0.9  (0.7 F)    1.1  (0.8 F)
+//   ambient occlusion                         6.2  (4.8 F)    5.4  (4.1 F)
+//   post-processing                           6.3  (4.8 F)    6.9  (5.3 F)
+//     lens flares                             1.1  (0.9 F)    1.3  (1.0 F)
+//   translucents                              1.3  (1.0 F)    1.4  (1.1 F)
+//   mirror, HUD, occlusion queries, present   3.4  (2.6 F)    3.8  (2.9 F)
+//   the frame                                58.5 (45 F)     61.2 (47 F)
+// (the three runs of each: frame old 55.7 58.5 66.0, new 57.6 61.2 67.0;
+// ambient occlusion old 5.85 6.21 7.06, new 4.98 5.35 5.82. Every pass but
+// the occlusion read 3-10% higher in the new runs, which followed the old
+// ones by a minute each while the other helpers' load rose: the frame's
+// spread between runs of one program, 10 ms, is larger than the cut.)
+// "corv -benchmark" at default quality, six rounds by turns: old 18.75,
+// 22.55, 19.76, 16.36, 24.59, 17.26 (median 19.3), new 18.43, 20.22,
+// 15.56, 17.29, 26.24, 25.38 (median 19.3) frames a second: noise.
+// Pictures: start-view screenshots at frame 200 (CORV_FIXED_FRAME=0.02)
+// old and new differ only in the lamp's corner (356 pixels, x 625-1023,
+// y 311-476), where two runs of the old program differ as much (339).
+//
+// Looked at, measured, not cut (the picture would change or nothing was
+// saved):
+//   - anisotropic filtering: AnisotropyBench.cpp measures llvmpipe's cost
+//     a lookup. With r_anisotropy 3 (8 probes at most) a full-screen quad
+//     of a mipmapped 256^2 texture costs 2.4-2.6 F magnified, 3.5-3.9 F
+//     at one texel a pixel and 11.5-12.7 F at 1 x 8 texels a pixel,
+//     against 1.0-1.2 F trilinear whatever the footprint: a constant 2.5x
+//     and a part growing with the footprint's anisotropy. The picture differs
+//     from trilinear by up to 27 (of 255) even magnified, 149 facing, with
+//     or without mips, so no footprint and no single-level texture may be
+//     filtered without it. The level's opaque materials that still filter
+//     anisotropically all have real mip chains of noise (tiles, plaster
+//     and their normal maps, the sky, the grass, the weapon's sleeve and
+//     gunmetal); the only one-colour texture they bind, the 1 x 1 default,
+//     was already filtered without it. The G-buffer reads only the normal
+//     map (its diffuse read feeds nothing without an alpha test and is
+//     compiled out) and the compose the diffuse: no texture is read twice.
+//     r_anisotropy 0 on the old program, one run: the G-buffer's opaque
+//     bucket 9.7-13.0 -> 2.4 ms, the compose's 11.0-15.0 -> 5.9 ms, about
+//     14 ms (11 F) of the frame: the figure of filtering the player asked
+//     for;
+//   - the shadow casters' depth write (their biases): declared
+//     layout(depth_greater) (the biases only push away from the light),
+//     llvmpipe (Mesa 22.3) still tests depth after the shader: cascades
+//     2.7-3.8 ms with and 2.8-3.3 without the declaration, three runs by
+//     turns. Without the write at all (the ceiling of moving the biases to
+//     rasterizer state) 3.2-3.9 -> 2.9-3.4 ms, about 0.5 F. Not done here:
+//     the constant bias would move to the vertex stage (a clip-space z
+//     offset, exact for the orthographic cascades and the perspective
+//     spots alike) and the slope bias to a polygon offset of the casters'
+//     rasterizer state, whose factor differs per cascade and per light and
+//     follows six console variables; the renderer has no biased twins of
+//     its rasterizer presets yet;
+//   - the sun's full-screen pass (4.3-5.3 ms, 3.5 F): without the shadow
+//     read 2.2-2.6 ms; without the ambient cube or the specular term no
+//     change; its nine shadow compares as four gathers, or as texel
+//     fetches: no saving (fetches with their size query cost more, 6.0-6.9
+//     ms). The cascade loop leaves at the first cascade that holds the
+//     pixel, and whole 4 x 4 blocks do, so only the chosen cascade is
+//     read; the sky is kept out by the stencil;
+//   - the lighting's and the tone map's own reads by point lookups instead
+//     of texel fetches: no change (sun 4.3-5.3 vs 4.4-4.6, tone map
+//     2.4-2.9 vs 2.3-2.6);
+//   - ambient occlusion: the Part's resolutions (half-size occlusion and
+//     blurs, full-size upsample over the stencil) are what is drawn; the
+//     twelve taps and the blur's five are our shaders' choice of picture;
+//   - post-processing: the glow source's four filtered taps average 2 x 2
+//     texels each (filtering needed); the glow blurs' offsets are fractions
+//     of texels; the passes drawn are the ones the tone map reads.
+//
+// The default frame at 15 F: not met, 45-47 F. What stands between:
+// anisotropic filtering, 11 F of it, the cost of the picture the player
+// chose; the G-buffer's and compose's own shading without it (about 2 F
+// and 5 F); the sun (3.5 F); ambient occlusion (4 F); the tone map and
+// glow (about 4 F); the shadow maps (3 F, of which the depth write 0.5 F).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 
