@@ -319,7 +319,7 @@
 // The default-quality frame again (old = main at 8d4dd20b, new = with the
 // cut below; cores 8-11, LP_NUM_THREADS=4, load average 4-8 from other
 // work; a glFinish before and after each marked pass and bucket, the
-// measuring build of the table above; ms of wall a level frame, three runs
+// measuring build of the table above; ms of wall a level frame, six runs
 // by turns, medians; F = 1.22-1.40 ms in this stretch, 1.30 below):
 //   - the occlusion blur's taps all fall on texel centres (a target of the
 //     source's size, a whole-texel step), where a filtered lookup gives the
@@ -334,25 +334,25 @@
 //     corner they share (0.73-0.81 -> 0.50-0.61 ms a draw).
 //
 //   default quality, pass                   old             new
-//   compose (opaque meshes, water, weapon)   16.5 (12.7 F)   16.9 (13.0 F)
-//     its opaque bucket                      13.1 (10.0 F)   13.3 (10.2 F)
-//     the weapon's                            2.1  (1.6 F)    2.1  (1.6 F)
-//   G-buffer                                 14.9 (11.4 F)   15.3 (11.7 F)
-//     its opaque bucket                      11.9  (9.2 F)   12.0  (9.3 F)
-//   deferred lighting                         9.0  (7.0 F)   10.0  (7.7 F)
-//     the sun's three cascades                2.9  (2.2 F)    3.3  (2.6 F)
-//     the spot light's shadow map             0.9  (0.7 F)    1.1  (0.8 F)
-//   ambient occlusion                         6.2  (4.8 F)    5.4  (4.1 F)
-//   post-processing                           6.3  (4.8 F)    6.9  (5.3 F)
-//     lens flares                             1.1  (0.9 F)    1.3  (1.0 F)
-//   translucents                              1.3  (1.0 F)    1.4  (1.1 F)
-//   mirror, HUD, occlusion queries, present   3.4  (2.6 F)    3.8  (2.9 F)
-//   the frame                                58.5 (45 F)     61.2 (47 F)
-// (the three runs of each: frame old 55.7 58.5 66.0, new 57.6 61.2 67.0;
-// ambient occlusion old 5.85 6.21 7.06, new 4.98 5.35 5.82. Every pass but
-// the occlusion read 3-10% higher in the new runs, which followed the old
-// ones by a minute each while the other helpers' load rose: the frame's
-// spread between runs of one program, 10 ms, is larger than the cut.)
+//   compose (opaque meshes, water, weapon)   18.2 (14.0 F)   18.0 (13.9 F)
+//     its opaque bucket                      14.4 (11.0 F)   14.2 (10.9 F)
+//     the weapon's                            2.3  (1.7 F)    2.2  (1.7 F)
+//   G-buffer                                 16.1 (12.4 F)   16.1 (12.4 F)
+//     its opaque bucket                      12.9  (9.9 F)   12.8  (9.8 F)
+//   deferred lighting                        10.0  (7.7 F)   10.4  (8.0 F)
+//     the sun's three cascades                3.2  (2.5 F)    3.4  (2.6 F)
+//     the spot light's shadow map             1.0  (0.8 F)    1.1  (0.8 F)
+//   ambient occlusion                         6.9  (5.3 F)    5.6  (4.3 F)
+//   post-processing                           6.9  (5.3 F)    7.2  (5.5 F)
+//     lens flares                             1.3  (1.0 F)    1.3  (1.0 F)
+//   translucents                              1.4  (1.1 F)    1.5  (1.1 F)
+//   mirror, HUD, occlusion queries, present   3.5  (2.7 F)    3.9  (3.0 F)
+//   the frame                                64.0 (49 F)     64.1 (49 F)
+// (the six runs of each: frame old 55.7 58.5 66.0 67.9 61.9 72.2, new 57.6
+// 61.2 67.0 70.9 67.3 58.0; ambient occlusion old 5.85 6.21 7.06 7.40 6.71
+// 7.98, new 4.98 5.35 5.82 6.35 6.00 5.00: 1.3 ms, 1.0 F. The frame's
+// spread between runs of one program, 15 ms under the other helpers'
+// changing load, is far larger than the cut.)
 // "corv -benchmark" at default quality, six rounds by turns: old 18.75,
 // 22.55, 19.76, 16.36, 24.59, 17.26 (median 19.3), new 18.43, 20.22,
 // 15.56, 17.29, 26.24, 25.38 (median 19.3) frames a second: noise.
@@ -377,10 +377,12 @@
 //     was already filtered without it. The G-buffer reads only the normal
 //     map (its diffuse read feeds nothing without an alpha test and is
 //     compiled out) and the compose the diffuse: no texture is read twice.
-//     r_anisotropy 0 on the old program, one run: the G-buffer's opaque
-//     bucket 9.7-13.0 -> 2.4 ms, the compose's 11.0-15.0 -> 5.9 ms, about
-//     14 ms (11 F) of the frame: the figure of filtering the player asked
-//     for;
+//     r_anisotropy 0 on the new program, two runs by turns with two at
+//     the default (F = 1.40 then): the frame 71.9, 78.6 -> 48.3, 48.9 ms;
+//     the G-buffer 19.1 -> 6.1 (its opaque bucket 15.3 -> 2.5), the
+//     compose 21.7 -> 9.1 (opaque 17.2 -> 5.8, weapon 2.7 -> 1.6): about
+//     26 ms (19 F) of the frame, the figure of the filtering the player
+//     asked for;
 //   - the shadow casters' depth write (their biases): declared
 //     layout(depth_greater) (the biases only push away from the light),
 //     llvmpipe (Mesa 22.3) still tests depth after the shader: cascades
@@ -410,11 +412,12 @@
 //     texels each (filtering needed); the glow blurs' offsets are fractions
 //     of texels; the passes drawn are the ones the tone map reads.
 //
-// The default frame at 15 F: not met, 45-47 F. What stands between:
-// anisotropic filtering, 11 F of it, the cost of the picture the player
-// chose; the G-buffer's and compose's own shading without it (about 2 F
-// and 5 F); the sun (3.5 F); ambient occlusion (4 F); the tone map and
-// glow (about 4 F); the shadow maps (3 F, of which the depth write 0.5 F).
+// The default frame at 15 F: not met, 49 F (37 F with r_anisotropy 0).
+// What stands between: anisotropic filtering, 11-19 F of it (more as the
+// machine is busier), the cost of the picture the player chose; the
+// G-buffer's and compose's own shading without it (about 2 F and 5 F);
+// the sun (3.5 F); ambient occlusion (4.3 F); the tone map and glow
+// (about 4 F); the shadow maps (3.4 F, of which the depth write 0.5 F).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 
