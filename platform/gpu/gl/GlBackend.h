@@ -93,6 +93,9 @@ public:
     uint32_t GetPresentedWidth() const { return m_presentedWidth; }
     uint32_t GetPresentedHeight() const { return m_presentedHeight; }
     uint32_t GetLastSyncInterval() const { return m_syncInterval; }
+    // Copies of the back buffer's whole image between its texture and the
+    // window (a present's blit among them).
+    uint64_t GetBackBufferCopies() const { return m_backBufferCopies; }
     uint32_t GetMaximumFrameLatency() const { return m_frameLatency; }
     // Objects whose creation waits for the context's thread.
     size_t GetPendingCount() const { return m_pending.size(); }
@@ -374,6 +377,8 @@ private:
     SGlTexture* m_windowBackBuffer = nullptr;   // the swap chain's; the one whose image may be in the window
     SGlTexture* m_drawnBackBuffer = nullptr;    // a back buffer among the bound targets
     bool m_drawsInWindow = false;               // the bound framebuffer is the window's (lower-left clip origin)
+    bool m_drawnWithOthers = false;             // the bound back buffer has a depth target or others beside it
+    uint64_t m_backBufferCopies = 0;
     bool m_windowShows = false;                 // the window is shown and its framebuffer 8-bit RGBA
     uint32_t m_windowWidth = 0;                 // its drawable when last looked at
     uint32_t m_windowHeight = 0;

@@ -296,8 +296,10 @@ void CGlBackend::ApplyFramebuffer()
     }
     // The swap chain's back buffer bound alone is drawn in the window.
     const SGlView* first = m_bound.colourCount != 0 ? m_bound.colour[0] : nullptr;
-    const bool inWindow = first != nullptr && colours == 1 && m_bound.depth == nullptr && first->mip == 0 &&
-                          m_drawnBackBuffer == first->texture && ShowsInWindow(*first->texture);
+    const bool alone = first != nullptr && colours == 1 && m_bound.depth == nullptr && first->mip == 0 &&
+                       m_drawnBackBuffer == first->texture;
+    m_drawnWithOthers = m_drawnBackBuffer != nullptr && !alone;
+    const bool inWindow = alone && !m_drawnBackBuffer->keptInTexture && ShowsInWindow(*m_drawnBackBuffer);
     SetWindowOrigin(inWindow);
     if (inWindow)
         m_dirty |= DIRTY_VIEWPORT | DIRTY_SCISSOR;   // flipped by this back buffer's height
@@ -370,6 +372,11 @@ bool CGlBackend::ApplyDrawState(const char* operation)
     }
     if (m_drawnBackBuffer != nullptr)
     {
+        if (m_drawnWithOthers)
+        {
+            m_drawnBackBuffer->drawnWithOthers = true;
+            m_drawnBackBuffer->keptInTexture = true;
+        }
         // The draw adds to the image where it is drawn.
         PlaceImage(*m_drawnBackBuffer, m_drawsInWindow);
         ImageWritten(*m_drawnBackBuffer, m_drawsInWindow);

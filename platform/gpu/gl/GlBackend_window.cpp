@@ -96,6 +96,7 @@ void CGlBackend::PlaceImage(SGlTexture& backBuffer, bool inWindow)
     RestoreMasks();
     backBuffer.inWindow = true;
     backBuffer.inTexture = true;
+    ++m_backBufferCopies;
 }
 
 bool CGlBackend::CopyIntoWindow(SGlTexture& to, uint32_t x, uint32_t y, const SGlTexture& from,
@@ -161,7 +162,12 @@ Result CGlBackend::Present(const STextureRef& backBuffer, uint32_t syncInterval)
         m_gl.BlitNamedFramebuffer(m_presentFramebuffer, 0, 0, 0, GLint(texture.desc.width),
                                   GLint(texture.desc.height), 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         RestoreMasks();
+        ++m_backBufferCopies;
     }
+    // The next frame starts where this one ended up drawing.
+    texture.keptInTexture = texture.drawnWithOthers;
+    texture.drawnWithOthers = false;
+    m_dirty |= DIRTY_FRAMEBUFFER;
     if (m_keepPresented && width > 0 && height > 0)
     {
         m_presentedWidth = uint32_t(width);

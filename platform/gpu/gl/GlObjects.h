@@ -46,6 +46,11 @@ struct SGlTexture : SGlObject
     bool inTexture = true;
     bool clearPending = false;
     float clearColour[4] = {};
+    // A frame that draws it with a depth target or beside other targets
+    // draws it in the texture from then on, and the next frame starts
+    // there: going back to the window would cost a copy each way.
+    bool drawnWithOthers = false;   // this frame
+    bool keptInTexture = false;
     // Tight top-down bytes per subresource: the initial image until
     // realised, then what a map hands out.
     std::vector<std::vector<uint8_t>> images;

@@ -258,6 +258,52 @@ TEST_F(GlWindowBackBufferTest, EachDrawingShowsAndReadsBackAsInATexture)
     gpu.device.Release(scissored);
 }
 
+// A frame drawn in the window copies nothing. One that also draws the back
+// buffer with a depth target copies its image to the texture for that, and
+// the frames after it start there (one copy, the present's) until a frame
+// draws it alone throughout.
+TEST_F(GlWindowBackBufferTest, AFrameDrawnWithADepthTargetMakesTheNextStartInTheTexture)
+{
+    gpu::TextureHandle depthTexture =
+        MakeTexture(gpu.device, kWidth, kHeight, Format::R24G8_TYPELESS, gpu::BIND_DEPTH_STENCIL);
+    gpu::DepthStencilViewDesc depthDesc;
+    depthDesc.format = Format::D24_UNORM_S8_UINT;
+    gpu::DepthStencilViewHandle depth = gpu.device.CreateDepthStencilView(depthTexture, &depthDesc);
+    // The picture of a tone map, a 3D overlay with depth and a HUD.
+    auto withDepth = [&](const STarget& target) {
+        pipeline->DrawQuad(1, 0, 0, 1);
+        BindTarget(gpu.device, target, depth);
+        gpu.device.ClearDepthStencilView(depth, gpu::CLEAR_DEPTH, 1.0f, 0);
+        gpu.device.RSSetViewports({0, 0, float(kWidth) / 2, float(kHeight), 0, 1});
+        pipeline->DrawQuad(0, 1, 0, 1);
+        BindTarget(gpu.device, target);
+        gpu.device.RSSetViewports({0, 0, float(kWidth), float(kHeight) / 2, 0, 1});
+        pipeline->DrawQuad(0, 0, 1, 1);
+    };
+    auto alone = [&](const STarget&) { pipeline->DrawQuad(1, 1, 0, 1); };
+    struct SFrame
+    {
+        bool depth;
+        uint64_t copies;
+    };
+    const SFrame frames[] = {{false, 0}, {true, 2}, {true, 1}, {true, 1}, {false, 1}, {false, 0}};
+    int index = 0;
+    for (const SFrame& frame : frames)
+    {
+        SCOPED_TRACE(index++);
+        const std::function<void(const STarget&)> draw = frame.depth ? std::function(withDepth) : alone;
+        DrawInto(reference, draw);
+        const std::vector<uint8_t> expected = ReadBack(gpu.device, reference.texture);
+        const uint64_t before = gpu.backend.GetBackBufferCopies();
+        DrawInto(back, draw);
+        const std::vector<uint8_t> shown = Presented();
+        EXPECT_EQ(gpu.backend.GetBackBufferCopies() - before, frame.copies);
+        EXPECT_TRUE(shown == expected) << "first difference: " << FirstDifference(shown, expected);
+    }
+    gpu.device.Release(depth);
+    gpu.device.Release(depthTexture);
+}
+
 // The back buffer as a shader's texture: what a program reads from it is
 // what was drawn, top row first, and drawing into it goes on afterwards.
 TEST_F(GlWindowBackBufferTest, AProgramReadsTheBackBufferAsDrawn)
