@@ -339,6 +339,13 @@
 //   processor ms a frame, 800- minus 200-frame runs, limiter at 120):
 //     old 12.45 17.33 14.28 12.50 12.97 (median 13.0)
 //     new 10.27 10.42 10.95  8.92  9.38 (median 10.3)
+//   three more rounds with the final build (a frame that draws the back
+//   buffer with a depth target keeps it in its texture: no such draw in
+//   these frames), a busier stretch (F = 1.21-1.69 ms, median 1.29):
+//     every pass off old 7.47 6.93 8.24 (median 7.47 = 5.8 F)
+//                    new 6.61 6.19 5.98 (median 6.19 = 4.8 F)
+//     idle menu      old 18.40 17.05 13.97 (median 17.1)
+//                    new 12.28 11.57 13.17 (median 12.3)
 // Screenshots at frame 200 (CORV_FIXED_FRAME=0.02): the menu with its
 // dialog is byte for byte the same; the level's start view with its HUD and
 // with every pass off are the same outside the lamp's corner, where two
