@@ -66,11 +66,17 @@ protected:
         back.height = kHeight;
         reference = MakeTarget(gpu.device, kWidth, kHeight);
         scratch = MakeTarget(gpu.device, kWidth, kHeight);
+        depthTexture = MakeTexture(gpu.device, kWidth, kHeight, Format::R24G8_TYPELESS, gpu::BIND_DEPTH_STENCIL);
+        gpu::DepthStencilViewDesc depthDesc;
+        depthDesc.format = Format::D24_UNORM_S8_UINT;
+        depth = gpu.device.CreateDepthStencilView(depthTexture, &depthDesc);
         pipeline = std::make_unique<SColourPipeline>(gpu.device);
     }
     void TearDown() override
     {
         pipeline.reset();
+        gpu.device.ReleaseAndClear(depth);
+        gpu.device.ReleaseAndClear(depthTexture);
         ReleaseTarget(gpu.device, scratch);
         ReleaseTarget(gpu.device, reference);
         ReleaseTarget(gpu.device, back);
@@ -122,6 +128,8 @@ protected:
     STarget back;
     STarget reference;
     STarget scratch;
+    gpu::TextureHandle depthTexture;
+    gpu::DepthStencilViewHandle depth;
     std::unique_ptr<SColourPipeline> pipeline;
 };
 
@@ -142,11 +150,6 @@ TEST_F(GlWindowBackBufferTest, EachDrawingShowsAndReadsBackAsInATexture)
                                       0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
     gpu::TextureHandle greenTexture =
         MakeTexture(gpu.device, 4, 4, Format::R8G8B8A8_UNORM, gpu::BIND_SHADER_RESOURCE, green, sizeof(green));
-    gpu::TextureHandle depthTexture =
-        MakeTexture(gpu.device, kWidth, kHeight, Format::R24G8_TYPELESS, gpu::BIND_DEPTH_STENCIL);
-    gpu::DepthStencilViewDesc depthDesc;
-    depthDesc.format = Format::D24_UNORM_S8_UINT;
-    gpu::DepthStencilViewHandle depth = gpu.device.CreateDepthStencilView(depthTexture, &depthDesc);
 
     struct SCase
     {
@@ -249,8 +252,6 @@ TEST_F(GlWindowBackBufferTest, EachDrawingShowsAndReadsBackAsInATexture)
         const std::vector<uint8_t> shownAfterCopy = Presented();
         EXPECT_TRUE(shownAfterCopy == expected) << "first difference: " << FirstDifference(shownAfterCopy, expected);
     }
-    gpu.device.Release(depth);
-    gpu.device.Release(depthTexture);
     gpu.device.Release(greenTexture);
     gpu.device.Release(derivative);
     gpu.device.Release(fragCoord);
@@ -264,11 +265,6 @@ TEST_F(GlWindowBackBufferTest, EachDrawingShowsAndReadsBackAsInATexture)
 // draws it alone throughout.
 TEST_F(GlWindowBackBufferTest, AFrameDrawnWithADepthTargetMakesTheNextStartInTheTexture)
 {
-    gpu::TextureHandle depthTexture =
-        MakeTexture(gpu.device, kWidth, kHeight, Format::R24G8_TYPELESS, gpu::BIND_DEPTH_STENCIL);
-    gpu::DepthStencilViewDesc depthDesc;
-    depthDesc.format = Format::D24_UNORM_S8_UINT;
-    gpu::DepthStencilViewHandle depth = gpu.device.CreateDepthStencilView(depthTexture, &depthDesc);
     // The picture of a tone map, a 3D overlay with depth and a HUD.
     auto withDepth = [&](const STarget& target) {
         pipeline->DrawQuad(1, 0, 0, 1);
@@ -300,8 +296,6 @@ TEST_F(GlWindowBackBufferTest, AFrameDrawnWithADepthTargetMakesTheNextStartInThe
         EXPECT_EQ(gpu.backend.GetBackBufferCopies() - before, frame.copies);
         EXPECT_TRUE(shown == expected) << "first difference: " << FirstDifference(shown, expected);
     }
-    gpu.device.Release(depth);
-    gpu.device.Release(depthTexture);
 }
 
 // The back buffer as a shader's texture: what a program reads from it is
