@@ -1,5 +1,7 @@
 #include "render/frame/FrameView.h"
 
+#include <cstring>
+
 namespace
 {
 void FillView(SCameraSet& set, uint32_t view, const Matrix44& viewProjection, const Matrix44& projection)
@@ -57,4 +59,27 @@ void BuildCameraSets(const SRenderCameraBlock& camera, uint32_t outputWidth, uin
     }
     FillCamera(sets[CAMERA_SCREEN], camera.camera);
     FillCamera(sets[CAMERA_MIRROR], camera.mirrorCamera);
+}
+
+bool CCameraSetMemo::Build(const SRenderCameraBlock& camera, uint32_t outputWidth, uint32_t outputHeight,
+                           float decalBias, float weaponDecalBias, SCameraSet sets[kCameraSetCount])
+{
+    static_assert(sizeof(SInputs) == sizeof(Matrix44) * 16 + 4 * sizeof(uint32_t), "SInputs has padding");
+    SInputs inputs;
+    std::memcpy(inputs.projection, camera.projection, sizeof inputs.projection);
+    std::memcpy(inputs.viewProjection, camera.viewProjection, sizeof inputs.viewProjection);
+    inputs.camera = camera.camera;
+    inputs.mirrorCamera = camera.mirrorCamera;
+    inputs.mirrorProjection = camera.mirrorProjection;
+    inputs.mirrorViewProjection = camera.mirrorViewProjection;
+    inputs.outputWidth = outputWidth;
+    inputs.outputHeight = outputHeight;
+    inputs.decalBias = decalBias;
+    inputs.weaponDecalBias = weaponDecalBias;
+    if (m_valid && std::memcmp(&inputs, &m_last, sizeof inputs) == 0)
+        return false;
+    BuildCameraSets(camera, outputWidth, outputHeight, decalBias, weaponDecalBias, sets);
+    m_last = inputs;
+    m_valid = true;
+    return true;
 }
