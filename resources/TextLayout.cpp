@@ -1,6 +1,7 @@
 #include "resources/TextLayout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cmath>
 
@@ -323,26 +324,32 @@ uint32_t CTextLayout::PlaceLine(const STextShape& shape, const STextLine& line, 
     const bool outline = (line.flags & kFlagOutline) != 0;
     // Without attributes every quad takes the line's colour and no picture
     // is drawn: the glyph vertices follow from the shape and these alone.
-    STextShape::SPlacement* placement = line.attributes == nullptr ? &shape.placed : nullptr;
-    if (placement != nullptr)
+    STextShape::SPlacement* placement = nullptr;
+    if (line.attributes == nullptr)
     {
-        if (placement->valid && placement->origin.x == pos.x && placement->origin.y == pos.y &&
-            placement->colour == colour && placement->verticalOffset == K &&
-            placement->pages.size() == shape.pages.size())
+        for (uint8_t kept = 0; kept < std::size(shape.placed); ++kept)
         {
-            for (uint32_t page = 0; page < placement->pages.size(); ++page)
+            const STextShape::SPlacement& p = shape.placed[kept];
+            if (!(p.valid && p.origin.x == pos.x && p.origin.y == pos.y && p.colour == colour &&
+                  p.verticalOffset == K && p.pages.size() == shape.pages.size()))
+                continue;
+            shape.lastPlaced = kept;
+            for (uint32_t page = 0; page < p.pages.size(); ++page)
             {
-                if (placement->pages[page].empty())
+                if (p.pages[page].empty())
                     continue;
                 STextBatch batch;
                 batch.page = page;
                 batch.stateCode = stateCode;
                 batch.outline = outline;
-                batch.vertices = placement->pages[page];
+                batch.vertices = p.pages[page];
                 out.push_back(std::move(batch));
             }
             return static_cast<uint32_t>(out.size() - before);
         }
+        static_assert(sizeof(STextShape::placed) == 2 * sizeof(STextShape::SPlacement), "the other of two is replaced");
+        shape.lastPlaced = uint8_t(1 - shape.lastPlaced);
+        placement = &shape.placed[shape.lastPlaced];
         placement->valid = false;
         placement->pages.resize(shape.pages.size());
     }

@@ -316,6 +316,13 @@ TEST_F(CTextFixture, KeptShapesPlaceLikeAFreshLayout)
             // placement gives the same vertices.
             EXPECT_EQ(draw(cases[i], &shapes), fresh) << "case " << i << " pass " << pass << " again";
         }
+    // One shape placed at two and at three places in turn (a caption and
+    // its shadow; more than the shape keeps).
+    for (const size_t turns : {size_t(2), size_t(3)})
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < turns; ++i)
+                EXPECT_EQ(draw(cases[i], &shapes), draw(cases[i], nullptr))
+                    << "case " << i << " of " << turns << " in turn, round " << round;
     EXPECT_GT(shapes.GetCount(), 0u);
     shapes.Clear();
     EXPECT_EQ(shapes.GetCount(), 0u);
