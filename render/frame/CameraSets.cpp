@@ -64,22 +64,21 @@ void BuildCameraSets(const SRenderCameraBlock& camera, uint32_t outputWidth, uin
 bool CCameraSetMemo::Build(const SRenderCameraBlock& camera, uint32_t outputWidth, uint32_t outputHeight,
                            float decalBias, float weaponDecalBias, SCameraSet sets[kCameraSetCount])
 {
-    static_assert(sizeof(SInputs) == sizeof(Matrix44) * 16 + 4 * sizeof(uint32_t), "SInputs has padding");
-    SInputs inputs;
-    std::memcpy(inputs.projection, camera.projection, sizeof inputs.projection);
-    std::memcpy(inputs.viewProjection, camera.viewProjection, sizeof inputs.viewProjection);
-    inputs.camera = camera.camera;
-    inputs.mirrorCamera = camera.mirrorCamera;
-    inputs.mirrorProjection = camera.mirrorProjection;
-    inputs.mirrorViewProjection = camera.mirrorViewProjection;
-    inputs.outputWidth = outputWidth;
-    inputs.outputHeight = outputHeight;
-    inputs.decalBias = decalBias;
-    inputs.weaponDecalBias = weaponDecalBias;
-    if (m_valid && std::memcmp(&inputs, &m_last, sizeof inputs) == 0)
+    // Bit for bit: a value that compares unequal to itself (NaN) still
+    // matches its own bits, and -0 does not match 0.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (m_valid && same(camera.projection, m_camera.projection) &&
+        same(camera.viewProjection, m_camera.viewProjection) && same(camera.camera, m_camera.camera) &&
+        same(camera.mirrorCamera, m_camera.mirrorCamera) && same(camera.mirrorProjection, m_camera.mirrorProjection) &&
+        same(camera.mirrorViewProjection, m_camera.mirrorViewProjection) && outputWidth == m_outputWidth &&
+        outputHeight == m_outputHeight && same(decalBias, m_decalBias) && same(weaponDecalBias, m_weaponDecalBias))
         return false;
     BuildCameraSets(camera, outputWidth, outputHeight, decalBias, weaponDecalBias, sets);
-    m_last = inputs;
+    m_camera = camera;
+    m_outputWidth = outputWidth;
+    m_outputHeight = outputHeight;
+    m_decalBias = decalBias;
+    m_weaponDecalBias = weaponDecalBias;
     m_valid = true;
     return true;
 }

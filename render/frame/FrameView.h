@@ -58,7 +58,7 @@ void BuildCameraSets(const SRenderCameraBlock& camera, uint32_t outputWidth, uin
 
 // The sets last built and what they were built from: a frame whose camera
 // block, output size and biases are those of the last keeps its sets (a
-// still camera, every menu frame) instead of inverting 32 matrices again.
+// still camera, every menu frame) instead of inverting them all again.
 class CCameraSetMemo
 {
 public:
@@ -70,22 +70,13 @@ public:
     void Forget() { m_valid = false; }
 
 private:
-    // Every field BuildCameraSets reads, compared bit for bit (no padding:
-    // floats and 32-bit integers only).
-    struct SInputs
-    {
-        Matrix44 projection[2][3];
-        Matrix44 viewProjection[2][3];
-        Matrix44 camera;
-        Matrix44 mirrorCamera;
-        Matrix44 mirrorProjection;
-        Matrix44 mirrorViewProjection;
-        uint32_t outputWidth = 0;
-        uint32_t outputHeight = 0;
-        float decalBias = 0.0f;
-        float weaponDecalBias = 0.0f;
-    };
-    SInputs m_last;
+    // The block last built from: only its matrices are compared (the sets
+    // read nothing else of it).
+    SRenderCameraBlock m_camera;
+    uint32_t m_outputWidth = 0;
+    uint32_t m_outputHeight = 0;
+    float m_decalBias = 0.0f;
+    float m_weaponDecalBias = 0.0f;
     bool m_valid = false;
 };
 
