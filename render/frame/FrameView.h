@@ -77,6 +77,14 @@ struct SFrameView
     // its buckets): the shaders get its blend whether or not the pass drew,
     // as it is skipped only when no surface composed reads the reflection.
     bool mirrorOn = false;
+    // The stencil bits that records drawn since the frame cleared the views'
+    // depth targets may have set (any target: more bits only skip less).
+    // While stencilKnown holds, records are drawn into a view's depth target
+    // (the G-buffer and compose passes) and one whose stencil test passes
+    // nowhere under these bits is left out: the water's compose tests the
+    // mark its masks leave, and with them not drawn it would shade nothing.
+    uint8_t stencilMarks = 0;
+    bool stencilKnown = false;
 };
 
 constexpr uint32_t kViewRegisterCount = 38;

@@ -108,6 +108,7 @@ void CRenderer::RenderFrame(uint32_t flags)
         SetViewport(rw, rh);
         Clear(kClearColour | kClearDepth | kClearStencil, 0.0f, 0.0f, 0.0f, 1.0f);
     }
+    m_view.stencilMarks = 0;
     if (sceneShown)
     {
         // One reflection serves both eyes: the mirror's camera is the mono

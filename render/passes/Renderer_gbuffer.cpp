@@ -24,6 +24,9 @@ constexpr uint32_t kMirrorSlot = 14;
 void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
 {
     CRenderMarker marker(m_device, "G-buffer");
+    // The view's depth target, whose stencil the frame cleared, is bound
+    // for every draw of the pass.
+    m_view.stencilKnown = true;
     auto draw = [this, view](uint32_t bucket) { DrawRenderList(bucket, 0, m_buckets[bucket].Count(), view, -1); };
     const bool decals = r_draw_decals.GetInt() != 0;
     BindTargets(TARGET_NORMALS, TARGET_NONE, TARGET_DEPTH + view, false);
@@ -73,6 +76,7 @@ void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
     }
     // Lighting and ambient occlusion read this frame's depth: refresh the
     // sampled copy where the device keeps one.
+    m_view.stencilKnown = false;
     m_device.UpdateTargetCopy(m_targets[TARGET_DEPTH + view]);
 }
 
@@ -144,6 +148,7 @@ void CRenderer::RemapWeaponStencilStates(uint32_t bucket)
 void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
 {
     CRenderMarker marker(m_device, "Compose");
+    m_view.stencilKnown = true;
     auto draw = [this, view](uint32_t bucket) { DrawRenderList(bucket, 0, m_buckets[bucket].Count(), view, -1); };
     const bool opaques = r_draw_opaques.GetInt() != 0;
     const bool decals = r_draw_decals.GetInt() != 0;
@@ -199,6 +204,7 @@ void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
             draw(kBucketRefractiveDecals);
         }
     }
+    m_view.stencilKnown = false;
     m_device.ClearPixelResource(16);
     m_device.ClearPixelResource(13);
     m_device.ClearPixelResource(kMirrorSlot);
