@@ -192,12 +192,17 @@ void CRenderer::GaussBlur(uint32_t source, uint32_t scratch, uint32_t width, uin
     }
 }
 
+bool CRenderer::ToneMapsByCopy(bool postEnabled, uint32_t target) const
+{
+    return !postEnabled && m_inverseGamma == 1.0f && target == TARGET_SCENE;
+}
+
 void CRenderer::ToneMapping(bool postEnabled, uint32_t target, uint32_t main, uint32_t glow, uint32_t blur,
                             uint32_t hdr, uint32_t glowWidth, uint32_t glowHeight, uint32_t view, bool flag)
 {
     const SSceneFrameBlock& scene = GetRenderFrame().scene;
     const uint32_t index = ToneMappingIndex(postEnabled);
-    if (!postEnabled && m_inverseGamma == 1.0f && target == TARGET_SCENE)
+    if (ToneMapsByCopy(postEnabled, target))
     {
         // Without post-processing at a gamma of 1 the pass is the identity on
         // the scene colour with an alpha of 1. The copy program draws the
