@@ -271,6 +271,17 @@
 // translucents bind it whether or not a program reads it) to say so.
 // Every pass off at 3 F: 3.2 F as the frame runs (4.2 F with a glFinish at
 // each marker), of which the present's copy into the window is 0.8 F.
+// A third cut: without a sun or ambient light, deferred lighting's clear
+// of the light target is made by the first pass that draws into the target
+// or reads it (the lights, a compose that draws a record, the tone map);
+// with every pass off none does, and the clear (0.3 F) is left out. Later
+// the same hour on a busier machine (load average 8-10, F = 1.58-1.94 ms,
+// median 1.76), by turns, five rounds, the frame as it runs, ms:
+//   old (main)            10.01  8.23  8.50 10.23  8.65   median 8.65 (4.9 F)
+//   water + copy cuts      6.42  5.72  5.56  6.03  6.06   median 6.03 (3.4 F)
+//   and the light clear    5.00  5.38  4.69  5.26  5.56   median 5.26 (3.0 F)
+// (glFinish at each marker, three runs: the light target's clear 0.44-0.48
+// ms -> not drawn; the frame's other rows within their spread.)
 //
 // The idle main menu, offscreen, 1024 x 768, LP_NUM_THREADS=4 on cores 4-7,
 // frame limiter at 120 (800- minus 200-frame runs, fresh home: the first
