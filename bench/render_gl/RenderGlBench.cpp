@@ -1,7 +1,14 @@
 // The OpenGL back-end (llvmpipe without a display: SDL's "offscreen"
 // driver): an empty frame presented at 1024 x 768, uploading a 1024 x 1024
 // RGBA8 texture, and 1,000 small draws with state changes. Each iteration
-// ends with a one-texel read-back, so the GPU's work is counted.
+// ends with a one-texel read-back, so the GPU's work is counted; for the
+// present, of a texel cleared after it (the back buffer's image is drawn in
+// the window, and reading the back buffer would copy it back first).
+//
+// The empty frame, old (the back buffer a texture blitted flipped into the
+// window at each present) and new (cleared in the window; the present only
+// swaps), this benchmark as it stands, three rounds by turns on cores 4-7,
+// LP_NUM_THREADS=4: old 0.84, 1.14, 1.29 ms; new 0.24, 0.28, 0.24 ms.
 #include "platform/gpu/Device.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/gl/GlProgram.h"
@@ -86,13 +93,25 @@ void BM_PresentEmptyFrame(benchmark::State& state)
     gl.device.CreateSwapChain(desc);
     gpu::TextureHandle backBuffer = gl.device.GetBuffer(0);
     gpu::RenderTargetViewHandle view = gl.device.CreateRenderTargetView(backBuffer);
+    gpu::TextureDesc texelDesc;
+    texelDesc.width = 1;
+    texelDesc.height = 1;
+    texelDesc.format = gpu::Format::R8G8B8A8_UNORM;
+    texelDesc.bindFlags = gpu::BIND_RENDER_TARGET;
+    gpu::TextureHandle texel = gl.device.CreateTexture2D(texelDesc);
+    gpu::RenderTargetViewHandle texelView = gl.device.CreateRenderTargetView(texel);
     const float colour[4] = {0.1f, 0.2f, 0.3f, 1.0f};
     for (auto _ : state)
     {
         gl.device.ClearRenderTargetView(view, colour);
         gl.device.Present(0);
-        gl.Finish(backBuffer);
+        // llvmpipe runs its queued work in order: this texel's clear comes
+        // after the present's.
+        gl.device.ClearRenderTargetView(texelView, colour);
+        gl.Finish(texel);
     }
+    gl.device.Release(texelView);
+    gl.device.Release(texel);
     gl.device.Release(view);
     gl.device.Release(backBuffer);
     gl.device.ReleaseSwapChain();

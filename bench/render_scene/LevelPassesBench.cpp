@@ -383,6 +383,43 @@
 //     polygon offset per cascade) would keep the picture; it needs the
 //     rasterizer presets to carry per-cascade biases the renderer does not
 //     have today.
+//
+// The present's copy (old = main at 8d4dd20b, new = with the cut below;
+// cores 4-7, LP_NUM_THREADS=4, load average 6-8 from other work, five
+// rounds by turns, the order swapped each round): the back buffer was a
+// texture that every present blitted flipped into the window, a full-
+// screen pass on llvmpipe. Counted with a measuring build over 300-frame
+// runs, neither the sample level's frames (every pass off and default
+// quality) nor the idle menu's read the back buffer (no shader view, copy
+// or map of it) or draw it with a depth target: all their draws and
+// clears of it could land in the window. They now do (the GL back-end
+// draws the back buffer bound alone in the window's framebuffer, rows
+// bottom-up, and copies its image flipped into the texture only when
+// something reads it); the present only swaps. A frame that reads it (the
+// HUD's refraction copy, the held frame, a screenshot) pays one flipped
+// copy at that read instead, the old cost.
+//   every pass off, this case (wall ms a frame; F = 0.97-1.07 ms, median
+//   1.01, taken at the start of each round):
+//     old 5.79 6.50 5.76 6.30 5.89 (median 5.89 = 5.8 F)
+//     new 5.37 4.36 5.79 4.99 4.02 (median 4.99 = 4.9 F)
+//     processor ms a frame: old median 15.9 (15.8-17.3), new 12.0 (9.0-13.4)
+//   the idle main menu, offscreen, 1024 x 768 (the "New profile" dialog,
+//   processor ms a frame, 800- minus 200-frame runs, limiter at 120):
+//     old 12.45 17.33 14.28 12.50 12.97 (median 13.0)
+//     new 10.27 10.42 10.95  8.92  9.38 (median 10.3)
+//   three more rounds with the final build (a frame that draws the back
+//   buffer with a depth target keeps it in its texture: no such draw in
+//   these frames), a busier stretch (F = 1.21-1.69 ms, median 1.29):
+//     every pass off old 7.47 6.93 8.24 (median 7.47 = 5.8 F)
+//                    new 6.61 6.19 5.98 (median 6.19 = 4.8 F)
+//     idle menu      old 18.40 17.05 13.97 (median 17.1)
+//                    new 12.28 11.57 13.17 (median 12.3)
+// Screenshots at frame 200 (CORV_FIXED_FRAME=0.02): the menu with its
+// dialog is byte for byte the same; the level's start view with its HUD and
+// with every pass off are the same outside the lamp's corner, where two
+// runs of one program already differ as much (rain, lightning).
+// Every pass off at 3 F: still not met, 4.9 F; the tone map and the water
+// are a full screen each (about 1.2 F each).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 

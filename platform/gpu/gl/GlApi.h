@@ -54,7 +54,11 @@ namespace gpu
     X(PFNGLCHECKNAMEDFRAMEBUFFERSTATUSPROC, CheckNamedFramebufferStatus)            \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                    \
     X(PFNGLBLITNAMEDFRAMEBUFFERPROC, BlitNamedFramebuffer)                          \
+    X(PFNGLGETNAMEDFRAMEBUFFERATTACHMENTPARAMETERIVPROC,                            \
+      GetNamedFramebufferAttachmentParameteriv)                                     \
     X(PFNGLCLEARNAMEDFRAMEBUFFERFVPROC, ClearNamedFramebufferfv)                    \
+    X(PFNGLCLEARCOLORPROC, ClearColor)                                              \
+    X(PFNGLCLEARPROC, Clear)                                                        \
     X(PFNGLCLEARNAMEDFRAMEBUFFERIVPROC, ClearNamedFramebufferiv)                    \
     X(PFNGLCLEARNAMEDFRAMEBUFFERUIVPROC, ClearNamedFramebufferuiv)                  \
     X(PFNGLCLEARNAMEDFRAMEBUFFERFIPROC, ClearNamedFramebufferfi)                    \

@@ -1,5 +1,5 @@
-// The GL back-end's context and threads, enumeration, device, swap chain
-// and presentation.
+// The GL back-end's context and threads, enumeration, device and swap
+// chain.
 #include "platform/gpu/gl/GlBackend.h"
 
 #include "core/MessageSink.h"
@@ -100,7 +100,8 @@ bool CGlBackend::Open(std::string& reason)
         return false;
     }
     // The attributes also choose the pixel format of windows made later
-    // (the game window): colour only, since depth lives in textures.
+    // (the game window): colour only, since depth lives in textures, with
+    // alpha so that the back buffer can be drawn in the window.
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
@@ -108,6 +109,7 @@ bool CGlBackend::Open(std::string& reason)
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -345,7 +347,6 @@ Result CGlBackend::CreateDevice(uint32_t adapter, std::span<const FeatureLevel> 
     m_gl.Enable(GL_DEBUG_OUTPUT);
     m_gl.DebugMessageCallback(LogDebugOutput, nullptr);
 #endif
-    m_gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     m_gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     m_gl.Enable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -382,6 +383,10 @@ void CGlBackend::ResetState()
     m_gl.BindProgramPipeline(0);
     m_boundPipeline = 0;
     m_gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Textures' rows run top-down, as Direct3D's do.
+    m_gl.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    m_drawsInWindow = false;
+    m_drawnBackBuffer = nullptr;
 }
 
 void CGlBackend::ReleaseDevice()
@@ -463,6 +468,7 @@ Result CGlBackend::CreateSwapChain(const SwapChainDesc& desc)
     m_windowId = SDL_GetWindowID(window);
     m_swapDesc = desc;
     m_syncInterval = ~0u;
+    m_dirty |= DIRTY_FRAMEBUFFER;
     if (!desc.windowed)
     {
         SDL_DisplayMode mode{};
@@ -474,11 +480,19 @@ Result CGlBackend::CreateSwapChain(const SwapChainDesc& desc)
         SDL_SetWindowDisplayMode(window, &mode);
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
     }
+    LookAtWindow();
     return Result::Ok;
 }
 
 void CGlBackend::ReleaseSwapChain()
 {
+    // The back buffer may outlive its swap chain: its image goes to its
+    // texture while the window still has it.
+    if (m_windowBackBuffer != nullptr && CurrentWindow() != m_holder && OnContextThread())
+        PlaceImage(*m_windowBackBuffer, false);
+    m_windowBackBuffer = nullptr;
+    m_windowShows = false;
+    m_dirty |= DIRTY_FRAMEBUFFER;
     if (CurrentWindow() == m_holder)
     {
         m_window = nullptr;
@@ -497,6 +511,8 @@ Result CGlBackend::ResizeBuffers(uint32_t, uint32_t width, uint32_t height, Form
     // The device layer destroys the old back buffer and asks for a new one.
     m_swapDesc.mode.width = width;
     m_swapDesc.mode.height = height;
+    if (OnContextThread())
+        LookAtWindow();
     return Result::Ok;
 }
 
@@ -513,48 +529,6 @@ Result CGlBackend::SetFullscreenState(bool fullScreen)
 void CGlBackend::MakeWindowAssociation(WindowId, uint32_t)
 {
     // SDL never changes the window on its own: nothing to switch off.
-}
-
-Result CGlBackend::Present(const STextureRef& backBuffer, uint32_t syncInterval)
-{
-    if (!EnsureContext("Present") || CurrentWindow() == m_holder)
-        return Result::Ok;
-    if (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
-        return Result::Occluded;
-    auto& texture = static_cast<SGlTexture&>(*backBuffer.object);
-    const uint32_t interval = syncInterval != 0 ? 1 : 0;
-    if (interval != m_syncInterval)
-    {
-        // The offscreen driver cannot wait for a display: it never does.
-        SDL_GL_SetSwapInterval(int(interval));
-        m_syncInterval = interval;
-    }
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(m_window, &width, &height);
-    m_gl.NamedFramebufferTexture(m_presentFramebuffer, GL_COLOR_ATTACHMENT0, texture.name, 0);
-    if (m_masks.scissorTest)
-        m_gl.Disable(GL_SCISSOR_TEST);
-    // Rows are top-down in the texture and bottom-up in the window.
-    m_gl.BlitNamedFramebuffer(m_presentFramebuffer, 0, 0, 0, GLint(texture.desc.width), GLint(texture.desc.height), 0,
-                              height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (m_masks.scissorTest)
-        m_gl.Enable(GL_SCISSOR_TEST);
-    if (m_keepPresented && width > 0 && height > 0)
-    {
-        m_presentedWidth = uint32_t(width);
-        m_presentedHeight = uint32_t(height);
-        std::vector<uint8_t> rows(size_t(width) * size_t(height) * 4);
-        m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        m_gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        m_presented.resize(rows.size());
-        const size_t pitch = size_t(width) * 4;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(&m_presented[size_t(y) * pitch], &rows[size_t(height - 1 - y) * pitch], pitch);
-    }
-    SDL_GL_SwapWindow(m_window);
-    ++m_framesPresented;
-    return Result::Ok;
 }
 
 } // namespace gpu

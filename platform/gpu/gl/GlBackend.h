@@ -7,8 +7,16 @@
 // - clip control (upper-left origin, depth 0..1), so viewports, scissors,
 //   texture coordinates, top-down rows and the winding of front faces
 //   carry over;
-// - the back buffer is an RGBA8 texture; Present blits it flipped to the
-//   window and swaps;
+// - the swap chain's back buffer is an RGBA8 texture, but while it is drawn
+//   alone (no depth, no other target) its draws and clears land in the
+//   window's framebuffer itself, so that Present only swaps. There rows run
+//   bottom-up: the clip origin is lower-left (the winding of front faces,
+//   judged as on the screen, stays), viewports and scissors are flipped,
+//   and pixel programs that read window rows run a twin that counts them
+//   from the top. What reads the back buffer (a shader view, a copy, a map)
+//   or draws it with a depth target gets its image copied flipped into the
+//   texture first, and only then; a Present of an image in the texture
+//   blits it flipped to the window (GlBackend_window.cpp);
 // - immutable texture storage, shader views are texture views, target views
 //   are framebuffer attachments (framebuffers cached per combination);
 // - clears ignore write masks and the scissor, as Direct3D's do;
@@ -85,6 +93,9 @@ public:
     uint32_t GetPresentedWidth() const { return m_presentedWidth; }
     uint32_t GetPresentedHeight() const { return m_presentedHeight; }
     uint32_t GetLastSyncInterval() const { return m_syncInterval; }
+    // Copies of the back buffer's whole image between its texture and the
+    // window (a present's blit among them).
+    uint64_t GetBackBufferCopies() const { return m_backBufferCopies; }
     uint32_t GetMaximumFrameLatency() const { return m_frameLatency; }
     // Objects whose creation waits for the context's thread.
     size_t GetPendingCount() const { return m_pending.size(); }
@@ -265,6 +276,11 @@ private:
     // Compiles the program on its first call (context thread; a failure is
     // reported once with the compiler's log); true when it has a GL program.
     bool CompileShader(SGlShader& shader);
+    // The GL program of the source, or 0 after saying why once.
+    uint32_t CompileProgram(GlStage stage, const std::string& source, const std::string& key);
+    // The pixel program a draw uses: the window twin while drawing into the
+    // window (compiled at its first such draw); 0 when it does not compile.
+    uint32_t DrawnPixelProgram(SGlShader& shader);
 
     // --- Drawing (GlBackend_context.cpp) ---
     bool ApplyDrawState(const char* operation);
@@ -292,6 +308,30 @@ private:
     void OpenMasks(bool colour, bool depth, bool stencil);
     void RestoreMasks();
     void ReadImage(SGlTexture& texture, uint32_t subresource, std::vector<uint8_t>& bytes);
+
+    // --- The back buffer in the window (GlBackend_window.cpp) ---
+    // Whether the texture is the swap chain's back buffer and the window
+    // can hold its image: shown, of its size, with 8-bit RGBA.
+    bool ShowsInWindow(const SGlTexture& texture) const;
+    // Reads the window's size and state (at the swap chain's creation and
+    // each present).
+    void LookAtWindow();
+    // Makes the window's framebuffer (or the texture's) hold the back
+    // buffer's image: a waiting clear lands there, or the image is copied
+    // flipped from the other.
+    void PlaceImage(SGlTexture& backBuffer, bool inWindow);
+    // After a write of the whole image or a draw into one of the two.
+    static void ImageWritten(SGlTexture& backBuffer, bool inWindow);
+    // A copy into the back buffer while its image is in the window goes
+    // there (flipped) when a blit copies it exactly: a 2D colour source of
+    // the back buffer's storage format. False when it does not apply.
+    bool CopyIntoWindow(SGlTexture& to, uint32_t x, uint32_t y, const SGlTexture& from, uint32_t sourceSubresource,
+                        const Box& region);
+    // Switches the clip origin and what depends on it for drawing into the
+    // window or into textures.
+    void SetWindowOrigin(bool inWindow);
+    // Clears a colour view through the bound framebuffer where it can.
+    void ClearColour(const SGlTexture& texture, uint32_t mip, Format format, const float colour[4]);
 
     SGlSettings m_settings;
     SGlApi m_gl;
@@ -333,6 +373,15 @@ private:
     std::vector<uint8_t> m_presented;
     uint32_t m_presentedWidth = 0;
     uint32_t m_presentedHeight = 0;
+
+    SGlTexture* m_windowBackBuffer = nullptr;   // the swap chain's; the one whose image may be in the window
+    SGlTexture* m_drawnBackBuffer = nullptr;    // a back buffer among the bound targets
+    bool m_drawsInWindow = false;               // the bound framebuffer is the window's (lower-left clip origin)
+    bool m_drawnWithOthers = false;             // the bound back buffer has a depth target or others beside it
+    uint64_t m_backBufferCopies = 0;
+    bool m_windowShows = false;                 // the window is shown and its framebuffer 8-bit RGBA
+    uint32_t m_windowWidth = 0;                 // its drawable when last looked at
+    uint32_t m_windowHeight = 0;
 };
 
 } // namespace gpu

@@ -278,18 +278,32 @@ void CGlBackend::ApplyFramebuffer()
     if (!(m_dirty & DIRTY_FRAMEBUFFER))
         return;
     SFramebufferKey key;
+    uint32_t colours = 0;
+    m_drawnBackBuffer = nullptr;
     for (uint32_t i = 0; i < m_bound.colourCount; ++i)
         if (const SGlView* view = m_bound.colour[i])
         {
             key.colour[i] = view->texture->name;
             key.colourMips[i] = view->mip;
+            ++colours;
+            if (view->texture->backBuffer)
+                m_drawnBackBuffer = view->texture;
         }
     if (m_bound.depth != nullptr)
     {
         key.depth = m_bound.depth->texture->name;
         key.depthStencil = m_bound.depth->texture->stencil;
     }
-    m_boundFramebuffer = Framebuffer(key);
+    // The swap chain's back buffer bound alone is drawn in the window.
+    const SGlView* first = m_bound.colourCount != 0 ? m_bound.colour[0] : nullptr;
+    const bool alone = first != nullptr && colours == 1 && m_bound.depth == nullptr && first->mip == 0 &&
+                       m_drawnBackBuffer == first->texture;
+    m_drawnWithOthers = m_drawnBackBuffer != nullptr && !alone;
+    const bool inWindow = alone && !m_drawnBackBuffer->keptInTexture && ShowsInWindow(*m_drawnBackBuffer);
+    SetWindowOrigin(inWindow);
+    if (inWindow)
+        m_dirty |= DIRTY_VIEWPORT | DIRTY_SCISSOR;   // flipped by this back buffer's height
+    m_boundFramebuffer = inWindow ? 0 : Framebuffer(key);
     m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_boundFramebuffer);
     m_dirty &= ~uint32_t(DIRTY_FRAMEBUFFER);
 }
@@ -324,7 +338,9 @@ uint32_t CGlBackend::ClearFramebuffer(const SGlTexture& texture, uint32_t mip, b
     if (!attached)
         return Framebuffer(own);
     ApplyFramebuffer();
-    return m_boundFramebuffer;
+    // The window's framebuffer holds the back buffer's image, not its
+    // texture (whose clear this then is).
+    return m_drawsInWindow ? Framebuffer(own) : m_boundFramebuffer;
 }
 
 // --- Draw state -----------------------------------------------------------------------
@@ -339,16 +355,32 @@ bool CGlBackend::ApplyDrawState(const char* operation)
     SGlShader* pixel = m_bound.shaders[1];
     if (vertex == nullptr || !CompileShader(*vertex) || (pixel != nullptr && !CompileShader(*pixel)))
         return false;
+    // The framebuffer first: whether it is the window's decides the clip
+    // origin, the pixel program and the flips below.
+    ApplyFramebuffer();
     if (m_dirty & DIRTY_SHADERS)
     {
-        const uint32_t pipeline = Pipeline(vertex->program, pixel != nullptr ? pixel->program : 0);
+        const uint32_t pixelProgram = pixel != nullptr ? DrawnPixelProgram(*pixel) : 0;
+        if (pixel != nullptr && pixelProgram == 0)
+            return false;
+        const uint32_t pipeline = Pipeline(vertex->program, pixelProgram);
         if (pipeline != m_boundPipeline)
         {
             m_gl.BindProgramPipeline(pipeline);
             m_boundPipeline = pipeline;
         }
     }
-    ApplyFramebuffer();
+    if (m_drawnBackBuffer != nullptr)
+    {
+        if (m_drawnWithOthers)
+        {
+            m_drawnBackBuffer->drawnWithOthers = true;
+            m_drawnBackBuffer->keptInTexture = true;
+        }
+        // The draw adds to the image where it is drawn.
+        PlaceImage(*m_drawnBackBuffer, m_drawsInWindow);
+        ImageWritten(*m_drawnBackBuffer, m_drawsInWindow);
+    }
     if (m_dirty & DIRTY_VERTICES)
     {
         const uint32_t vertexArray = m_bound.layout != nullptr ? m_bound.layout->vertexArray : m_emptyVertexArray;
@@ -371,16 +403,22 @@ bool CGlBackend::ApplyDrawState(const char* operation)
         ApplyDepthStencil();
     if (m_dirty & DIRTY_RASTERIZER)
         ApplyRasterizer();
+    // In the window rows count from the bottom: a rectangle's top row is
+    // the target's height less its bottom.
+    const int32_t windowRows = m_drawsInWindow ? int32_t(m_drawnBackBuffer->desc.height) : 0;
     if (m_dirty & DIRTY_VIEWPORT)
     {
         const Viewport& v = m_bound.viewport;
-        m_gl.ViewportIndexedf(0, v.x, v.y, v.width, v.height);
+        const float y = m_drawsInWindow ? float(windowRows) - v.y - v.height : v.y;
+        m_gl.ViewportIndexedf(0, v.x, y, v.width, v.height);
         m_gl.DepthRangef(v.minDepth, v.maxDepth);
     }
     if (m_dirty & DIRTY_SCISSOR)
     {
         const Rect& r = m_bound.scissor;
-        m_gl.Scissor(r.left, r.top, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0));
+        const int32_t height = std::max(r.bottom - r.top, 0);
+        m_gl.Scissor(r.left, m_drawsInWindow ? windowRows - r.top - height : r.top, std::max(r.right - r.left, 0),
+                     height);
     }
     m_dirty = 0;
     ApplyTextures();
@@ -417,6 +455,8 @@ void CGlBackend::ApplyTextures()
                 target = m_bound.colour[i] != nullptr && m_bound.colour[i]->texture == texture;
             if (target)
                 view = nullptr;
+            else if (texture->backBuffer)
+                PlaceImage(*view->texture, false);
         }
         const uint32_t name = view != nullptr ? view->name : 0;
         if (m_glTextures[unit] != name)
@@ -501,9 +541,10 @@ void CGlBackend::ApplyRasterizer()
         m_gl.Enable(GL_CULL_FACE);
         m_gl.CullFace(d.cull == CullMode::Front ? GL_FRONT : GL_BACK);
     }
-    // Under the upper-left origin GL judges the winding as it appears on
-    // the screen, as Direct3D does, so the sense carries over (the culling
-    // test shows it).
+    // GL judges the winding as it appears on the screen, as Direct3D does,
+    // so the sense carries over: under the upper-left origin in a texture
+    // and under the lower-left one in the window alike (the culling tests
+    // show both).
     m_gl.FrontFace(d.frontCounterClockwise ? GL_CCW : GL_CW);
     if (d.depthBias != 0 || d.slopeScaledDepthBias != 0.0f)
     {
@@ -557,12 +598,30 @@ void CGlBackend::ClearRenderTargetView(SObject* object, const float colour[4])
     if (!m_device || !EnsureContext("ClearRenderTargetView"))
         return;
     const auto& view = static_cast<const SGlView&>(*object);
+    SGlTexture& texture = *view.texture;
+    if (texture.backBuffer && ShowsInWindow(texture))
+    {
+        // The image's next use decides where the clear lands: no copy
+        // between the window and the texture is ever made for it.
+        texture.clearPending = true;
+        texture.inWindow = false;
+        texture.inTexture = false;
+        std::copy(colour, colour + 4, texture.clearColour);
+        return;
+    }
+    ClearColour(texture, view.mip, view.format, colour);
+    if (texture.backBuffer)
+        ImageWritten(texture, false);
+}
+
+void CGlBackend::ClearColour(const SGlTexture& texture, uint32_t mip, Format format, const float colour[4])
+{
     SFramebufferKey key;
-    key.colour[0] = view.texture->name;
-    key.colourMips[0] = view.mip;
+    key.colour[0] = texture.name;
+    key.colourMips[0] = mip;
     GLint drawBuffer = 0;
-    const uint32_t framebuffer = ClearFramebuffer(*view.texture, view.mip, false, key, drawBuffer);
-    const uint32_t flags = GetGlFormat(view.format).flags;
+    const uint32_t framebuffer = ClearFramebuffer(texture, mip, false, key, drawBuffer);
+    const uint32_t flags = GetGlFormat(format).flags;
     OpenMasks(true, false, false);
     if (flags & GL_FORMAT_INTEGER)
     {
@@ -706,6 +765,8 @@ Result CGlBackend::MapTexture(const STextureRef& ref, uint32_t subresource, MapM
     if (!EnsureContext("Map"))
         return Result::Failed;
     auto& texture = static_cast<SGlTexture&>(*ref.object);
+    if (texture.backBuffer)
+        PlaceImage(texture, false);
     const uint32_t subresources = texture.desc.mipLevels * texture.desc.arraySize;
     if (texture.images.size() < subresources)
         texture.images.resize(subresources);
@@ -738,7 +799,11 @@ void CGlBackend::UnmapTexture(const STextureRef& ref, uint32_t subresource)
     if (subresource >= texture.images.size() || !EnsureContext("Unmap"))
         return;
     if (subresource < texture.mapWrites.size() && texture.mapWrites[subresource])
+    {
         UploadImage(texture, subresource, texture.images[subresource].data());
+        if (texture.backBuffer)
+            ImageWritten(texture, false);
+    }
     texture.images[subresource] = {};
 }
 
@@ -758,8 +823,13 @@ void CGlBackend::CopyTexture(const STextureRef& destination, const STextureRef& 
 {
     if (!EnsureContext("CopyResource"))
         return;
-    const auto& to = static_cast<const SGlTexture&>(*destination.object);
-    const auto& from = static_cast<const SGlTexture&>(*source.object);
+    auto& to = static_cast<SGlTexture&>(*destination.object);
+    auto& from = static_cast<SGlTexture&>(*source.object);
+    if (from.backBuffer)
+        PlaceImage(from, false);
+    // A whole copy replaces the back buffer's image wherever it was.
+    if (to.backBuffer)
+        ImageWritten(to, false);
     for (uint32_t mip = 0; mip < from.desc.mipLevels; ++mip)
         m_gl.CopyImageSubData(from.name, from.target, GLint(mip), 0, 0, 0, to.name, to.target, GLint(mip), 0, 0, 0,
                               GLsizei(from.Width(mip)), GLsizei(from.Height(mip)), GLsizei(from.desc.arraySize));
@@ -771,10 +841,19 @@ void CGlBackend::CopyTextureRegion(const STextureRef& destination, uint32_t dest
 {
     if (!EnsureContext("CopySubresourceRegion"))
         return;
-    const auto& to = static_cast<const SGlTexture&>(*destination.object);
-    const auto& from = static_cast<const SGlTexture&>(*source.object);
+    auto& to = static_cast<SGlTexture&>(*destination.object);
+    auto& from = static_cast<SGlTexture&>(*source.object);
     const uint32_t fromMip = sourceSubresource % from.desc.mipLevels;
     const uint32_t fromFace = sourceSubresource / from.desc.mipLevels;
+    if (CopyIntoWindow(to, x, y, from, sourceSubresource, region))
+        return;
+    if (from.backBuffer)
+        PlaceImage(from, false);
+    if (to.backBuffer)
+    {
+        PlaceImage(to, false);
+        ImageWritten(to, false);
+    }
     const uint32_t toMip = destinationSubresource % to.desc.mipLevels;
     const uint32_t toFace = destinationSubresource / to.desc.mipLevels;
     m_gl.CopyImageSubData(from.name, from.target, GLint(fromMip), GLint(region.left), GLint(region.top),

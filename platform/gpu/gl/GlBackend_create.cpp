@@ -216,6 +216,10 @@ std::unique_ptr<SObject> CGlBackend::CreateBackBuffer(const TextureDesc& desc)
     texture->target = GL_TEXTURE_2D;
     texture->internalFormat = GetGlStorageFormat(desc.format, desc.bindFlags);
     texture->backBuffer = true;
+    // The device layer has let the swap chain's previous one go: only this
+    // one is drawn in the window from now on.
+    m_windowBackBuffer = texture.get();
+    m_dirty |= DIRTY_FRAMEBUFFER;
     return Made(std::move(texture));
 }
 
@@ -300,6 +304,7 @@ std::unique_ptr<SObject> CGlBackend::CreateShader(GlStage stage, const uint8_t* 
     shader->stage = stage;
     std::memcpy(shader->samplerSlots, header.samplerSlots, sizeof(shader->samplerSlots));
     shader->source.assign(header.source);
+    shader->readsRows = stage == GlStage::Pixel && ReadsWindowRows(shader->source);
     shader->key = ProgramKey(code, size);
     // Nothing of GL is made yet: the program compiles at its first draw
     // (CompileShader), so the hundreds a start-up creates cost nothing
@@ -313,34 +318,52 @@ bool CGlBackend::CompileShader(SGlShader& shader)
     if (shader.compiled)
         return shader.program != 0;
     shader.compiled = true;
-    const char* text = shader.source.c_str();
+    shader.program = CompileProgram(shader.stage, shader.source, shader.key);
+    // A program that reads window rows keeps its source for its window
+    // twin (DrawnPixelProgram) unless it does not compile at all.
+    if (!shader.readsRows || shader.program == 0)
+        shader.source = {};
+    return shader.program != 0;
+}
+
+uint32_t CGlBackend::DrawnPixelProgram(SGlShader& shader)
+{
+    if (!m_drawsInWindow || !shader.readsRows)
+        return shader.program;
+    if (!shader.windowCompiled)
+    {
+        shader.windowCompiled = true;
+        shader.windowProgram = CompileProgram(shader.stage, MakeWindowRowsSource(shader.source), shader.key);
+        shader.source = {};
+    }
+    return shader.windowProgram;
+}
+
+uint32_t CGlBackend::CompileProgram(GlStage stage, const std::string& source, const std::string& key)
+{
+    const char* text = source.c_str();
     const GLuint program =
-        m_gl.CreateShaderProgramv(shader.stage == GlStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, 1, &text);
+        m_gl.CreateShaderProgramv(stage == GlStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, 1, &text);
     GLint linked = 0;
     if (program != 0)
         m_gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == 0)
+    if (linked != 0)
+        return program;
+    std::string log;
+    if (program != 0)
     {
-        std::string log;
-        if (program != 0)
-        {
-            GLint length = 0;
-            m_gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-            log.resize(size_t(std::max(length, 1)));
-            m_gl.GetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
-            log.resize(std::strlen(log.c_str()));
-            while (!log.empty() && (log.back() == '\n' || log.back() == ' '))
-                log.pop_back();
-            m_gl.DeleteProgram(program);
-        }
-        Fail(std::string(shader.stage == GlStage::Vertex ? "vertex" : "pixel") + " program " +
-             shader.key + " does not compile: " + (log.empty() ? "no log" : log));
-        shader.source = {};
-        return false;
+        GLint length = 0;
+        m_gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        log.resize(size_t(std::max(length, 1)));
+        m_gl.GetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
+        log.resize(std::strlen(log.c_str()));
+        while (!log.empty() && (log.back() == '\n' || log.back() == ' '))
+            log.pop_back();
+        m_gl.DeleteProgram(program);
     }
-    shader.program = program;
-    shader.source = {};
-    return true;
+    Fail(std::string(stage == GlStage::Vertex ? "vertex" : "pixel") + " program " + key +
+         " does not compile: " + (log.empty() ? "no log" : log));
+    return 0;
 }
 
 std::unique_ptr<SObject> CGlBackend::CreateVertexShader(const uint8_t* code, size_t size)
@@ -504,6 +527,13 @@ void CGlBackend::DestroyNow(SObject& object)
     }
     else if (auto* texture = dynamic_cast<SGlTexture*>(&object))
     {
+        if (m_windowBackBuffer == texture)
+            m_windowBackBuffer = nullptr;
+        if (m_drawnBackBuffer == texture)
+        {
+            m_drawnBackBuffer = nullptr;
+            m_dirty |= DIRTY_FRAMEBUFFER;
+        }
         ForgetFramebuffers(texture->name);
         if (texture->name != 0)
             m_gl.DeleteTextures(1, &texture->name);
@@ -517,11 +547,12 @@ void CGlBackend::DestroyNow(SObject& object)
     }
     else if (auto* shader = dynamic_cast<SGlShader*>(&object))
     {
-        if (shader->program != 0)
-        {
-            ForgetPipelines(shader->program);
-            m_gl.DeleteProgram(shader->program);
-        }
+        for (const uint32_t program : {shader->program, shader->windowProgram})
+            if (program != 0)
+            {
+                ForgetPipelines(program);
+                m_gl.DeleteProgram(program);
+            }
     }
     else if (auto* layout = dynamic_cast<SGlInputLayout*>(&object))
     {

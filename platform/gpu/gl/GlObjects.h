@@ -38,6 +38,19 @@ struct SGlTexture : SGlObject
     bool depth = false;            // a depth or depth-stencil storage
     bool stencil = false;
     bool backBuffer = false;
+    // Where a back buffer's image is (CGlBackend::PlaceImage): drawn into
+    // the window's framebuffer, in the texture, or in both after a copy
+    // from one to the other. A clear of it waits for the image's next use,
+    // which decides where it lands, so that no copy is made for it.
+    bool inWindow = false;
+    bool inTexture = true;
+    bool clearPending = false;
+    float clearColour[4] = {};
+    // A frame that draws it with a depth target or beside other targets
+    // draws it in the texture from then on, and the next frame starts
+    // there: going back to the window would cost a copy each way.
+    bool drawnWithOthers = false;   // this frame
+    bool keptInTexture = false;
     // Tight top-down bytes per subresource: the initial image until
     // realised, then what a map hands out.
     std::vector<std::vector<uint8_t>> images;
@@ -74,6 +87,12 @@ struct SGlShader : SGlObject
     std::string key;                 // names the program in messages
     bool compiled = false;           // the compile was tried (at the first draw)
     uint32_t program = 0;            // 0 until compiled and after a failed compile: draws are skipped
+    // A pixel program that reads window rows (gl_FragCoord, dFdy) has a
+    // twin for drawing into the window, whose rows run bottom-up, compiled
+    // at its first draw there (the source is kept until then).
+    bool readsRows = false;
+    bool windowCompiled = false;
+    uint32_t windowProgram = 0;
 };
 
 struct SGlAttribute

@@ -63,6 +63,44 @@ bool ParseGlProgram(const uint8_t* bytes, size_t size, SGlProgramHeader& header,
     return true;
 }
 
+bool ReadsWindowRows(std::string_view source)
+{
+    return source.find("gl_FragCoord") != std::string_view::npos || source.find("dFdy") != std::string_view::npos;
+}
+
+std::string MakeWindowRowsSource(std::string_view source)
+{
+    // Past the directives that must come first: the version and the
+    // extensions (a redeclaration is a declaration, allowed only after them).
+    size_t at = 0;
+    for (size_t line = 0; line < source.size();)
+    {
+        size_t end = source.find('\n', line);
+        end = end == std::string_view::npos ? source.size() : end + 1;
+        std::string_view text = source.substr(line, end - line);
+        const size_t first = text.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos || text.substr(first).starts_with("//"))
+        {
+            line = end;
+            continue;
+        }
+        text = text.substr(first);
+        if (!text.starts_with("#version") && !text.starts_with("#extension"))
+            break;
+        at = end;
+        line = end;
+    }
+    std::string result(source.substr(0, at));
+    if (!result.empty() && result.back() != '\n')
+        result += '\n';
+    result += "layout(origin_upper_left) in vec4 gl_FragCoord;\n"
+              "#define dFdy(p) (-dFdy(p))\n"
+              "#define dFdyFine(p) (-dFdyFine(p))\n"
+              "#define dFdyCoarse(p) (-dFdyCoarse(p))\n";
+    result += source.substr(at);
+    return result;
+}
+
 std::vector<uint8_t> BuildGlProgram(GlStage stage, const uint8_t (&samplerSlots)[kGlTextureUnits],
                                     std::string_view source)
 {

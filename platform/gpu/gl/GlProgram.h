@@ -45,6 +45,16 @@ struct SGlProgramHeader
 // be followed by more bytes, which are ignored.
 bool ParseGlProgram(const uint8_t* bytes, size_t size, SGlProgramHeader& header, std::string& reason);
 
+// Whether a pixel program's source reads window rows: gl_FragCoord or the
+// vertical derivative, which count rows from the bottom in a window's
+// framebuffer and from the top in a texture's (under the upper-left clip
+// origin).
+bool ReadsWindowRows(std::string_view source);
+// The source with rows counted from the top in a window's framebuffer:
+// gl_FragCoord redeclared with the upper-left origin and the vertical
+// derivatives negated, after the leading #version and #extension lines.
+std::string MakeWindowRowsSource(std::string_view source);
+
 // The bytes of a program (tests, benchmarks, the tools that write the cache).
 std::vector<uint8_t> BuildGlProgram(GlStage stage, const uint8_t (&samplerSlots)[kGlTextureUnits],
                                     std::string_view source);
