@@ -283,6 +283,14 @@
 // (glFinish at each marker, three runs: the light target's clear 0.44-0.48
 // ms -> not drawn; the frame's other rows within their spread.)
 //
+// With main's present (the back buffer drawn in the window's framebuffer)
+// merged: this benchmark's own every-pass-off case (LevelPass/11, 600
+// frames, the program given by CORV_BENCH_PROGRAM), by turns, cores 12-14,
+// load average 7-8, F = 1.72-2.05 ms (median 1.82), ms of wall a frame:
+//   old (main at 8d4dd20b)   8.78 8.86 8.65 7.76 7.83   median 8.65 (4.8 F)
+//   merged                   3.47 4.40 3.74 4.96        median 4.07 (2.2 F)
+// Every pass off at 3 F: met.
+//
 // The idle main menu, offscreen, 1024 x 768, LP_NUM_THREADS=4 on cores 4-7,
 // frame limiter at 120 (800- minus 200-frame runs, fresh home: the first
 // run's "New profile" dialog over the page). Its frame draws no scene
