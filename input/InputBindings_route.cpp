@@ -218,7 +218,9 @@ void CInputBindings::Update()
 
     const bool open = m_services.console->IsOpen();
     const float frame = host.GetRealFrameTime();
-    const bool menuOpen = m_services.menus->GetMenuStackSize() != 0;
+    // Asked only when a repeating arrow or delete needs it: the stack's size
+    // is a script call, and most frames repeat no key.
+    int32_t menuOpen = -1;
     for (int32_t code = 0; code < KEY_COUNT; ++code)
     {
         SKeyState& key = m_keys[code];
@@ -235,7 +237,11 @@ void CInputBindings::Update()
             if (!plain.IsEmpty())
                 RunLine(plain);
         }
-        if (menuOpen && ((code >= KEY_ARROW_UP && code <= KEY_ARROW_RIGHT) || code == KEY_DEL))
+        if (!((code >= KEY_ARROW_UP && code <= KEY_ARROW_RIGHT) || code == KEY_DEL))
+            continue;
+        if (menuOpen < 0)
+            menuOpen = m_services.menus->GetMenuStackSize() != 0 ? 1 : 0;
+        if (menuOpen != 0)
             host.PushInputEvent(EVENT_KEY, code, 1, key.windowsKey);
     }
     if (open)

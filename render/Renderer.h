@@ -979,6 +979,7 @@ private:
     // The frame's view state (render job).
     SFrameView m_view;
     SCameraSet m_cameraSets[kCameraSetCount];
+    CCameraSetMemo m_cameraSetMemo;
     SViewConstants m_viewConstants;
     SBlinkState m_blink[2];
     // Set by PrepareFrame: the next view-0 constants advance the blink

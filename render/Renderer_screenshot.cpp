@@ -171,4 +171,5 @@ void CRenderer::SetScreenshotCameraSets(const SRenderCameraBlock& camera, const 
                     r_decals_z_bias_weapon.GetFloat(), sets);
     m_cameraSets[CAMERA_MAIN] = sets[CAMERA_MAIN];
     m_cameraSets[CAMERA_MAIN_DECAL] = sets[CAMERA_MAIN_DECAL];
+    m_cameraSetMemo.Forget();
 }

@@ -1,6 +1,7 @@
 #include "resources/TextLayout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cmath>
 
@@ -319,15 +320,50 @@ uint32_t CTextLayout::PlaceLine(const STextShape& shape, const STextLine& line, 
     }
 
     const float K = (m_settings.buttonMode != 0 ? 1.0f : -1.0f) * m_settings.verticalMargin * glyphs.GetLineHeight();
+    const uint8_t stateCode = line.layer == kAnimationLayer ? 1 : 8;
+    const bool outline = (line.flags & kFlagOutline) != 0;
+    // Without attributes every quad takes the line's colour and no picture
+    // is drawn: the glyph vertices follow from the shape and these alone.
+    STextShape::SPlacement* placement = nullptr;
+    if (line.attributes == nullptr)
+    {
+        for (uint8_t kept = 0; kept < std::size(shape.placed); ++kept)
+        {
+            const STextShape::SPlacement& p = shape.placed[kept];
+            if (!(p.valid && p.origin.x == pos.x && p.origin.y == pos.y && p.colour == colour &&
+                  p.verticalOffset == K && p.pages.size() == shape.pages.size()))
+                continue;
+            shape.lastPlaced = kept;
+            for (uint32_t page = 0; page < p.pages.size(); ++page)
+            {
+                if (p.pages[page].empty())
+                    continue;
+                STextBatch batch;
+                batch.page = page;
+                batch.stateCode = stateCode;
+                batch.outline = outline;
+                batch.vertices = p.pages[page];
+                out.push_back(std::move(batch));
+            }
+            return static_cast<uint32_t>(out.size() - before);
+        }
+        static_assert(sizeof(STextShape::placed) == 2 * sizeof(STextShape::SPlacement), "the other of two is replaced");
+        shape.lastPlaced = uint8_t(1 - shape.lastPlaced);
+        placement = &shape.placed[shape.lastPlaced];
+        placement->valid = false;
+        placement->pages.resize(shape.pages.size());
+    }
     for (uint32_t page = 0; page < shape.pages.size(); ++page)
     {
         const std::vector<STextShape::SQuad>& quads = shape.pages[page];
+        if (placement != nullptr)
+            placement->pages[page].clear();
         if (quads.empty())
             continue;
         STextBatch batch;
         batch.page = page;
-        batch.stateCode = line.layer == kAnimationLayer ? 1 : 8;
-        batch.outline = (line.flags & kFlagOutline) != 0;
+        batch.stateCode = stateCode;
+        batch.outline = outline;
         batch.vertices.resize(quads.size() * 6);
         STextVertex* v = batch.vertices.data();
         for (const STextShape::SQuad& quad : quads)
@@ -346,7 +382,16 @@ uint32_t CTextLayout::PlaceLine(const STextShape& shape, const STextLine& line, 
             for (int k : kQuadCorners)
                 *v++ = corners[k];
         }
+        if (placement != nullptr)
+            placement->pages[page] = batch.vertices;
         out.push_back(std::move(batch));
+    }
+    if (placement != nullptr)
+    {
+        placement->valid = true;
+        placement->origin = pos;
+        placement->colour = colour;
+        placement->verticalOffset = K;
     }
     return static_cast<uint32_t>(out.size() - before);
 }

@@ -105,6 +105,25 @@ struct STextShape
     std::vector<float> pen;          // before each character, and after the last
     std::vector<uint8_t> plain;      // per character
     std::vector<std::vector<SQuad>> pages;
+
+    // The shape's last placements without attributes (no pictures, one
+    // colour): each page's glyph vertices for one pen origin, colour and
+    // vertical offset (the batches' state code and outline are the line's).
+    // A line placed again where it was (every frame of a still menu) copies
+    // them rather than placing every quad again; two are kept, as a caption
+    // and its shadow place one shape twice a frame. Written while placing,
+    // so under the same hold as the shape's look-up (the owner of the
+    // shapes serialises draws).
+    struct SPlacement
+    {
+        bool valid = false;
+        Vec2 origin;
+        uint32_t colour = 0;
+        float verticalOffset = 0.0f;
+        std::vector<std::vector<STextVertex>> pages;
+    };
+    mutable SPlacement placed[2];
+    mutable uint8_t lastPlaced = 0;   // the placement used last; the other is replaced first
 };
 
 // What a line's shape is made from besides its characters and attributes;

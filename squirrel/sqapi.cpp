@@ -854,13 +854,15 @@ SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) {
     return sq_aux_error(v, "invalid stack index");
   }
   SQObjectPtr self = stack_get(v, idx), key = v->Top(), res;
-  if (v->Get(self, key, res, false, false)) {
+  // A miss is an answer callers often expect (an optional slot), and its
+  // error is this one whatever the lookup found: the VM formats none.
+  if (v->Get(self, key, res, false, false, false)) {
     v->Pop();
     v->Push(res);
     return SQ_OK;
   }
   v->Pop();
-  v->Raise_Error("the index doesn't exist");
+  v->Raise_Error(SQObjectPtr(SQString::Create(_ss(v), "the index doesn't exist")));
   return SQ_ERROR;
 }
 

@@ -76,7 +76,10 @@ struct SQVM : public SQCollectable {
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 
-  bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot);
+  // A missing key raises the index error naming it, unless raise is
+  // false: callers that give their own error (sq_get) skip formatting one.
+  bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot,
+           bool raise = true);
   // A call's function and 'this' by the general lookup (metamethods,
   // delegates, errors): r[fn] = o[k], r[th] = o, or the caller's 'this'
   // for a member called through its class. False on an error.

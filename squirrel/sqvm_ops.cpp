@@ -500,7 +500,8 @@ bool SQVM::PrepCallGeneral(SQObjectPtr o, SQObjectPtr k, SQInteger fn, SQInteger
   return true;
 }
 
-bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot) {
+bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot,
+               bool raise) {
   switch (sqtype(self)) {
   case OT_TABLE: {
     SQTable *t = _table(self);
@@ -513,7 +514,7 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
     if (sqtype(key) & SQOBJECT_NUMERIC) {
       if (_array(self)->Get(tointeger(key), dest)) return true;
       if (!fetchroot) {
-        Raise_IdxError(key);
+        if (raise) Raise_IdxError(key);
         return false;
       }
     }
@@ -535,7 +536,7 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
         dest = (SQInteger)(unsigned char)_stringval(self)[n];
         return true;
       }
-      Raise_IdxError(key);
+      if (raise) Raise_IdxError(key);
       return false;
     }
     break;
@@ -552,14 +553,14 @@ bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &des
       Push(self);
       Push(key);
       if (CallMetaMethod(closure, 2, dest)) return true;
-      Raise_IdxError(key); // the metamethod's error becomes the operation's own
+      if (raise) Raise_IdxError(key); // the metamethod's error becomes the operation's own
       return false;
     }
   }
   if (fetchroot) {
     if (sqtype(_roottable) == OT_TABLE && _table(_roottable)->Get(key, dest)) return true;
   }
-  Raise_IdxError(key);
+  if (raise) Raise_IdxError(key);
   return false;
 }
 

@@ -170,6 +170,8 @@ private:
     // The back buffer's size in pixels (0 while unknown).
     void GetScreenSize(float& width, float& height) const;
     Matrix44 MakeProjection(float angle, float heightOverWidth, int eye) const;
+    // Every view's and eye's projections and inverses from m_projectionInputs.
+    void UpdateProjections();
 
     float m_fov[VIEW_COUNT] = {1.0f, 1.0f};
     float m_fovUnscaled[VIEW_COUNT] = {1.0f, 1.0f};
@@ -184,6 +186,21 @@ private:
     Matrix44 m_inverseViewProjection[VIEW_COUNT][EYE_COUNT];
     Matrix44 m_projection[VIEW_COUNT][EYE_COUNT];
     Matrix44 m_viewProjection[VIEW_COUNT][EYE_COUNT];
+    // What the projections above were made from, compared bit for bit
+    // (floats only: no padding).
+    struct SProjectionInputs
+    {
+        Matrix44 view;
+        float heightOverWidth = 0.0f;
+        float nearZ = 0.0f;
+        float farZ = 0.0f;
+        float stereoSeparation = 0.0f;
+        float stereoConvergence = 0.0f;
+        float angle[VIEW_COUNT] = {};
+        float unscaledAngle[VIEW_COUNT] = {};
+    };
+    SProjectionInputs m_projectionInputs;
+    bool m_projectionInputsValid = false;
     Matrix44 m_mirroredView;
     Matrix44 m_mirroredViewProjection;
     Matrix44 m_inverseMirroredView;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -69,21 +70,25 @@ void CEntityCamera::UpdateView()
     m_stereoEnabled = r_stereo_enable.GetInt() != 0 && std::fabs(m_stereoConvergence) > FLT_MIN;
     m_stereoSeparation = m_stereoEnabled ? r_stereo_separation.GetFloat() * r_stereo_eye_separation.GetFloat() : 0.0f;
 
-    const float h = GetHeightOverWidth();
+    // The projections and their inverses follow from these alone: a still
+    // camera (every frame at a menu) keeps the last ones.
+    SProjectionInputs inputs;
+    inputs.view = m_view;
+    inputs.heightOverWidth = GetHeightOverWidth();
+    inputs.nearZ = m_near;
+    inputs.farZ = m_far;
+    inputs.stereoSeparation = m_stereoSeparation;
+    inputs.stereoConvergence = m_stereoConvergence;
     for (int v = 0; v < VIEW_COUNT; ++v)
     {
-        const float angle = GetFov(v, false);
-        const float unscaledAngle = GetFov(v, true);
-        for (int eye = 0; eye < EYE_COUNT; ++eye)
-        {
-            const Matrix44 projection = MakeProjection(angle, h, eye);
-            const Matrix44 unscaled = MakeProjection(unscaledAngle, h, eye);
-            m_projection[v][eye] = projection;
-            m_viewProjection[v][eye] = MatrixMultiply(m_view, projection);
-            MatrixInverse(projection, m_inverseProjection[v][eye]);
-            MatrixInverse(unscaled, m_inverseUnscaledProjection[v][eye]);
-            MatrixInverse(m_viewProjection[v][eye], m_inverseViewProjection[v][eye]);
-        }
+        inputs.angle[v] = GetFov(v, false);
+        inputs.unscaledAngle[v] = GetFov(v, true);
+    }
+    if (!m_projectionInputsValid || std::memcmp(&inputs, &m_projectionInputs, sizeof inputs) != 0)
+    {
+        m_projectionInputs = inputs;
+        m_projectionInputsValid = true;
+        UpdateProjections();
     }
 
     m_position = GetWorldPosition();
@@ -98,6 +103,22 @@ void CEntityCamera::UpdateView()
         transforms.SetLocalTransform(m_skyAnchor, anchor, Quaternion::Identity());
         transforms.ForceUpdateWithDescendants(m_skyAnchor);
     }
+}
+
+void CEntityCamera::UpdateProjections()
+{
+    const SProjectionInputs& in = m_projectionInputs;
+    for (int v = 0; v < VIEW_COUNT; ++v)
+        for (int eye = 0; eye < EYE_COUNT; ++eye)
+        {
+            const Matrix44 projection = MakeProjection(in.angle[v], in.heightOverWidth, eye);
+            const Matrix44 unscaled = MakeProjection(in.unscaledAngle[v], in.heightOverWidth, eye);
+            m_projection[v][eye] = projection;
+            m_viewProjection[v][eye] = MatrixMultiply(m_view, projection);
+            MatrixInverse(projection, m_inverseProjection[v][eye]);
+            MatrixInverse(unscaled, m_inverseUnscaledProjection[v][eye]);
+            MatrixInverse(m_viewProjection[v][eye], m_inverseViewProjection[v][eye]);
+        }
 }
 
 void CEntityCamera::UpdateMirrorView()

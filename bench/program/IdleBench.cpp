@@ -172,6 +172,40 @@
 // What is left: the records' playback (the state the device layer checks
 // per call), the mixer, the windows' buttons and text, and the world's
 // tick (the world scripts' frame call, the views, the sound update).
+// Then a missed slot read through the script API stopped formatting the
+// index error it throws away (the menu frame asks for absent level records
+// several times a frame), the renderer's camera sets and the world
+// camera's projections are kept while what they are made from stays (a
+// still camera: every menu frame), a text line placed again where it was
+// copies its last glyph vertices (two kept per shape: a caption and its
+// shadow place one shape twice), and the input's key repeat asks the
+// menus for their stack only when an arrow or delete repeats. Instructions
+// (callgrind as above, all threads, one run each; the program before at
+// 8d4dd20b): 521,000 -> 488,000-500,000 a menu frame; without the mixer and
+// the menu video's decoding, which follow the wall clock rather than the
+// frames, 407,000 -> 356,000-359,000 (-12%). The parts: the windows'
+// drawing 145,000 -> 126,000 (the text placing 46,000 -> 16,000), the
+// render job 142,000 -> 120,000 (the camera sets 20,000 -> 0), the world's
+// tick 46,000 -> 36,000 (the camera's view 11,300 -> 1,000), the input's
+// update 12,100 -> 9,700. Processor time by turns on cores 1-2 (the
+// program at 8d4dd20b and after the text cuts, 151f240c), this benchmark
+// and the same pair of runs under perf stat, 14 runs of each program over
+// seven rounds, load average 4-8 elsewhere and, in four of
+// the rounds, the test suite on core 0: medians 274 -> 266 microseconds a
+// menu frame (means 272 -> 262; single runs 173-386 -> 122-367, so the
+// runs' spread is larger than the cut); F (the full-screen quad on the
+// same cores, 4 llvmpipe threads) 3.5-6.2 ms of processor, 1.8-3.2 ms of
+// wall time in the same stretch. Met (goal 400) in this stretch, before
+// and after. What is left (callgrind): the windows' drawing 126,000 (about
+// 19 buttons' bevels and caption records, the echo's copy 20,000), the
+// mixer decoding the menu music 117,000-136,000, the render job's playback
+// of about 47 records a frame (a dozen device calls each, the shaders
+// changing on nearly every record as text and fills alternate), the
+// world's tick and the menus' stack calls (Tick, UpdateQueuedEvents, Size,
+// Top: 23,000). The one cut left above a tenth of the frame is a window
+// giving its last draw records again while nothing in it changed; it needs
+// every control's state (focus pulse, hover zoom, caret, the frame's
+// animation) to mark its window changed.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,7 @@
 #include "render/frame/FrameView.h"
 
+#include <cstring>
+
 namespace
 {
 void FillView(SCameraSet& set, uint32_t view, const Matrix44& viewProjection, const Matrix44& projection)
@@ -57,4 +59,26 @@ void BuildCameraSets(const SRenderCameraBlock& camera, uint32_t outputWidth, uin
     }
     FillCamera(sets[CAMERA_SCREEN], camera.camera);
     FillCamera(sets[CAMERA_MIRROR], camera.mirrorCamera);
+}
+
+bool CCameraSetMemo::Build(const SRenderCameraBlock& camera, uint32_t outputWidth, uint32_t outputHeight,
+                           float decalBias, float weaponDecalBias, SCameraSet sets[kCameraSetCount])
+{
+    // Bit for bit: a value that compares unequal to itself (NaN) still
+    // matches its own bits, and -0 does not match 0.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (m_valid && same(camera.projection, m_camera.projection) &&
+        same(camera.viewProjection, m_camera.viewProjection) && same(camera.camera, m_camera.camera) &&
+        same(camera.mirrorCamera, m_camera.mirrorCamera) && same(camera.mirrorProjection, m_camera.mirrorProjection) &&
+        same(camera.mirrorViewProjection, m_camera.mirrorViewProjection) && outputWidth == m_outputWidth &&
+        outputHeight == m_outputHeight && same(decalBias, m_decalBias) && same(weaponDecalBias, m_weaponDecalBias))
+        return false;
+    BuildCameraSets(camera, outputWidth, outputHeight, decalBias, weaponDecalBias, sets);
+    m_camera = camera;
+    m_outputWidth = outputWidth;
+    m_outputHeight = outputHeight;
+    m_decalBias = decalBias;
+    m_weaponDecalBias = weaponDecalBias;
+    m_valid = true;
+    return true;
 }

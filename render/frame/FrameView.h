@@ -4,7 +4,8 @@
 // frame's camera block, the sizes and view range every pass reads, and the
 // view constant block every shader reads at constant slot 0. Rewritten by
 // CRenderer::PrepareFrame on the render job; nothing here survives a frame
-// except what the next PrepareFrame overwrites.
+// except what the next PrepareFrame overwrites (the camera sets, kept while
+// their inputs stay).
 
 #include "core/Matrix44.h"
 #include "render/RenderFrameData.h"
@@ -54,6 +55,30 @@ struct SCameraSet
 // inverts to the identity.
 void BuildCameraSets(const SRenderCameraBlock& camera, uint32_t outputWidth, uint32_t outputHeight,
                      float decalBias, float weaponDecalBias, SCameraSet sets[kCameraSetCount]);
+
+// The sets last built and what they were built from: a frame whose camera
+// block, output size and biases are those of the last keeps its sets (a
+// still camera, every menu frame) instead of inverting them all again.
+class CCameraSetMemo
+{
+public:
+    // Builds sets as BuildCameraSets does, unless the inputs equal those of
+    // the last build into them; true when it built.
+    bool Build(const SRenderCameraBlock& camera, uint32_t outputWidth, uint32_t outputHeight, float decalBias,
+               float weaponDecalBias, SCameraSet sets[kCameraSetCount]);
+    // The sets were written by other code: the next Build builds.
+    void Forget() { m_valid = false; }
+
+private:
+    // The block last built from: only its matrices are compared (the sets
+    // read nothing else of it).
+    SRenderCameraBlock m_camera;
+    uint32_t m_outputWidth = 0;
+    uint32_t m_outputHeight = 0;
+    float m_decalBias = 0.0f;
+    float m_weaponDecalBias = 0.0f;
+    bool m_valid = false;
+};
 
 struct SFrameView
 {

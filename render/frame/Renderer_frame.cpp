@@ -61,8 +61,8 @@ void CRenderer::PrepareFrame()
     m_view.currentAnimatixItem = 0;
     m_view.mipBias = r_mip_lod.GetFloat();
 
-    BuildCameraSets(frame.camera, m_outputWidth, m_outputHeight, r_decals_z_bias.GetFloat(),
-                    r_decals_z_bias_weapon.GetFloat(), m_cameraSets);
+    m_cameraSetMemo.Build(frame.camera, m_outputWidth, m_outputHeight, r_decals_z_bias.GetFloat(),
+                          r_decals_z_bias_weapon.GetFloat(), m_cameraSets);
     const float aspect = m_renderHeight != 0 ? float(m_renderWidth) / float(m_renderHeight) : 1.0f;
     for (uint32_t view = 0; view < 2; ++view)
         m_view.nearCornerDistance[view] =

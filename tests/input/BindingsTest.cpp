@@ -312,12 +312,27 @@ TEST_F(Bindings, MenuArrowsArePushedBackIntoTheRing)
 {
     menus.stack = 1;
     host.frame = 0.25f;
+    // Frames that repeat no arrow do not ask the menus for their stack.
+    const int32_t before = menus.stackQueries;
+    bindings.Update();
+    bindings.OnKey('e', true, 0);
+    bindings.Update();
+    bindings.Update();
+    EXPECT_EQ(menus.stackQueries, before);
+    bindings.OnKey('e', false, 0);
+    host.events.clear();
     bindings.OnKey(KEY_ARROW_DOWN, true, 0);
     bindings.Update();
     EXPECT_TRUE(host.events.empty());
     bindings.Update();
     ASSERT_EQ(host.events.size(), 1u);
     EXPECT_EQ(host.events[0], (std::vector<int32_t>{1, KEY_ARROW_DOWN, 1, 0}));
+    // Without a page open a repeating arrow stays out of the ring.
+    menus.stack = 0;
+    host.events.clear();
+    bindings.Update();
+    bindings.Update();
+    EXPECT_TRUE(host.events.empty());
 }
 
 TEST_F(Bindings, WaitingScreenEndsOnRelease)

@@ -110,7 +110,12 @@ public:
     int32_t loading = 0;
     int32_t kind = 0;
     int32_t finished = 0;
-    int32_t GetMenuStackSize() override { return stack; }
+    int32_t stackQueries = 0;   // GetMenuStackSize calls (each a script call in the program)
+    int32_t GetMenuStackSize() override
+    {
+        ++stackQueries;
+        return stack;
+    }
     String GetTopMenu() override { return String(top.c_str()); }
     int32_t GetLoadingState() override { return loading; }
     int32_t GetLoadingKind() override { return kind; }

@@ -262,6 +262,12 @@ TEST_F(CTextFixture, KeptShapesPlaceLikeAFreshLayout)
     };
     const SCase cases[] = {
         {U"AVA\xD6 A", nullptr, {3.0f, 40.0f}, 0, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, -1},
+        // The same shape again with one placement input changed at a time.
+        {U"AVA\xD6 A", nullptr, {4.0f, 40.0f}, 0, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, -1},
+        {U"AVA\xD6 A", nullptr, {4.0f, 39.5f}, 0, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, -1},
+        {U"AVA\xD6 A", nullptr, {4.0f, 39.5f}, 0, 0xFF00FFFF, 1.0f, 1.0f, 41, false, {}, -1},
+        {U"AVA\xD6 A", nullptr, {4.0f, 39.5f}, 0, 0xFF00FFFF, 0.5f, 1.0f, 41, false, {}, -1},
+        {U"AVA\xD6 A", nullptr, {4.0f, 39.5f}, 0, 0xFF00FFFF, 0.5f, 1.0f, 48, false, {}, -1},
         {U"AVA\xD6 A", nullptr, {3.7f, 41.2f}, CTextLayout::kFlagSnap, 0x80FF0000, 0.5f, 1.0f, 48, false, {}, -1},
         {U"AVA\xD6 A", nullptr, {-17.3f, 0.1f}, CTextLayout::kFlagOutline, 0xFFFFFFFF, 1.0f, 1.0f, 41, false, {}, -1},
         {U"AVA\xD6 A", nullptr, {3.0f, 40.0f}, 0, 0xFFFFFFFF, 1.0f, 2.5f, 41, false, {}, -1},
@@ -306,7 +312,17 @@ TEST_F(CTextFixture, KeptShapesPlaceLikeAFreshLayout)
             const std::vector<float> fresh = draw(cases[i], nullptr);
             EXPECT_FALSE(fresh.empty()) << i;
             EXPECT_EQ(draw(cases[i], &shapes), fresh) << "case " << i << " pass " << pass;
+            // Drawn again unchanged (a still menu's next frame), the kept
+            // placement gives the same vertices.
+            EXPECT_EQ(draw(cases[i], &shapes), fresh) << "case " << i << " pass " << pass << " again";
         }
+    // One shape placed at two and at three places in turn (a caption and
+    // its shadow; more than the shape keeps).
+    for (const size_t turns : {size_t(2), size_t(3)})
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < turns; ++i)
+                EXPECT_EQ(draw(cases[i], &shapes), draw(cases[i], nullptr))
+                    << "case " << i << " of " << turns << " in turn, round " << round;
     EXPECT_GT(shapes.GetCount(), 0u);
     shapes.Clear();
     EXPECT_EQ(shapes.GetCount(), 0u);

@@ -697,6 +697,67 @@ TEST(SqApiMemory, ExistingStringsAreFoundWithoutAllocating) {
   EXPECT_EQ(n, 20 * (49 * 50 / 2));
 }
 
+// A missed sq_get is an answer hosts ask for every frame (an optional
+// slot): whatever the container, it fails with the one fixed message, the
+// stack as it was, and costs no memory block once that message exists.
+TEST(SqApiMemory, AMissedGetFailsWithItsFixedMessageAndAllocatesNothing) {
+  SqTestVm t;
+  HSQUIRRELVM v = t.vm();
+  ASSERT_EQ(t.Run("class C { a = 1; function _get(k) { throw \"no \" + k; } } class D { b = 2; }"
+                  "cases <- [{}, {x = 1}, [1, 2], \"ab\", C(), D(), C]; keys <- [\"missing\", \"z\", \"q\"];"),
+            "");
+  struct Case {
+    const char *what;
+    SQInteger index;
+    const char *key; // null: the integer 7
+    bool runsScript; // its _get runs and makes its own error text
+  };
+  const Case cases[] = {{"table", 0, "missing", false},
+                        {"table with a delegate", 1, "z", false},
+                        {"array", 2, nullptr, false},
+                        {"string", 3, nullptr, false},
+                        {"instance whose _get throws", 4, "q", true},
+                        {"instance", 5, "q", false},
+                        {"class", 6, "q", false}};
+  sq_pushroottable(v);
+  sq_pushstring(v, "cases", -1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+  sq_pushinteger(v, 1);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+  sq_newtable(v);
+  sq_pushstring(v, "y", -1);
+  sq_pushinteger(v, 2);
+  sq_newslot(v, -3, SQFalse);
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_setdelegate(v, -2)));
+  sq_pop(v, 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    sq_pushinteger(v, c.index);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+    const SQInteger top = sq_gettop(v);
+    // The first miss may intern the message; later ones find it (the keys
+    // are interned already: the script holds them).
+    for (int round = 0; round < 3; ++round) {
+      const long long before = SqAllocSnapshot().totalAllocs;
+      if (c.key != nullptr)
+        sq_pushstring(v, c.key, -1);
+      else
+        sq_pushinteger(v, 7);
+      EXPECT_TRUE(SQ_FAILED(sq_get(v, -2)));
+      const long long allocated = SqAllocSnapshot().totalAllocs - before;
+      if (round > 0 && !c.runsScript) {
+        EXPECT_EQ(allocated, 0) << "round " << round;
+      }
+      EXPECT_EQ(sq_gettop(v), top);
+      EXPECT_EQ(LastErrorAsText(v), "the index doesn't exist");
+    }
+    sq_pop(v, 1);
+  }
+  sq_pop(v, 2);
+  // The script's own lookups still name the missing index.
+  EXPECT_EQ(t.Run("local t = {}; print(t.nothing)"), "ERROR: the index 'nothing' does not exist");
+}
+
 TEST(SqApiMisuse, BadIndicesAndKindsFailCleanly) {
   SqTestVm t;
   HSQUIRRELVM v = t.vm();

@@ -7,6 +7,7 @@
 #include "world/EntityCamera.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -393,4 +394,73 @@ TEST_F(CameraTest, TheFrameRecordGetsTheCameraOnTheFirstPass)
     EXPECT_FLOAT_EQ(fixture.frame.camera.fov[1], 50 * kDeg);
     EXPECT_TRUE(fixture.frame.camera.weaponInFront);
     EXPECT_FLOAT_EQ(fixture.frame.camera.nearZ, 0.1f);
+}
+
+// A still camera keeps its last projections; any change of what they are
+// made from gives the matrices a camera made afresh in the same state has.
+TEST_F(CameraTest, ProjectionsFollowEveryChangeOfWhatTheyAreMadeFrom)
+{
+    struct SPose
+    {
+        Vec3 position{30, 10, 5};
+        Quaternion rotation;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(SPose&, CWorldFixture&)> change;
+    } cases[] = {
+        {"the position", [](SPose& pose, CWorldFixture&) { pose.position.x += 2.0f; }},
+        {"the rotation", [](SPose& pose, CWorldFixture&) { pose.rotation = Quaternion(0.9238795f, 0.0f, 0.0f, 0.38268343f); }},
+        {"the field of view", [](SPose&, CWorldFixture&) { r_fov.SetInt(75); }},
+        {"the weapon's field of view", [](SPose&, CWorldFixture&) { r_weapon_fov.SetInt(40); }},
+        {"the near plane", [](SPose&, CWorldFixture&) { r_nearZ.SetFloat(0.5f); }},
+        {"the far plane", [](SPose&, CWorldFixture&) { r_farZ.SetFloat(900.0f); }},
+        {"stereo",
+         [](SPose&, CWorldFixture&) {
+             r_stereo_enable.SetInt(1);
+             r_stereo_separation.SetFloat(2.0f);
+             r_stereo_eye_separation.SetFloat(0.05f);
+         }},
+        {"the screen's shape", [](SPose&, CWorldFixture& f) { f.renderer.width = 1280; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        fixture.renderer.width = 1600;
+        fixture.renderer.height = 900;
+        SPose pose;
+        Place(pose.position, pose.rotation);
+        Place(pose.position, pose.rotation);
+        c.change(pose, fixture);
+        Place(pose.position, pose.rotation);
+        Matrix44 kept[5][2][CEntityCamera::EYE_COUNT];
+        const auto read = [](CEntityCamera& from, Matrix44 (&out)[5][2][CEntityCamera::EYE_COUNT]) {
+            for (int view = 0; view < 2; ++view)
+                for (int eye = 0; eye < CEntityCamera::EYE_COUNT; ++eye)
+                {
+                    out[0][view][eye] = from.GetProjection(view, eye);
+                    out[1][view][eye] = from.GetViewProjection(view, eye);
+                    out[2][view][eye] = from.GetInverseProjection(view, eye);
+                    out[3][view][eye] = from.GetInverseUnscaledProjection(view, eye);
+                    out[4][view][eye] = from.GetInverseViewProjection(view, eye);
+                }
+        };
+        read(*camera, kept);
+        world->DestroyCamera();
+        world->DeletePendingObjects();
+        world->CreateCamera();
+        camera = world->GetCamera();
+        ASSERT_NE(camera, nullptr);
+        Place(pose.position, pose.rotation);
+        Matrix44 fresh[5][2][CEntityCamera::EYE_COUNT];
+        read(*camera, fresh);
+        for (int kind = 0; kind < 5; ++kind)
+            for (int view = 0; view < 2; ++view)
+                for (int eye = 0; eye < CEntityCamera::EYE_COUNT; ++eye)
+                    EXPECT_EQ(kept[kind][view][eye], fresh[kind][view][eye])
+                        << "matrix " << kind << " view " << view << " eye " << eye;
+    }
 }
