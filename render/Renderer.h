@@ -380,6 +380,10 @@ public:
     void DrawClipped(uint32_t bucket, uint32_t view, const int32_t rect[4]);
     // The material pass of a view into the bound compose target.
     void RenderGBufferCompose(uint32_t flags, uint32_t view);
+    // Whether RenderGBufferCompose, with the same flags and switches, draws
+    // a record: one in its buckets whose stencil test can pass somewhere
+    // under the bits this frame's records may set.
+    bool ComposeDrawsRecords(uint32_t flags);
     // Depth-stencil presets 11, 12 and 16 of a bucket's records of the
     // render block become 8, 9 and 15 (drawn only where the world left
     // stencil bit 1 clear).
@@ -414,6 +418,10 @@ public:
     // a shadow is drawn alone right after its map, wherever it sorts.
     void RenderDeferredLighting();
     void SetLightingTargets(uint32_t view);
+    // Makes view's owed light-target clear (SFrameView::lightClearOwed):
+    // into the bound targets when bound says the light target is among
+    // them, else binding it alone; nothing when none is owed.
+    void SettleLightClear(uint32_t view, bool bound = false);
     // cascades: the nine values of RenderSunShadowCascades.
     void DrawDirectionalLight(bool sunShadows, bool ambient, const float cascades[9], uint32_t view);
     void DrawLightBatch(uint32_t count, const TLightDrawList& list, uint32_t first, uint32_t view);
@@ -465,6 +473,10 @@ public:
                      uint32_t glowWidth, uint32_t glowHeight, uint32_t view, bool flag);
     // The tone-mapping table entry of the frame (0 without post-processing).
     uint32_t ToneMappingIndex(bool postEnabled) const;
+    // Whether the tone map into target is drawn with the copy program (no
+    // post-processing, a gamma of 1, into the scene target): it then reads
+    // the lit target alone, not the light target.
+    bool ToneMapsByCopy(bool postEnabled, uint32_t target) const;
     void DepthOfField(uint32_t source, uint32_t target);
     void DrawFXAA(uint32_t source, uint32_t target);
     void ChromaticAberration(uint32_t source, uint32_t target, float amount);

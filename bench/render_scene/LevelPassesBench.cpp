@@ -215,6 +215,82 @@
 // need the flip, and the HUD's refraction and the held frame read the back
 // buffer as a texture; not done.
 //
+// Every pass off, the passes that stay (old = main at 8d4dd20b, new = the
+// two cuts below; cores 12-14 with LP_NUM_THREADS=4, four llvmpipe threads
+// on three cores, load average 5-8 from other work; F = 1.15-1.28 ms,
+// median 1.245, taken before, between and after the runs on the same
+// cores):
+//   - the screen-space water's compose tests the stencil bit its masks
+//     set in the G-buffer pass (equal on bits 3 and 1). With the opaque
+//     meshes off the masks are not drawn, yet its 100,008-index patch was
+//     transformed, binned and tested every frame for no pixel. The
+//     renderer keeps the stencil bits records may have set since the
+//     frame's clear, and the G-buffer and compose passes leave out a
+//     record whose equality test asks for a bit nothing set;
+//   - the plain tone map's copy (no post-processing, gamma 1) reads each
+//     texel at its centre: it samples through the point preset, one texel
+//     read instead of a bilinear four.
+//
+//   every switchable pass off, glFinish at   old (5 runs)      new (5 runs)
+//   each marker, ms of wall, median (range)
+//   compose: the screen-space water          1.22 (1.0 F)      0.01 (0 F)
+//   tone mapping (the copy)                  1.83 (1.5 F)      1.22 (1.0 F)
+//                                            (1.39-2.25)       (0.99-1.42)
+//   clears outside the passes (scene colour  0.93 (0.7 F)      0.88 (0.7 F)
+//     and depth, the lit target)
+//   translucents (the lamp's glow, text)     0.68 (0.5 F)      0.68 (0.5 F)
+//   G-buffer: the weapon's normals (not the  0.59 (0.5 F)      0.59 (0.5 F)
+//     sky: no record in bucket 8) and the
+//     depth copy                             0.12 (0.1 F)      0.13 (0.1 F)
+//   deferred lighting (its target's clear)   0.32 (0.3 F)      0.32 (0.3 F)
+//   present (copy into the window, swap)     0.94 (0.8 F)      0.95 (0.8 F)
+//   occlusion queries, the compose's depth   0.42 (0.3 F)      0.39 (0.3 F)
+//     copy, the frame's own gaps
+//   the frame, glFinish at each marker       7.04 (5.7 F)      5.17 (4.2 F)
+//                                            (5.83-8.28)       (4.51-5.85)
+//   the frame as it runs (no glFinish; 750   median 6.10       median 3.96
+//     frames after 150, seven rounds by      (4.9 F)           (3.2 F)
+//     turns: old 6.27 7.41 5.44 6.83 6.10
+//     5.53 5.86, new 4.29 4.89 3.72 3.84
+//     3.63 3.96 4.65)
+//
+// Pictures: the start view at frame 200 (CORV_FIXED_FRAME=0.02), every
+// pass off and at default quality, old and new: the same but for the
+// lightning arc (x 796-845, y 303-324), which differs between two runs of
+// one program.
+// Looked at and kept: the clears are one pass of memory each (the scene
+// colour carries the alpha of 1 the copy keeps; moved into the copy's own
+// tile commands it saved nothing measurable, five rounds by turns); every
+// translucent draw is a few hundred microseconds at the cost of a glFinish
+// alone; the weapon's normals draw because its depth and stencil hide the
+// translucents behind it. Measured, not cut: the two depth copies (one
+// after the G-buffer, one after the compose; the every-pass-off frame
+// reads neither, its picture is the same without them): 0.1 F each with a
+// glFinish, frame 5.23 -> 4.72 ms median of five with both left out; a copy
+// made only when a draw reads it needs every reader of the copy (the
+// translucents bind it whether or not a program reads it) to say so.
+// Every pass off at 3 F: 3.2 F as the frame runs (4.2 F with a glFinish at
+// each marker), of which the present's copy into the window is 0.8 F.
+// A third cut: without a sun or ambient light, deferred lighting's clear
+// of the light target is made by the first pass that draws into the target
+// or reads it (the lights, a compose that draws a record, the tone map);
+// with every pass off none does, and the clear (0.3 F) is left out. Later
+// the same hour on a busier machine (load average 8-10, F = 1.58-1.94 ms,
+// median 1.76), by turns, five rounds, the frame as it runs, ms:
+//   old (main)            10.01  8.23  8.50 10.23  8.65   median 8.65 (4.9 F)
+//   water + copy cuts      6.42  5.72  5.56  6.03  6.06   median 6.03 (3.4 F)
+//   and the light clear    5.00  5.38  4.69  5.26  5.56   median 5.26 (3.0 F)
+// (glFinish at each marker, three runs: the light target's clear 0.44-0.48
+// ms -> not drawn; the frame's other rows within their spread.)
+//
+// With main's present (the back buffer drawn in the window's framebuffer)
+// merged: this benchmark's own every-pass-off case (LevelPass/11, 600
+// frames, the program given by CORV_BENCH_PROGRAM), by turns, cores 12-14,
+// load average 7-8, F = 1.72-2.05 ms (median 1.82), ms of wall a frame:
+//   old (main at 8d4dd20b)   8.78 8.86 8.65 7.76 7.83   median 8.65 (4.8 F)
+//   merged                   3.47 4.40 3.74 4.96        median 4.07 (2.2 F)
+// Every pass off at 3 F: met.
+//
 // The idle main menu, offscreen, 1024 x 768, LP_NUM_THREADS=4 on cores 4-7,
 // frame limiter at 120 (800- minus 200-frame runs, fresh home: the first
 // run's "New profile" dialog over the page). Its frame draws no scene

@@ -289,6 +289,22 @@ SDepthStencilPreset GetDepthStencilPreset(uint32_t n)
     return preset;
 }
 
+uint8_t StencilBitsSetBy(uint32_t n)
+{
+    if (n >= kDepthStencilStateCount)
+        return 0xFF;
+    const SDepthStencilRow& row = kDepthStencilRows[n];
+    return row.stencil && row.pass == gpu::StencilOp::Replace ? uint8_t(row.ref & row.writeMask) : 0;
+}
+
+bool StencilPassesNowhere(uint32_t n, uint8_t possible)
+{
+    if (n >= kDepthStencilStateCount)
+        return false;
+    const SDepthStencilRow& row = kDepthStencilRows[n];
+    return row.stencil && row.stencilFunc == Comparison::Equal && (row.ref & row.readMask & ~possible) != 0;
+}
+
 gpu::BlendDesc GetBlendPreset(uint32_t n)
 {
     assert(n < kBlendStateCount);

@@ -25,6 +25,16 @@ struct SDepthStencilPreset
 
 // n must be below the table's count.
 SDepthStencilPreset GetDepthStencilPreset(uint32_t n);
+// The stencil bits a draw with depth-stencil preset n can set: its passing
+// pixels replace the bits of its write mask with its reference's. 0 for a
+// preset without a stencil test or one that keeps the stencil; every bit
+// for a number outside the table (nothing known of it).
+uint8_t StencilBitsSetBy(uint32_t n);
+// Whether a draw with depth-stencil preset n passes its stencil test on no
+// pixel of a target whose stencil can hold set only the bits of possible:
+// an equality test whose reference, under the read mask, asks for a bit
+// that nothing set. False for a number outside the table.
+bool StencilPassesNowhere(uint32_t n, uint8_t possible);
 gpu::BlendDesc GetBlendPreset(uint32_t n);
 gpu::RasterizerDesc GetRasterizerPreset(uint32_t n);
 gpu::SamplerDesc GetSamplerPreset(uint32_t n, uint32_t maxAnisotropy);

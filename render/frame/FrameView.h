@@ -102,6 +102,21 @@ struct SFrameView
     // its buckets): the shaders get its blend whether or not the pass drew,
     // as it is skipped only when no surface composed reads the reflection.
     bool mirrorOn = false;
+    // The stencil bits that records drawn since the frame cleared the views'
+    // depth targets may have set (any target: more bits only skip less).
+    // While stencilKnown holds, records are drawn into a view's depth target
+    // (the G-buffer and compose passes) and one whose stencil test passes
+    // nowhere under these bits is left out: the water's compose tests the
+    // mark its masks leave, and with them not drawn it would shade nothing.
+    uint8_t stencilMarks = 0;
+    bool stencilKnown = false;
+    // Bit v: view v's light target (10 + v) owes the clear deferred lighting
+    // gives it when no sun or ambient light draws. The clear is made by the
+    // first pass that draws into the target or reads it (the lights, a
+    // compose that draws a record, the tone map with post-processing); the
+    // sun shafts' clear of the whole target settles it. Kept across frames
+    // until then, so the target never shows what the clear would have hidden.
+    uint8_t lightClearOwed = 0;
 };
 
 constexpr uint32_t kViewRegisterCount = 38;

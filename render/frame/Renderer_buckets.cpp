@@ -184,6 +184,13 @@ void CRenderer::DrawRenderList(uint32_t bucket, uint32_t first, uint32_t count, 
             continue;
         if ((record.flags & kDrawFlagDecal) != 0 && !ShowsOwnPicture(record.pixelTextures[0]))
             continue;
+        // A draw that shades no pixel and leaves nothing else behind (no
+        // query result, copy, panel, video or text of its own) is left out.
+        if (m_view.stencilKnown && StencilPassesNowhere(record.depthStencilState, m_view.stencilMarks) &&
+            record.occlusionQuery == 0xFFFF && (record.flags & kFlagRefraction) == 0 && record.video == 0 &&
+            record.textRun == 0 && record.panel == 0 && !IsOffscreen(record))
+            continue;
+        m_view.stencilMarks |= StencilBitsSetBy(record.depthStencilState);
 
         if ((record.flags & kFlagRefraction) != 0)
             CopyRefraction(bucket, view, &record);

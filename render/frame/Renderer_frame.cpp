@@ -108,6 +108,7 @@ void CRenderer::RenderFrame(uint32_t flags)
         SetViewport(rw, rh);
         Clear(kClearColour | kClearDepth | kClearStencil, 0.0f, 0.0f, 0.0f, 1.0f);
     }
+    m_view.stencilMarks = 0;
     if (sceneShown)
     {
         // One reflection serves both eyes: the mirror's camera is the mono
@@ -126,6 +127,9 @@ void CRenderer::RenderFrame(uint32_t flags)
             if (r_ssao.GetInt() != 0)
                 AmbientOcclusion(v);
             m_device.ClearPixelResource(15);
+            // The compose's materials read the light target (slot 13).
+            if (ComposeDrawsRecords(flags))
+                SettleLightClear(v);
             BindTargets(TARGET_LIT, TARGET_NONE, TARGET_DEPTH + v, false);
             SetViewport(rw, rh);
             Clear(kClearColour, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -145,6 +149,9 @@ void CRenderer::RenderFrame(uint32_t flags)
             m_device.ClearPixelResource(0);
             RenderSunShafts(v);
 
+            // The tone map reads the light target unless it is the copy.
+            if (!ToneMapsByCopy(pp_enable.GetInt() != 0, TARGET_SCENE))
+                SettleLightClear(v);
             BindTargets(TARGET_SCENE, TARGET_NONE, TARGET_NONE, false);
             SetViewport(rw, rh);
             PostProcess(flags, v);

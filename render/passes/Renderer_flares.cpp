@@ -86,6 +86,8 @@ void CRenderer::RenderSunShafts(uint32_t view)
     BindTargets(TARGET_LIGHTING + view, TARGET_NONE, TARGET_NONE, false);
     SetViewport(hw, hh);
     Clear(kClearColour, 0.0f, 0.0f, 0.0f, 1.0f);
+    // The whole target is cleared: an owed clear of it has nothing left to do.
+    m_view.lightClearOwed &= uint8_t(~(1u << view));
     m_device.SetBlendPreset(1);
     m_device.SetDepthStencilPreset(2);
     BindBuiltinShader(BuiltinShaderIndex("sshCreate"));

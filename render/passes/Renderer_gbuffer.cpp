@@ -2,6 +2,7 @@
 // the materials over the accumulated light.
 #include "console/definitions/RendererVars.h"
 #include "render/Renderer.h"
+#include "render/device/RenderStatePresets.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -24,6 +25,9 @@ constexpr uint32_t kMirrorSlot = 14;
 void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
 {
     CRenderMarker marker(m_device, "G-buffer");
+    // The view's depth target, whose stencil the frame cleared, is bound
+    // for every draw of the pass.
+    m_view.stencilKnown = true;
     auto draw = [this, view](uint32_t bucket) { DrawRenderList(bucket, 0, m_buckets[bucket].Count(), view, -1); };
     const bool decals = r_draw_decals.GetInt() != 0;
     BindTargets(TARGET_NORMALS, TARGET_NONE, TARGET_DEPTH + view, false);
@@ -73,6 +77,7 @@ void CRenderer::RenderGBuffer(uint32_t flags, uint32_t view)
     }
     // Lighting and ambient occlusion read this frame's depth: refresh the
     // sampled copy where the device keeps one.
+    m_view.stencilKnown = false;
     m_device.UpdateTargetCopy(m_targets[TARGET_DEPTH + view]);
 }
 
@@ -141,9 +146,41 @@ void CRenderer::RemapWeaponStencilStates(uint32_t bucket)
     }
 }
 
+bool CRenderer::ComposeDrawsRecords(uint32_t flags)
+{
+    // The buckets of RenderGBufferCompose, under its conditions.
+    const bool opaques = r_draw_opaques.GetInt() != 0;
+    const bool decals = r_draw_decals.GetInt() != 0;
+    uint32_t buckets[10];
+    uint32_t count = 0;
+    if (opaques && (flags & 1) != 0)
+        for (uint32_t bucket : {18u, 16u, 17u, kBucketWeaponComposeDecals})
+            buckets[count++] = bucket;
+    if (opaques)
+        buckets[count++] = 19;
+    if (r_draw_water_ss.GetInt() != 0)
+        buckets[count++] = kBucketWaterCompose;
+    if (r_draw_invisible_sun_shaft_blockers.GetInt() != 0)
+        buckets[count++] = 27;
+    if (decals)
+        for (uint32_t bucket : {21u, 22u, kBucketRefractiveDecals})
+            buckets[count++] = bucket;
+    // The bits the pass's own records may add to what the frame set so far.
+    uint8_t marks = m_view.stencilMarks;
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t entry : m_buckets[buckets[i]])
+            marks |= StencilBitsSetBy(BucketRecord(entry).depthStencilState);
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t entry : m_buckets[buckets[i]])
+            if (!StencilPassesNowhere(BucketRecord(entry).depthStencilState, marks))
+                return true;
+    return false;
+}
+
 void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
 {
     CRenderMarker marker(m_device, "Compose");
+    m_view.stencilKnown = true;
     auto draw = [this, view](uint32_t bucket) { DrawRenderList(bucket, 0, m_buckets[bucket].Count(), view, -1); };
     const bool opaques = r_draw_opaques.GetInt() != 0;
     const bool decals = r_draw_decals.GetInt() != 0;
@@ -199,6 +236,7 @@ void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
             draw(kBucketRefractiveDecals);
         }
     }
+    m_view.stencilKnown = false;
     m_device.ClearPixelResource(16);
     m_device.ClearPixelResource(13);
     m_device.ClearPixelResource(kMirrorSlot);

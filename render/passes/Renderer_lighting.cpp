@@ -147,13 +147,11 @@ void CRenderer::RenderDeferredLighting()
     const bool sunShadows = r_shadows.GetInt() != 0 && r_shadows_directional.GetInt() != 0 &&
                             m_targets[TARGET_SHADOW_MAP].width != 0 && scene.sunShadows != 0 &&
                             scene.directionalLight != 0;
+    // Without a sun or ambient light nothing covers the light target: it is
+    // cleared, by the first pass that needs it (with every pass off, none).
     if (scene.directionalLight == 0 && scene.ambientCubeLight == 0)
         for (uint32_t v = m_view.firstView; v < m_view.endView; ++v)
-        {
-            BindTargets(TARGET_LIGHTING + v, TARGET_NONE, TARGET_NONE, false);
-            SetViewport(m_view.renderWidth, m_view.renderHeight);
-            Clear(kClearColour, 0.0f, 0.0f, 0.0f, 0.0f);
-        }
+            m_view.lightClearOwed |= uint8_t(1u << v);
     float cascades[9] = {1.0f, 1.0f, 1.0f};
     if (sunShadows)
         RenderSunShadowCascades(cascades);
@@ -195,10 +193,23 @@ void CRenderer::RenderDeferredLighting()
     m_device.ClearPixelResource(12);
 }
 
+void CRenderer::SettleLightClear(uint32_t view, bool bound)
+{
+    if ((m_view.lightClearOwed & (1u << view)) == 0)
+        return;
+    if (!bound)
+        BindTargets(TARGET_LIGHTING + view, TARGET_NONE, TARGET_NONE, false);
+    Clear(kClearColour, 0.0f, 0.0f, 0.0f, 0.0f);
+    m_view.lightClearOwed &= uint8_t(~(1u << view));
+}
+
 void CRenderer::SetLightingTargets(uint32_t view)
 {
     BindTargets(TARGET_LIGHTING + view, TARGET_NONE, TARGET_DEPTH + view, true);
     SetViewport(m_view.renderWidth, m_view.renderHeight);
+    // The clear goes with the binding the lights draw in (one pass of the
+    // rasteriser's, not one of its own).
+    SettleLightClear(view, true);
     BindTargetTexture(15, TARGET_DEPTH);
     BindTargetTexture(12, TARGET_NORMALS);
     SetViewConstants(view, CAMERA_MAIN);

@@ -16,6 +16,10 @@
 namespace
 {
 constexpr uint32_t kOverlayBucket = 36;
+// The copy program's sampler register (its frame preset filters linearly)
+// and the point-sampling preset with the same clamped addressing.
+constexpr uint32_t kCopySamplerRegister = 3;
+constexpr uint32_t kPointClampSampler = 8;
 
 float Over(float a, uint32_t b)
 {
@@ -188,22 +192,32 @@ void CRenderer::GaussBlur(uint32_t source, uint32_t scratch, uint32_t width, uin
     }
 }
 
+bool CRenderer::ToneMapsByCopy(bool postEnabled, uint32_t target) const
+{
+    return !postEnabled && m_inverseGamma == 1.0f && target == TARGET_SCENE;
+}
+
 void CRenderer::ToneMapping(bool postEnabled, uint32_t target, uint32_t main, uint32_t glow, uint32_t blur,
                             uint32_t hdr, uint32_t glowWidth, uint32_t glowHeight, uint32_t view, bool flag)
 {
     const SSceneFrameBlock& scene = GetRenderFrame().scene;
     const uint32_t index = ToneMappingIndex(postEnabled);
-    if (!postEnabled && m_inverseGamma == 1.0f && target == TARGET_SCENE)
+    if (ToneMapsByCopy(postEnabled, target))
     {
         // Without post-processing at a gamma of 1 the pass is the identity on
         // the scene colour with an alpha of 1. The copy program draws the
         // same picture: its colour-only writes keep the alpha of 1 the frame
         // cleared the scene target to, and it leaves out a power function per
         // channel and pixel, half of the pass on a software rasteriser.
+        // Each pixel reads the centre of its own texel, where point sampling
+        // gives the filtered colour exactly with one texel read instead of
+        // four; the frame's preset is put back for the passes after.
         BeginPass(target, m_view.renderWidth, m_view.renderHeight, nullptr, 2);
         const float W0 = float(std::max<uint32_t>(m_renderWidth, 1)), H0 = float(std::max<uint32_t>(m_renderHeight, 1));
+        m_device.SetPixelSampler(kCopySamplerRegister, kPointClampSampler);
         DrawCopyQuad(BuiltinShaderIndex("blit"), m_targets[main].shaderView, 2,
                      SScreenRect{0.0f, 0.0f, float(m_view.renderWidth) / W0, float(m_view.renderHeight) / H0}, nullptr);
+        m_device.SetPixelSampler(kCopySamplerRegister, kCopySamplerRegister);
         return;
     }
     BeginPass(target, m_view.renderWidth, m_view.renderHeight, nullptr, 1);

@@ -3,6 +3,7 @@
 // constant blocks and the particle lights.
 #include "FrameFixture.h"
 
+#include "console/definitions/PostProcessVars.h"
 #include "console/definitions/RendererVars.h"
 #include "render/passes/LightingConstants.h"
 
@@ -63,26 +64,86 @@ protected:
 };
 } // namespace
 
-TEST_F(LightingTest, WithoutSunOrAmbientCubeTheTargetIsClearedToZero)
+// Without a sun or ambient light the light target is cleared to zero by
+// the first pass that draws into it or reads it: the lights, a compose
+// that draws a record, the tone map (not its copy). With none of them the
+// clear waits, across frames, for the first that comes.
+TEST_F(LightingTest, WithoutSunOrAmbientCubeTheTargetIsClearedToZeroBeforeItIsUsed)
 {
     sceneShown = true;
-    for (int sun : {0, 1})
+    r_draw_opaques.SetInt(1);
+    struct Case
     {
-        r->GetMainFrame().scene.directionalLight = uint8_t(sun);
+        const char* name;
+        int sun, light, post, composeRecord;
+        const char* clearedIn; // the pass whose span holds the zero clear; "" none
+    };
+    const Case cases[] = {
+        {"sun", 1, 0, 1, 0, ""},
+        {"a light draws", 0, 1, 0, 0, "Deferred lighting"},
+        {"the tone map reads it", 0, 0, 1, 0, "before Post-processing"},
+        {"nothing reads it", 0, 0, 0, 0, ""},
+        {"the sun after an unread clear", 1, 0, 0, 0, "Deferred lighting"},
+        {"a compose record", 0, 0, 0, 1, "before Compose"},
+    };
+    for (const Case& c : cases)
+    {
+        r->GetMainFrame().scene.directionalLight = uint8_t(c.sun);
         r->GetMainFrame().scene.sunShadows = 0;
+        pp_enable.SetInt(c.post);
+        if (c.light)
+            AddLight(0, 3.0f);
+        if (c.composeRecord)
+            Add(19).baseVertex = 19;
         const gpu_test::CGpuLogReader log = Run();
-        const size_t begin = LightingBegin(log), end = EndOfPass(log, "Deferred lighting");
-        size_t clears = 0, screenDraws = 0;
-        for (size_t i = begin; i < end; ++i)
+        const std::vector<gpu::SCallRecord>& calls = log.Calls();
+        const size_t lighting = LightingBegin(log), lightingEnd = EndOfPass(log, "Deferred lighting");
+        size_t compose = calls.size(), post = calls.size();
+        std::vector<size_t> zeroClears;
+        size_t sunDraws = 0;
+        for (size_t i = 0; i < calls.size(); ++i)
         {
-            const gpu::SCallRecord& call = log.Calls()[i];
-            clears += call.operation == "ClearRenderTargetView" &&
-                      call.arguments.substr(call.arguments.size() - 7) == "0 0 0 0";
-            screenDraws += call.operation == "Draw" && call.arguments == "3 0";
+            const gpu::SCallRecord& call = calls[i];
+            if (call.operation == "BeginEvent" && call.arguments == "Compose" && compose == calls.size())
+                compose = i;
+            if (call.operation == "BeginEvent" && call.arguments == "Post-processing" && post == calls.size())
+                post = i;
+            if (call.operation == "ClearRenderTargetView" && call.arguments.size() >= 7 &&
+                call.arguments.substr(call.arguments.size() - 7) == "0 0 0 0")
+                zeroClears.push_back(i);
+            sunDraws += i > lighting && i < lightingEnd && call.operation == "Draw" && call.arguments == "3 0";
         }
-        EXPECT_EQ(clears, sun ? 0u : 1u) << sun;
-        EXPECT_EQ(screenDraws, sun ? 1u : 0u) << sun;
+        EXPECT_EQ(sunDraws, c.sun ? 1u : 0u) << c.name;
+        const std::string where = c.clearedIn;
+        if (where.empty())
+        {
+            EXPECT_TRUE(zeroClears.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(zeroClears.size(), 1u) << c.name;
+        if (zeroClears.size() != 1)
+            continue;
+        const size_t at = zeroClears[0];
+        if (where == "Deferred lighting")
+        {
+            EXPECT_GT(at, lighting) << c.name;
+            EXPECT_LT(at, lightingEnd) << c.name;
+            // Before the first light or sun draw.
+            for (size_t i = lighting; i < at; ++i)
+                EXPECT_NE(calls[i].operation.rfind("Draw", 0), 0u) << c.name << " " << calls[i].operation;
+        }
+        else if (where == "before Compose")
+        {
+            EXPECT_GT(at, lightingEnd) << c.name;
+            EXPECT_LT(at, compose) << c.name;
+        }
+        else
+        {
+            EXPECT_GT(at, compose) << c.name;
+            EXPECT_LT(at, post) << c.name;
+        }
     }
+    pp_enable.SetInt(1);
 }
 
 TEST_F(LightingTest, ShadowedLightsAreDrawnAloneRightAfterTheirMapsWhereverTheySort)

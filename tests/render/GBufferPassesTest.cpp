@@ -4,6 +4,7 @@
 #include "FrameFixture.h"
 
 #include "console/definitions/RendererVars.h"
+#include "render/device/RenderStatePresets.h"
 
 namespace
 {
@@ -223,5 +224,87 @@ TEST_F(GBufferTest, ScreenSpaceWaterIsClippedToItsMasksOnScreen)
                 EXPECT_NE(scissor, expected) << c.name << " " << bucket;
         }
         r->GetMainFrame().GetRenderList(0).Reset();
+    }
+}
+
+// The water's compose (preset 24) shades only where its masks (preset 20)
+// set stencil bit 3. A draw whose stencil test can pass nowhere, because
+// no draw since the frame's stencil clear could set a bit it asks for, is
+// left out; what set the bit does not matter (a full stencil write in the
+// G-buffer's bucket 8 counts as much as a mask), and a draw that reports
+// an occlusion query or tests no stencil is kept.
+TEST_F(GBufferTest, ADrawWhoseStencilTestPassesNowhereIsLeftOut)
+{
+    r_draw_water_ss.SetInt(1);
+    struct Case
+    {
+        const char* name;
+        int opaques;
+        bool fullStencilWrite; // a bucket-8 record with preset 6 (every bit)
+        std::vector<int> compose;
+    };
+    // Compose records: base vertex 20 is the water (preset 24), 120 the same
+    // with an occlusion query, 220 one without a stencil test.
+    const Case cases[] = {
+        {"masks drawn", 1, false, {19, 20, 120, 220}},
+        {"no masks without opaques", 0, false, {120, 220}},
+        {"another draw set the bit", 0, true, {20, 120, 220}},
+    };
+    for (const Case& c : cases)
+    {
+        r_draw_opaques.SetInt(c.opaques);
+        SetCamera();
+        Add(19).baseVertex = 19;
+        SDrawRecord& mask = Add(28);
+        mask.baseVertex = 28;
+        mask.depthStencilState = 20;
+        if (c.fullStencilWrite)
+        {
+            SDrawRecord& full = Add(8);
+            full.baseVertex = 8;
+            full.depthStencilState = 6;
+        }
+        for (int base : {20, 120, 220})
+        {
+            SDrawRecord& water = Add(20);
+            water.baseVertex = base;
+            water.depthStencilState = base == 220 ? 0 : 24;
+            if (base == 120)
+                water.occlusionQuery = 0;
+        }
+        const gpu_test::CGpuLogReader log = RenderLoggedFrame();
+        std::vector<int> compose = Drawn(log, "Compose");
+        EXPECT_EQ(compose, c.compose) << c.name;
+        r->GetMainFrame().GetRenderList(0).Reset();
+    }
+    r_draw_opaques.SetInt(1);
+}
+
+TEST(StencilPresets, TheBitsADrawCanSetAndATestThatPassesNowhere)
+{
+    struct Case
+    {
+        uint32_t preset;
+        uint8_t sets;      // bits a draw with it can set
+        uint8_t possible;  // bits the target's stencil may hold
+        bool passesNowhere;
+    };
+    const Case cases[] = {
+        {20, 0x08, 0x00, false}, // the water's masks: write bit 3, test always
+        {24, 0x00, 0x00, true},  // the water's compose: bit 3 set, bit 1 clear
+        {24, 0x00, 0x08, false},
+        {24, 0x00, 0x02, true},  // bit 1 alone does not give bit 3
+        {11, 0x03, 0x00, false}, // the weapon: writes 3 into bits 0 and 1
+        {6, 0xFF, 0x00, false},  // every bit, test always
+        {21, 0x00, 0x00, false}, // asks for bit 1 clear: passes on a cleared stencil
+        {8, 0x01, 0x00, false},  // a not-equal test is not judged
+        {16, 0x00, 0x00, false}, // keeps the stencil
+        {0, 0x00, 0x00, false},  // no stencil test
+        {kDepthStencilStateCount, 0xFF, 0x00, false}, // outside the table: unknown
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(StencilBitsSetBy(c.preset), c.sets) << c.preset;
+        EXPECT_EQ(StencilPassesNowhere(c.preset, c.possible), c.passesNowhere) << c.preset << " " << int(c.possible);
     }
 }

@@ -115,11 +115,14 @@ TEST_F(PostProcessingTest, AtAGammaOfOneWithoutPostProcessingTheToneMappingWrite
     const auto blend = [&](uint32_t preset) {
         return gpu::DescribeObject(gpu.device.GetObject(device.GetBlendState(preset)));
     };
+    const auto sampler = [&](uint32_t preset) {
+        return "3 " + gpu::DescribeObject(gpu.device.GetObject(device.GetSamplerState(preset)));
+    };
     struct SCase
     {
         int post;
         float gamma;
-        uint32_t blendPreset;   // 2: colour writes only; 1: all four channels
+        uint32_t blendPreset;   // 2: colour writes only (the copy); 1: all four channels
     };
     for (const SCase& c : {SCase{0, 1.0f, 2}, SCase{0, 2.0f, 1}, SCase{1, 1.0f, 1}})
     {
@@ -132,6 +135,7 @@ TEST_F(PostProcessingTest, AtAGammaOfOneWithoutPostProcessingTheToneMappingWrite
         std::string bound;
         bool inside = false;
         std::vector<std::string> drawnWith;
+        std::string register3, register3AtDraw;
         for (const gpu::SCallRecord& call : log.Calls())
         {
             if (call.operation == "BeginEvent")
@@ -140,10 +144,19 @@ TEST_F(PostProcessingTest, AtAGammaOfOneWithoutPostProcessingTheToneMappingWrite
                 inside = false;
             else if (call.operation == "OMSetBlendState")
                 bound = call.arguments.substr(0, call.arguments.find(' '));
+            else if (call.operation == "PSSetSamplers" && call.arguments.rfind("3 ", 0) == 0)
+                register3 = call.arguments;
             else if (inside && call.operation.rfind("Draw", 0) == 0)
+            {
                 drawnWith.push_back(bound);
+                register3AtDraw = register3;
+            }
         }
         EXPECT_EQ(drawnWith, std::vector<std::string>{blend(c.blendPreset)}) << c.post << " " << c.gamma;
+        // The copy reads each texel at its centre: point sampling there is
+        // exact; the frame's linear preset is bound again after it.
+        EXPECT_EQ(register3AtDraw, c.blendPreset == 2 ? sampler(8) : sampler(3)) << c.post << " " << c.gamma;
+        EXPECT_EQ(register3, sampler(3)) << c.post << " " << c.gamma;
     }
     r->QueueGammaChange(1.0f);
 }
