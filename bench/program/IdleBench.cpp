@@ -206,6 +206,20 @@
 // giving its last draw records again while nothing in it changed; it needs
 // every control's state (focus pulse, hover zoom, caret, the frame's
 // animation) to mark its window changed.
+// Measured once more with every cut of this turn on main (old = 8d4dd20b),
+// by a second method: the processor time of each second of a 1,320-frame
+// run (perf stat -I 1000, all threads, cores 1-2, a quiet machine), the
+// median of the seconds from 3 to 9.5 divided by the 120 frames a second
+// of the limiter, so start-up and shutdown are outside it. The seconds of
+// one run range up to two to one (13-59 ms of processor a second): the
+// menu's video and music cost what their content costs at that moment,
+// which is what made the difference of two runs above read 96-454
+// microseconds a frame for either program. Four rounds by turns:
+//   old 353, 421, 354, 112 (median 354) microseconds a menu frame
+//   new 225, 368, 280, 279 (median 280): every run under the goal of 400.
+// The same difference-of-two-runs method while a test suite ran on seven
+// other cores and the llvmpipe benchmarks on four more, six rounds by
+// turns: old median 422 (379-482), new median 390 (364-416).
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>

@@ -518,7 +518,7 @@
 //   - the lighting's and the tone map's own reads by point lookups instead
 //     of texel fetches: no change (sun 4.3-5.3 vs 4.4-4.6, tone map
 //     2.4-2.9 vs 2.3-2.6);
-//   - ambient occlusion: the Part's resolutions (half-size occlusion and
+//   - ambient occlusion: the resolutions it is given (half-size occlusion and
 //     blurs, full-size upsample over the stencil) are what is drawn; the
 //     twelve taps and the blur's five are our shaders' choice of picture;
 //   - post-processing: the glow source's four filtered taps average 2 x 2
@@ -531,6 +531,24 @@
 // G-buffer's and compose's own shading without it (about 2 F and 5 F);
 // the sun (3.5 F); ambient occlusion (4.3 F); the tone map and glow
 // (about 4 F); the shadow maps (3.4 F, of which the depth write 0.5 F).
+//
+// All of this turn's cuts together (old = main at 8d4dd20b, new = main with
+// the present's, the water's, the tone-map copy's, the light target's and
+// the occlusion cuts; cores 4-7, LP_NUM_THREADS=4, a quiet machine, five
+// rounds by turns, F taken before and after each round: 0.95-1.19 ms,
+// median 1.07):
+//   every switchable pass off (LevelPass/11/600, ms of wall a frame):
+//     old 4.61 5.11 6.13 5.73 4.32 (median 5.11, 4.8 F)
+//     new 2.84 2.41 2.24 2.41 2.31 (median 2.41, 2.2 F): the 3 F goal is met
+//   "corv -benchmark" (6 s flight, frames a second), three rounds by turns
+//   while a test suite ran on seven other cores (F 0.98-1.37):
+//     lowest preset    old 46.7, 56.6, 69.5   new 63.8, 70.6, 77.1
+//     default quality  old 20.6, 28.8, 27.6   new 22.6, 27.6, 28.1
+//   The full frame's 40/100-frame difference (LevelPass/0/60) read 16-81
+//   ms in the same rounds, old and new alike: too noisy to quote; the
+//   default frame's figure is the per-pass table above (49 F with a
+//   glFinish at each marker) and "-benchmark"'s 28 frames a second (about
+//   36 ms, 33 F, flight and all).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 
