@@ -548,7 +548,11 @@
 //   ms in the same rounds, old and new alike: too noisy to quote; the
 //   default frame's figure is the per-pass table above (49 F with a
 //   glFinish at each marker) and "-benchmark"'s 28 frames a second (about
-//   36 ms, 33 F, flight and all).
+//   36 ms, 33 F, flight and all). The start view at default quality as it
+//   runs (no glFinish; a 750- minus a 150-frame run, r_max_fps 0, four
+//   rounds by turns, F 1.00-1.11, median 1.05): old 59.7, 51.1, 53.3, 56.4
+//   (median 54.8 ms, 52 F), new 58.6, 48.9, 49.9, 53.2 (median 51.5 ms,
+//   49 F): the 15 F goal is not met (see the default frame's section).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
 
