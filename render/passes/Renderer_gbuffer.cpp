@@ -177,6 +177,9 @@ bool CRenderer::ComposeDrawsRecords(uint32_t flags)
     return false;
 }
 
+// ComposeDrawsRecords lists the buckets drawn here under the same
+// conditions: a bucket added here goes there too, or the light target's
+// owed clear may be missed.
 void CRenderer::RenderGBufferCompose(uint32_t flags, uint32_t view)
 {
     CRenderMarker marker(m_device, "Compose");
