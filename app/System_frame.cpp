@@ -75,7 +75,9 @@ void CSystem::Tick()
     m_services.world->EndCameraFrame();
     m_services.renderer->SubmitFrame(menuLevel == 2);
 
-    if (GetStreamCounterFirst() == 0)
+    // The caches are written while streaming stands idle: the streaming
+    // lock off, or no first-counter request pending.
+    if (m_services.console->GetVarInt("s_load_streaming_lock") == 0 || GetStreamCounterFirst() == 0)
     {
         m_services.resources->SaveShaderCache();
         m_services.renderer->SaveThumbnailCache();

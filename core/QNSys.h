@@ -200,8 +200,20 @@ bool SemaphoreWait(Handle semaphore, int32_t milliseconds);
 // Opens a file. Mode 0: read; the file must exist; folders may be opened.
 // Mode 1: write; creates the file or empties it. Mode 2: write; opens the
 // file or creates it, position at the start, content kept. Other modes fail.
-// Returns NO_FILE on failure. (Other processes are not kept from writing or
-// deleting the file: POSIX has no such sharing ban.)
+// Returns NO_FILE on failure (errno says why).
+//
+// Sharing: opens for reading share a file; an open for writing (mode 1 or 2)
+// has it alone. An open that would break this is refused at once (NO_FILE,
+// errno EBUSY), whether the other open is in this process or another, and a
+// refused mode 1 leaves the content as it was. The rule is an advisory lock
+// (flock) held by the open until FileClose or the end of the process, so it
+// holds only among opens through this function (this program, its other
+// instances, its tools) and programs that take flock locks themselves.
+// What is not kept: other programs that take no lock read and write the
+// file freely; nothing keeps a file from being deleted or renamed while it
+// is open (FileDelete, FileMove and FileCopy over it, here or elsewhere,
+// take no lock; the open goes on reading or writing the old file); on a
+// file system that keeps no locks the file opens without the rule.
 Handle FileOpen(const char* path, uint8_t mode);
 bool FileClose(Handle file);
 // True when the file's data reached the disk.

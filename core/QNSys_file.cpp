@@ -6,6 +6,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,37 @@ uint32_t SizeOf(const struct stat& info)
     return static_cast<uint32_t>(info.st_size);
 }
 
+// The sharing rule of FileOpen on an open descriptor: a reader takes the
+// shared lock, a writer the exclusive one, so readers share a file and a
+// writer has it alone. The lock belongs to this open (its open file
+// description), so a second open in the same process is refused as one in
+// another process is; it goes when the descriptor closes or the process ends.
+// Refused at once, never waited for: false, errno EBUSY, only when another
+// open holds a lock that conflicts. A file system that keeps no locks
+// (ENOLCK, EINVAL, EOPNOTSUPP) does not stop the open: the file opens as it
+// would without the rule.
+bool TakeSharingLock(int descriptor, bool writer)
+{
+    int result;
+    do
+        result = flock(descriptor, (writer ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    if (result == 0 || errno != EWOULDBLOCK)
+        return true;
+    errno = EBUSY;
+    return false;
+}
+
+// Mode 1's emptying, once the lock is held. Only a regular file has content
+// to drop (open's O_TRUNC ignores a pipe or a device as well).
+bool Empty(int descriptor)
+{
+    struct stat info;
+    if (fstat(descriptor, &info) != 0)
+        return false;
+    return !S_ISREG(info.st_mode) || ftruncate(descriptor, 0) == 0;
+}
+
 }  // namespace
 
 namespace QNSys
@@ -44,7 +76,9 @@ Handle FileOpen(const char* path, uint8_t mode)
     switch (mode)
     {
     case 0: flags = O_RDONLY; break;
-    case 1: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    // Mode 1 empties the file only once it holds the lock: a file that
+    // another open holds keeps its content.
+    case 1:
     case 2: flags = O_WRONLY | O_CREAT; break;
     default: return NO_FILE;
     }
@@ -57,6 +91,14 @@ Handle FileOpen(const char* path, uint8_t mode)
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return NO_FILE;
+    if (!TakeSharingLock(descriptor, mode != 0) || (mode == 1 && !Empty(descriptor)))
+    {
+        // The caller reads the reason from errno; closing must not change it.
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+        return NO_FILE;
+    }
     if (mode == 0)
         posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     return static_cast<Handle>(descriptor);

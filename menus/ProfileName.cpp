@@ -3,6 +3,7 @@
 #include "core/Utf16Case.h"
 #include "filesystem/localisation/Localization.h"
 #include "menus/MenuSkin.h"
+#include "ui/controls/UIControlLineEdit.h"
 
 #include <string>
 
@@ -49,4 +50,9 @@ UniString FilterProfileName(const UniString& name, bool forDisplay, const CMenuS
     const UniString allowed =
         localization != nullptr ? localization->Translate(String("UI_profile_allowed_chars")) : UniString();
     return FilterProfileNameForStore(name, allowed);
+}
+
+int32_t ProfileNameCaseMode(bool alwaysUpper)
+{
+    return alwaysUpper ? CUIControlLineEdit::CASE_UPPER : CUIControlLineEdit::CASE_CAPITALISED;
 }

@@ -5,6 +5,7 @@
 
 #include "core/UniString.h"
 
+#include <cstdint>
 #include <functional>
 
 // The stored form: each character whose lower-case form (LowerCaseUtf16)
@@ -14,6 +15,12 @@ UniString FilterProfileNameForStore(const UniString& name, const UniString& allo
 // The shown form: each character the font lacks (hasGlyph false) becomes
 // "?"; longer than 40 characters: the first 40 and "...".
 UniString FilterProfileNameForDisplay(const UniString& name, const std::function<bool(char16_t)>& hasGlyph);
+
+// The case mode (CUIControlLineEdit::caseMode) of the line edit of both
+// prompts that ask for a new profile's name: in capitals while the UI's
+// texts are (ui_font_always_upper), else capitalised. Names are stored in
+// lower case, so the prompt shows a name as the pages show it.
+int32_t ProfileNameCaseMode(bool alwaysUpper);
 
 class CMenuSkin;
 class CLocalization;

@@ -7,6 +7,7 @@
 #include "core/CheckedFormat.h"
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
+#include "menus/ProfileName.h"
 #include "menus/pages/ExternalProfilePoll.h"
 #include "save/SaveSystem.h"
 #include "save/Users.h"
@@ -166,7 +167,7 @@ void CGameMenuChangeProfile::RunAction(int32_t action)
         m_nameDialog->SetMaxLength(kMaxNameLength);
         m_nameDialog->SetAllowEmpty(false);
         if (auto* edit = dynamic_cast<CUIControlLineEdit*>(m_nameDialog->GetValueControl().Get()))
-            edit->caseMode = IsUIFontAlwaysUpper() ? 2 : 1;
+            edit->caseMode = ProfileNameCaseMode(IsUIFontAlwaysUpper());
         break;
     }
     case ACTION_DELETE:

@@ -10,6 +10,7 @@
 #include "core/CheckedFormat.h"
 #include "menus/GameMenuManager.h"
 #include "menus/MenuDialogs.h"
+#include "menus/ProfileName.h"
 #include "menus/pages/FrontEndPageBuilders.h"
 #include "menus/pages/ExternalProfilePoll.h"
 #include "save/Users.h"
@@ -312,7 +313,7 @@ void CGameMenuMain::AskProfileName()
     if (const Ptr<CUIControlButton>& ok = prompt->GetOkButton())
         ok->SetDisabled(prompt->GetValueControl() && prompt->GetValueControl()->GetValueText().IsEmpty());
     if (auto* edit = dynamic_cast<CUIControlLineEdit*>(prompt->GetValueControl().Get()))
-        edit->caseMode = ui_font_always_upper.GetInt() != 0 ? 2 : 0;
+        edit->caseMode = ProfileNameCaseMode(ui_font_always_upper.GetInt() != 0);
 }
 
 void CGameMenuMain::OnDialogValueAccepted(int32_t, const Ptr<CUIControl>& control)

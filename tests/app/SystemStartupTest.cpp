@@ -316,6 +316,40 @@ TEST_F(SystemLifecycle, WaitsForStreamingAndTheScripts)
     EXPECT_EQ(system.GetStartupState(), 3);
 }
 
+TEST_F(SystemLifecycle, TheCachesAreSavedWhileStreamingIsOffOrItsFirstCounterIsIdle)
+{
+    struct SCase
+    {
+        int lock;
+        int32_t counters[3];
+        bool saves;
+    };
+    const SCase cases[] = {
+        {0, {4, 4, 4}, true},   // streaming lock off: the counters do not count
+        {1, {4, 0, 0}, false},  // first-counter requests pending
+        {1, {0, 4, 4}, true},   // only the other counters have requests
+        {1, {0, 0, 0}, true},
+    };
+    fakes.console.ints["d_auto_start_menu"] = 1;
+    StartWith("");
+    ASSERT_TRUE(FramesUntilState(5));
+    for (const SCase& row : cases)
+    {
+        SCOPED_TRACE("lock " + std::to_string(row.lock) + ", first counter " + std::to_string(row.counters[0]));
+        fakes.console.ints["s_load_streaming_lock"] = row.lock;
+        std::copy(std::begin(row.counters), std::end(row.counters), fakes.renderer.counters);
+        fakes.log.Clear();
+        Frames(1);
+        EXPECT_EQ(fakes.log.Has("resources.SaveShaderCache"), row.saves);
+        EXPECT_EQ(fakes.log.Has("renderer.SaveThumbnailCache"), row.saves);
+        // After the frame went to the renderer.
+        if (row.saves)
+        {
+            EXPECT_LT(fakes.log.IndexOf("renderer.SubmitFrame"), fakes.log.IndexOf("resources.SaveShaderCache"));
+        }
+    }
+}
+
 TEST_F(SystemLifecycle, BenchmarkSkipsIntroPressAnyKeyAndAutoexec)
 {
     StartWith("-benchmark");

@@ -8,6 +8,7 @@
 #include "MenuTestText.h"
 #include "console/definitions/DebugVars.h"
 #include "filesystem/localisation/Localization.h"
+#include "console/definitions/UserInterfaceVars.h"
 #include "menus/pages/GameMenuMain.h"
 #include "ui/UIKeys.h"
 #include "ui/controls/UIControlButton.h"
@@ -200,6 +201,30 @@ TEST_F(MainMenuPageTest, ThePromptTakesOnlyAName)
     EXPECT_EQ(Prompt(), nullptr);
     EXPECT_EQ(Caption(*page), u"Profile: ZED");
     EXPECT_FALSE(page->IsDisabled());
+}
+
+// The name as the profiles page's prompt shows it too: capitalised, or in
+// capitals while the UI's texts are.
+TEST_F(MainMenuPageTest, ThePromptShowsTheNameCapitalisedOrInCapitals)
+{
+    const std::pair<const char*, int32_t> modes[] = {{"0", CUIControlLineEdit::CASE_CAPITALISED},
+                                                     {"1", CUIControlLineEdit::CASE_UPPER}};
+    for (const auto& [upper, mode] : modes)
+    {
+        SCOPED_TRACE(std::string("ui_font_always_upper ") + upper);
+        ui_font_always_upper.SetString(String(upper));
+        h.saves.activeProfile = String();
+        Open();
+        CUIDialogValue* prompt = Prompt();
+        ASSERT_NE(prompt, nullptr);
+        auto* edit = dynamic_cast<CUIControlLineEdit*>(prompt->GetValueControl().Get());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->caseMode, mode);
+        prompt->Detach();
+        h.manager->PopMenu();
+        h.Settle();
+    }
+    ui_font_always_upper.SetString(ui_font_always_upper.GetDefault());
 }
 
 TEST_F(MainMenuPageTest, AQueuedMessageShowsOnceAndOnlyMessageOne)

@@ -241,6 +241,28 @@ TEST_F(ProfilesPage, WithoutAnActiveProfileTheNameDialogCannotBeCancelled)
     }
 }
 
+// The name as the main page's first-run prompt shows it too: capitalised,
+// or in capitals while the UI's texts are.
+TEST_F(ProfilesPage, TheNameDialogShowsTheNameCapitalisedOrInCapitals)
+{
+    Make({"hunter"}, "hunter");
+    CGameMenuChangeProfile* page = Open();
+    ASSERT_NE(page, nullptr);
+    CVar* upper = FindCVar(String("ui_font_always_upper"));
+    ASSERT_NE(upper, nullptr);
+    const std::pair<const char*, int32_t> modes[] = {{"0", CUIControlLineEdit::CASE_CAPITALISED},
+                                                     {"1", CUIControlLineEdit::CASE_UPPER}};
+    for (const auto& [value, mode] : modes)
+    {
+        SCOPED_TRACE(std::string("ui_font_always_upper ") + value);
+        upper->SetString(String(value));
+        page->RunAction(CGameMenuChangeProfile::ACTION_CREATE);
+        ASSERT_NE(NameEdit(), nullptr);
+        EXPECT_EQ(NameEdit()->caseMode, mode);
+    }
+    upper->SetString(upper->GetDefault());
+}
+
 TEST_F(ProfilesPage, DeletingRemovesTheFolderButNotTheActiveProfile)
 {
     Make({"alpha", "bravo"}, "alpha");

@@ -2,9 +2,13 @@
 // Runs the built game program as a test sees it: headless, dialogs answered
 // on standard error, a user folder of its own, a single-instance lock name
 // of its own (unless the run names one), the window closed a few frames
-// after the main menu, and standard output and error captured together.
+// after the main menu, and standard output and error captured together. A
+// run that writes the report must meet no script error unless its test
+// expects some (CScriptErrorsExpected).
 
 #include "support/RunCommand.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
@@ -40,6 +44,19 @@ struct SCorvRun
     // The text of the report's "level" line of that kind ("report: level:
     // KIND: TEXT"); empty when the run has none.
     std::string LevelLine(const std::string& kind) const { return After("report: level: " + kind + ": "); }
+    // The report's script line after "script errors ": the count and the
+    // last one ("0, last \"\"" for none); empty when the run wrote no report.
+    std::string ScriptErrors() const
+    {
+        const std::string prefix = "report: script: script errors ";
+        for (const std::string* text : {&output, &errors})
+            if (const size_t at = text->find(prefix); at != std::string::npos)
+            {
+                const size_t start = at + prefix.size();
+                return text->substr(start, text->find('\n', start) - start);
+            }
+        return std::string();
+    }
     // The number after "prefix"; 0 when the prefix is missing.
     uint32_t NumberAfter(const std::string& prefix) const
     {
@@ -47,6 +64,42 @@ struct SCorvRun
         return text.empty() ? 0 : uint32_t(std::stoul(text));
     }
 };
+
+// While one lives, the runs a test makes may meet script errors (a damaged
+// file, a missing level), and the test checks them itself. Every other run
+// that writes the report (goldens, probes and the rest) must meet none: a
+// script error fails the test, so a probe's or a golden's order that only
+// works by an error cannot pass on its picture or its lines. Made in the
+// test's body; covers the runs of every thread while it lives.
+class CScriptErrorsExpected
+{
+public:
+    CScriptErrorsExpected() { ++Count(); }
+    ~CScriptErrorsExpected() { --Count(); }
+    CScriptErrorsExpected(const CScriptErrorsExpected&) = delete;
+    CScriptErrorsExpected& operator=(const CScriptErrorsExpected&) = delete;
+
+    static bool Active() { return Count() > 0; }
+
+private:
+    static std::atomic<int>& Count()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
+};
+
+// The check of a run that must be clean: no report (CORV_REPORT unset, or
+// the run ended before it) has nothing to say.
+inline void ExpectNoScriptError(const SCorvRun& run)
+{
+    if (CScriptErrorsExpected::Active())
+        return;
+    const std::string errors = run.ScriptErrors();
+    EXPECT_TRUE(errors.empty() || errors == "0, last \"\"")
+        << "a run that must be clean met script errors: " << errors << "\n"
+        << run.output << run.errors;
+}
 
 // environment: more variables, or replacements of the defaults; arguments:
 // the command line after the program name (no quoting: plain words);
@@ -87,6 +140,7 @@ inline SCorvRun RunCorv(const std::map<std::string, std::string>& environment, c
         std::filesystem::remove(errorsFile, ignored);
     }
     std::filesystem::remove_all(home, ignored);
+    ExpectNoScriptError(run);
     return run;
 }
 

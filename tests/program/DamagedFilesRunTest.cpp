@@ -339,6 +339,8 @@ TEST_P(DamagedFileRun, IsRefusedInOneLineAndTheLevelRunsOn)
 {
     const auto& [file, damage] = GetParam();
     const double undamagedSeconds = UndamagedSeconds();
+    // A damaged script or level description is one script error.
+    const CScriptErrorsExpected scriptErrors;
     std::vector<fs::path> kept = {file.file};
     if (file.archive != nullptr)
         kept.push_back(file.archive);

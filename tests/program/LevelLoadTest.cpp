@@ -239,6 +239,7 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
 // the next map loads.
 TEST(ProgramLevelRun, AMapWithoutADescriptionFailsAndTheProgramRunsOn)
 {
+    const CScriptErrorsExpected scriptErrors;
     const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                           {"CORV_SCRIPT_STDERR", "1"},
                                           {"CORV_FIXED_FRAME", "0.02"},

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -135,6 +136,10 @@ TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
                   ProfileFile("{ qm_Name = \"tester\" }"));
         SKeyPlay keys;
         row.play(keys);
+        // The row says which script error it meets, if any.
+        std::optional<CScriptErrorsExpected> scriptErrors;
+        if (*row.scriptError != '\0')
+            scriptErrors.emplace();
         const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
                                               {"CORV_FIXED_FRAME", "0.02"},
                                               {"CORV_AUTO_QUIT_FRAMES", std::to_string(keys.frame + 20)},

@@ -186,6 +186,9 @@ TEST_P(DamagedArchiveRun, IsRefusedOnceAndTheGameRunsOnWithoutIt)
     const SArchiveDamage& row = GetParam();
     const fs::path folder = MakeProgramFolder(std::string("packed-damaged-") + row.name, {"pc_arch_sample.bin"});
     DamageArchive(folder / "pc_arch_sample.bin", row.damage);
+    // The level's description is gone with its archive: its load is a
+    // script error.
+    const CScriptErrorsExpected scriptErrors;
     const SCorvRun run = RunCorvCommands(kPackedLevelRun, "map sample\n", (folder / "corv").string(), true);
     fs::remove_all(folder);
     EXPECT_EQ(run.status, 0) << run.errors << run.output;

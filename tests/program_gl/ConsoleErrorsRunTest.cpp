@@ -29,6 +29,8 @@ size_t CountLinesWith(const std::string& text, const std::string& piece)
 
 TEST(ConsoleErrorsRun, EachMistakeIsOneLineAndAFieldOfViewOfZeroStillShowsTheLevel)
 {
+    // The missing level's load is a script error.
+    const CScriptErrorsExpected scriptErrors;
     const SScreenshotRun shot = RunLevelForScreenshot(
         "console-errors", "no_such_command 1\nr_fov -5000\nmap nosuchlevel\nmap sample\nr_fov banana\n", LevelFrame(1.3),
         {}, true);

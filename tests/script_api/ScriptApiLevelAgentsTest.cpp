@@ -133,3 +133,27 @@ TEST_F(ScriptApiLevelAgentsTest, ThePlayerSpawnsWithTheInputAndGivesItBack)
     EXPECT_TRUE(Printed().empty());
     EXPECT_EQ(world->GetAgentCount(), 1u);
 }
+
+// A probe may hold the camera before any level gives a player (a command
+// file's probe line ahead of its "map"): the camera stands where it is held,
+// through the level's load too, and goes to the player's eyes when given
+// back.
+TEST_F(ScriptApiLevelAgentsTest, AHeldCameraStandsWithOrWithoutAPlayer)
+{
+    world->CreateCamera();
+    Run(ScriptSource("gameplay/levels/LevelPlayer.nut"));
+    Run("q_LevelPlayer.HeldCamera = { Position = [3.0, 4.0, 5.0], Yaw = 0.0, Pitch = 0.0 }");
+    EXPECT_EQ(ErrorOf("q_LevelPlayer.PlaceCamera()"), "");
+    EXPECT_EQ(world->GetCamera()->GetPosition(), Vec3(3.0f, 4.0f, 5.0f));
+
+    Load("{ SpawnPoint = { Position = [-12.0, -16.0, 0.5] } }");
+    ASSERT_EQ(Eval("q_LevelPlayer.Id").ToInteger(), 300000);
+    EXPECT_EQ(world->GetCamera()->GetPosition(), Vec3(3.0f, 4.0f, 5.0f));
+
+    Run("q_LevelPlayer.HeldCamera = null");
+    EXPECT_EQ(ErrorOf("q_LevelPlayer.PlaceCamera()"), "");
+    const Vec3 eyes = world->GetCamera()->GetPosition();
+    EXPECT_NEAR(eyes.x, -12.0f, 1e-4f);
+    EXPECT_NEAR(eyes.y, -16.0f, 1e-4f);
+    EXPECT_NEAR(eyes.z, 0.5f + 1.6f, 1e-4f);
+}

@@ -86,9 +86,13 @@ public:
     bool readOnly = false;
     // A FLOAT field shows its value times 100, rounded down, and "%".
     bool percent = false;
-    // The drawn text: 0 as stored, 1 capitalised, 2 upper case (ASCII
-    // letters only); the stored text never changes.
-    int32_t caseMode = 0;
+    // How the text is drawn (ASCII letters only); the stored text never
+    // changes.
+    static constexpr int32_t CASE_AS_STORED = 0;
+    // The first character upper case, the rest lower case.
+    static constexpr int32_t CASE_CAPITALISED = 1;
+    static constexpr int32_t CASE_UPPER = 2;
+    int32_t caseMode = CASE_AS_STORED;
 
 private:
     enum class EPaste { No, Yes };

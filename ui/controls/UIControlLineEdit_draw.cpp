@@ -100,9 +100,9 @@ void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Ve
         OutlineUIRect(colour, at, frameEnd);
     }
 
-    if (caseMode == 1)
+    if (caseMode == CASE_CAPITALISED)
         shown = UniString(shown.GetBuffer().Capitalize());
-    else if (caseMode == 2)
+    else if (caseMode == CASE_UPPER)
         shown = UniString(shown.GetBuffer().ToUpper());
     const UniString drawn = shown.Mid(m_firstVisible, m_visibleCount);
     const float textWidth = MeasureTextWidth(drawn, font);

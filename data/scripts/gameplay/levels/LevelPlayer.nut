@@ -112,32 +112,37 @@ q_LevelPlayer <- {
         return Agent != null && !::QSystem.IsBenchmarkMode()
     }
 
-    // The camera at the eyes, looking along the view. The engine's turn of
-    // a quaternion (w, x, y, z) is the conjugate of the usual one, and the
+    // The camera at the eyes, looking along the view, or where a probe
+    // holds it (also before a level has a player). The engine's turn of a
+    // quaternion (w, x, y, z) is the conjugate of the usual one, and the
     // camera looks down its -z axis with +y up: its orientation is the
     // conjugate of (turn about z by -yaw) (turn about x by 90 degrees -
     // pitch).
     PlaceCamera = function()
     {
         local camera = ::CEntity.GetCamera()
-        if (::CEntity.IsNull(camera))
+        if (::CEntity.IsNull(camera) || (HeldCamera == null && Agent == null))
             return
-        local p = Agent.GetPosition()
-        local crouching = ::CAgent.IsPlayerCrouching(Agent)
-        local at = [p.X, p.Y, p.Z + (crouching ? CrouchEyeHeight : EyeHeight)]
-        local yaw = Agent.GetYaw()
-        local pitch = Pitch()
+        local crouching = Agent != null && ::CAgent.IsPlayerCrouching(Agent)
+        local at, yaw, pitch
         if (HeldCamera != null)
         {
             at = HeldCamera.Position
             yaw = HeldCamera.Yaw
             pitch = HeldCamera.Pitch
         }
+        else
+        {
+            local p = Agent.GetPosition()
+            at = [p.X, p.Y, p.Z + (crouching ? CrouchEyeHeight : EyeHeight)]
+            yaw = Agent.GetYaw()
+            pitch = Pitch()
+        }
         local a = -yaw * 0.5
         local b = (0.5 * PI - pitch) * 0.5
         local ca = cos(a), sa = sin(a), cb = cos(b), sb = sin(b)
         ::CEntity.SetPositionAndOrientation(camera.GetId(), at[0], at[1], at[2], ca * cb, -ca * sb, -sa * sb, -sa * cb)
-        if (Body() != null)
+        if (Agent != null && Body() != null)
             Body().Follow(crouching)
     }
 
