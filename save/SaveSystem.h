@@ -116,6 +116,8 @@ public:
     static bool IsValidProfileName(const String& name);
     // Fills list with the profile folders, in the file system's order
     // ("/savedata0/sce_sys" left out); external flags read unless skipped.
+    // A folder whose name is not a valid profile name is left out, said
+    // once through the message sink.
     void ListProfiles(TDynArray<CProfile>& list, bool skipExternalCheck);
     // The profile's "meta" says "steam" = "1"; false for a bad name or a
     // missing or unreadable file.
