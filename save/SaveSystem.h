@@ -111,7 +111,8 @@ public:
     // ---- Profiles (SaveSystem_profiles.cpp). Main thread (menus), except
     // where said.
 
-    // Not empty, not "." or "..", no control byte and none of
+    // Not empty, not "." or "..", no control byte, no space at either end
+    // (which "profiles.cfg" could not carry back) and none of
     // \ / : * ? " < > |: a name that can only be a direct child folder.
     static bool IsValidProfileName(const String& name);
     // Fills list with the profile folders, in the file system's order

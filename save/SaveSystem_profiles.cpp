@@ -37,6 +37,10 @@ bool CSaveSystem::IsValidProfileName(const String& name)
     const char* text = name.GetText();
     if (*text == '\0' || std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0)
         return false;
+    // "profiles.cfg" keeps the active name as a trimmed value: a name with a
+    // blank at either end would not come back from it.
+    if (text[0] == ' ' || text[std::strlen(text) - 1] == ' ')
+        return false;
     for (; *text != '\0'; ++text)
     {
         const unsigned char c = static_cast<unsigned char>(*text);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace win
@@ -72,7 +73,10 @@ std::string ParseDocumentsValue(const std::string& value, const std::string& hom
             ++at;
             break;
         }
-        if (c == '\\' && at + 1 < value.size() && std::strchr("$`\"\\", value[at + 1]) != nullptr)
+        // A view, not strchr, which would take a zero byte (its terminator)
+        // for one of them.
+        const std::string_view escapable("$`\"\\");
+        if (c == '\\' && at + 1 < value.size() && escapable.find(value[at + 1]) != std::string_view::npos)
         {
             word.push_back(value[++at]);
             continue;

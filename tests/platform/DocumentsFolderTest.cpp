@@ -57,6 +57,12 @@ TEST(DocumentsFolder, UserDirsLine)
             EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
         }
     }
+    // A zero byte after a backslash is no escape: it once slipped into the path.
+    static const char kZero[] = "XDG_DOCUMENTS_DIR=\"$HOME/a\\\0b\"\n";
+    const std::string zero(kZero, sizeof(kZero) - 1);
+    std::string why;
+    EXPECT_EQ(DocumentsFolder::ParseUserDirs(zero, "/home/u", &why), "");
+    EXPECT_NE(why.find("control character"), std::string::npos) << why;
 }
 
 TEST(DocumentsFolder, FileThenDefault)

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "core/MessageSink.h"
 #include "platform/win/DocumentsFolder.h"
 #include "support/RecordingMessageSink.h"
 
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string found = win::DocumentsFolder::Find(home, ConfigFolder().c_str());
         if (!Sound(found))
             __builtin_trap();
-        if (sink.lines.size() > 1 || (sink.lines.size() == 1 && sink.Count(file.string()) != 1))
+        if (sink.lines.size() > 1 || (sink.lines.size() == 1 && sink.Count(ShownFilePath(file.c_str())) != 1))
             __builtin_trap();
     }
     return 0;

@@ -66,7 +66,8 @@ void CheckWhole(const SGeometryDescription& description)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CFileSystem fileSystem(String("/nonexistent/corv_fuzz_root"));
-    fileSystem.CreateVirtualFile(String("chars/hero/body.matset"), data, uint32_t(size));
+    // Named as the mesh asks for it: its path text plus ".matset".
+    fileSystem.CreateVirtualFile(String("chars\\hero\\body.matset"), data, uint32_t(size));
     CRecordingMaterials materials;
     SResourceServices& services = GetResourceServices();
     services.fileSystem = &fileSystem;
