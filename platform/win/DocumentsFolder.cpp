@@ -40,7 +40,6 @@ bool CreateFolders(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-
 // The folder a value of XDG_DOCUMENTS_DIR names, from the text after the
 // "=": a double-quoted shell word ("\" takes the next of $ ` " \ as it
 // stands, as the shell does), optionally followed by blanks and a comment,

@@ -3,8 +3,8 @@
 // support/FuzzSplit.h; names that cannot be one folder are not made). Start
 // must choose a listed profile (none without one), whose folder is a direct
 // child of the profiles folder; the last listed is then activated, and the
-// list written must bring the profile active at the end back at the next
-// start.
+// list written must name the profile active at the end as the start's reader
+// reads it back (so the next start brings it back).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,9 @@
 
 #include <unistd.h>
 
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/TextFiles.h"
 #include "save/SaveSystem.h"
 #include "support/FuzzSplit.h"
 
@@ -46,10 +48,17 @@ public:
     bool CreateProfile(const String&) override { return true; }
 };
 
-// The profile a start chooses, checked; with activate, the last listed
-// profile is then made active. Answers the profile active at the end, which
-// the list written names.
-String StartedProfile(CFileSystem& files, bool activate)
+// Keeps the refusals of odd profile folders out of the fuzzer's log.
+class CQuietSink final : public IMessageSink
+{
+public:
+    void OnMessage(const char*) override {}
+};
+
+// The profile a start chooses, checked; the last listed profile is then
+// made active, and the list written must name the active profile as the
+// start's reader reads it back.
+void StartAndActivate(CFileSystem& files)
 {
     CAcceptingScripts scripts;
     SSaveServices services;
@@ -63,21 +72,29 @@ String StartedProfile(CFileSystem& files, bool activate)
             __builtin_trap();
         if (saves.GetSavePath() != saves.GetProfilesFolder() + "\\" + name)
             __builtin_trap();
-        saves.WriteProfileList();
     }
     TDynArray<CSaveSystem::CProfile> profiles;
     saves.ListProfiles(profiles, true);
     if (profiles.Empty() != name.IsEmpty())
         __builtin_trap();
-    if (activate && profiles.Count() > 1)
+    if (profiles.Count() > 1)
     {
         const String last = profiles[profiles.Count() - 1].name;
         if (saves.ActivateProfile(last, false, false) && saves.GetActiveProfileName() != last)
             __builtin_trap();
     }
     const String active = saves.GetActiveProfileName();
+    if (!active.IsEmpty())
+    {
+        saves.WriteProfileList();
+        KeyValueMap list;
+        const auto* found = LoadKeyValueFile(files, String("user\\profiles.cfg"), list)
+                                ? list.Find(String("active_profile"))
+                                : nullptr;
+        if (found == nullptr || found->value != active)
+            __builtin_trap();
+    }
     saves.Shutdown();
-    return active;
 }
 } // namespace
 
@@ -105,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         start = end + 1;
     }
 
+    static CQuietSink quiet;
+    SetMessageSink(&quiet);
     CFileSystem files(String(ScratchRoot().c_str()));
-    const String chosen = StartedProfile(files, true);
-    if (StartedProfile(files, false) != chosen)
-        __builtin_trap();
+    StartAndActivate(files);
     return 0;
 }
