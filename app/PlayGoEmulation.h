@@ -14,7 +14,9 @@ class CFileSystem;
 // inside an archive) names one level per line after a first line that is not
 // used; carriage returns are ignored and empty lines skipped. Level name
 // gives the archive "pc_arch_" + name + ".bin" in the program folder, the
-// line taken as it stands (blanks included).
+// line taken as it stands (blanks included); a line holding "/" or "\"
+// names no archive of that folder and is left out, said once through the
+// message sink.
 class CPlayGoEmulation
 {
 public:

@@ -73,7 +73,10 @@ public:
     // description's, and the chunk materials are resized to chunks x sets
     // (new records take their defaults), so the description stays whole. The
     // conversion path reads it; loading does not. False, nothing changed,
-    // when the file is missing or empty.
+    // when the file is missing or empty, or refused (said once through the
+    // message sink) when a set name holds "/" or "\": a set name is part of
+    // its materials' file names, and with a folder in it (through "..", one
+    // outside the materials folders) it names none of theirs.
     bool ReadMaterialSets();
 
     uint32_t GetFlags() const { return m_flags; }

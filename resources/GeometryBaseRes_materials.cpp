@@ -1,4 +1,5 @@
 #include "resources/GeometryBaseRes.h"
+#include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/KeyValueText.h"
 #include "filesystem/TextFiles.h"
@@ -49,7 +50,8 @@ bool CGeometryBaseRes::ReadMaterialSets()
 {
     CFileSystem* fileSystem = GetResourceServices().fileSystem;
     TDynArray<SIniSection> sections;
-    if (fileSystem == nullptr || !LoadIniFile(*fileSystem, GetPathText() + ".matset", sections))
+    const String listPath = GetPathText() + ".matset";
+    if (fileSystem == nullptr || !LoadIniFile(*fileSystem, listPath, sections))
         return false;
     const String setSection("MaterialSet");
     const String nameKey("Name");
@@ -60,6 +62,16 @@ bool CGeometryBaseRes::ReadMaterialSets()
             continue;
         const auto* name = section.values.Find(nameKey);
         names.push_back(name != nullptr ? name->value : String());
+        // A set's materials are "<set>_<material>" in the materials
+        // folders: a set name holding a folder (through ".." one outside
+        // them) names none of theirs.
+        if (std::strpbrk(names.back().GetText(), "/\\") != nullptr)
+        {
+            ReportRefusedFile("Material set list", listPath.GetText(),
+                              "set %u is named \"%s\", which holds a folder separator", unsigned(names.size() - 1),
+                              names.back().GetText());
+            return false;
+        }
     }
     m_description.materialSetNames = std::move(names);
     m_description.hasSetNames = !m_description.materialSetNames.empty();

@@ -14,7 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -24,6 +25,25 @@ namespace
 String StripQuotes(const String& value)
 {
     return value.Mid(1, value.Length() - 2);
+}
+
+// The four offsets of a quality value "a;b;c;d", read as far as they go
+// (an offset that does not read keeps its value and ends the reading), each
+// held to the int range whatever the digits say.
+void ReadMipOffsets(const String& text, int32_t (&offsets)[4])
+{
+    const char* at = text.GetText();
+    for (int32_t& offset : offsets)
+    {
+        char* end = nullptr;
+        const long long value = std::strtoll(at, &end, 10);
+        if (end == at)
+            return;
+        offset = int32_t(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+        if (*end != ';')
+            return;
+        at = end + 1;
+    }
 }
 
 bool Contains(const String& text, const String& part)
@@ -192,9 +212,7 @@ void CResourceSet::ReadConfig(CFileSystem& fileSystem)
                 {
                     if (textureClass.name != key)
                         continue;
-                    int32_t* o = textureClass.mipOffsets;
-                    std::sscanf(StripQuotes(section.values.Find(key)->value).GetText(), "%d;%d;%d;%d", &o[0], &o[1],
-                                &o[2], &o[3]);
+                    ReadMipOffsets(StripQuotes(section.values.Find(key)->value), textureClass.mipOffsets);
                     break;
                 }
             }
@@ -313,7 +331,9 @@ int32_t CResourceSet::GetMipOffset(int32_t textureClass) const
     const int32_t cap = r_mip_cap.GetInt();
     if (textureClass < 0 || uint32_t(textureClass) >= m_textureClasses.Count())
         return cap;
-    return m_textureClasses[uint32_t(textureClass)].mipOffsets[quality] + cap;
+    // The file's offset may be anything an int holds: the sum saturates.
+    const int64_t offset = int64_t(m_textureClasses[uint32_t(textureClass)].mipOffsets[quality]) + cap;
+    return int32_t(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
 }
 
 String CResourceSet::GetDeferredLightName(uint32_t type, uint32_t subtype, uint32_t features)

@@ -98,7 +98,8 @@ public:
 
     int32_t GetTextureClass(const String& path) const;
     // The class's offset at the current r_texture_quality (clamped to
-    // 0..3) plus r_mip_cap; an unknown class gives r_mip_cap alone.
+    // 0..3) plus r_mip_cap, held to the int range; an unknown class gives
+    // r_mip_cap alone.
     int32_t GetMipOffset(int32_t textureClass) const;
 
     const TDynArray<STextureClass>& GetTextureClasses() const { return m_textureClasses; }

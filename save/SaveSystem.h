@@ -111,11 +111,14 @@ public:
     // ---- Profiles (SaveSystem_profiles.cpp). Main thread (menus), except
     // where said.
 
-    // Not empty, not "." or "..", no control byte and none of
+    // Not empty, not "." or "..", no control byte, no space at either end
+    // (which "profiles.cfg" could not carry back) and none of
     // \ / : * ? " < > |: a name that can only be a direct child folder.
     static bool IsValidProfileName(const String& name);
     // Fills list with the profile folders, in the file system's order
     // ("/savedata0/sce_sys" left out); external flags read unless skipped.
+    // A folder whose name is not a valid profile name is left out, said
+    // once through the message sink.
     void ListProfiles(TDynArray<CProfile>& list, bool skipExternalCheck);
     // The profile's "meta" says "steam" = "1"; false for a bad name or a
     // missing or unreadable file.

@@ -16,21 +16,18 @@ void ReportRefusedName(const char* operation, const String& name, const char* wh
     ReportMessage("Profile name \"%s\" refused (%s): %s", name.GetText(), operation, why);
 }
 
-// The last path component of a listed folder, lower case.
-String FolderName(const String& path)
+// The name of a folder the file system listed in folder (the listing is
+// folder, a separator, the name as the disk holds it, then a backslash):
+// taken whole, so a name that holds a backslash itself (an ordinary
+// character on Linux) shows as such rather than as its last piece.
+String ListedFolderName(const String& folder, const String& path)
 {
+    const std::string base = CFileSystem::EnsureTrailingSeparator(folder).GetText();
     std::string text = path.GetText();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    if (!text.empty() && text.back() == '\\')
+    if (text.compare(0, base.size(), base) == 0)
+        text.erase(0, base.size());
+    if (!text.empty() && (text.back() == '\\' || text.back() == '/'))
         text.pop_back();
-    const size_t last = text.rfind('\\');
-    if (last != std::string::npos)
-        text.erase(0, last + 1);
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
     return String(text.c_str());
 }
 } // namespace
@@ -39,6 +36,10 @@ bool CSaveSystem::IsValidProfileName(const String& name)
 {
     const char* text = name.GetText();
     if (*text == '\0' || std::strcmp(text, ".") == 0 || std::strcmp(text, "..") == 0)
+        return false;
+    // "profiles.cfg" keeps the active name as a trimmed value: a name with a
+    // blank at either end would not come back from it.
+    if (text[0] == ' ' || text[std::strlen(text) - 1] == ' ')
         return false;
     for (; *text != '\0'; ++text)
     {
@@ -68,9 +69,20 @@ void CSaveSystem::ListProfiles(TDynArray<CProfile>& list, bool skipExternalCheck
     {
         if (std::strcmp(path.GetText(), "/savedata0/sce_sys") == 0)
             continue;
+        // Only a folder whose name could be given to CreateProfile is a
+        // profile: any other name would build paths that reach elsewhere
+        // (a Linux folder "x\.." would make the profiles folder's parent
+        // the profile's).
+        const String folderName = ListedFolderName(m_profilesFolder, path);
+        if (!IsValidProfileName(folderName))
+        {
+            ReportRefusedFile("Profile folder", path.GetText(), "its name \"%s\" is not a profile name",
+                              folderName.GetText());
+            continue;
+        }
         CProfile profile;
         profile.path = path;
-        profile.name = FolderName(path);
+        profile.name = LowerName(folderName);
         profile.external = !skipExternalCheck && IsExternalProfile(profile.name) ? 1 : 0;
         list.PushBack(profile);
     }

@@ -142,7 +142,9 @@ TEST_F(SampleWeaponTest, TheGripHoldsTheWeaponAheadLowAndRightPointingAhead)
     // narrowest screen the game offers), and right of the crosshair.
     const float up = std::tan(0.5f * float(r_weapon_fov.GetInt()) * 3.14159265f / 180.0f);
     const float side = up * 4.0f / 3.0f;
-    for (const SBoneBox& box : MakeSampleWeaponBoxes())
+    // Held for the whole test: the handguard found below points into it.
+    const std::vector<SBoneBox> boxes = MakeSampleWeaponBoxes();
+    for (const SBoneBox& box : boxes)
         for (int corner = 0; corner < 8; ++corner)
         {
             // At rest the boxes' model space is the grip's frame turned as
@@ -163,7 +165,7 @@ TEST_F(SampleWeaponTest, TheGripHoldsTheWeaponAheadLowAndRightPointingAhead)
     // lowest box ahead of the magazine) from below and the left, within
     // its length; the forearm comes into view from below the lower edge.
     const SBoneBox* handguard = nullptr;
-    for (const SBoneBox& box : MakeSampleWeaponBoxes())
+    for (const SBoneBox& box : boxes)
         if (box.lo[1] >= 0.25f && (handguard == nullptr || box.lo[2] < handguard->lo[2]))
             handguard = &box;
     ASSERT_NE(handguard, nullptr);

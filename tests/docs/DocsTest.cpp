@@ -287,7 +287,9 @@ TEST(Docs, EveryKeyOfTheKeyTablesIsBoundInTheShippedBindings)
 // as the end of a path in the source tree. Checked are paths and files of
 // source kinds; a bare ".txt" or ".cfg" name is what a run writes, and names
 // with a placeholder ("NAME", "*") and the README's user files (checked
-// below) are left out.
+// below) are left out. A path under "build/" names the build folder, which
+// is the one this test was built in whatever its name (build-asan,
+// build-clang, ...); no build folder below the source root counts as source.
 TEST(Docs, EverySourceAndDataFileNamedExists)
 {
     const std::regex path(R"(^[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)+\.[a-z]+$)");
@@ -299,7 +301,8 @@ TEST(Docs, EverySourceAndDataFileNamedExists)
     for (auto it = fs::recursive_directory_iterator(SourceRoot()); it != fs::recursive_directory_iterator(); ++it)
     {
         const std::string name = it->path().filename().string();
-        if (it->is_directory() && (name == "build" || name[0] == '.'))
+        if (it->is_directory() &&
+            (name == "build" || name[0] == '.' || fs::exists(it->path() / "CMakeCache.txt")))
             it.disable_recursion_pending();
         else if (it->is_regular_file())
             sources.push_back("/" + fs::relative(it->path(), SourceRoot()).generic_string());
@@ -312,6 +315,14 @@ TEST(Docs, EverySourceAndDataFileNamedExists)
                 span.find("NAME") != std::string::npos || written.count(span))
                 continue;
             ++checked;
+            const std::string buildPrefix = "build/";
+            if (span.compare(0, buildPrefix.size(), buildPrefix) == 0)
+            {
+                const fs::path built = fs::path(build_paths::kBuildFolder) / span.substr(buildPrefix.size());
+                EXPECT_TRUE(fs::exists(built)) << page.name << " names " << span << ", which the build ("
+                                               << build_paths::kBuildFolder << ") did not make";
+                continue;
+            }
             const bool found = fs::exists(SourceRoot() / span) || fs::exists(fs::path(build_paths::kDataRoot) / span) ||
                                fs::exists(fs::path(build_paths::kProgramFolder) / span) ||
                                std::any_of(sources.begin(), sources.end(), [&span](const std::string& path) {

@@ -203,6 +203,26 @@ TEST_F(ArchiveFileSystemTest, LevelArchivesFollowTheLevelList)
     EXPECT_FALSE(playGo.GetDownloadProgress(Str("levelA"), done, total));
 }
 
+// A level's archive lies in the program folder itself: a line holding a
+// folder separator (through ".." once able to reach outside it) names none.
+// Such lines are left out, said once for the list; the others register.
+TEST_F(ArchiveFileSystemTest, ALevelLineHoldingAFolderSeparatorIsLeftOutAndSaidOnce)
+{
+    WriteArchive("pc_arch_levelA.bin", {{"data\\a.txt", "a", true}});
+    WriteArchive("pc_arch_sub/levelB.bin", {{"data\\b.txt", "b", true}});
+    WriteArchive("sub/x.bin", {{"data\\x.txt", "x", true}});
+    root.Write("data/playgo_levels.txt", "header\nsub/levelB\nlevelA\nsub\\..\\sub\\x\n");
+    CRecordingMessageSink messages;
+    CPlayGoEmulation().RegisterLevelArchives(fs);
+    EXPECT_EQ(Text("data\\a.txt"), "a");
+    EXPECT_FALSE(fs.FileExists(Str("data\\b.txt")));
+    EXPECT_FALSE(fs.FileExists(Str("data\\x.txt")));
+    ASSERT_EQ(messages.lines.size(), 1u);
+    EXPECT_EQ(messages.Count("playgo_levels.txt"), 1u) << messages.lines[0];
+    EXPECT_EQ(messages.Count("2 line(s) name no level archive of the program folder (the first, \"sub/levelB\""), 1u)
+        << messages.lines[0];
+}
+
 TEST_F(ArchiveFileSystemTest, ALevelListOfOneLineOrNoneRegistersNothing)
 {
     WriteArchive("pc_arch_header.bin", {{"data\\header.txt", "header", false}});

@@ -4,6 +4,7 @@
 
 #include "ResourceFixture.h"
 #include "SkinSceneBuilder.h"
+#include "support/RecordingMessageSink.h"
 
 #include <cstring>
 
@@ -133,6 +134,29 @@ TEST_F(AnimSkinnedMeshResTest, SkeletonAssetDecidesLoad)
     ASSERT_NE(mesh, nullptr);
     mesh->Release();
 }
+}
+
+// A set name is part of its materials' file names: one holding a folder
+// ("../../../outside" once made the set's materials be looked for outside
+// the materials folders) refuses the whole list, said once, and changes
+// nothing.
+TEST_F(AnimSkinnedMeshResTest, ASetListWhoseSetNameHoldsAFolderIsRefused)
+{
+    CAnimSkinnedMeshRes mesh(CPath(String("chars/hero")));
+    WriteFile("chars/hero.matset", "[MaterialSet]\nName = clean\n");
+    ASSERT_TRUE(mesh.ReadMaterialSets());
+    for (const char* name : {"../../../outside", "sub\\dirty"})
+    {
+        SCOPED_TRACE(name);
+        WriteFile("chars/hero.matset", std::string("[MaterialSet]\nName = clean\n[MaterialSet]\nName = ") + name + "\n");
+        CRecordingMessageSink messages;
+        EXPECT_FALSE(mesh.ReadMaterialSets());
+        EXPECT_EQ(mesh.GetDescription().materialSetNames, std::vector<String>{String("clean")});
+        ASSERT_EQ(messages.lines.size(), 1u);
+        EXPECT_EQ(messages.Count("hero.matset"), 1u) << messages.lines[0];
+        EXPECT_EQ(messages.Count(std::string("set 1 is named \"") + name + "\", which holds a folder separator"), 1u)
+            << messages.lines[0];
+    }
 }
 
 // The conversion path of a resource: the material-set list, the mesh built

@@ -4,6 +4,7 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "resources/ResourceServices.h"
 
+#include <cstdint>
 #include <map>
 
 namespace
@@ -105,6 +106,24 @@ TEST_F(ResourceSetTest, ClassesKeepFileOrderWithTheirQualityOffsets)
         EXPECT_EQ(set().GetMipOffset(1), offset + 10) << quality;
     }
     EXPECT_EQ(set().GetMipOffset(99), 10);
+}
+
+// Offsets of any size read whole: past the int range they are held to it,
+// and the mip cap added to them saturates instead of wrapping round.
+TEST_F(ResourceSetTest, MipOffsetsOfAnySizeSaturate)
+{
+    ReadConfig("[TextureClass]\nWorld = \"world\"\n"
+               "[TextureQuality]\nWorld = \"2147483647;-2147483648;99999999999;-99999999999\"\n");
+    const TDynArray<STextureClass>& classes = set().GetTextureClasses();
+    ASSERT_EQ(classes.Count(), 2u);
+    const int32_t expected[4] = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    for (uint32_t q = 0; q < 4; ++q)
+        EXPECT_EQ(classes[0].mipOffsets[q], expected[q]) << q;
+    r_mip_cap.SetInt(11);
+    r_texture_quality.SetInt(0);
+    EXPECT_EQ(set().GetMipOffset(0), INT32_MAX);
+    r_texture_quality.SetInt(1);
+    EXPECT_EQ(set().GetMipOffset(0), INT32_MIN + 11);
 }
 
 TEST_F(ResourceSetTest, MissingConfigLeavesNoClasses)

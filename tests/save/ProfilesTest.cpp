@@ -73,6 +73,29 @@ TEST_F(ProfileTest, StartChoosesTheRememberedProfileElseTheFirstListed)
     EXPECT_EQ(list[0].external, 0);
 }
 
+// A folder of the profiles folder whose name no profile can have is no
+// profile: "x\.." (one name on Linux) once listed as "..", making the
+// per-user folder the profile's, "a:b" reached Start unchecked, and " mara"
+// once active was remembered as "mara".
+TEST_F(ProfileTest, AFolderWhoseNameIsNoProfileNameIsLeftOutAndSaidOnce)
+{
+    fs::create_directories(root / "local" / "profiles");
+    for (const char* folder : {"x\\..", "a:b", " mara", "mara"})
+        fs::create_directories(ProfileFolder(folder));
+    WriteText(root / "local" / "profiles.cfg", "active_profile = ..\n");
+    CRecordingMessageSink messages;
+    saves->Start(String("local"));
+    EXPECT_STREQ(saves->GetActiveProfileName().GetText(), "mara");
+    EXPECT_FALSE(fs::exists(root / "local" / "config.cfg")) << "nothing written outside the profile folders";
+    TDynArray<CSaveSystem::CProfile> list;
+    saves->ListProfiles(list, false);
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_STREQ(list[0].name.GetText(), "mara");
+    EXPECT_EQ(messages.Count("Profile folder"), 3u) << "each refused once, however often listed";
+    EXPECT_EQ(messages.Count("x\\..\" is not a profile name"), 1u);
+    EXPECT_EQ(messages.Count("a:b\" is not a profile name"), 1u);
+}
+
 TEST_F(ProfileTest, LoadActiveProfileLoadsTheChosenProfileOnce)
 {
     WriteProfileFile(ProfileFolder("mara") / "profile.bin", {{"meta", "<meta steam=\"0\"/>"}, {"bin", "{ name = \"mara\" }"}});
@@ -133,6 +156,8 @@ TEST_F(ProfileTest, CreateProfileChecksTheNameAndMakesAProfileFolder)
         {"more>", nullptr},
         {"pi|pe", nullptr},
         {"tab\there", nullptr},
+        {" lead", nullptr}, // a blank at either end would not come back from "profiles.cfg"
+        {"trail ", nullptr},
         {"MARA", nullptr}, // exists (names compare as folders do, without case)
     };
     CRecordingMessageSink messages;

@@ -49,6 +49,17 @@ void ExpectMeshConsistent(const CHalfEdgeMesh& mesh, const char* step)
 }
 // count walls of three orientations (two upright squares and a slanted
 // triangle) scattered over a cube of the given half size, crossing often.
+// A point of three draws, made one after the other (z, then y, then x: the
+// order the recorded trees were drawn in). Drawn inside one call's argument
+// list, the order would be the compiler's choice, and so would the walls.
+Vec3 DrawPoint(std::mt19937& random, std::uniform_real_distribution<float>& coordinate)
+{
+    const float z = coordinate(random);
+    const float y = coordinate(random);
+    const float x = coordinate(random);
+    return Vec3(x, y, z);
+}
+
 void AddScatteredWalls(COccluderBSP& bsp, uint32_t seed, int count, float spread)
 {
     std::mt19937 random(seed);
@@ -56,7 +67,7 @@ void AddScatteredWalls(COccluderBSP& bsp, uint32_t seed, int count, float spread
     std::uniform_real_distribution<float> size(0.5f, 6.0f);
     for (int i = 0; i < count; ++i)
     {
-        const Vec3 c(coordinate(random), coordinate(random), coordinate(random));
+        const Vec3 c = DrawPoint(random, coordinate);
         const float w = size(random), h = size(random);
         if (i % 3 == 0)
             bsp.AddPolygon(SquareAtY(c.y, c.x, c.x + w, c.z, c.z + h), String("a"));
@@ -306,7 +317,7 @@ TEST_P(OccluderTreeOrder, EveryLeafHoldsOneFaceAndLeavesComeFrontToBack)
 
     for (int e = 0; e < 20; ++e)
     {
-        const Vec3 eye(coordinate(random) * 2, coordinate(random) * 2, coordinate(random) * 2);
+        const Vec3 eye = DrawPoint(random, coordinate) * 2.0f;
         TVisArray<uint32_t> leaves;
         bsp.GetLeavesFrontToBack(eye, leaves);
         std::map<uint32_t, uint32_t> order;
@@ -436,8 +447,8 @@ TEST(OccluderGeometry, FarOutSetsCompileToATreeOfTheirOwnSize)
     std::vector<COccluderPolygon> far;
     for (int i = 0; i < 64; ++i)
     {
-        const Vec3 a(coordinate(random), coordinate(random), coordinate(random));
-        const Vec3 b(coordinate(random), coordinate(random), coordinate(random));
+        const Vec3 a = DrawPoint(random, coordinate);
+        const Vec3 b = DrawPoint(random, coordinate);
         far.push_back(MakePolygon({a, b, Vec3(b.x, b.y, a.z + 1e5f), Vec3(a.x, a.y, b.z + 1e5f)}));
     }
     sets.push_back(far);

@@ -12,6 +12,7 @@ namespace build_paths
 {
 extern const char kTestSourceFolder[];    // the test program's own source folder (every test program)
 extern const char kProgramFolder[];       // the folder of the built program, with its shipped data
+extern const char kBuildFolder[];         // the build folder itself, whatever its name (build, build-asan, ...)
 extern const char kDataRoot[];            // a folder laid out as the program folder whose data/ holds the
                                           // sample data as loose files (the program folder itself when the
                                           // build keeps the loose layout, CORV_LOOSE_DATA)
