@@ -105,7 +105,11 @@ void CUIControlComboBox::Render(const Vec2& position, const Vec2& size, const Ve
     {
         if (!barDrawn)
             OutlineUIRect(frame, at, Vec2(at.x + T, at.y + A));
-        const UniString shown = TruncateTextToWidth(GetShownText(), T - M, font);
+        String textFont = font;
+        UniString shown = GetShownText();
+        if (fitText && !colourMode)
+            FitTextScaleToWidth(T - M, textFont, 1.0f, shown, -1.0f, 0);
+        shown = TruncateTextToWidth(shown, T - M, textFont);
         if (colourMode)
         {
             const Vec2 a(at.x + M + 2.0f, at.y + M + 2.0f), b(at.x + T - M - 2.0f, at.y + M + L - 2.0f);
@@ -113,8 +117,12 @@ void CUIControlComboBox::Render(const Vec2& position, const Vec2& size, const Ve
             OutlineUIRect(frame, a, b);
         }
         else
-            DrawTextLine(Vec2(at.x + M, at.y + M), frame, shown, font, 1.0f, skin ? skin->captionTextShift : 0.0f,
-                         false);
+        {
+            // A smaller font stands centred on the bar's line.
+            const float lower = textFont == font ? 0.0f : (L - CUIFormsManager::GetUILineHeight(textFont)) * 0.5f;
+            DrawTextLine(Vec2(at.x + M, at.y + M + lower), frame, shown, textFont, 1.0f,
+                         skin ? skin->captionTextShift : 0.0f, false);
+        }
     }
     if (!barDrawn)
     {
