@@ -248,7 +248,7 @@ TEST_F(ComboBoxTest, WithoutTextASquareAndTheFallbackArrowInItsBox)
 
 // A label too wide for the bar: cut in the skin's font, or, with fitText,
 // whole in a smaller font, centred on the bar's line; too wide even in the
-// smallest font, cut in that one.
+// smallest font, its start and end around "..." in that one.
 TEST_F(ComboBoxTest, ALabelTooWideIsCutOrDrawnSmallerToFit)
 {
     combo->SetOptions(ValueLabels({{"0", "abcdefghijklmnop"}}));
@@ -274,8 +274,16 @@ TEST_F(ComboBoxTest, ALabelTooWideIsCutOrDrawnSmallerToFit)
     EXPECT_LT(fitted.size, skinSize);
     EXPECT_GT(fitted.position.y, cut.position.y) << "a smaller font stands centred on the line";
     EXPECT_EQ(draw(full * 2.0f).size, skinSize) << "a label that fits keeps the skin's font";
-    const SUIText smallest = draw(full * 0.05f);
-    EXPECT_LT(smallest.text.size(), 16u) << "cut in the smallest font";
+    const SUIText smallest = draw(full * 0.3f);
+    ASSERT_GT(smallest.text.size(), 5u) << smallest.text;
+    EXPECT_LT(smallest.text.size(), 16u) << smallest.text;
+    const size_t dots = smallest.text.find("...");
+    ASSERT_NE(dots, std::string::npos) << smallest.text;
+    EXPECT_GT(dots, 0u) << smallest.text;
+    EXPECT_EQ(std::string("abcdefghijklmnop").rfind(smallest.text.substr(0, dots), 0), 0u) << smallest.text;
+    const std::string end = smallest.text.substr(dots + 3);
+    EXPECT_FALSE(end.empty()) << smallest.text;
+    EXPECT_EQ(std::string("abcdefghijklmnop").substr(16 - end.size()), end) << smallest.text;
 }
 
 TEST_F(ComboBoxTest, DestroyedWithTheDropDownOpen)

@@ -101,8 +101,9 @@ public:
     bool showText = true;
     bool colourMode = false;
     // A label too wide for the bar is drawn in a smaller font until it fits
-    // (then cut in the smallest) instead of cut in the skin's: a box of a
-    // fixed width shows a long option (a monitor's name) whole.
+    // instead of cut in the skin's: a box of a fixed width shows a long
+    // option (a monitor's name) whole. Too wide even in the smallest font,
+    // it keeps its start and end around "..." there.
     bool fitText = false;
 
 private:
