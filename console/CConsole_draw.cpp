@@ -60,7 +60,6 @@ void CConsole::Draw()
     float width = float(m_services.renderer->GetViewportWidth());
     float height = float(GetViewportHeight());
     float lineHeight = GetLineHeight();
-    float advance = float(GetCharAdvance());
     float y0 = height - float(m_visibleLines - 1) * lineHeight + m_slideOffset - 2.0f;
     m_trackBottom = y0 + 2.0f;
     m_trackTop = height - 2.0f;
@@ -71,11 +70,21 @@ void CConsole::Draw()
     drawer.DrawTexturedRect2D(m_background, kColourWhite, Vec2(0.0f, y0), Vec2(width, y0 + textureHeight * scale),
                               kDrawFlags);
 
+    const String inputRow = String("> ") + m_input;
     if (m_cursorBlink)
-        drawer.FillRect2D(kColourCursor, Vec2(float(m_cursor + 2) * advance + 2.0f, y0 - lineHeight - 3.0f),
-                          Vec2(float(m_cursor + 3) * advance + 2.0f, y0 + 2.0f), kDrawFlags);
+    {
+        // The caret covers the character at the cursor where the row draws
+        // it (the font is proportional: a fixed advance per character runs
+        // ahead of the text); at the row's end it takes an underscore's
+        // width.
+        const int32_t at = m_cursor + 2;
+        const float left = 2.0f + drawer.GetPenPosition(inputRow.GetText(), at, String(kFont), kTextFlags, 1.0f);
+        const String under = at < inputRow.Length() ? inputRow.Mid(at, 1) : String("_");
+        const float width = drawer.GetPenPosition(under.GetText(), 1, String(kFont), kTextFlags, 1.0f);
+        drawer.FillRect2D(kColourCursor, Vec2(left, y0 - lineHeight - 3.0f), Vec2(left + width, y0 + 2.0f),
+                          kDrawFlags);
+    }
 
-    String inputRow = String("> ") + m_input;
     drawer.DrawText(Vec2(2.0f, y0), kColourEcho, inputRow.GetText(), String(kFont), kTextFlags, kDrawFlags, 1.0f);
 
     float y = y0 + lineHeight + 2.0f;

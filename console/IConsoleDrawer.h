@@ -29,10 +29,17 @@ public:
     virtual uint32_t GetTextureWidth(TextureHandle texture) { return 0; }
     virtual uint32_t GetTextureHeight(TextureHandle texture) { return 0; }
 
-    // Font metrics in pixels; the console's character advance is the
-    // character height.
+    // Font metrics in pixels; the console wraps its lines by the character
+    // height (the widest character's advance).
     virtual float GetLineHeight(const String& font) { return 0.0f; }
     virtual float GetCharHeight(const String& font) { return 0.0f; }
+    // The pen before the character at index (0 to the text's length) as
+    // DrawText with that font, flags and scale places it, relative to the
+    // text's position: where the caret stands in the drawn row.
+    virtual float GetPenPosition(const char* text, int32_t index, const String& font, int32_t flags, float scale)
+    {
+        return 0.0f;
+    }
 
     // The rectangle between two opposite corners.
     virtual void DrawTexturedRect2D(TextureHandle texture, uint32_t colour, const Vec2& corner, const Vec2& opposite,

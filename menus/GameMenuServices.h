@@ -87,6 +87,10 @@ public:
     virtual bool AnyKeyDown() { return false; }
     // The pad's current state (buttons and sticks); all zero without a pad.
     virtual SGamepadState GetPadState() { return SGamepadState(); }
+    // The command line a press of the key (an engine key code) runs under
+    // the modifiers held now, as the key routing picks it: the line of that
+    // modifier combination, else the plain press line; empty when unbound.
+    virtual String GetPressLine(int32_t key) { return String(); }
 };
 
 // The save system as the pages' flow uses it.

@@ -147,6 +147,12 @@ float CConsoleDrawer::GetCharHeight(const String& font)
     return m_fonts.GetCharHeight(font);
 }
 
+float CConsoleDrawer::GetPenPosition(const char* text, int32_t index, const String& font, int32_t flags,
+                                     float scale)
+{
+    return m_fonts.GetPenPosition(text, index, font, flags, scale);
+}
+
 void CConsoleDrawer::DrawTexturedRect2D(TextureHandle texture, uint32_t colour, const Vec2& corner,
                                         const Vec2& opposite, int32_t flags)
 {

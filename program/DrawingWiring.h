@@ -69,6 +69,7 @@ public:
     uint32_t GetTextureHeight(TextureHandle texture) override;
     float GetLineHeight(const String& font) override;
     float GetCharHeight(const String& font) override;
+    float GetPenPosition(const char* text, int32_t index, const String& font, int32_t flags, float scale) override;
     void DrawTexturedRect2D(TextureHandle texture, uint32_t colour, const Vec2& corner, const Vec2& opposite,
                             int32_t flags) override;
     void FillRect2D(uint32_t colour, const Vec2& corner, const Vec2& opposite, int32_t flags) override;

@@ -115,6 +115,14 @@ public:
         return (m_bindings && m_bindings->AnyKeyHeld()) || (m_pad && m_pad->IsButtonDown(0xFFFFFFFFu, 0));
     }
     SGamepadState GetPadState() override { return m_pad ? m_pad->GetCurrentState() : SGamepadState(); }
+    String GetPressLine(int32_t key) override
+    {
+        if (m_bindings == nullptr || key < 0 || key >= KEY_COUNT)
+            return String();
+        const SKeyBinding& binding = m_bindings->GetBinding(key);
+        const String& held = binding.pressLines[m_bindings->GetModifierIndex(key) & 7];
+        return held.IsEmpty() ? binding.pressLines[0] : held;
+    }
 
 private:
     CSystem* m_system;

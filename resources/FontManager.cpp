@@ -219,6 +219,11 @@ float CFontManager::MeasureText(const char* text, const String& font)
     return Layout(GetFont(font)).MeasureLine(FromBytes(text), false);
 }
 
+float CFontManager::GetPenPosition(const char* text, int32_t index, const String& font, int flags, float scale)
+{
+    return Layout(GetFont(font)).PenPosition(FromBytes(text), false, index > 0 ? size_t(index) : 0, flags, scale);
+}
+
 float CFontManager::MeasureTextW(const char16_t* text, const String& font)
 {
     return Layout(GetFont(font)).MeasureLine(FromWide(text), true);

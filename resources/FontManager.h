@@ -64,6 +64,10 @@ public:
     const CTextureRect& GetPadGlyph(uint32_t index);
 
     float MeasureText(const char* text, const String& font);
+    // The pen before the character at index (0 to the text's length) as
+    // DrawText with these flags and scale places it, relative to the
+    // text's position (CTextLayout::PenPosition).
+    float GetPenPosition(const char* text, int32_t index, const String& font, int flags, float scale);
     float MeasureTextW(const char16_t* text, const String& font);
     void MeasureTextBlockW(const char16_t* text, const String& font, float& width, float& height,
                            uint32_t* emptyLines = nullptr);

@@ -93,6 +93,28 @@ float CTextLayout::Advance(std::u32string_view text, size_t i, bool wide, float 
     return width;
 }
 
+float CTextLayout::AdvanceFactor(float scale) const
+{
+    const float base = m_font.scale * scale;
+    return m_font.isUiFont ? base * m_settings.rescaleKerning : base;
+}
+
+float CTextLayout::PenStart(int32_t flags)
+{
+    return (flags & (kFlagOutline | kFlagPen)) ? 1.0f : 0.0f;
+}
+
+float CTextLayout::PenPosition(std::u32string_view text, bool wide, size_t index, int32_t flags, float scale) const
+{
+    float pen = PenStart(flags);
+    if (!m_font.glyphs)
+        return pen;
+    const float factor = AdvanceFactor(scale);
+    for (size_t i = 0; i < index && i < text.size(); ++i)
+        pen += Advance(text, i, wide, factor);
+    return pen;
+}
+
 float CTextLayout::MeasureLine(std::u32string_view text, bool wide) const
 {
     if (!m_font.glyphs)
@@ -182,9 +204,9 @@ void CTextLayout::ShapeLine(const STextLine& line, std::u32string_view text, boo
     const float base = m_font.scale * line.scale;
     const float hs = ui ? base * m_settings.rescaleWidth : base;
     const float vs = ui ? base * m_settings.rescaleHeight : base;
-    const float ks = ui ? base * m_settings.rescaleKerning : base;
+    const float ks = AdvanceFactor(line.scale);
     const float L = GetLineHeight() * line.scale * (ui ? m_settings.multilineGap : 1.0f);
-    const float penStart = (line.flags & (kFlagOutline | kFlagPen)) ? 1.0f : 0.0f;
+    const float penStart = PenStart(line.flags);
 
     // Pen position before each character.
     out.pen.assign(text.size() + 1, 0.0f);

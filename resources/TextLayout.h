@@ -209,6 +209,13 @@ public:
     void MeasureBlock(std::u32string_view text, bool wide, float& width, float& height, uint32_t* emptyLines) const;
     // Line height x scale, x (1 + 2 x vertical margin) for the UI font.
     float GetLineHeight() const;
+    // Where a line drawn with these flags and scale puts the pen before the
+    // character at index (the text's length: after the last), relative to
+    // the line's position: the pen flags' start, then each character's
+    // advance with its kerning to the next. A caret or a mark drawn beside
+    // the text stands there; the width of the text before the character
+    // (MeasureLine) misses that character's kerning to the one before it.
+    float PenPosition(std::u32string_view text, bool wide, size_t index, int32_t flags, float scale) const;
 
     // Appends the batches of one line to out; returns how many it added.
     uint32_t DrawLine(const STextLine& line, std::u32string_view text, bool wide, ITextPictures* pictures,
@@ -229,6 +236,10 @@ private:
     uint32_t Blank(uint32_t code, bool wide) const;
     float Kerning(const SFontGlyph& glyph, uint16_t first, uint16_t end, uint32_t next, bool wide) const;
     float Advance(std::u32string_view text, size_t i, bool wide, float factor) const;
+    // The advance and kerning factor and the pen's start of a line drawn at
+    // that scale with those flags.
+    float AdvanceFactor(float scale) const;
+    static float PenStart(int32_t flags);
 
     STextFont m_font;
     STextSettings m_settings;

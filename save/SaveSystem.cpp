@@ -155,5 +155,17 @@ bool CSaveSystem::WriteSaveFile(const String& path, const void* bytes, size_t n)
 
 int32_t CSaveSystem::TakeWriteFailure()
 {
-    return m_writeFailure.exchange(0);
+    const int32_t failure = m_writeFailure.exchange(0);
+    if (failure != 0)
+    {
+        // The player is told of the failure now: the saving ring that
+        // promised the save goes with it, not after its three seconds.
+        CMutexLock lock(m_stateLock);
+        if (m_iconId != -1)
+        {
+            m_services.game->HideSavingIcon(m_iconId);
+            m_iconId = -1;
+        }
+    }
+    return failure;
 }

@@ -232,7 +232,9 @@ public:
     bool WriteSaveFile(const String& path, const void* bytes, size_t n);
     // What the last failed write since the previous call belonged to, then
     // forgotten: 0 nothing failed, kSaveWriteFailed a game or profile save,
-    // kSettingsWriteFailed the settings files. Any thread.
+    // kSettingsWriteFailed the settings files. A failure taken takes the
+    // saving ring away at once (the caller tells the player instead).
+    // Main thread (the ring is the main thread's).
     static constexpr int32_t kSaveWriteFailed = 1;
     static constexpr int32_t kSettingsWriteFailed = 2;
     int32_t TakeWriteFailure();

@@ -232,12 +232,27 @@ void CUIContainer::SetScrollingAllowed(bool horizontal, bool vertical)
     m_verticalAllowed = vertical;
 }
 
+namespace
+{
+// Layouts hand a container the size they summed from its minima, which can
+// come out a rounding step (a few units in the last place) below the sum
+// the container makes of the same minima itself: an excess that small is
+// no overflow, or a container sized to fit would show both bars around a
+// view of nothing.
+constexpr float kOverflowTolerance = 0.01f;
+
+bool Overflows(float content, float view)
+{
+    return content > view + kOverflowTolerance;
+}
+} // namespace
+
 void CUIContainer::UpdateScrollBars(float aw, float ah)
 {
     // The vertical bar decides whether keys pass on up (OnChildEvent).
     if (m_verticalBar)
         ChainChanged();
-    if ((aw < 0.0f || aw >= m_contentSize.x) && (ah < 0.0f || ah >= m_contentSize.y))
+    if ((aw < 0.0f || !Overflows(m_contentSize.x, aw)) && (ah < 0.0f || !Overflows(m_contentSize.y, ah)))
     {
         m_verticalBar = m_horizontalBar = false;
         m_scrollPosition = Vec2();
@@ -251,7 +266,7 @@ void CUIContainer::UpdateScrollBars(float aw, float ah)
     // Twice: a bar that narrows the view can make the other bar needed.
     for (int pass = 0; pass < 2; ++pass)
     {
-        if (m_verticalAllowed && !m_verticalBar && ah >= 0.0f && m_viewSize.y < m_contentSize.y)
+        if (m_verticalAllowed && !m_verticalBar && ah >= 0.0f && Overflows(m_contentSize.y, m_viewSize.y))
         {
             m_verticalBar = true;
             ChainChanged();
@@ -268,7 +283,7 @@ void CUIContainer::UpdateScrollBars(float aw, float ah)
                     m_maximumSize.x += c;
             }
         }
-        if (m_horizontalAllowed && !m_horizontalBar && aw >= 0.0f && m_viewSize.x < m_contentSize.x)
+        if (m_horizontalAllowed && !m_horizontalBar && aw >= 0.0f && Overflows(m_contentSize.x, m_viewSize.x))
         {
             m_horizontalBar = true;
             m_horizontalGap = m_skinGapHorizontal;

@@ -256,13 +256,12 @@ void CGameMenuOptionsBase::FitCombo(CUIControlComboBox& combo) const
 {
     combo.SetMinWidth(kCaptionWidthShare * m_manager.GetServices().application->GetViewportHeight());
     combo.SetKeepPreferredAsMaximum(true);
-    // The box is as wide as its longest option (a monitor's name), not as
-    // its first characters: no option is cut.
-    int32_t longest = 0;
-    for (const TPair<UniString, UniString>& option : combo.GetOptions())
-        longest = std::max(longest, option.second.Length());
-    if (longest > 16)
-        combo.SetMeasureChars(longest);
+    // The boxes line up in one column: the box measures only its options'
+    // first characters, so a long option (a monitor's name) does not widen
+    // it past the others but is drawn smaller to fit it, and its drop-down
+    // list shows it whole.
+    combo.SetMeasureChars(kComboMeasureChars);
+    combo.fitText = true;
 }
 
 Ptr<CUIControlButton> CGameMenuOptionsBase::MakeButton(const char* key, bool disabled)

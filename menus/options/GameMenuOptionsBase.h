@@ -60,6 +60,8 @@ public:
     // The share of the viewport height a row caption may take before its
     // font steps down, and the combo boxes' minimum width.
     static constexpr float kCaptionWidthShare = 0.35f;
+    // The characters of its options a row's combo box is measured by.
+    static constexpr int32_t kComboMeasureChars = 16;
 
     struct CRow
     {
@@ -209,7 +211,8 @@ protected:
 private:
     Ptr<CUIControlButton> MakeButton(const char* key, bool disabled);
     // Combo boxes of the rows: at least the caption share of the viewport
-    // height wide, never stretched past their measured size.
+    // height wide, never stretched past their measured size; a label too
+    // long for the box is drawn smaller to fit it.
     void FitCombo(CUIControlComboBox& combo) const;
     void BuildVariableRow(const CRow& row, CUIContainerOrder& rows, int32_t& applyCount);
     void BuildPresetRow(const CRow& row, CUIContainerOrder& rows);

@@ -1,10 +1,13 @@
 #include "menus/pages/GameMenuAchievements.h"
 
 #include "app/EventManager.h"
+#include "console/CommandNames.h"
 #include "core/CheckedFormat.h"
 #include "menus/GameMenuManager.h"
+#include "menus/GameMenuPages.h"
 #include "menus/MenuDialogs.h"
 #include "menus/pages/ExternalProfilePoll.h"
+#include "menus/pages/InLevelPageKeys.h"
 #include "save/Users.h"
 #include "ui/UIKeys.h"
 #include "script/ScriptCall.h"
@@ -351,6 +354,10 @@ bool CGameMenuAchievements::OnKey(int32_t key, bool down)
             m_lastStep = -1000.0f;
         return true;
     }
+    bool consumed = false;
+    if (TakeInLevelPageKey(*this, GetManager(), GetGameMenuPageName(EGameMenuPage::Achievements),
+                           SystemCommandNames.Of(ESystemCommandName::menu_achievements), key, down, consumed))
+        return consumed;
     return CGameMenu::OnKey(key, down);
 }
 

@@ -62,7 +62,8 @@ public:
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     void Detach() override;
     // The left and right arrow keys are held directions (they browse, as
-    // the pad's do); every other key as on any page.
+    // the pad's do); in a level the page keys as InLevelPageKeys.h says;
+    // every other key as on any page.
     bool OnKey(int32_t key, bool down) override;
 
     const Ptr<CUIControlLabel>& GetTitleLabel() const { return m_title; }

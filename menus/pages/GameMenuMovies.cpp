@@ -129,6 +129,9 @@ void CGameMenuMovies::OnMenuVideoEnded()
     {
         Show(true, false);
         Activate(true, true);
+        // Back where the player chose the movie, the next one a key away.
+        if (GetListBox() && !GetListBox()->IsDisabled())
+            GetListBox()->GrabFocus();
     }
 }
 

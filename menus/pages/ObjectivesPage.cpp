@@ -1,7 +1,10 @@
 #include "menus/pages/ObjectivesPage.h"
 
+#include "console/CommandNames.h"
 #include "menus/GameMenuManager.h"
+#include "menus/GameMenuPages.h"
 #include "menus/pages/InLevelPageBuilders.h"
+#include "menus/pages/InLevelPageKeys.h"
 #include "ui/TextWrap.h"
 #include "ui/UIContainerGrid.h"
 #include "ui/UIContainerOrder.h"
@@ -147,6 +150,15 @@ void CGameMenuObjectives::OnValueChanged(const Ptr<CUIControl>& control)
     CGameMenu::OnValueChanged(control);
     if (control.Get() == static_cast<CUIControl*>(m_back.Get()))
         GoBack();
+}
+
+bool CGameMenuObjectives::OnKey(int32_t key, bool down)
+{
+    bool consumed = false;
+    if (TakeInLevelPageKey(*this, GetManager(), GetGameMenuPageName(EGameMenuPage::Objectives),
+                           SystemCommandNames.Of(ESystemCommandName::menu_objectives), key, down, consumed))
+        return consumed;
+    return CGameMenu::OnKey(key, down);
 }
 
 bool CGameMenuObjectives::OnChildEvent(int32_t key, bool down)

@@ -5,8 +5,9 @@
 // the title in the skin's "Primary" colour ("PrimaryRO" when completed or
 // failed) and, for open objectives only, the description. Objectives are
 // read once, when the page opens, in the order of SortByOrderId. The back
-// button closes the page; while the list shows its scroll bar the keys
-// scroll it. Main thread only.
+// button closes the page, and so does the key that opened it; the keys of
+// the level's other pages lead there (InLevelPageKeys.h); while the list
+// shows its scroll bar the keys scroll it. Main thread only.
 
 #include "menus/GameMenu.h"
 #include "menus/MenuObjectives.h"
@@ -28,6 +29,9 @@ public:
                          int32_t& counter);
 
     void OnValueChanged(const Ptr<CUIControl>& control) override;
+    // The level's page keys first (InLevelPageKeys.h), then the base's.
+    bool OnKey(int32_t key, bool down) override;
+    using CUIItemObserver::OnKey;
     // A key goes to the list while it shows its vertical scroll bar.
     bool OnChildEvent(int32_t key, bool down) override;
 

@@ -1,9 +1,12 @@
 #include "menus/pages/PdaPage.h"
 
+#include "console/CommandNames.h"
 #include "core/CheckedFormat.h"
 #include "core/StringBuffer.h"
 #include "menus/GameMenuManager.h"
+#include "menus/GameMenuPages.h"
 #include "menus/pages/InLevelPageBuilders.h"
+#include "menus/pages/InLevelPageKeys.h"
 #include "menus/InLevelServices.h"
 #include "script/ScriptCall.h"
 #include "ui/UIContainerGrid.h"
@@ -160,6 +163,15 @@ void CGameMenuPDA::ShowEntry()
             call.Call();
         }
     }
+}
+
+bool CGameMenuPDA::OnKey(int32_t key, bool down)
+{
+    bool consumed = false;
+    if (TakeInLevelPageKey(*this, GetManager(), GetGameMenuPageName(EGameMenuPage::Pda),
+                           SystemCommandNames.Of(ESystemCommandName::menu_pda), key, down, consumed))
+        return consumed;
+    return CGameMenu::OnKey(key, down);
 }
 
 void CGameMenuPDA::OnValueChanged(const Ptr<CUIControl>& control)

@@ -7,7 +7,9 @@
 // most one entry sound play at a time: changing the entry or closing the
 // page stops both. An entry shown for the first time is reported to the
 // scripts (SetPDAEntryRead on the area), at most once per opening. Entries
-// are read once, when the page opens. Main thread only.
+// are read once, when the page opens. The key that opened the page closes
+// it; the keys of the level's other pages lead there (InLevelPageKeys.h).
+// Main thread only.
 
 #include "core/DynArray.h"
 #include "menus/GameMenu.h"
@@ -28,6 +30,9 @@ public:
     // label, and plays the entry at the current index.
     void ShowEntry();
     void OnValueChanged(const Ptr<CUIControl>& control) override;
+    // The level's page keys first (InLevelPageKeys.h), then the base's.
+    bool OnKey(int32_t key, bool down) override;
+    using CUIItemObserver::OnKey;
     // The base's hook, then the entry's sound and animation stop.
     void Detach() override;
 

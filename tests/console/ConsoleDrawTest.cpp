@@ -135,11 +135,13 @@ TEST_F(ConsoleOpenDrawTest, BackgroundCursorAndInputRow)
     EXPECT_FLOAT_EQ(calls[0].b.x, 1000.0f);
     EXPECT_FLOAT_EQ(calls[0].b.y, kInputRow + 256.0f * (1000.0f / 512.0f));
 
+    // The caret covers the "c" where the row draws it: after ">", the blank,
+    // "a" and "b" (6 + 3 + 6 + 6), as wide as the "c".
     EXPECT_EQ(calls[1].kind, "fill");
     EXPECT_EQ(calls[1].colour, 0x4000FFFFu);
-    EXPECT_FLOAT_EQ(calls[1].a.x, (2 + 2) * 8.0f + 2.0f);
+    EXPECT_FLOAT_EQ(calls[1].a.x, 2.0f + 21.0f);
     EXPECT_FLOAT_EQ(calls[1].a.y, kInputRow - 16.0f - 3.0f);
-    EXPECT_FLOAT_EQ(calls[1].b.x, (2 + 3) * 8.0f + 2.0f);
+    EXPECT_FLOAT_EQ(calls[1].b.x, 2.0f + 21.0f + 6.0f);
     EXPECT_FLOAT_EQ(calls[1].b.y, kInputRow + 2.0f);
 
     EXPECT_EQ(calls[2].kind, "text");
@@ -156,6 +158,20 @@ TEST_F(ConsoleOpenDrawTest, BackgroundCursorAndInputRow)
     console->OnEvent(String("consoleCursorBlink"), nullptr, 0, 0.3f);
     console->Draw();
     EXPECT_TRUE(fakes.drawer.Of("fill").empty()) << "the cursor blinks off";
+
+    // At the end of "map lit." the caret stands right after the text, an
+    // underscore wide: narrow characters move it less than wide ones.
+    console->OnKey(CONSOLE_KEY_END, true);
+    Type(" lit.");
+    console->OnEvent(String("consoleCursorBlink"), nullptr, 0, 0.3f);
+    fakes.drawer.calls.clear();
+    console->Draw();
+    ASSERT_EQ(fakes.drawer.Of("fill").size(), 1u);
+    const RecordingDrawer::Call caret = fakes.drawer.Of("fill")[0];
+    EXPECT_EQ(fakes.drawer.Of("text")[0].text, "> abc lit.");
+    EXPECT_FLOAT_EQ(caret.a.x, 2.0f + fakes.drawer.GetPenPosition("> abc lit.", 10, String("generic"), 1, 1.0f));
+    EXPECT_FLOAT_EQ(caret.a.x, 2.0f + 6 + 3 + 18 + 3 + 3 + 3 + 6 + 3);
+    EXPECT_FLOAT_EQ(caret.b.x - caret.a.x, 6.0f);
 }
 
 TEST_F(ConsoleOpenDrawTest, OutputRowsStopAtAnUnwrittenSlot)

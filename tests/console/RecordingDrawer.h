@@ -39,6 +39,16 @@ public:
     uint32_t GetTextureHeight(TextureHandle texture) override { return texture ? textureHeight : 0; }
     float GetLineHeight(const String& font) override { return font == String("generic") ? lineHeight : 0.0f; }
     float GetCharHeight(const String& font) override { return font == String("generic") ? charHeight : 0.0f; }
+    // A proportional font: "i", "l", "." and the blank advance 3, every
+    // other character 6 (narrower than the character height, as the
+    // widest's advance is), kerned by the scale only.
+    float GetPenPosition(const char* text, int32_t index, const String& font, int32_t flags, float scale) override
+    {
+        float pen = 0.0f;
+        for (int32_t i = 0; i < index && text[i] != 0; ++i)
+            pen += (std::string("il. ").find(text[i]) != std::string::npos ? 3.0f : 6.0f) * scale;
+        return font == String("generic") ? pen : 0.0f;
+    }
 
     void DrawTexturedRect2D(TextureHandle texture, uint32_t colour, const Vec2& corner, const Vec2& opposite,
                             int32_t flags) override

@@ -138,6 +138,23 @@ TEST_F(GameMenuOptionsGraphicsTest, OpeningFillsTheListsFromTheMonitorsLargestMo
     EXPECT_EQ(built.GetSelectedResolution(), String("1920x1080"));
 }
 
+// The rows' combo boxes line up: each is measured by its options' first
+// characters (not by a monitor's long name, as a variable's box is), with
+// the column's width at least, and draws a label too long smaller to fit
+// instead of cutting it.
+TEST_F(GameMenuOptionsGraphicsTest, AMonitorsLongNameKeepsItsBoxInTheColumn)
+{
+    h.optionsHost.monitors[0].name = "A monitor with a name far longer than any box of the page (DP-1, 60 Hz)";
+    CGameMenuOptionsGraphics& built = Open();
+    for (CVar* variable : {&r_fullscreen_monitor, &r_fullscreen, &r_fullscreen_modes})
+    {
+        auto* combo = dynamic_cast<CUIControlComboBox*>(Control(built, *variable));
+        ASSERT_NE(combo, nullptr) << variable->GetName().GetText();
+        EXPECT_EQ(combo->GetMeasureChars(), CGameMenuOptionsBase::kComboMeasureChars);
+        EXPECT_TRUE(combo->fitText);
+    }
+}
+
 TEST_F(GameMenuOptionsGraphicsTest, ChainRebuildsTheListsBelowTheChangedRow)
 {
     r_fullscreen.SetInt(1);

@@ -238,6 +238,51 @@ TEST_F(InLevelPagesTest, ObjectivesWithoutATableSayThereAreNoneAndKeysScrollOnly
     EXPECT_EQ(Log("Pop"), std::vector<std::string>{"Pop"});
 }
 
+// Alone on the stack, the page answers the level's page keys as the level
+// does: its own key closes it (spent), another page's key closes it and
+// goes on to the bindings; any other key, a release or a page over another
+// is the page's.
+TEST_F(InLevelPagesTest, ThePageKeysCloseTheObjectivesOrLeadToAnotherPage)
+{
+    h.input.pressLines = {{'o', "menu_objectives"}, {'p', "menu_pda"},  {9, "ingame_stats"},
+                          {'i', " menu_achievements "}, {'w', "+move_forward"}, {'x', "menu_objectives 2"}};
+    struct SCase
+    {
+        std::initializer_list<const char*> stack;
+        int32_t key;
+        bool down;
+        // Whether the page went back, and whether the key was spent.
+        bool closes;
+        bool consumed;
+    };
+    const SCase cases[] = {
+        {{"objectives"}, 'o', true, true, true},
+        {{"objectives"}, 'p', true, true, false},
+        {{"objectives"}, 9, true, true, false},
+        {{"objectives"}, 'i', true, true, false},
+        {{"objectives"}, 'o', false, false, false},
+        {{"objectives"}, 'w', true, false, false},
+        {{"objectives"}, 'x', true, false, false},
+        {{"objectives"}, 'q', true, false, false},
+        {{"ingame", "objectives"}, 'o', true, false, false},
+    };
+    for (const SCase& c : cases)
+    {
+        Ptr<CGameMenuObjectives> objectives(new CGameMenuObjectives(*h.manager));
+        h.SetStack(c.stack);
+        h.TakeLog();
+        const bool consumed = objectives->OnKey(c.key, c.down);
+        const MenuLog log = h.TakeLog();
+        const bool popped = std::find(log.begin(), log.end(), "Pop") != log.end();
+        EXPECT_EQ(popped, c.closes) << char(c.key) << " " << c.down << " " << c.stack.size();
+        EXPECT_EQ(objectives->IsDisabled(), c.closes) << char(c.key);
+        if (c.closes)
+            EXPECT_EQ(consumed, c.consumed) << char(c.key);
+        objectives->Detach();
+        h.forms->DestroyDeferredItems();
+    }
+}
+
 TEST_F(InLevelPagesTest, HintsShowNewestFirstWithSpacers)
 {
     struct SCase

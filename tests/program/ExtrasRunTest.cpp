@@ -120,3 +120,29 @@ TEST(ExtrasRun, TheEndOfGameCreditsReportTheirKeyToTheScripts)
     EXPECT_EQ(run.output.find(reported, first + 1), std::string::npos) << "reported once\n" << run.output;
     EXPECT_EQ(run.After("report: menus: pages opened: "), "main, credits, main") << run.output;
 }
+
+// The movies page on a fresh user folder lists the sample data's three
+// movies, and each plays from it: Enter on the first, then down to the
+// next and Enter, twice; the page comes back after each with its list
+// focused on the movie just seen.
+TEST(ExtrasRun, EachMovieThePageListsPlaysFromIt)
+{
+    const SCorvRun run = RunCorvCommands(
+        {{"CORV_REPORT", "1"},
+         {"CORV_FIXED_FRAME", "0.02"},
+         {"CORV_AUTO_QUIT_FRAMES", "400"},
+         {"CORV_PLAY_INPUT", "30 key enter down; 31 key enter up; 140 key arrow_down down; 141 key arrow_down up; "
+                             "145 key enter down; 146 key enter up; 250 key arrow_down down; 251 key arrow_down up; "
+                             "255 key enter down; 256 key enter up"}},
+        "sqrun menu_page movies\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: open page: "), "movies") << run.output;
+    EXPECT_EQ(run.After("report: menus: open page focus: "), "intro_corv.avi") << run.output;
+    // The start-up intro and the three movies opened; the three ran to
+    // their ends (40, 40 and 50 frames), none failed.
+    const std::string video = run.After("report: media: video: ");
+    EXPECT_EQ(video.rfind("movie \"data/cs/intro_corv.avi\", segments opened 4, failed 0,", 0), 0u) << video;
+    EXPECT_NE(video.find("(0..49 in order)"), std::string::npos) << video;
+    EXPECT_NE(video.find(", ended 3,"), std::string::npos) << video;
+    EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"") << run.output;
+}

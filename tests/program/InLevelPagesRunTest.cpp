@@ -104,3 +104,30 @@ TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSaveAndContinueLeadsOn)
     EXPECT_NE(saves[0].find(".bin"), std::string::npos) << saves[0];
     EXPECT_EQ(saves[0].find(".part"), std::string::npos) << saves[0];
 }
+
+// The level's page keys by the shipped bindings: "o" opens the objectives
+// and closes them again, and opens them once more; "p" over them leads to
+// the PDA and "o" back; Tab, held, shows the statistics in their place
+// until it is let go; "i" over the objectives leads to the achievements.
+TEST(InLevelPagesRun, ThePageKeysOpenCloseAndLeadFromPageToPage)
+{
+    std::string keys;
+    const std::pair<int, const char*> presses[] = {{50, "o"},  {110, "o"}, {170, "o"}, {230, "p"},
+                                                   {290, "o"}, {350, "tab"}, {410, "o"}, {470, "i"}};
+    for (const auto& [frame, key] : presses)
+    {
+        // Tab is held for half a second, the others tapped.
+        const int up = frame + (std::string(key) == "tab" ? 25 : 1);
+        keys += (keys.empty() ? "" : "; ") + std::to_string(frame) + " key " + key + " down; " + std::to_string(up) +
+                " key " + key + " up";
+    }
+    const SCorvRun run = RunCorvCommands(
+        {{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "520"}, {"CORV_PLAY_INPUT", keys}},
+        "map sample\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: pages opened: "),
+              "main, objectives, objectives, pda, objectives, level_completed, objectives, achievements")
+        << run.output;
+    EXPECT_EQ(run.After("report: menus: stack: "), "[\"achievements\"]");
+    EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"");
+}

@@ -234,3 +234,29 @@ TEST(ProgramSaveRun, ThePauseMenuSavesAndTheLoadPageReachedByKeysLoadsTheSaveBac
     EXPECT_FALSE(run.Has("call refused")) << run.output;
     EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"") << run.output;
 }
+
+// A save that cannot be written: the pause menu's save (Escape, then Enter
+// on its save button) meets a folder where the save's file goes. The
+// player is told in a message box, and the saving ring goes as the box
+// comes, well before its three seconds; Escape dismisses the box (its one
+// button) and leaves the pause menu open.
+TEST(ProgramSaveRun, AFailedSaveIsToldInABoxThatTakesTheRingAwayAndEscapeDismisses)
+{
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    WriteText(home.Profile("tester") / "save_quicksavex1xax0x1.bin.part" / "in the way", "x");
+    WriteText(home.Profile("tester") / "save_quicksavex1xax0x1.bin" / "in the way", "x");
+    const SCorvRun run = home.Run("map sample\n", {{"CORV_FIXED_FRAME", "0.02"},
+                                                   {"CORV_AUTO_QUIT_FRAMES", "330"},
+                                                   {"CORV_PLAY_INPUT", "100 key escape down; 101 key escape up; "
+                                                                       "250 key enter down; 251 key enter up; "
+                                                                       "300 key escape down; 301 key escape up"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("report: console: output: Could not write")) << run.output;
+    // Quit 1.6 s after the request: only the failure took the ring away.
+    EXPECT_TRUE(run.Has("report: save: saving icon: shown 1, hidden 1\n")) << run.output;
+    EXPECT_EQ(run.After("report: menus: stack: "), "[\"ingame\"]") << run.output;
+    EXPECT_EQ(run.After("report: ui: windows "), "1, shown 1, minimised 0, active 'Paused'") << run.output;
+    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, ingame") << run.output;
+}

@@ -70,6 +70,42 @@ TEST_F(CTextFixture, MeasuresWithKerningAndScale)
     EXPECT_EQ(Layout(1.0f, false, settings).MeasureLine(U"AV", false), 18.0f);
 }
 
+// The pen before each character stands where the drawn line puts that
+// character's quad (less its glyph offset), with the pen flags' start and
+// the line's scale; the width of the text before a character misses its
+// kerning to that character.
+TEST_F(CTextFixture, PenPositionsAreWhereTheDrawnLinePlacesEachCharacter)
+{
+    const std::u32string text = U"AVA";
+    // The glyphs' x offsets: A 1, V 0.
+    const float offsets[] = {1.0f, 0.0f, 1.0f};
+    for (int32_t flags : {0, CTextLayout::kFlagOutline, CTextLayout::kFlagPen})
+        for (float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(std::to_string(flags) + " at " + std::to_string(scale));
+            std::vector<STextBatch> out;
+            STextLine line;
+            line.position = {100.0f, 50.0f};
+            line.flags = flags;
+            line.scale = scale;
+            Layout().DrawLine(line, text, false, nullptr, out);
+            ASSERT_EQ(out.size(), 2u);
+            // Page 0 holds both A quads, page 1 the V.
+            const float drawn[] = {out[0].vertices[0].x, out[1].vertices[0].x, out[0].vertices[6].x};
+            for (size_t i = 0; i < text.size(); ++i)
+                EXPECT_FLOAT_EQ(Layout().PenPosition(text, false, i, flags, scale),
+                                drawn[i] - 100.0f - offsets[i] * scale)
+                    << i;
+            EXPECT_FLOAT_EQ(Layout().PenPosition(text, false, 3, flags, scale),
+                            Layout().PenPosition(text, false, 2, flags, scale) + 11.0f * scale);
+            EXPECT_FLOAT_EQ(Layout().PenPosition(text, false, 9, flags, scale),
+                            Layout().PenPosition(text, false, 3, flags, scale))
+                << "past the end: after the last";
+        }
+    EXPECT_EQ(Layout().PenPosition(text, false, 1, 0, 1.0f), 8.0f);
+    EXPECT_EQ(Layout().MeasureLine(U"A", false), 11.0f) << "the kerning to the V is the prefix's measure's miss";
+}
+
 TEST_F(CTextFixture, MeasuresBlocks)
 {
     float width = 0, height = 0;

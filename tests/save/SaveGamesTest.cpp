@@ -676,7 +676,7 @@ TEST_F(SaveGameTest, DamagedSavesAreListedSaidOnceAndTheirLoadSaysWhy)
     saves->ReleaseLoadReader();
 }
 
-TEST_F(SaveGameTest, AFileThatCannotBeWrittenIsSaidWithItsReasonAndKeptForThePlayer)
+TEST_F(SaveGameTest, AFileThatCannotBeWrittenIsSaidWithItsReasonAndKeptForThePlayerWhoseRingGoes)
 {
     CRecordingMessageSink sink;
     // A file where the profile folder would take the save: every write
@@ -694,8 +694,17 @@ TEST_F(SaveGameTest, AFileThatCannotBeWrittenIsSaidWithItsReasonAndKeptForThePla
     const std::string& line = sink.lines[0];
     EXPECT_NE(line.find("Could not write \"" + (Profile() / "profile.bin").string()), std::string::npos) << line;
     EXPECT_NE(line.find(std::strerror(ENOTDIR)), std::string::npos) << line;
+    // The ring of the failed save stays until the failure is taken to be
+    // told, then goes at once, once.
+    game.TakeCalls();
+    saves->Tick();
+    EXPECT_TRUE(game.TakeCalls().empty());
     EXPECT_EQ(saves->TakeWriteFailure(), CSaveSystem::kSaveWriteFailed);
+    EXPECT_EQ(game.TakeCalls(), (std::vector<std::string>{"hide 7"}));
     EXPECT_EQ(saves->TakeWriteFailure(), 0) << "taken once";
+    game.now = 3.5f;
+    saves->Tick();
+    EXPECT_TRUE(game.TakeCalls().empty()) << "no ring left to hide";
 
     EXPECT_FALSE(saves->SaveConfigAndBinds(String()));
     EXPECT_EQ(saves->TakeWriteFailure(), CSaveSystem::kSettingsWriteFailed);

@@ -76,7 +76,7 @@ TEST_F(UITest, ChildrenJoinOnceUnderFreeKeysAndLeaveWithTheirFocus)
     b->CUIItem::Detach();
 }
 
-TEST_F(UITest, ScrollBarsAppearOnePixelOverTheViewAndNarrowTheOther)
+TEST_F(UITest, ScrollBarsAppearPastARoundingStepOverTheViewAndNarrowTheOther)
 {
     // The default skin: bars 16 thick, gaps 5 (half the generic line).
     struct SCase
@@ -92,6 +92,12 @@ TEST_F(UITest, ScrollBarsAppearOnePixelOverTheViewAndNarrowTheOther)
         {Vec2(50, 201), Vec2(100, 200), true, false, Vec2(79, 200)},
         {Vec2(150, 100), Vec2(100, 200), false, true, Vec2(100, 179)},
         {Vec2(150, 300), Vec2(-1, 200), true, false, Vec2(150, 200)}, // unconstrained width: the content grows
+        // A layout's sum of the same minima a rounding step apart (the
+        // objectives page's back row): no overflow, no bars.
+        {Vec2(119.505f, std::nextafter(std::nextafter(27.85f, 99.0f), 99.0f)), Vec2(119.505f, 27.85f), false, false,
+         Vec2(119.505f, 27.85f)},
+        {Vec2(100.005f, 200), Vec2(100, 200), false, false, Vec2(100, 200)},
+        {Vec2(100.5f, 100), Vec2(100, 200), false, true, Vec2(100, 179)},
     };
     for (const SCase& c : cases)
     {

@@ -4,7 +4,8 @@
 // the value and the notes, a press outside, Escape and pad B, picking the
 // current row), the reopen blocked until the next draw, arrows in the list
 // changing nothing until accepted, the text-less square, the fallback
-// arrow inside its box, and a combo box destroyed with its drop-down open.
+// arrow inside its box, a label too wide cut or drawn smaller, and a combo
+// box destroyed with its drop-down open.
 #include "ControlKit.h"
 
 #include "ui/UIFormsManager.h"
@@ -243,6 +244,46 @@ TEST_F(ComboBoxTest, WithoutTextASquareAndTheFallbackArrowInItsBox)
     for (const SUIText& text : Texts())
         label = label || text.text == "Medium";
     EXPECT_TRUE(label);
+}
+
+// A label too wide for the bar: cut in the skin's font, or, with fitText,
+// whole in a smaller font, centred on the bar's line; too wide even in the
+// smallest font, its start and end around "..." in that one.
+TEST_F(ComboBoxTest, ALabelTooWideIsCutOrDrawnSmallerToFit)
+{
+    combo->SetOptions(ValueLabels({{"0", "abcdefghijklmnop"}}));
+    combo->SetValue(UniString("0"));
+    const float M = CUIControlComboBox::GetComboMargin();
+    const float L = CUIFormsManager::GetUILineHeight(combo->GetSkinFontName());
+    const float full = CUIFormsManager::MeasureUIText(u"abcdefghijklmnop", combo->GetSkinFontName());
+    // The bar's text room is the width less the arrow box and three margins.
+    const auto draw = [&](float room) {
+        NextFrame();
+        combo->Render(Vec2(10, 10), Vec2(room + 3.0f * M + L, 2.0f * M + L), Vec4());
+        const std::vector<SUIText> texts = Texts();
+        return texts.empty() ? SUIText() : texts[0];
+    };
+    const SUIText cut = draw(full * 0.75f);
+    EXPECT_LT(cut.text.size(), 16u);
+    EXPECT_EQ(std::string("abcdefghijklmnop").rfind(cut.text, 0), 0u) << cut.text;
+    const int skinSize = cut.size;
+
+    combo->fitText = true;
+    const SUIText fitted = draw(full * 0.75f);
+    EXPECT_EQ(fitted.text, "abcdefghijklmnop");
+    EXPECT_LT(fitted.size, skinSize);
+    EXPECT_GT(fitted.position.y, cut.position.y) << "a smaller font stands centred on the line";
+    EXPECT_EQ(draw(full * 2.0f).size, skinSize) << "a label that fits keeps the skin's font";
+    const SUIText smallest = draw(full * 0.3f);
+    ASSERT_GT(smallest.text.size(), 5u) << smallest.text;
+    EXPECT_LT(smallest.text.size(), 16u) << smallest.text;
+    const size_t dots = smallest.text.find("...");
+    ASSERT_NE(dots, std::string::npos) << smallest.text;
+    EXPECT_GT(dots, 0u) << smallest.text;
+    EXPECT_EQ(std::string("abcdefghijklmnop").rfind(smallest.text.substr(0, dots), 0), 0u) << smallest.text;
+    const std::string end = smallest.text.substr(dots + 3);
+    EXPECT_FALSE(end.empty()) << smallest.text;
+    EXPECT_EQ(std::string("abcdefghijklmnop").substr(16 - end.size()), end) << smallest.text;
 }
 
 TEST_F(ComboBoxTest, DestroyedWithTheDropDownOpen)

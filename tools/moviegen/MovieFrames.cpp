@@ -45,6 +45,19 @@ SPlanarFrame MakeGradientFrame(uint32_t width, uint32_t height, uint32_t number)
     return frame;
 }
 
+void TintFrame(SPlanarFrame& frame, int32_t u, int32_t v)
+{
+    const auto shift = [](std::vector<uint8_t>& plane, int32_t by) {
+        for (uint8_t& sample : plane)
+        {
+            const int32_t moved = int32_t(sample) + by;
+            sample = uint8_t(moved < 16 ? 16 : moved > 240 ? 240 : moved);
+        }
+    };
+    shift(frame.u, u);
+    shift(frame.v, v);
+}
+
 SPlanarFrame MakeFlatFrame(uint32_t width, uint32_t height, uint8_t y, uint8_t u, uint8_t v)
 {
     SPlanarFrame frame;

@@ -23,6 +23,10 @@ struct SPlanarFrame
 // Width and height must be even.
 SPlanarFrame MakeGradientFrame(uint32_t width, uint32_t height, uint32_t number);
 
+// The frame's colour turned towards a hue: every chroma sample moves by
+// (u, v), clamped to the 16..240 range of video chroma.
+void TintFrame(SPlanarFrame& frame, int32_t u, int32_t v);
+
 // A frame of one flat value per plane.
 SPlanarFrame MakeFlatFrame(uint32_t width, uint32_t height, uint8_t y, uint8_t u, uint8_t v);
 

@@ -60,7 +60,9 @@ public:
     void ToggleDropDown();
     // Where the drop-down opens: under this item instead of under the bar.
     void SetDropDownAnchor(const Ptr<CUIItem>& anchor) { m_anchor = anchor; }
+    // The box is measured by the first characters of its options' labels.
     void SetMeasureChars(int32_t characters);
+    int32_t GetMeasureChars() const { return m_measureChars; }
     void SetMinWidth(float width);
     void SetKeepPreferredAsMinimum(bool keep);
     void SetKeepPreferredAsMaximum(bool keep);
@@ -98,6 +100,11 @@ public:
     bool focusable = true;
     bool showText = true;
     bool colourMode = false;
+    // A label too wide for the bar is drawn in a smaller font until it fits
+    // instead of cut in the skin's: a box of a fixed width shows a long
+    // option (a monitor's name) whole. Too wide even in the smallest font,
+    // it keeps its start and end around "..." there.
+    bool fitText = false;
 
 private:
     CUIControlComboBox(const TUIValueLabels& options, const UniString& value, bool);

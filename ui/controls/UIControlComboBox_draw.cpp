@@ -20,6 +20,29 @@ uint32_t SwatchColour(const UniString& text)
         return 0xFF000000u;
     return text.Mid(2, -1).ToHex() | 0xFF000000u;
 }
+
+// The text when it fits the room; else its start and its end around "...",
+// each as long as the room allows (names that differ only at their ends,
+// two monitors of one adapter, stay told apart).
+UniString ElideMiddle(const UniString& text, float room, const String& font)
+{
+    if (MeasureTextWidth(text, font) <= room + 1.0f)
+        return text;
+    const UniString dots(u"...");
+    const float left = room - MeasureTextWidth(dots, font);
+    if (left <= 0.0f)
+        return TruncateTextToWidth(dots, room, font);
+    const int32_t length = text.Length();
+    const int32_t head = FitTextPrefix(text.GetText(), length, left * 0.5f, font, 0);
+    const float tailRoom = left - MeasureTextWidth(text.Mid(0, head), font);
+    int32_t tail = 0;
+    while (tail < length - head && MeasureTextWidth(text.Mid(length - tail - 1, tail + 1), font) <= tailRoom)
+        ++tail;
+    // A surrogate pair is never split.
+    if (tail > 0 && tail < length && IsSurrogatePairAt(text.GetText(), length - tail - 1))
+        --tail;
+    return text.Mid(0, head) + dots + text.Mid(length - tail, tail);
+}
 } // namespace
 
 UniString CUIControlComboBox::GetShownText() const
@@ -105,7 +128,15 @@ void CUIControlComboBox::Render(const Vec2& position, const Vec2& size, const Ve
     {
         if (!barDrawn)
             OutlineUIRect(frame, at, Vec2(at.x + T, at.y + A));
-        const UniString shown = TruncateTextToWidth(GetShownText(), T - M, font);
+        String textFont = font;
+        UniString shown = GetShownText();
+        if (fitText && !colourMode)
+        {
+            FitTextScaleToWidth(T - M, textFont, 1.0f, shown, -1.0f, 0);
+            shown = ElideMiddle(shown, T - M, textFont);
+        }
+        else
+            shown = TruncateTextToWidth(shown, T - M, textFont);
         if (colourMode)
         {
             const Vec2 a(at.x + M + 2.0f, at.y + M + 2.0f), b(at.x + T - M - 2.0f, at.y + M + L - 2.0f);
@@ -113,8 +144,12 @@ void CUIControlComboBox::Render(const Vec2& position, const Vec2& size, const Ve
             OutlineUIRect(frame, a, b);
         }
         else
-            DrawTextLine(Vec2(at.x + M, at.y + M), frame, shown, font, 1.0f, skin ? skin->captionTextShift : 0.0f,
-                         false);
+        {
+            // A smaller font stands centred on the bar's line.
+            const float lower = textFont == font ? 0.0f : (L - CUIFormsManager::GetUILineHeight(textFont)) * 0.5f;
+            DrawTextLine(Vec2(at.x + M, at.y + M + lower), frame, shown, textFont, 1.0f,
+                         skin ? skin->captionTextShift : 0.0f, false);
+        }
     }
     if (!barDrawn)
     {

@@ -85,6 +85,11 @@ public:
     void StopPadVibration() override { m_log.push_back("stop vibration"); }
     bool AnyKeyDown() override { return anyKey; }
     SGamepadState GetPadState() override { return pad; }
+    String GetPressLine(int32_t key) override
+    {
+        const auto found = pressLines.find(key);
+        return found != pressLines.end() ? String(found->second.c_str()) : String();
+    }
 
     float lastAction = 0.0f;
     // -1 until the manager sets it.
@@ -93,6 +98,8 @@ public:
     bool anyKey = false;
     // The pad's buttons and sticks as a test sets them.
     SGamepadState pad;
+    // The press lines of bound keys, by engine key code.
+    std::map<int32_t, std::string> pressLines;
 
 private:
     MenuLog& m_log;

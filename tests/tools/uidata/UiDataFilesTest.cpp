@@ -159,10 +159,10 @@ TEST(UiDataFiles, TheAtlasHoldsEveryNamedEntryInsideItsTexture)
         // The skins' styles and the pages' images.
         "button_menu", "button_heavy", "window_separator", "dialog_separator", "hint", "ui_caption_left",
         "ui_caption_right", "ui_slider_bg", "icon_up_ro", "icon_down_ro",
-        // The profile statistics.
+        // The profile statistics and the statistics page's rows.
         "gui_icon_total_points", "gui_icon_time", "gui_icon_ach", "gui_icon_secrets", "gui_icon_kills",
         "gui_icon_dmg1", "gui_icon_deaths", "gui_icon_ach_points", "gui_icon_destr", "gui_icon_kills_by_env",
-        "gui_icon_dmg2",
+        "gui_icon_dmg2", "gui_icon_exp", "gui_icon_mission_points",
         // The graphics page's gamma test and the pad page's pad.
         "gamma_test", "pad_layout",
         // The briefing's default portrait.

@@ -3,7 +3,10 @@
 // every translation that takes arguments uses only conversions the wide
 // formatter renders, as many as its callers pass.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -13,6 +16,9 @@
 #include "filesystem/localisation/Localization.h"
 #include "filesystem/localisation/LooseLocalizationFiles.h"
 #include "input/ControlsTable.h"
+#include "resources/BitmapFontFile.h"
+#include "resources/FontGlyphTable.h"
+#include "resources/TextLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +194,36 @@ TEST(UiTexts, TranslationsUseOnlyTheAllowedConversionsWithTheirArguments)
     const std::string allowed = Narrow(english.table.Translate(String("UI_profile_allowed_chars")));
     EXPECT_TRUE(std::regex_match(allowed, std::regex("[A-Za-z0-9 ]+"))) << allowed;
     EXPECT_NE(allowed.find(' '), std::string::npos);
+}
+
+// The profile page's statistics grids draw a caption wider than a fifth of
+// the window's height in a smaller font than its neighbours': every
+// English caption fits, measured as the engine measures it in the UI
+// font's size the menu skin picks at 720 and 1080 lines (15 and 23).
+TEST(UiTexts, TheProfileStatisticsCaptionsFitTheirColumnInTheSkinsFont)
+{
+    SEnglish english;
+    ASSERT_TRUE(english.loaded);
+    const char* const captions[] = {"UI_label_stats_time",   "UI_label_stats_achiev",      "UI_label_stats_secrets",
+                                    "UI_label_stats_enemies", "UI_label_stats_dmg_done",    "UI_label_stats_deaths",
+                                    "UI_label_stats_achiev_pts", "UI_label_stats_destr",    "UI_label_stats_enemies_env",
+                                    "UI_label_stats_dmg_received"};
+    for (const auto& [height, size] : {std::pair<float, int>{720.0f, 15}, {1080.0f, 23}})
+    {
+        std::ifstream in(std::filesystem::path(kRepository) / "data" / "fonts_unicode" /
+                             ("tobrin_" + std::to_string(size) + ".fnt"),
+                         std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SBitmapFontFile file;
+        ASSERT_TRUE(ReadBitmapFontFile(bytes.data(), bytes.size(), file)) << size;
+        CFontGlyphTable glyphs;
+        glyphs.Build(file);
+        const CTextLayout layout(STextFont{&glyphs, 1.0f, true}, STextSettings{});
+        for (const char* key : captions)
+        {
+            const UniString text = english.table.Translate(String(key));
+            const std::u32string wide(text.GetText(), text.GetText() + text.Length());
+            EXPECT_LE(layout.MeasureLine(wide, true), 0.2f * height) << key << " at " << height << " lines";
+        }
+    }
 }
