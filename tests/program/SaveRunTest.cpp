@@ -238,9 +238,10 @@ TEST(ProgramSaveRun, ThePauseMenuSavesAndTheLoadPageReachedByKeysLoadsTheSaveBac
 // A save that cannot be written: the pause menu's save (Escape, then Enter
 // on its save button) meets a folder where the save's file goes. The
 // player is told in a message box, and the saving ring goes as the box
-// comes, well before its three seconds; Escape dismisses the box (its one
-// button) and leaves the pause menu open.
-TEST(ProgramSaveRun, AFailedSaveIsToldInABoxThatTakesTheRingAwayAndEscapeDismisses)
+// comes, well before its three seconds. Escape is no answer to a box of one
+// button; Enter on its OK, which has the focus, dismisses it and leaves the
+// pause menu open.
+TEST(ProgramSaveRun, AFailedSaveIsToldInABoxThatTakesTheRingAwayAndItsOkDismisses)
 {
     const SSaveHome home;
     WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
@@ -251,7 +252,8 @@ TEST(ProgramSaveRun, AFailedSaveIsToldInABoxThatTakesTheRingAwayAndEscapeDismiss
                                                    {"CORV_AUTO_QUIT_FRAMES", "330"},
                                                    {"CORV_PLAY_INPUT", "100 key escape down; 101 key escape up; "
                                                                        "250 key enter down; 251 key enter up; "
-                                                                       "300 key escape down; 301 key escape up"}});
+                                                                       "290 key escape down; 291 key escape up; "
+                                                                       "300 key enter down; 301 key enter up"}});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: console: output: Could not write")) << run.output;
     // Quit 1.6 s after the request: only the failure took the ring away.

@@ -1,6 +1,6 @@
 // The question and container dialogs: the button row each set of captions
 // builds and its initial focus, the answers of the buttons and of Escape
-// and pad B (two-button and one-button dialogs), one answer for a double press, the
+// and pad B (two-button dialogs only), one answer for a double press, the
 // open-dialog count after every way out, the owner refocused, and the
 // question text fitted by font steps.
 #include "DialogKit.h"
@@ -51,12 +51,11 @@ TEST_F(DialogTest, CaptionsBuildTheRowTheFocusAndTheEscapeAnswer)
 {
     const SRowCase cases[] = {
         {{"Yes", "No", ""}, {0, 1}, 0, 1},
-        // A message's one button is what Escape answers.
-        {{"OK", "", ""}, {-1, 0, -1}, 0, 0},
+        {{"OK", "", ""}, {-1, 0, -1}, 0, -1},
         {{"", "", ""}, {}, -1, -1},
-        {{"", "", "Close"}, {2}, 2, 2},
+        {{"", "", "Close"}, {2}, 2, -1},
         {{"A", "B", "C"}, {0, 1, 2}, 0, -1},
-        {{"", "No", ""}, {1}, 1, 1},
+        {{"", "No", ""}, {1}, 1, -1},
     };
     for (const SRowCase& c : cases)
     {

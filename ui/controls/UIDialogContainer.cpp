@@ -135,23 +135,10 @@ void CUIDialogContainer::OnValueChanged(const Ptr<CUIControl>& control)
 
 bool CUIDialogContainer::OnKey(int32_t key, bool down)
 {
-    if (!down || (key != ui_keys::kKeyEscape && key != ui_keys::kKeyPadBack))
-        return CUIWindow::OnKey(key, down);
     const bool twoButtons = m_buttons[0] && m_buttons[1] && !m_buttons[2] && !m_captions[1].IsEmpty();
-    if (twoButtons)
+    if (twoButtons && down && (key == ui_keys::kKeyEscape || key == ui_keys::kKeyPadBack))
     {
         AnswerOnce(1);
-        return true;
-    }
-    // A message with its one button (OK) is dismissed as that button would:
-    // the player's way out of any box is the back key.
-    int32_t only = -1, count = 0;
-    for (int32_t i = 0; i < 3; ++i)
-        if (m_buttons[i])
-            only = i, ++count;
-    if (count == 1)
-    {
-        AnswerOnce(only);
         return true;
     }
     return CUIWindow::OnKey(key, down);

@@ -5,9 +5,8 @@
 // button press reports the button's index to the observer
 // (OnDialogAnswer), counts the dialog out and destroys the window at the
 // end of the frame; in a dialog of exactly buttons 0 and 1, Escape and the
-// pad's back key answer button 1, and in a dialog of one button (a message
-// and its OK) they answer that button. A dialog destroyed without an answer
-// (the forms manager cleared) tells its observer nothing.
+// pad's back key answer button 1. A dialog destroyed without an answer (the
+// forms manager cleared) tells its observer nothing.
 //
 // CUIDialogQuestion: a container dialog whose content is a text label; the
 // question text is wrapped, and its font stepped down, until it fits a
