@@ -136,6 +136,10 @@ public:
     String GetLoadProblem() override { return m_saves.GetSaveSystem().GetLoadProblem(); }
     String GetLoadProblemFile() override { return m_saves.GetSaveSystem().GetLoadProblemFile(); }
     int32_t GetSaveCount(bool finalList) override { return m_saves.GetSaveSystem().GetSaveCount(finalList); }
+    int32_t GetListedSaveCount(bool finalList) override
+    {
+        return m_saves.GetSaveSystem().GetListedSaveCount(finalList);
+    }
     void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) override
     {
         m_saves.GetSaveSystem().ListSaves(out, finalList, 2);

@@ -201,9 +201,12 @@ void CGameMenuMain::SetProfileCaption()
 
 void CGameMenuMain::RefreshResumeAndLoad()
 {
+    // Resume loads the newest save that loads, so it needs one; the load
+    // page also shows the damaged saves (to say why they do not load and to
+    // let them be deleted).
     IGameMenuSaves& saves = *GetManager().GetServices().saves;
     SetItemDisabled(m_resumeRow, !saves.HasSaves());
-    SetItemDisabled(m_loadRow, saves.GetSaveCount(false) == 0);
+    SetItemDisabled(m_loadRow, saves.GetListedSaveCount(false) == 0);
 }
 
 bool CGameMenuMain::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
