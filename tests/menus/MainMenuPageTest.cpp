@@ -115,6 +115,14 @@ TEST_F(MainMenuPageTest, ResumeAndLoadFollowTheCountOfARealJob)
     EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
     EXPECT_EQ(h.TakeLog(), (Log{"count listed saves"}));
     EXPECT_EQ(Caption(*page), u"Profile: Player");
+    // Only a damaged save left: the load page shows it (and why), but
+    // there is nothing to resume.
+    h.saves.normalSaves = 0;
+    h.saves.damagedSaves = 1;
+    h.events.Post(String("refresh_resume_load_no_force"), nullptr);
+    h.Frame();
+    EXPECT_TRUE(Disabled(*page, page->GetResumeRow()));
+    EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
 }
 
 TEST_F(MainMenuPageTest, AProfileIsMadeFromTheUsersNameOrAskedFor)

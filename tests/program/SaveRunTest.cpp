@@ -234,3 +234,51 @@ TEST(ProgramSaveRun, ThePauseMenuSavesAndTheLoadPageReachedByKeysLoadsTheSaveBac
     EXPECT_FALSE(run.Has("call refused")) << run.output;
     EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"") << run.output;
 }
+
+// Resume takes the newest save that loads, so a profile whose only save is
+// damaged has nothing to resume, while its load page shows the save marked
+// (choosing it says why it does not load) and lets it be deleted; a save
+// without "meta", which loads, counts as any other.
+TEST(ProgramSaveRun, ResumeNeedsASaveThatLoadsAndTheLoadPageShowsADamagedOne)
+{
+    std::vector<uint8_t> buffer(1 << 16);
+    CZipWriter zip(buffer.data(), buffer.size());
+    zip.OpenNewFileInZip("bin");
+    zip.WriteInFileInZip("{}", 2);
+    size_t size = 0;
+    ASSERT_TRUE(zip.Close(size));
+    const std::string withoutMeta(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
+    const struct
+    {
+        const char* label;
+        const char* file;
+        std::string bytes;
+        const char* mainRows;
+    } cases[] = {
+        {"only a damaged save", "save_brokenx1xax0x0.bin", "not a container", "New game | Resume game (off) | Load game |"},
+        {"a save without meta", "save_plainx1xax0x0.bin", withoutMeta, "New game | Resume game | Load game |"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.label);
+        const SSaveHome home;
+        WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+        WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+        WriteText(home.Profile("tester") / row.file, row.bytes);
+        const SCorvRun main = home.Run("", {{"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "40"}});
+        ASSERT_EQ(main.status, 0) << main.output;
+        EXPECT_EQ(main.After("report: menus: open page texts: ").rfind(row.mainRows, 0), 0u) << main.output;
+        EXPECT_TRUE(main.Has("report: save: game saves: listed 1,")) << main.output;
+    }
+
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    WriteText(home.Profile("tester") / cases[0].file, cases[0].bytes);
+    const SCorvRun page = home.Run("sqrun menu_probe load_game\n",
+                                   {{"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "120"}});
+    ASSERT_EQ(page.status, 0) << page.output;
+    EXPECT_EQ(page.After("report: menus: open page: "), "load_game") << page.output;
+    const std::string texts = page.After("report: menus: open page texts: ");
+    EXPECT_NE(texts.find("(damaged) | Load | Delete"), std::string::npos) << texts;
+}
