@@ -339,6 +339,9 @@ void CGameMenuMain::OnDialogValueAccepted(int32_t, const Ptr<CUIControl>& contro
     const UniString shown = manager.Translate(prefix);
     const UniString active(saves.GetActiveProfileName());
     SetStatusText(shown + UniString(active.GetBuffer().ToUpper()), shown.Length() + kReservedChars);
+    // A profile made again under the name of a damaged one keeps its
+    // folder's saves: the rows count the new profile's.
+    RefreshResumeAndLoad();
 }
 
 void CGameMenuMain::OnDialogAnswer(int32_t, int32_t) { OnEvent(ProfileEvent(), nullptr, 0, 0.0f); }

@@ -198,7 +198,11 @@ TEST_F(MainMenuPageTest, ThePromptTakesOnlyAName)
     prompt = Prompt();
     ASSERT_NE(prompt, nullptr);
 
+    // The name of a profile whose data was damaged: made again, it has the
+    // saves its folder kept, and the rows follow them.
     h.saves.createSucceeds = true;
+    h.saves.normalSaves = 1;
+    EXPECT_TRUE(Disabled(*page, page->GetResumeRow()));
     edit = dynamic_cast<CUIControlLineEdit*>(prompt->GetValueControl().Get());
     for (char16_t c : std::u16string(u"Zed"))
         edit->OnChar(c);
@@ -208,6 +212,8 @@ TEST_F(MainMenuPageTest, ThePromptTakesOnlyAName)
     EXPECT_EQ(Prompt(), nullptr);
     EXPECT_EQ(Caption(*page), u"Profile: ZED");
     EXPECT_FALSE(page->IsDisabled());
+    EXPECT_FALSE(Disabled(*page, page->GetResumeRow()));
+    EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
 }
 
 TEST_F(MainMenuPageTest, AQueuedMessageShowsOnceAndOnlyMessageOne)
