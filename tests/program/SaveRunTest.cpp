@@ -178,6 +178,14 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     const std::string walked = first.After("report: agents: player: position (");
     ASSERT_FALSE(walked.empty()) << first.output;
     EXPECT_NE(walked.find("2.00, -17.00"), 0u) << "the player walked from the spawn point";
+    // Each save's picture is what the player saw: taken from the view's
+    // camera, wherever the player stands.
+    const std::string pictures = first.After("report: render: save images ");
+    const size_t taken = pictures.find("taken at (");
+    const size_t view = pictures.find(", the view at (");
+    ASSERT_TRUE(taken != std::string::npos && view != std::string::npos) << first.output;
+    EXPECT_EQ(pictures.rfind("2, ", 0), 0u) << pictures;
+    EXPECT_EQ(pictures.substr(taken + 10, view - taken - 10), pictures.substr(view + 15)) << pictures;
 
     // The next run: the history is back, and loading the quick save from
     // the main menu restores the level with the player where the save left
@@ -281,4 +289,21 @@ TEST(ProgramSaveRun, ResumeNeedsASaveThatLoadsAndTheLoadPageShowsADamagedOne)
     EXPECT_EQ(page.After("report: menus: open page: "), "load_game") << page.output;
     const std::string texts = page.After("report: menus: open page texts: ");
     EXPECT_NE(texts.find("(damaged) | Load | Delete"), std::string::npos) << texts;
+}
+
+// The load page's grid comes once the pictures of the saves it shows have
+// streamed in: no thumbnail is drawn black first, the page's first opening
+// of a run (when no picture was loaded before) included.
+TEST(ProgramSaveRun, TheLoadPageDrawsEachSavesPictureFromItsGridsFirstFrame)
+{
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    WriteText(home.Profile("tester") / "save_older.bin", GameSaveFile("sample", 1, 1700000000, 0xd04020, 0x203060));
+    WriteText(home.Profile("tester") / "save_newer.bin", GameSaveFile("sample", 1, 1700090000, 0x30b040, 0xe0d030));
+    const SCorvRun run = home.Run("sqrun menu_probe load_game\n",
+                                  {{"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "120"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: load page: "), "2 saves shown, 2 with pictures, 2 drawn from the grid's first frame")
+        << run.output;
 }
