@@ -87,9 +87,10 @@ private:
     void OnBuildGrid();
     // The saves the grid shows: the selected difficulty's (and level's).
     TDynArray<const CSaveSystem::CSave*> ShownSaves() const;
-    // Asks for the shown saves' pictures (once a cycle); false, with
-    // "refresh_do2" posted for the next frame, while one has not arrived
-    // and the wait is not over.
+    // Asks for the shown saves' pictures, once a cycle.
+    void RequestPictures(const TDynArray<const CSaveSystem::CSave*>& shown);
+    // RequestPictures, then false, with "refresh_do2" posted for the next
+    // frame, while a picture has not arrived and the wait is not over.
     bool WaitForPictures(const TDynArray<const CSaveSystem::CSave*>& shown);
     // Gives back the references WaitForPictures holds.
     void ReleasePictures();

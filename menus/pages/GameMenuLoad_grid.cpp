@@ -133,6 +133,8 @@ void CGameMenuLoad::OnListSaves()
                 break;
             }
     ShowFilters();
+    // The pictures start streaming in now, a frame before the grid.
+    RequestPictures(ShownSaves());
     if (CEventManager* events = manager.GetServices().events)
         events->PostDelayed(0.001f, String("refresh_do2"), nullptr, this);
 }
@@ -165,20 +167,25 @@ TDynArray<const CSaveSystem::CSave*> CGameMenuLoad::ShownSaves() const
     return shown;
 }
 
+void CGameMenuLoad::RequestPictures(const TDynArray<const CSaveSystem::CSave*>& shown)
+{
+    IGameMenuExtras* extras = GetManager().GetServices().extras;
+    if (m_picturesAsked || extras == nullptr)
+        return;
+    m_picturesAsked = true;
+    for (const CSaveSystem::CSave* save : shown)
+        if (!save->damaged)
+            if (const uint32_t picture = extras->RequestPicture(save->fileName); picture != 0)
+                m_pictures.PushBack(picture);
+}
+
 bool CGameMenuLoad::WaitForPictures(const TDynArray<const CSaveSystem::CSave*>& shown)
 {
     const SGameMenuServices& services = GetManager().GetServices();
     IGameMenuExtras* extras = services.extras;
     if (extras == nullptr)
         return true;
-    if (!m_picturesAsked)
-    {
-        m_picturesAsked = true;
-        for (const CSaveSystem::CSave* save : shown)
-            if (!save->damaged)
-                if (const uint32_t picture = extras->RequestPicture(save->fileName); picture != 0)
-                    m_pictures.PushBack(picture);
-    }
+    RequestPictures(shown);
     bool ready = true;
     for (uint32_t picture : m_pictures)
         ready = ready && extras->IsPictureReady(picture);

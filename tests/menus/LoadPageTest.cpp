@@ -172,11 +172,12 @@ TEST_F(LoadPageTest, TheGridWaitsForThePicturesOfTheSavesItShows)
     h.saves.files = {Save("save_a", "one", 1, 100), Save("save_b", "one", 1, 200), Save("save_hard", "one", 2, 50)};
     Open(false, {"main", "load_game"});
     Advance(0.51f);
-    Advance(0.31f);
     h.TakeLog();
-    Advance(0.01f);
-    // Only the shown difficulty's pictures are asked for.
+    // The listing asks for the pictures, the shown difficulty's only, a
+    // frame before the grid would be built.
+    Advance(0.31f);
     EXPECT_EQ(Only(h.TakeLog(), {"picture"}), (Rows{"picture save_b", "picture save_a"}));
+    Advance(0.01f);
     for (int frame = 0; frame < 3; ++frame)
     {
         h.Frame();
