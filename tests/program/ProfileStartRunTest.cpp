@@ -205,7 +205,8 @@ TEST(ProfileStartRun, AProfileMadeAgainUnderItsDamagedNameKeepsItsSettingsAndSav
     EXPECT_TRUE(fs::is_regular_file(folder / "profile.bin"));
     EXPECT_NE(ReadFile(folder / "binds.cfg").find("bind +q \"select_weapon 1\""), std::string::npos)
         << ReadFile(folder / "binds.cfg");
-    EXPECT_NE(ReadFile(folder / "config.cfg").find("r_fov \"80\""), std::string::npos) << ReadFile(folder / "config.cfg");
+    EXPECT_NE(ReadFile(folder / "config.cfg").find("r_fov \"80\""), std::string::npos)
+        << ReadFile(folder / "config.cfg");
     EXPECT_TRUE(fs::exists(folder / "save_keptx1xax0x1.bin"));
     EXPECT_TRUE(run.Has("report: save: game saves: listed 1,")) << run.output;
     EXPECT_EQ(run.After("report: menus: open page texts: ").rfind("New game | Resume game | Load game |", 0), 0u)

@@ -263,7 +263,8 @@ TEST(ProgramSaveRun, ResumeNeedsASaveThatLoadsAndTheLoadPageShowsADamagedOne)
         std::string bytes;
         const char* mainRows;
     } cases[] = {
-        {"only a damaged save", "save_brokenx1xax0x0.bin", "not a container", "New game | Resume game (off) | Load game |"},
+        {"only a damaged save", "save_brokenx1xax0x0.bin", "not a container",
+         "New game | Resume game (off) | Load game |"},
         {"a save without meta", "save_plainx1xax0x0.bin", withoutMeta, "New game | Resume game | Load game |"},
     };
     for (const auto& row : cases)
@@ -304,6 +305,7 @@ TEST(ProgramSaveRun, TheLoadPageDrawsEachSavesPictureFromItsGridsFirstFrame)
     const SCorvRun run = home.Run("sqrun menu_probe load_game\n",
                                   {{"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "120"}});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.After("report: menus: load page: "), "2 saves shown, 2 with pictures, 2 drawn from the grid's first frame")
+    EXPECT_EQ(run.After("report: menus: load page: "),
+              "2 saves shown, 2 with pictures, 2 drawn from the grid's first frame")
         << run.output;
 }
