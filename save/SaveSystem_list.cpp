@@ -177,6 +177,8 @@ int32_t CSaveSystem::GetSaveCount(bool finalList)
 int32_t CSaveSystem::GetListedSaveCount(bool finalList)
 {
     const int32_t loadable = GetSaveCount(finalList);
+    // A listing on another thread (the main page's count job) writes it.
+    CMutexLock lock(m_fileLock);
     return loadable + m_damagedSaveCounts[finalList ? 1 : 0];
 }
 
