@@ -100,7 +100,7 @@ public:
     virtual ~IGameMenuSaves() = default;
     // The "Saving" thread runs.
     virtual bool IsSaving() { return false; }
-    // At least one normal save exists.
+    // At least one normal save that loads exists.
     virtual bool HasSaves() { return false; }
     // Tries the saves newest first; whether one loads.
     virtual bool LoadNewestSave() { return false; }
@@ -117,9 +117,12 @@ public:
     virtual String GetLoadProblemFile() { return String(); }
 
     // ---- The save pages (load, new game plus, the pause menu's rows)
-    // The saves in the list (normal or final): the cached count, counted
-    // when not known. Any thread.
+    // The saves in the list (normal or final) that load: the cached count,
+    // counted when not known. Any thread.
     virtual int32_t GetSaveCount(bool finalList) { return 0; }
+    // The saves the list shows: those counted above and the damaged ones
+    // (which cannot load) of the last count. Main thread.
+    virtual int32_t GetListedSaveCount(bool finalList) { return GetSaveCount(finalList); }
     // Appends the list's saves, newest first, each with its screenshot
     // made an in-memory picture named by the save's file name.
     virtual void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) {}

@@ -28,6 +28,10 @@
 #include "menus/pages/GameMenuLoad.h"
 #include "menus/pages/GameMenuMain.h"
 #include "program/SaveService.h"
+#include "render/Renderer.h"
+#include "render/draw/LineRender.h"
+#include "resources/TextureRes.h"
+#include "ui/controls/UIControlLabel.h"
 #include "save/SaveSystem.h"
 #include "script/ScriptCall.h"
 #include "ui/UIWindowSkin.h"
@@ -144,6 +148,10 @@ public:
     String GetLoadProblem() override { return m_saves.GetSaveSystem().GetLoadProblem(); }
     String GetLoadProblemFile() override { return m_saves.GetSaveSystem().GetLoadProblemFile(); }
     int32_t GetSaveCount(bool finalList) override { return m_saves.GetSaveSystem().GetSaveCount(finalList); }
+    int32_t GetListedSaveCount(bool finalList) override
+    {
+        return m_saves.GetSaveSystem().GetListedSaveCount(finalList);
+    }
     void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) override
     {
         m_saves.GetSaveSystem().ListSaves(out, finalList, 2);
@@ -299,6 +307,22 @@ void CMenuService::SetSound(CSoundService* sound)
 
 Ptr<CUIWindowSkin> CMenuService::CUISide::GetMenuSkin() { return m_service.m_manager.GetSkin(); }
 
+namespace
+{
+// The thumbnails of the load page whose picture the renderer has, so the
+// frame draws it (not black).
+int32_t CountDrawnPictures(const CGameMenuLoad& load)
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
+    int32_t drawn = 0;
+    for (const Ptr<CUIControlLabel>& thumbnail : load.GetThumbnails())
+        if (const CTextureRes* texture = thumbnail->GetImage(0).texture)
+            drawn += lines != nullptr && lines->GetRenderer().IsTextureLoaded(*texture) ? 1 : 0;
+    return drawn;
+}
+} // namespace
+
 void CMenuService::UpdateLoadingScreen()
 {
     if (m_loadHost)
@@ -313,6 +337,12 @@ void CMenuService::UpdateLoadingScreen()
     {
         m_loadPageEntries = int32_t(load->GetLoadButtons().Count());
         m_loadPagePictures = load->CountShownPictures();
+        // The frame a grid is first drawn in.
+        if (load->GetGridBuilds() != m_loadPageBuilds)
+        {
+            m_loadPageBuilds = load->GetGridBuilds();
+            m_loadPageDrawnAtOnce = CountDrawnPictures(*load);
+        }
     }
 }
 
@@ -411,5 +441,6 @@ void CMenuService::Report(CReportWriter& out)
     if (m_loadPageEntries < 0)
         out.Line("load page: never shown");
     else
-        out.Line("load page: %d saves shown, %d with pictures", m_loadPageEntries, m_loadPagePictures);
+        out.Line("load page: %d saves shown, %d with pictures, %d drawn from the grid's first frame",
+                 m_loadPageEntries, m_loadPagePictures, m_loadPageDrawnAtOnce);
 }

@@ -355,4 +355,8 @@ private:
     // picture (-1: never seen).
     int32_t m_loadPageEntries = -1;
     int32_t m_loadPagePictures = 0;
+    // Of those pictures, the ones the renderer had in the frame the last
+    // grid was first seen in (its build count then).
+    int32_t m_loadPageDrawnAtOnce = 0;
+    int32_t m_loadPageBuilds = 0;
 };

@@ -156,6 +156,13 @@ void CRenderWiring::Report(CReportWriter& out)
                      texture->width.load(), texture->height.load(), unsigned(texture->format), texture->mipCount.load(),
                      unsigned(texture->type), texture->currentView ? "" : ", no image");
     out.Line("screenshots %u, files written %u", renderer.GetScreenshotFilesWritten(), m_imageWriter.GetFilesWritten());
+    if (renderer.GetSaveImagesTaken() != 0)
+    {
+        const Vec3& camera = renderer.GetLastSaveImageCamera();
+        const Vec3& view = renderer.GetLastSaveImageView();
+        out.Line("save images %u, the last taken at (%.2f, %.2f, %.2f), the view at (%.2f, %.2f, %.2f)",
+                 renderer.GetSaveImagesTaken(), camera.x, camera.y, camera.z, view.x, view.y, view.z);
+    }
     if (!m_screenshotFrames.empty())
     {
         // A run that times what its pictures show reads here whether a

@@ -307,7 +307,7 @@ void CSaveService::Report(CReportWriter& out)
                  number("Achievements"));
     }
     out.Line("game saves: listed %d, written %u, loaded %u, last size %zu bytes, last time %.1f ms",
-             m_started && !active.IsEmpty() ? m_saves.GetSaveCount(false) : 0, m_saves.GetSavesWritten(),
+             m_started && !active.IsEmpty() ? m_saves.GetListedSaveCount(false) : 0, m_saves.GetSavesWritten(),
              m_saves.GetSavesLoaded(), m_saves.GetLastSaveSize(), m_saves.GetLastSaveMilliseconds());
     out.Line("saving icon: shown %u, hidden %u", m_game.iconsShown, m_game.iconsHidden);
     if (!m_application.pendingInformation.IsEmpty())

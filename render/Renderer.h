@@ -677,6 +677,12 @@ public:
     const uint8_t* GetScreenshotImage() const { return IsScreenshotReady() ? m_saveImage.get() : nullptr; }
     // PNG screenshots taken so far.
     uint32_t GetScreenshotFilesWritten() const { return m_screenshotFiles.load(); }
+    // Save images taken so far; the last one's camera position (the view's
+    // with the request's offset) and the view's own. Written by the render
+    // job: read once the render job was waited for.
+    uint32_t GetSaveImagesTaken() const { return m_saveImagesTaken.load(); }
+    const Vec3& GetLastSaveImageCamera() const { return m_lastSaveImageCamera; }
+    const Vec3& GetLastSaveImageView() const { return m_lastSaveImageView; }
 
     // --- Records (tests, drawing code) ----------------------------------------
     SGeometryBuffer* FindGeometry(uint16_t handle) { return m_geometry.Find(handle); }
@@ -1041,4 +1047,7 @@ private:
     std::atomic<uint8_t> m_screenshotReady{0};
     std::unique_ptr<uint8_t[]> m_saveImage;
     std::atomic<uint32_t> m_screenshotFiles{0};
+    std::atomic<uint32_t> m_saveImagesTaken{0};
+    Vec3 m_lastSaveImageCamera;
+    Vec3 m_lastSaveImageView;
 };

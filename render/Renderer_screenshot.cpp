@@ -95,8 +95,8 @@ void CRenderer::TakeScreenshot()
     SRenderCameraBlock camera = frame.camera;
     Matrix44 world;
     MatrixInverse(camera.camera, world);
-    world.SetTranslation(world.GetTranslation() +
-                         Vec3(request.cameraOffset[0], request.cameraOffset[1], request.cameraOffset[2]));
+    const Vec3 view = world.GetTranslation();
+    world.SetTranslation(view + Vec3(request.cameraOffset[0], request.cameraOffset[1], request.cameraOffset[2]));
     camera.camera = MatrixRigidInverse(world);
 
     CRenderTarget accumulation;
@@ -148,6 +148,9 @@ void CRenderer::TakeScreenshot()
                         backRect, false, kScreenshotBlendFirst);
             if (small.ReadBack(image.get(), kSaveImageBytes))
             {
+                m_lastSaveImageCamera = world.GetTranslation();
+                m_lastSaveImageView = view;
+                m_saveImagesTaken.fetch_add(1);
                 m_saveImage = std::move(image);
                 m_screenshotReady.store(1, std::memory_order_release);
             }

@@ -50,6 +50,7 @@
 #include <memory>
 
 class CFileSystem;
+class CZipReader;
 
 class CSaveSystem
 {
@@ -339,13 +340,17 @@ public:
     // scripts) without a profile, while a set or a loaded store is open,
     // for a missing, damaged or refused container. Main or loading thread.
     bool Load(const String& name, bool applyDifficulty);
-    // ParseScriptData, then the world object's LoadWorld(value, areaInitial).
     // The version test of a normal save's load: the attribute's characters
     // match "2.0" over the attribute's own length (so "2" and a missing
-    // version pass, "2.00" and "2.1" do not). The listing is stricter
-    // ("2.0" exactly) and leaves a save it refuses but a load takes out of
-    // the list unsaid.
+    // version pass, "2.00" and "2.1" do not).
     static bool IsLoadableVersion(const String& version);
+    // The load's test of a save's "meta" (at most kLoadMetaCap bytes), which
+    // the listing shares, so a save is listed as damaged exactly when this
+    // refuses it: true when the save is taken, meta then holding the parsed
+    // entry, or null when the save has none (a missing or empty entry is
+    // taken unchecked); false with why otherwise.
+    static bool CheckSaveMeta(CZipReader& zip, CFileDataSimpleXMLNode::Handle& meta, String& why);
+    // ParseScriptData, then the world object's LoadWorld(value, areaInitial).
     // path: the save the data came from, named when it is refused.
     bool CallLoadWorld(const uint8_t* bytes, size_t length, bool areaInitial, const String& path);
     // Why the last Load refused its save, and the save's file name; empty
@@ -364,8 +369,9 @@ public:
         bool finalSave = false;
         bool captured = false;
         int64_t timeStamp = 0;
-        // The file cannot be loaded (its reason in problem); listed from
-        // its name and file time.
+        // The file cannot be loaded (its reason in problem). A damaged save,
+        // and a save without "meta" (which loads), is listed from what its
+        // name tells and its file's time.
         bool damaged = false;
         String problem;
     };
@@ -373,9 +379,12 @@ public:
     // in-memory file named by the save's file name. Newest first. Empty
     // without a profile.
     void ListSaves(TDynArray<CSave>& out, bool finalList, int32_t mode);
-    // The cached count of the list, listing (mode 0) when either is unknown.
+    // The cached count of the list's saves that load (damaged ones left
+    // out), listing (mode 0) when either count is unknown.
     int32_t GetSaveCount(bool finalList);
     bool HasSaves() { return GetSaveCount(false) > 0; }
+    // The same, damaged saves included: what the load page shows.
+    int32_t GetListedSaveCount(bool finalList);
     // Lists the saves again (mode 2) and answers the fresh count of the
     // list (final saves when finalList).
     int32_t CountListedSaves(bool finalList);
@@ -386,9 +395,9 @@ public:
     bool DeleteSave(const String& name);
     // A save's file name: "save_" and one plain file name.
     bool IsSaveName(const String& name) const;
-    // Counts and (mode not 0, the list matching) lists the unreadable save
-    // at path, marked damaged with why.
-    void ListDamaged(const String& path, const String& why, TDynArray<CSave>& out, bool finalList, int32_t mode);
+    // The save at path as its name and its file's time tell it (level
+    // letter, difficulty, final and capture digits), without its "meta".
+    CSave SaveFromName(const String& path) const;
     void ReleaseSaveScreenshots();
     // For the report: containers written and loaded, the last one's size
     // and time.
@@ -401,6 +410,8 @@ public:
     static constexpr uint32_t kCaptureBytes = 512 * 256 * 4;
     static constexpr uint32_t kSqbinCap = 32768;
     static constexpr uint32_t kMetaCap = 525288;
+    // The "meta" text a load reads at most; a longer one is damaged.
+    static constexpr uint32_t kLoadMetaCap = 49999;
 
 private:
     // Joins the folders and files of the save paths (and the parts of the
@@ -498,8 +509,11 @@ private:
     uint8_t m_statisticsSynced = 0;
     CMutex m_stateLock;
     CMutex m_savingLock;
-    // Normal and final save counts; -1: not counted.
+    // Normal and final counts of the saves that load; -1: not counted.
     int32_t m_cachedSaveCounts[2] = {-1, -1};
+    // The damaged saves of each list the last listing found (counted with
+    // m_cachedSaveCounts, which leaves them out).
+    int32_t m_damagedSaveCounts[2] = {0, 0};
     int32_t m_sqbinIndex = -1;
     std::unique_ptr<uint8_t[]> m_zipBuffer;
     std::unique_ptr<char[]> m_configBuffer;

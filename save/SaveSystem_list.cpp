@@ -1,14 +1,16 @@
-// The active profile's game saves: listed and counted from their "meta",
-// newest first; resumed, deleted, their screenshots made in-memory files.
-// A save file that cannot be read is said once (the file and why) and
-// listed all the same from what its name and the file tell (level letter,
-// difficulty, final digit, the file's time), marked damaged: the player
-// sees it, and choosing it says why it does not load.
+// The active profile's game saves: listed and counted, newest first;
+// resumed, deleted, their screenshots made in-memory files.
+//
+// The listing judges a save as its load does (CheckSaveMeta and the "bin"
+// entry): what loads is listed, from its "meta", or from its name and file
+// when it has none; what cannot load is said once (the file and why) and
+// listed all the same from its name and file, marked damaged, so the player
+// sees it and choosing it says why it does not load. Only saves that load
+// count towards resuming.
 #include "save/SaveSystem.h"
 
 #include "core/MessageSink.h"
 #include "filesystem/FileSystem.h"
-#include "filesystem/SimpleXMLParser.h"
 #include "save/ZipReader.h"
 
 #include <algorithm>
@@ -45,8 +47,7 @@ bool SmallEntry(CZipReader& zip, const char* name, size_t cap, std::vector<uint8
 }
 } // namespace
 
-void CSaveSystem::ListDamaged(const String& path, const String& why, TDynArray<CSave>& out, bool finalList,
-                              int32_t mode)
+CSaveSystem::CSave CSaveSystem::SaveFromName(const String& path) const
 {
     // The name's tail: difficulty "x" level letter "x" final digit "x"
     // capture digit.
@@ -62,8 +63,6 @@ void CSaveSystem::ListDamaged(const String& path, const String& why, TDynArray<C
     }
     CSave save;
     save.fileName = String(name.c_str());
-    save.damaged = true;
-    save.problem = why;
     if (parts.size() >= 5)
     {
         const size_t n = parts.size();
@@ -75,9 +74,7 @@ void CSaveSystem::ListDamaged(const String& path, const String& why, TDynArray<C
     // The file's own time (FILETIME: 100 ns since 1601) as its time stamp.
     const uint64_t written = m_files.GetFileWriteTime(path);
     save.timeStamp = written != 0 ? int64_t(written / 10000000ull) - 11644473600ll : 0;
-    ++m_cachedSaveCounts[save.finalSave ? 1 : 0];
-    if (mode != 0 && save.finalSave == finalList)
-        out.PushBack(save);
+    return save;
 }
 
 bool CSaveSystem::IsSaveName(const String& name) const
@@ -90,8 +87,11 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
 {
     CMutexLock lock(m_fileLock);
     out.Clear();
-    m_cachedSaveCounts[0] = 0;
-    m_cachedSaveCounts[1] = 0;
+    for (int32_t list = 0; list < 2; ++list)
+    {
+        m_cachedSaveCounts[list] = 0;
+        m_damagedSaveCounts[list] = 0;
+    }
     const String folder = GetSavePath();
     if (folder.IsEmpty())
         return;
@@ -102,59 +102,49 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
     {
         TDynArray<uint8_t> bytes;
         CZipReader zip;
-        // Each step says why the file is not a save it can read; a refused
-        // file is said once and listed as damaged all the same.
-        const char* why = ReadContainerBytes(path, bytes);
-        if (why == kMissingFile)
+        const char* unread = ReadContainerBytes(path, bytes);
+        if (unread == kMissingFile)
             continue;
+        String why = unread != nullptr ? String(unread) : String();
+        if (why.IsEmpty() && !zip.Open(bytes.Data(), bytes.Count() - 1))
+            why = String(zip.GetError());
         CFileDataSimpleXMLNode::Handle meta;
-        if (why == nullptr && !zip.Open(bytes.Data(), bytes.Count() - 1))
-            why = zip.GetError();
-        if (why == nullptr && !SmallEntry(zip, "meta", kMetaCap, entry))
-            why = "entry \"meta\" is missing, damaged or too large";
-        if (why == nullptr && std::memchr(entry.data(), 0, entry.size()) != nullptr)
-            why = "entry \"meta\" holds a zero byte";
-        if (why == nullptr)
+        if (why.IsEmpty())
+            CheckSaveMeta(zip, meta, why);
+        // The load reads "bin" whole; one it could not take is known from
+        // the directory alone.
+        if (why.IsEmpty() && !zip.LocateFile("bin"))
+            why = String("no \"bin\" entry");
+        else if (why.IsEmpty() && zip.GetCurrentFileInfo()->size > kZipBufferSize)
+            why = String("entry \"bin\" is damaged or too large");
+
+        CSave save;
+        if (!why.IsEmpty())
         {
-            meta = CSimpleXMLParser().Parse(String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
-            if (!meta)
-                why = "entry \"meta\" is not valid simple XML";
+            ReportRefusedFile(kSaveGame, path.GetText(), "%s", why.GetText());
+            save = SaveFromName(path);
+            save.damaged = true;
+            save.problem = why;
+            ++m_damagedSaveCounts[save.finalSave ? 1 : 0];
         }
-        if (why == nullptr)
+        else if (!meta)
+        {
+            save = SaveFromName(path);
+            ++m_cachedSaveCounts[save.finalSave ? 1 : 0];
+        }
+        else
         {
             const auto attribute = [&meta](const char* name) { return meta->GetAttribute(String(name)); };
-            const bool finalSave = IsMetaFlagSet(attribute("final_save"));
-            const bool areaInitial = !finalSave && IsMetaFlagSet(attribute("area_initial"));
-            if (!finalSave && !areaInitial && std::strcmp(attribute("version").GetText(), "2.0") != 0)
-            {
-                const String problem = String::Format("version \"%s\" is not read", attribute("version").GetText());
-                ReportRefusedFile(kSaveGame, path.GetText(), "%s", problem.GetText());
-                // A short form of the current version is an earlier build's
-                // save the loader still takes by name; the listing leaves it
-                // out rather than offering it as damaged.
-                if (!IsLoadableVersion(attribute("version")))
-                    ListDamaged(path, problem, out, finalList, mode);
-                continue;
-            }
+            save.fileName = SaveFileName(path);
+            save.level = attribute("level").ToLower();
+            save.difficulty = int32_t(std::strtol(attribute("difficulty").GetText(), nullptr, 10));
+            save.finalSave = IsMetaFlagSet(attribute("final_save"));
+            save.timeStamp = std::strtoll(attribute("timestamp").GetText(), nullptr, 10);
+            ++m_cachedSaveCounts[save.finalSave ? 1 : 0];
         }
-        if (why != nullptr)
-        {
-            ReportRefusedFile(kSaveGame, path.GetText(), "%s", why);
-            ListDamaged(path, String(why), out, finalList, mode);
+        if (mode == 0 || save.finalSave != finalList)
             continue;
-        }
-        const auto attribute = [&meta](const char* name) { return meta->GetAttribute(String(name)); };
-        const bool finalSave = IsMetaFlagSet(attribute("final_save"));
-        ++m_cachedSaveCounts[finalSave ? 1 : 0];
-        if (mode == 0 || finalSave != finalList)
-            continue;
-        CSave save;
-        save.fileName = SaveFileName(path);
-        save.level = attribute("level").ToLower();
-        save.difficulty = int32_t(std::strtol(attribute("difficulty").GetText(), nullptr, 10));
-        save.finalSave = finalSave;
-        save.timeStamp = std::strtoll(attribute("timestamp").GetText(), nullptr, 10);
-        if (mode == 2 && SmallEntry(zip, "screenshot", kMetaCap, entry))
+        if (mode == 2 && !save.damaged && SmallEntry(zip, "screenshot", kMetaCap, entry))
         {
             m_files.CreateVirtualFile(save.fileName, entry.data(), uint32_t(entry.size()));
             bool known = false;
@@ -184,6 +174,14 @@ int32_t CSaveSystem::GetSaveCount(bool finalList)
     return m_cachedSaveCounts[finalList ? 1 : 0];
 }
 
+int32_t CSaveSystem::GetListedSaveCount(bool finalList)
+{
+    const int32_t loadable = GetSaveCount(finalList);
+    // A listing on another thread (the main page's count job) writes it.
+    CMutexLock lock(m_fileLock);
+    return loadable + m_damagedSaveCounts[finalList ? 1 : 0];
+}
+
 int32_t CSaveSystem::CountListedSaves(bool finalList)
 {
     TDynArray<CSave> listed;
@@ -195,8 +193,9 @@ bool CSaveSystem::LoadNewestSave()
 {
     TDynArray<CSave> saves;
     ScanSaves(saves, false, 1);
+    // A damaged save was said when listed; it is not tried again.
     for (const CSave& save : saves)
-        if (Load(save.fileName, true))
+        if (!save.damaged && Load(save.fileName, true))
             return true;
     return false;
 }

@@ -24,8 +24,6 @@
 namespace
 {
 const char* const kSave = "Save game";
-// The "meta" text a load reads at most.
-constexpr size_t kLoadMetaCap = 49999;
 
 // "SQBIN#" + decimal number + ".sqbin", the number below 65,536; false for
 // anything else (the name becomes an in-memory path).
@@ -76,6 +74,33 @@ bool CSaveSystem::IsLoadableVersion(const String& version)
 {
     const size_t length = size_t(version.Length());
     return length <= 3 && std::strncmp(version.GetText(), "2.0", length) == 0;
+}
+
+bool CSaveSystem::CheckSaveMeta(CZipReader& zip, CFileDataSimpleXMLNode::Handle& meta, String& why)
+{
+    meta = nullptr;
+    std::vector<uint8_t> entry;
+    bool broken = false;
+    if (!TakeEntry(zip, "meta", kLoadMetaCap, entry, broken) || entry.empty())
+    {
+        if (broken)
+            why = String("entry \"meta\" is damaged or too large");
+        return !broken;
+    }
+    if (std::memchr(entry.data(), 0, entry.size()) == nullptr)
+        meta = CSimpleXMLParser().Parse(String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
+    if (!meta)
+    {
+        why = String("entry \"meta\" is not valid simple XML");
+        return false;
+    }
+    const String version = meta->GetAttribute(String("version"));
+    if (meta->GetAttribute(String("area_initial"), String("false")).ToBool() ||
+        IsMetaFlagSet(meta->GetAttribute(String("final_save"))) || IsLoadableVersion(version))
+        return true;
+    why = String::Format("version \"%s\" is not read", version.GetText());
+    meta = nullptr;
+    return false;
 }
 
 bool CSaveSystem::CallLoadWorld(const uint8_t* bytes, size_t length, bool areaInitial, const String& path)
@@ -160,35 +185,23 @@ bool CSaveSystem::LoadContainer(const String& name, bool applyDifficulty)
         return RefuseLoad(path, "entry \"%s\" is damaged or too large", entry);
     };
 
-    bool areaInitial = false;
+    // A save without "meta" loads unchecked, at the difficulty that stands.
+    CFileDataSimpleXMLNode::Handle meta;
+    String refused;
+    if (!CheckSaveMeta(zip, meta, refused))
+        return RefuseLoad(path, "%s", refused.GetText());
+    const bool areaInitial = meta && meta->GetAttribute(String("area_initial"), String("false")).ToBool();
+    if (meta && applyDifficulty)
+    {
+        const int32_t difficulty =
+            int32_t(std::strtol(meta->GetAttribute(String("difficulty")).GetText(), nullptr, 10));
+        m_services.scripts->CallWorld("SetDifficulty", nullptr, {int(difficulty)});
+        if (CVar* variable = m_services.console->FindVariable(String("g_difficulty")))
+            variable->SetInt(difficulty);
+    }
+
     std::vector<uint8_t> entry;
     bool broken = false;
-    if (TakeEntry(zip, "meta", kLoadMetaCap, entry, broken) && !entry.empty())
-    {
-        CFileDataSimpleXMLNode::Handle meta;
-        if (std::memchr(entry.data(), 0, entry.size()) == nullptr)
-            meta = CSimpleXMLParser().Parse(
-                String(reinterpret_cast<const char*>(entry.data()), int32_t(entry.size())));
-        if (!meta)
-            return RefuseLoad(path, "entry \"meta\" is not valid simple XML");
-        areaInitial = meta->GetAttribute(String("area_initial"), String("false")).ToBool();
-        const String version = meta->GetAttribute(String("version"));
-        const bool accepted = areaInitial ||
-                              IsMetaFlagSet(meta->GetAttribute(String("final_save"))) ||
-                              IsLoadableVersion(version);
-        if (!accepted)
-            return RefuseLoad(path, "version \"%s\" is not read", version.GetText());
-        if (applyDifficulty)
-        {
-            const int32_t difficulty =
-                int32_t(std::strtol(meta->GetAttribute(String("difficulty")).GetText(), nullptr, 10));
-            m_services.scripts->CallWorld("SetDifficulty", nullptr, {int(difficulty)});
-            if (CVar* variable = m_services.console->FindVariable(String("g_difficulty")))
-                variable->SetInt(difficulty);
-        }
-    }
-    else if (broken)
-        return damaged("meta");
 
     if (TakeEntry(zip, "bindata", kZipBufferSize, entry, broken))
     {

@@ -159,6 +159,28 @@ bool CSaveSystem::CreateProfile(const String& name, bool external)
             return true;
         }
     }
+    // A profile made again under the name of one whose data was set aside
+    // as damaged finds that profile's settings files kept in its folder:
+    // they are its settings, run over the shipped ones and kept as they are
+    // (the shipped files' lines written over them would take back what the
+    // player changed, a key bound anew among them).
+    bool kept = true;
+    for (const String& file : names)
+        kept = kept && m_files.FileExists(folder + kSeparator + file);
+    if (kept)
+    {
+        for (const String& file : names)
+        {
+            if (!m_services.console->ExecFile(GetDefaultFileFor(file)))
+            {
+                m_services.application->UpdateTextureQualityDefault();
+                return false;
+            }
+            m_services.console->ExecFile(folder + kSeparator + file);
+        }
+        m_services.application->UpdateTextureQualityDefault();
+        return true;
+    }
     for (const String& file : names)
     {
         const String shipped = GetDefaultFileFor(file);

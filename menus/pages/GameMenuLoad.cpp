@@ -274,6 +274,7 @@ void CGameMenuLoad::Detach()
     m_thumbnails.Clear();
     m_loadButtonSaves.Clear();
     m_deleteButtonSaves.Clear();
+    ReleasePictures();
     GetManager().GetServices().saves->ReleaseSaveScreenshots();
     if (const Ptr<CUIDialogQuestion> waiting = m_waiting)
     {

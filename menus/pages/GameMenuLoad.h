@@ -9,7 +9,10 @@
 // A refresh runs in three bus steps the page posts to itself: "refresh"
 // opens the waiting message and disables the page, "refresh_do" (0.3 s
 // later) lists the saves and settles the filters, "refresh_do2" (0.001 s
-// later) builds the grid and enables the page. Requests while one runs do
+// later) builds the grid and enables the page. The grid waits (behind the
+// waiting message, a frame at a time, kPictureWaitFrames at most) until
+// the pictures of the saves it shows have arrived: a picture streams in
+// after its texture is asked for, and the grid shows none black. Requests while one runs do
 // nothing; each cycle drops the pending load button and delete name, so an
 // answer that arrives after a new cycle started acts on nothing. When the
 // profile has no save of the kind left, the page closes itself.
@@ -34,6 +37,7 @@ public:
     static constexpr int32_t kQuestionLoad = 0;
     static constexpr int32_t kQuestionDelete = 1;
     static constexpr int32_t kDifficulties = 5;
+    static constexpr int32_t kPictureWaitFrames = 60;
 
     CGameMenuLoad(CGameMenuManager& manager, bool finalSaves);
     ~CGameMenuLoad() override;
@@ -66,6 +70,10 @@ public:
     const TDynArray<Ptr<CUIControl>>& GetLoadButtons() const { return m_loadButtons; }
     // The shown entries whose screenshot label holds a picture.
     int32_t CountShownPictures() const;
+    // The screenshot labels of the shown entries, and how many grids the
+    // page has built.
+    const TDynArray<Ptr<CUIControlLabel>>& GetThumbnails() const { return m_thumbnails; }
+    int32_t GetGridBuilds() const { return m_gridBuilds; }
     // The delete button of the shown save of that name; empty when none.
     Ptr<CUIControl> FindDeleteButton(const String& saveName) const;
     const Ptr<CUIDialogQuestion>& GetWaitingMessage() const { return m_waiting; }
@@ -77,6 +85,15 @@ private:
     void OnRefresh();
     void OnListSaves();
     void OnBuildGrid();
+    // The saves the grid shows: the selected difficulty's (and level's).
+    TDynArray<const CSaveSystem::CSave*> ShownSaves() const;
+    // Asks for the shown saves' pictures, once a cycle.
+    void RequestPictures(const TDynArray<const CSaveSystem::CSave*>& shown);
+    // RequestPictures, then false, with "refresh_do2" posted for the next
+    // frame, while a picture has not arrived and the wait is not over.
+    bool WaitForPictures(const TDynArray<const CSaveSystem::CSave*>& shown);
+    // Gives back the references WaitForPictures holds.
+    void ReleasePictures();
     void BuildEntry(const CSaveSystem::CSave& save, int32_t index, int32_t count, float height, float lineHeight,
                     bool separators);
     void ShowFilters();
@@ -108,6 +125,12 @@ private:
     bool m_refreshing = false;
     float m_thumbnailHeight = 0.0f;
     TDynArray<CSaveSystem::CSave> m_saves;
+    // The shown saves' pictures asked for (handles of the extras service)
+    // and the frames waited for them in this cycle.
+    TDynArray<uint32_t> m_pictures;
+    int32_t m_pictureWaits = 0;
+    int32_t m_gridBuilds = 0;
+    bool m_picturesAsked = false;
     TMap<String, int32_t> m_levelCounts[kDifficulties];
     int32_t m_backRow = -1;
 };

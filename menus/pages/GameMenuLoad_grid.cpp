@@ -133,6 +133,8 @@ void CGameMenuLoad::OnListSaves()
                 break;
             }
     ShowFilters();
+    // The pictures start streaming in now, a frame before the grid.
+    RequestPictures(ShownSaves());
     if (CEventManager* events = manager.GetServices().events)
         events->PostDelayed(0.001f, String("refresh_do2"), nullptr, this);
 }
@@ -154,9 +156,62 @@ void CGameMenuLoad::ShowFilters()
     m_selectedLevel = level;
 }
 
+TDynArray<const CSaveSystem::CSave*> CGameMenuLoad::ShownSaves() const
+{
+    TDynArray<const CSaveSystem::CSave*> shown;
+    if (!m_finalSaves && !HasSaves(m_selectedDifficulty, m_selectedLevel))
+        return shown;
+    for (const CSaveSystem::CSave& save : m_saves)
+        if (save.difficulty == m_selectedDifficulty && (m_finalSaves || save.level == m_selectedLevel))
+            shown.PushBack(&save);
+    return shown;
+}
+
+void CGameMenuLoad::RequestPictures(const TDynArray<const CSaveSystem::CSave*>& shown)
+{
+    IGameMenuExtras* extras = GetManager().GetServices().extras;
+    if (m_picturesAsked || extras == nullptr)
+        return;
+    m_picturesAsked = true;
+    for (const CSaveSystem::CSave* save : shown)
+        if (!save->damaged)
+            if (const uint32_t picture = extras->RequestPicture(save->fileName); picture != 0)
+                m_pictures.PushBack(picture);
+}
+
+bool CGameMenuLoad::WaitForPictures(const TDynArray<const CSaveSystem::CSave*>& shown)
+{
+    const SGameMenuServices& services = GetManager().GetServices();
+    IGameMenuExtras* extras = services.extras;
+    if (extras == nullptr)
+        return true;
+    RequestPictures(shown);
+    bool ready = true;
+    for (uint32_t picture : m_pictures)
+        ready = ready && extras->IsPictureReady(picture);
+    if (ready || m_pictureWaits >= kPictureWaitFrames || services.events == nullptr)
+        return true;
+    ++m_pictureWaits;
+    services.events->PostAfterFrames(1, String("refresh_do2"), nullptr, this);
+    return false;
+}
+
+void CGameMenuLoad::ReleasePictures()
+{
+    if (IGameMenuExtras* extras = GetManager().GetServices().extras)
+        for (uint32_t picture : m_pictures)
+            extras->ReleasePicture(picture);
+    m_pictures.Clear();
+    m_pictureWaits = 0;
+    m_picturesAsked = false;
+}
+
 void CGameMenuLoad::OnBuildGrid()
 {
     CGameMenuManager& manager = GetManager();
+    const TDynArray<const CSaveSystem::CSave*> shown = ShownSaves();
+    if (!WaitForPictures(shown))
+        return;
     SetDisabled(false);
     ShowFilters();
     m_difficultyBox->SetDisabled(false);
@@ -171,12 +226,6 @@ void CGameMenuLoad::OnBuildGrid()
     m_deleteButtonSaves.Clear();
     m_thumbnailHeight = manager.GetServices().application->GetViewportHeight() * kThumbnailShare;
 
-    TDynArray<const CSaveSystem::CSave*> shown;
-    for (const CSaveSystem::CSave& save : m_saves)
-        if (save.difficulty == m_selectedDifficulty && (m_finalSaves || save.level == m_selectedLevel))
-            shown.PushBack(&save);
-    if (!m_finalSaves && !HasSaves(m_selectedDifficulty, m_selectedLevel))
-        shown.Clear();
     const Ptr<CUIWindowSkin> skin = GetSkin();
     const bool separators = skin && skin->HasStyle(MenuSeparatorStyle());
     const float lineHeight = GetLineHeight(skin);
@@ -184,6 +233,9 @@ void CGameMenuLoad::OnBuildGrid()
         BuildEntry(*shown[i], int32_t(i), int32_t(shown.Count()), m_thumbnailHeight, lineHeight, separators);
     if (shown.Count() == 0)
         m_grid->AddItemAt(Ptr<CUIItem>(new CUIControlLabel(UniString())), 0, 0, UniString(), -1);
+    // The thumbnails hold their pictures now.
+    ReleasePictures();
+    ++m_gridBuilds;
 
     if (m_focusFirstBuild && m_loadButtons.Count() != 0)
     {

@@ -202,9 +202,12 @@ void CGameMenuMain::SetProfileCaption()
 
 void CGameMenuMain::RefreshResumeAndLoad()
 {
+    // Resume loads the newest save that loads, so it needs one; the load
+    // page also shows the damaged saves (to say why they do not load and to
+    // let them be deleted).
     IGameMenuSaves& saves = *GetManager().GetServices().saves;
     SetItemDisabled(m_resumeRow, !saves.HasSaves());
-    SetItemDisabled(m_loadRow, saves.GetSaveCount(false) == 0);
+    SetItemDisabled(m_loadRow, saves.GetListedSaveCount(false) == 0);
 }
 
 bool CGameMenuMain::OnEvent(const String& name, void* parameter, uint32_t frames, float seconds)
@@ -337,6 +340,9 @@ void CGameMenuMain::OnDialogValueAccepted(int32_t, const Ptr<CUIControl>& contro
     const UniString shown = manager.Translate(prefix);
     const UniString active(saves.GetActiveProfileName());
     SetStatusText(shown + UniString(active.GetBuffer().ToUpper()), shown.Length() + kReservedChars);
+    // A profile made again under the name of a damaged one keeps its
+    // folder's saves: the rows count the new profile's.
+    RefreshResumeAndLoad();
 }
 
 void CGameMenuMain::OnDialogAnswer(int32_t, int32_t) { OnEvent(ProfileEvent(), nullptr, 0, 0.0f); }

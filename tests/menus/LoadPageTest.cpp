@@ -46,6 +46,8 @@ protected:
         tzset();
         h.events.SetClock([this] { return m_now; });
         StartPlayHarness(h);
+        // The saves' pictures arrive at once, unless a test says otherwise.
+        h.extras.readyAtOnce = true;
         withSeparator = new CUIWindowSkin();
         withSeparator->AddStyle(String("window_separator"), CUIWindowSkin::STYLE_STRETCH);
     }
@@ -159,6 +161,56 @@ TEST_F(LoadPageTest, TheRefreshRunsItsThreeStepsWithTheWaitingMessageAndThePageD
     EXPECT_TRUE(Only(h.TakeLog(), {"list"}).empty());
 }
 
+
+// A picture streams in some frames after its texture is asked for: the
+// grid is built once the shown saves' pictures have arrived, the waiting
+// message standing meanwhile, so no thumbnail shows black; a picture that
+// never arrives holds the grid kPictureWaitFrames frames at most.
+TEST_F(LoadPageTest, TheGridWaitsForThePicturesOfTheSavesItShows)
+{
+    h.extras.readyAtOnce = false;
+    h.saves.files = {Save("save_a", "one", 1, 100), Save("save_b", "one", 1, 200), Save("save_hard", "one", 2, 50)};
+    Open(false, {"main", "load_game"});
+    Advance(0.51f);
+    h.TakeLog();
+    // The listing asks for the pictures, the shown difficulty's only, a
+    // frame before the grid would be built.
+    Advance(0.31f);
+    EXPECT_EQ(Only(h.TakeLog(), {"picture"}), (Rows{"picture save_b", "picture save_a"}));
+    Advance(0.01f);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        h.Frame();
+        EXPECT_TRUE(page->IsRefreshing());
+        EXPECT_TRUE(page->GetWaitingMessage());
+        EXPECT_EQ(page->GetLoadButtons().Count(), 0u);
+    }
+    h.extras.ready = {1};
+    h.Frame();
+    EXPECT_EQ(page->GetLoadButtons().Count(), 0u) << "one picture still streams";
+    h.extras.ready = {1, 2};
+    h.Frame();
+    EXPECT_FALSE(page->IsRefreshing());
+    EXPECT_FALSE(page->GetWaitingMessage());
+    EXPECT_EQ(page->GetLoadButtons().Count(), 2u);
+    EXPECT_TRUE(h.extras.held.empty()) << "the thumbnails hold their pictures; the page's references went back";
+    EXPECT_TRUE(Only(h.TakeLog(), {"picture"}).empty()) << "asked for once";
+
+    // Another difficulty whose picture never arrives: the grid comes anyway.
+    page->GetDifficultyBox()->SetValue(UniString("2"));
+    Advance(0.01f);
+    Advance(0.31f);
+    Advance(0.01f);
+    int32_t frames = 0;
+    while (page->IsRefreshing() && frames <= CGameMenuLoad::kPictureWaitFrames + 1)
+    {
+        h.Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, CGameMenuLoad::kPictureWaitFrames);
+    EXPECT_EQ(page->GetLoadButtons().Count(), 1u);
+    EXPECT_TRUE(h.extras.held.empty());
+}
 TEST_F(LoadPageTest, FiltersDisableWhatHasNoSavesAndFollowTheNewestSave)
 {
     h.saves.files = {Save("save_a", "three", 2, 100), Save("save_b", "two", 2, 300)};

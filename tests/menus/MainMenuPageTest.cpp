@@ -116,6 +116,14 @@ TEST_F(MainMenuPageTest, ResumeAndLoadFollowTheCountOfARealJob)
     EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
     EXPECT_EQ(h.TakeLog(), (Log{"count listed saves"}));
     EXPECT_EQ(Caption(*page), u"Profile: Player");
+    // Only a damaged save left: the load page shows it (and why), but
+    // there is nothing to resume.
+    h.saves.normalSaves = 0;
+    h.saves.damagedSaves = 1;
+    h.events.Post(String("refresh_resume_load_no_force"), nullptr);
+    h.Frame();
+    EXPECT_TRUE(Disabled(*page, page->GetResumeRow()));
+    EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
 }
 
 TEST_F(MainMenuPageTest, AProfileIsMadeFromTheUsersNameOrAskedFor)
@@ -191,7 +199,11 @@ TEST_F(MainMenuPageTest, ThePromptTakesOnlyAName)
     prompt = Prompt();
     ASSERT_NE(prompt, nullptr);
 
+    // The name of a profile whose data was damaged: made again, it has the
+    // saves its folder kept, and the rows follow them.
     h.saves.createSucceeds = true;
+    h.saves.normalSaves = 1;
+    EXPECT_TRUE(Disabled(*page, page->GetResumeRow()));
     edit = dynamic_cast<CUIControlLineEdit*>(prompt->GetValueControl().Get());
     for (char16_t c : std::u16string(u"Zed"))
         edit->OnChar(c);
@@ -201,6 +213,8 @@ TEST_F(MainMenuPageTest, ThePromptTakesOnlyAName)
     EXPECT_EQ(Prompt(), nullptr);
     EXPECT_EQ(Caption(*page), u"Profile: ZED");
     EXPECT_FALSE(page->IsDisabled());
+    EXPECT_FALSE(Disabled(*page, page->GetResumeRow()));
+    EXPECT_FALSE(Disabled(*page, page->GetLoadRow()));
 }
 
 // The name as the profiles page's prompt shows it too: capitalised, or in

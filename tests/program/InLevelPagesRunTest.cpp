@@ -72,37 +72,60 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
 // With a profile, the statistics page's delayed initial save writes the
 // save the next run starts from, beside the profile's files; Enter on the
 // page (the first press finishes the count-up, the next continues) leads on
-// to the main menu.
-TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSaveAndContinueLeadsOn)
+// to the main menu, as its return button does. The level is over: it is
+// unloaded and the main menu stands over its own background. The sample's
+// one level is the whole campaign, so its end wrote a final save: nothing
+// to resume or load, and New game offers New game plus from it.
+TEST(InLevelPagesRun, TheLevelsEndWritesTheDelayedInitialSaveAndTheMainMenuLeavesTheLevel)
 {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("corv-initial-save-" + std::to_string(getpid()));
-    std::filesystem::remove_all(home);
-    const std::filesystem::path profile = home / "Documents" / "Corvane" / "profiles" / "tester";
-    WriteText(home / "Documents" / "Corvane" / "profiles.cfg", "active_profile = tester\n");
-    WriteText(profile / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
-    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
-                                          {"CORV_FIXED_FRAME", "0.02"},
-                                          {"CORV_AUTO_QUIT_FRAMES", "360"},
-                                          {"CORV_PLAY_INPUT", "250 key enter down; 252 key enter up; "
-                                                              "270 key enter down; 272 key enter up"},
-                                          {"HOME", home.string()},
-                                          {"XDG_CONFIG_HOME", (home / ".config").string()}},
-                                         "map sample\nsqrun command_later 0.5 sqrun level_end\n");
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, level_completed, main");
-    EXPECT_EQ(run.After("report: menus: open page: "), "main");
-    std::vector<std::string> saves;
-    for (const auto& entry : std::filesystem::directory_iterator(profile))
+    const struct
     {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("save_", 0) == 0)
-            saves.push_back(name);
+        const char* button;
+        const char* keys;
+    } cases[] = {
+        {"continue", "250 key enter down; 252 key enter up; 270 key enter down; 272 key enter up; "},
+        {"return", "250 key enter down; 252 key enter up; 260 key arrow_left down; 261 key arrow_left up; "
+                   "270 key enter down; 272 key enter up; "},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.button);
+        const std::filesystem::path home =
+            std::filesystem::temp_directory_path() / ("corv-initial-save-" + std::to_string(getpid()));
+        std::filesystem::remove_all(home);
+        const std::filesystem::path profile = home / "Documents" / "Corvane" / "profiles" / "tester";
+        WriteText(home / "Documents" / "Corvane" / "profiles.cfg", "active_profile = tester\n");
+        WriteText(profile / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+        // Enter on the main page's New game, once it stands.
+        const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                              {"CORV_SCRIPT_STDERR", "1"},
+                                              {"CORV_FIXED_FRAME", "0.02"},
+                                              {"CORV_AUTO_QUIT_FRAMES", "400"},
+                                              {"CORV_PLAY_INPUT", std::string(row.keys) +
+                                                                      "340 key enter down; 342 key enter up"},
+                                              {"HOME", home.string()},
+                                              {"XDG_CONFIG_HOME", (home / ".config").string()}},
+                                             "map sample\nsqrun command_later 0.5 sqrun level_end\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: pages opened: "), "main, level_completed, main, new_game");
+        EXPECT_EQ(run.Has("level end: statistics closed"), std::string(row.button) == "continue") << run.output;
+        EXPECT_EQ(run.After("report: world: level: "), "none") << run.output;
+        EXPECT_EQ(run.After("report: menus: stack: "), "[\"main\", \"new_game\"]") << run.output;
+        EXPECT_EQ(run.After("report: menus: open page texts: ").rfind("Campaign | New game plus | ", 0), 0u)
+            << run.output;
+        std::vector<std::string> saves;
+        for (const auto& entry : std::filesystem::directory_iterator(profile))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("save_", 0) == 0)
+                saves.push_back(name);
+        }
+        std::filesystem::remove_all(home);
+        ASSERT_EQ(saves.size(), 1u) << run.output;
+        // Final ("x1" before the capture digit).
+        EXPECT_NE(saves[0].find("x1x1.bin"), std::string::npos) << saves[0];
+        EXPECT_EQ(saves[0].find(".part"), std::string::npos) << saves[0];
     }
-    std::filesystem::remove_all(home);
-    ASSERT_EQ(saves.size(), 1u) << run.output;
-    EXPECT_NE(saves[0].find(".bin"), std::string::npos) << saves[0];
-    EXPECT_EQ(saves[0].find(".part"), std::string::npos) << saves[0];
 }
 
 // The level's page keys by the shipped bindings: "o" opens the objectives

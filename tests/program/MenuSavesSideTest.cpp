@@ -71,8 +71,9 @@ TEST_F(MenuSavesSide, ListsCountsAndReleasesTheProfilesSavesWithTheirPictures)
 {
     ASSERT_EQ(std::string(Saves().GetActiveProfileName().GetText()), "tester");
     // The broken file is listed too, as damaged, at its file's time (now,
-    // the newest).
-    EXPECT_EQ(Saves().GetSaveCount(false), 4);
+    // the newest); it does not count as a save to resume.
+    EXPECT_EQ(Saves().GetSaveCount(false), 3);
+    EXPECT_EQ(Saves().GetListedSaveCount(false), 4);
     EXPECT_EQ(Saves().GetSaveCount(true), 0);
 
     TDynArray<CSaveSystem::CSave> listed;
@@ -85,7 +86,7 @@ TEST_F(MenuSavesSide, ListsCountsAndReleasesTheProfilesSavesWithTheirPictures)
     EXPECT_FALSE(listed[1].damaged);
     EXPECT_EQ(listed[1].difficulty, 2);
     EXPECT_EQ(std::string(listed[3].level.GetText()), "other");
-    EXPECT_EQ(Saves().CountListedSaves(false), 4);
+    EXPECT_EQ(Saves().CountListedSaves(false), 3);
 
     // The pictures are in-memory files the texture manager reads by the
     // saves' names; a save without a screenshot has none.
@@ -108,7 +109,7 @@ TEST_F(MenuSavesSide, DeletesOnlySaveFilesAndRefusesToLoadWhatIsNoSave)
 {
     EXPECT_TRUE(Saves().DeleteSave(String("save_older")));
     EXPECT_FALSE(fs::exists(profile / "save_older.bin"));
-    EXPECT_EQ(Saves().GetSaveCount(false), 3);
+    EXPECT_EQ(Saves().GetSaveCount(false), 2);
     EXPECT_FALSE(Saves().DeleteSave(String("save_older")));
     // Names that are no save's file reach nothing outside the saves.
     for (const char* name : {"profile", "save_../profile", "", "save_/tmp/x"})
@@ -117,5 +118,5 @@ TEST_F(MenuSavesSide, DeletesOnlySaveFilesAndRefusesToLoadWhatIsNoSave)
 
     for (const char* name : {"save_missing", "save_broken", "save_bare"})
         EXPECT_FALSE(Saves().LoadSave(String(name))) << name;
-    EXPECT_EQ(Saves().GetSaveCount(false), 3);
+    EXPECT_EQ(Saves().GetSaveCount(false), 2);
 }

@@ -34,8 +34,10 @@ inline std::string ProfileFile(const std::string& data)
 }
 
 // A game save as the save system lists it: "meta" naming the level,
-// difficulty and time, and a raw 512 x 256 RGBA "screenshot" of two colours
-// (the top half top, the bottom half bottom) unless screenshot is false.
+// difficulty and time, an empty script table as its "bin" (a save without
+// one cannot load, and lists as damaged), and a raw 512 x 256 RGBA
+// "screenshot" of two colours (the top half top, the bottom half bottom)
+// unless screenshot is false.
 inline std::string GameSaveFile(const std::string& level, int difficulty, long long timeStamp, uint32_t top,
                                 uint32_t bottom, bool screenshot = true)
 {
@@ -47,6 +49,8 @@ inline std::string GameSaveFile(const std::string& level, int difficulty, long l
                              "\" final_save=\"false\" area_initial=\"false\"/>";
     zip.OpenNewFileInZip("meta");
     zip.WriteInFileInZip(meta.data(), meta.size());
+    zip.OpenNewFileInZip("bin");
+    zip.WriteInFileInZip("{}", 2);
     if (screenshot)
     {
         std::vector<uint8_t> pixels(kWidth * kHeight * 4);

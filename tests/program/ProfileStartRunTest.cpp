@@ -4,10 +4,13 @@
 // does a profile made by keys on the profiles page. A hostile typed name
 // leaves every file the runs write inside the user folder.
 #include "CorvRun.h"
+#include "ProfileFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +83,12 @@ std::string Steps(const std::vector<std::string>& steps)
 std::string TypedName(const std::string& name)
 {
     return Steps({"text:" + name, "enter"});
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> ProfileFolders(const fs::path& userFolder)
@@ -169,4 +178,37 @@ TEST(ProfileStartRun, AProfileMadeOnTheProfilesPageIsActiveAtTheNextStart)
     EXPECT_EQ(first.After("report: menus: stack: "), "[\"main\", \"profile\", \"profile_change\"]") << first.output;
     EXPECT_EQ(ProfileFolders(home.UserFolder()).size(), 2u);
     ExpectActiveNowAndAtTheNextStart(home, first, "second", "SECOND");
+}
+
+// A profile whose data cannot be read starts the game without a profile:
+// its profile files are set aside as damaged and the player is told so.
+// Making the profile again under its name keeps what its folder kept: the
+// settings, a key bound over a shipped binding, and the saves, which stand
+// in the game from then on (the quit's profile save writes the settings
+// files from the live settings and bindings).
+TEST(ProfileStartRun, AProfileMadeAgainUnderItsDamagedNameKeepsItsSettingsAndSaves)
+{
+    const CSharedHome home;
+    const fs::path folder = home.UserFolder() / "profiles" / "mara";
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = mara\n");
+    WriteText(folder / "profile.bin", "damaged");
+    WriteText(folder / "config.cfg", "r_fov \"80\"\r\n");
+    // Data's own binds.cfg binds +q to "weapon_next".
+    WriteText(folder / "binds.cfg", "bind +q \"select_weapon 1\"\r\n");
+    WriteText(folder / "save_keptx1xax0x1.bin", GameSaveFile("sample", 1, 1700000000, 0x806040, 0x204060));
+    // Enter closes the message; the name prompt follows.
+    const SCorvRun run = home.Run(Steps({"enter", "text:mara", "enter"}), 200);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has("report: save: pending information: UI_info_profile_damaged")) << run.output;
+    EXPECT_EQ(run.After("report: menus: active profile: "), "mara") << run.output;
+    EXPECT_TRUE(fs::exists(folder / "profile.bin.damaged"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "profile.bin"));
+    EXPECT_NE(ReadFile(folder / "binds.cfg").find("bind +q \"select_weapon 1\""), std::string::npos)
+        << ReadFile(folder / "binds.cfg");
+    EXPECT_NE(ReadFile(folder / "config.cfg").find("r_fov \"80\""), std::string::npos)
+        << ReadFile(folder / "config.cfg");
+    EXPECT_TRUE(fs::exists(folder / "save_keptx1xax0x1.bin"));
+    EXPECT_TRUE(run.Has("report: save: game saves: listed 1,")) << run.output;
+    EXPECT_EQ(run.After("report: menus: open page texts: ").rfind("New game | Resume game | Load game |", 0), 0u)
+        << run.output;
 }

@@ -178,6 +178,14 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     const std::string walked = first.After("report: agents: player: position (");
     ASSERT_FALSE(walked.empty()) << first.output;
     EXPECT_NE(walked.find("2.00, -17.00"), 0u) << "the player walked from the spawn point";
+    // Each save's picture is what the player saw: taken from the view's
+    // camera, wherever the player stands.
+    const std::string pictures = first.After("report: render: save images ");
+    const size_t taken = pictures.find("taken at (");
+    const size_t view = pictures.find(", the view at (");
+    ASSERT_TRUE(taken != std::string::npos && view != std::string::npos) << first.output;
+    EXPECT_EQ(pictures.rfind("2, ", 0), 0u) << pictures;
+    EXPECT_EQ(pictures.substr(taken + 10, view - taken - 10), pictures.substr(view + 15)) << pictures;
 
     // The next run: the history is back, and loading the quick save from
     // the main menu restores the level with the player where the save left
@@ -261,4 +269,71 @@ TEST(ProgramSaveRun, AFailedSaveIsToldInABoxThatTakesTheRingAwayAndItsOkDismisse
     EXPECT_EQ(run.After("report: menus: stack: "), "[\"ingame\"]") << run.output;
     EXPECT_EQ(run.After("report: ui: windows "), "1, shown 1, minimised 0, active 'Paused'") << run.output;
     EXPECT_EQ(run.After("report: menus: pages opened: "), "main, ingame") << run.output;
+}
+
+// Resume takes the newest save that loads, so a profile whose only save is
+// damaged has nothing to resume, while its load page shows the save marked
+// (choosing it says why it does not load) and lets it be deleted; a save
+// without "meta", which loads, counts as any other.
+TEST(ProgramSaveRun, ResumeNeedsASaveThatLoadsAndTheLoadPageShowsADamagedOne)
+{
+    std::vector<uint8_t> buffer(1 << 16);
+    CZipWriter zip(buffer.data(), buffer.size());
+    zip.OpenNewFileInZip("bin");
+    zip.WriteInFileInZip("{}", 2);
+    size_t size = 0;
+    ASSERT_TRUE(zip.Close(size));
+    const std::string withoutMeta(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
+    const struct
+    {
+        const char* label;
+        const char* file;
+        std::string bytes;
+        const char* mainRows;
+    } cases[] = {
+        {"only a damaged save", "save_brokenx1xax0x0.bin", "not a container",
+         "New game | Resume game (off) | Load game |"},
+        {"a save without meta", "save_plainx1xax0x0.bin", withoutMeta, "New game | Resume game | Load game |"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.label);
+        const SSaveHome home;
+        WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+        WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+        WriteText(home.Profile("tester") / row.file, row.bytes);
+        const SCorvRun main = home.Run("", {{"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "40"}});
+        ASSERT_EQ(main.status, 0) << main.output;
+        EXPECT_EQ(main.After("report: menus: open page texts: ").rfind(row.mainRows, 0), 0u) << main.output;
+        EXPECT_TRUE(main.Has("report: save: game saves: listed 1,")) << main.output;
+    }
+
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    WriteText(home.Profile("tester") / cases[0].file, cases[0].bytes);
+    const SCorvRun page = home.Run("sqrun menu_probe load_game\n",
+                                   {{"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "120"}});
+    ASSERT_EQ(page.status, 0) << page.output;
+    EXPECT_EQ(page.After("report: menus: open page: "), "load_game") << page.output;
+    const std::string texts = page.After("report: menus: open page texts: ");
+    EXPECT_NE(texts.find("(damaged) | Load | Delete"), std::string::npos) << texts;
+}
+
+// The load page's grid comes once the pictures of the saves it shows have
+// streamed in: no thumbnail is drawn black first, the page's first opening
+// of a run (when no picture was loaded before) included.
+TEST(ProgramSaveRun, TheLoadPageDrawsEachSavesPictureFromItsGridsFirstFrame)
+{
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    WriteText(home.Profile("tester") / "save_older.bin", GameSaveFile("sample", 1, 1700000000, 0xd04020, 0x203060));
+    WriteText(home.Profile("tester") / "save_newer.bin", GameSaveFile("sample", 1, 1700090000, 0x30b040, 0xe0d030));
+    const SCorvRun run = home.Run("sqrun menu_probe load_game\n",
+                                  {{"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "120"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: load page: "),
+              "2 saves shown, 2 with pictures, 2 drawn from the grid's first frame")
+        << run.output;
 }

@@ -30,7 +30,9 @@ TEST(LoadPageGolden, TwoSavesShowTheirScreenshotsAndDates)
     const SScreenshotRun shot = RunForScreenshot("load-page", "sqrun menu_probe load_game\n", kFrame + 5, kFrame,
                                                  {{"TZ", "UTC"}, {"LC_ALL", "C"}});
     ASSERT_EQ(shot.run.status, 0) << shot.run.output;
-    EXPECT_TRUE(shot.run.Has("report: menus: load page: 2 saves shown, 2 with pictures")) << shot.run.output;
+    EXPECT_TRUE(
+        shot.run.Has("report: menus: load page: 2 saves shown, 2 with pictures, 2 drawn from the grid's first frame"))
+        << shot.run.output;
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
     uint32_t width = 0;
     uint32_t height = 0;

@@ -131,6 +131,40 @@ TEST_F(ProfileTest, AProfileWhoseFilesBothFailIsToldAndItsFolderKept)
     EXPECT_EQ(FilesBelow(folder), (std::set<std::string>{"binds.cfg", "config.cfg", "profile.bin.damaged", "profile.binb.damaged"}));
 }
 
+// The player makes the profile again under its name (the main page asks for
+// one while none is active): it keeps the settings files its folder kept,
+// a binding over a shipped key's among them, and they stand in the game.
+TEST_F(ProfileTest, AProfileMadeAgainOverItsSetAsideDataKeepsItsSettings)
+{
+    const fs::path folder = ProfileFolder("mara");
+    const std::string config = "t_save_fov \"90\"\r\n";
+    const std::string binds = "bind +w \"+jump\"\r\nbind q \"select_weapon 1\"\r\n";
+    WriteText(folder / "profile.bin", "garbage");
+    WriteText(folder / "config.cfg", config);
+    WriteText(folder / "binds.cfg", binds);
+    saves->Start(String("local"));
+    saves->LoadActiveProfile();
+    ASSERT_TRUE(saves->GetActiveProfileName().IsEmpty());
+
+    ASSERT_TRUE(saves->CreateProfile(String("Mara"), false));
+    EXPECT_EQ(ReadFileText(folder / "config.cfg"), config);
+    EXPECT_EQ(ReadFileText(folder / "binds.cfg"), binds);
+    EXPECT_TRUE(fs::exists(folder / "profile.bin"));
+    EXPECT_TRUE(fs::exists(folder / "profile.bin.damaged"));
+    EXPECT_EQ(fov.GetInt(), 90);
+    const CInputBindings& bindings = input.bindings;
+    const auto Press = [&bindings](const char* key) {
+        return std::string(bindings.GetBinding(bindings.FindKeyCode(String(key))).pressLines[0].GetText());
+    };
+    EXPECT_EQ(Press("w"), "+jump");
+    // The settings written later hold the same.
+    ASSERT_TRUE(saves->ActivateProfile(String("mara"), false, true));
+    ASSERT_TRUE(saves->SaveConfigAndBinds(String()));
+    EXPECT_NE(ReadFileText(folder / "binds.cfg").find("bind +w \"+jump\""), std::string::npos);
+    EXPECT_NE(ReadFileText(folder / "binds.cfg").find("bind q \"select_weapon 1\""), std::string::npos);
+    EXPECT_NE(ReadFileText(folder / "config.cfg").find("t_save_fov \"90\""), std::string::npos);
+}
+
 TEST_F(ProfileTest, CreateProfileChecksTheNameAndMakesAProfileFolder)
 {
     saves->Start(String("local"));

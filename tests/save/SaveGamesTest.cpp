@@ -533,6 +533,7 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     WriteSave("save_initial", Meta("area_initial=\"1\" timestamp=\"70\""), data);
     // An earlier build's final save, its flag a word.
     WriteSave("save_final_word", Meta("final_save=\"true\" level=\"two\" timestamp=\"40\""), data);
+    // Loads (the load reads the version over its own length): listed.
     WriteSave("save_v2", Meta("version=\"2\" timestamp=\"60\""), data);
     WriteText(Profile() / "save_junk.bin", "not a zip");
     WriteText(Profile() / "save_old.bin.part", "a temporary");
@@ -540,40 +541,40 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
     WriteText(Profile() / "save_empty.bin", "");
     CRecordingMessageSink messages;
 
-    // The junk is a save that cannot be read: listed (and counted) as
-    // damaged at its file's time, the newest but the one in 2100.
+    // The junk and the empty file cannot be loaded: listed as damaged, at
+    // their files' time, but not counted as saves to resume.
     TDynArray<CSaveSystem::CSave> list;
     saves->ListSaves(list, false, 0);
     EXPECT_EQ(list.Count(), 0u) << "mode 0 counts only";
-    EXPECT_EQ(saves->GetSaveCount(false), 5);
+    EXPECT_EQ(saves->GetSaveCount(false), 4);
+    EXPECT_EQ(saves->GetListedSaveCount(false), 6);
     EXPECT_EQ(saves->GetSaveCount(true), 2);
 
     saves->ListSaves(list, false, 2);
     // What cannot be read is said once with its file and why, however often
     // the saves are listed.
-    EXPECT_EQ(messages.lines.size(), 3u) << ::testing::PrintToString(messages.lines);
-    for (const char* said : {"save_junk.bin\" is not used: ", "save_v2.bin\" is not used: version \"2\" is not read",
-                             "save_empty.bin\" is not used: the file is empty"})
+    EXPECT_EQ(messages.lines.size(), 2u) << ::testing::PrintToString(messages.lines);
+    for (const char* said : {"save_junk.bin\" is not used: ", "save_empty.bin\" is not used: the file is empty"})
         EXPECT_EQ(messages.Count(said), 1u) << said << " in " << ::testing::PrintToString(messages.lines);
-    ASSERT_EQ(list.Count(), 5u);
-    // The empty file is listed damaged as the junk is, at its file's time.
-    for (uint32_t i = 0; i < list.Count(); ++i)
-        if (std::strcmp(list[i].fileName.GetText(), "save_empty") == 0)
-        {
-            EXPECT_TRUE(list[i].damaged);
-            list.RemoveAt(i);
-            break;
-        }
+    ASSERT_EQ(list.Count(), 6u);
+    for (const char* damaged : {"save_empty", "save_junk"})
+        for (uint32_t i = 0; i < list.Count(); ++i)
+            if (std::strcmp(list[i].fileName.GetText(), damaged) == 0)
+            {
+                EXPECT_TRUE(list[i].damaged) << damaged;
+                EXPECT_GT(list[i].timeStamp, 1600000000) << "the file's own time";
+                list.RemoveAt(i);
+                break;
+            }
     ASSERT_EQ(list.Count(), 4u);
     // 4102444800 is in 2100: a 64-bit time stamp sorts it newest.
-    EXPECT_STREQ(list[0].fileName.GetText(), "save_new");
+    const char* const order[] = {"save_new", "save_old", "save_initial", "save_v2"};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_STREQ(list[i].fileName.GetText(), order[i]);
+        EXPECT_FALSE(list[i].damaged) << order[i];
+    }
     EXPECT_EQ(list[0].timeStamp, 4102444800LL);
-    EXPECT_STREQ(list[1].fileName.GetText(), "save_junk");
-    EXPECT_TRUE(list[1].damaged);
-    EXPECT_FALSE(list[0].damaged);
-    list.RemoveAt(1);
-    EXPECT_STREQ(list[1].fileName.GetText(), "save_old");
-    EXPECT_STREQ(list[2].fileName.GetText(), "save_initial");
     EXPECT_STREQ(list[1].level.GetText(), "one");
     EXPECT_EQ(list[1].difficulty, 1);
     EXPECT_EQ(files->ReadTextFile(String("save_old")), String("old picture"));
@@ -588,11 +589,88 @@ TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
 
     // The counts are cached until a save or a deletion.
     WriteSave("save_more", Meta("version=\"2.0\" timestamp=\"1\""), data);
-    EXPECT_EQ(saves->GetSaveCount(false), 5);
+    EXPECT_EQ(saves->GetSaveCount(false), 4);
     EXPECT_TRUE(saves->DeleteSave(String("save_more")));
     EXPECT_FALSE(saves->DeleteSave(String("save_more")));
-    EXPECT_EQ(saves->GetSaveCount(false), 5);
+    EXPECT_EQ(saves->GetSaveCount(false), 4);
     EXPECT_TRUE(saves->HasSaves());
+
+    // Only damaged saves: the load page shows them, but none resumes.
+    for (const char* name : {"save_old", "save_new", "save_initial", "save_v2", "save_final", "save_final_word"})
+        ASSERT_TRUE(saves->DeleteSave(String(name))) << name;
+    EXPECT_FALSE(saves->HasSaves());
+    EXPECT_EQ(saves->GetListedSaveCount(false), 2);
+    EXPECT_EQ(saves->GetListedSaveCount(true), 0);
+}
+
+// The listing judges a save as the load does: a save is listed as damaged
+// exactly when its load refuses the container ("meta", the "bin" entry),
+// and a save without "meta", which loads, is listed from its name. (What
+// the scripts make of the save's data is known only by loading it.)
+TEST_F(SaveGameTest, ASaveIsListedDamagedExactlyWhenItsLoadRefusesIt)
+{
+    const std::string data = "{ where = \"w\" }";
+    struct SCase
+    {
+        const char* name;
+        std::string meta;
+        std::string bin;
+        bool loads;
+    };
+    std::string tooLong = "<meta version=\"2.0\" pad=\"" + std::string(CSaveSystem::kLoadMetaCap, 'p') + "\"/>";
+    const SCase cases[] = {
+        {"save_v20x1xax0x1", Meta("version=\"2.0\" level=\"one\" difficulty=\"1\" timestamp=\"10\""), data, true},
+        {"save_v2x1xax0x1", Meta("version=\"2\" level=\"one\" timestamp=\"11\""), data, true},
+        {"save_noversionx1xax0x1", Meta("level=\"one\" timestamp=\"12\""), data, true},
+        {"save_v200x1xax0x1", Meta("version=\"2.00\" level=\"one\" timestamp=\"13\""), data, false},
+        {"save_v21x1xax0x1", Meta("version=\"2.1\" level=\"one\" timestamp=\"14\""), data, false},
+        {"save_initial99x1xax0x1", Meta("version=\"9.9\" area_initial=\"true\" level=\"one\""), data, true},
+        {"save_badxmlx1xax0x1", "<meta version=", data, false},
+        {"save_longmetax1xax0x1", tooLong, data, false},
+        {"save_nometax3xbx0x1", "", data, true},
+        {"save_nobinx1xax0x1", Meta("version=\"2.0\" level=\"one\""), "", false},
+    };
+    for (const SCase& row : cases)
+        WriteSave(row.name, row.meta, row.bin);
+    TDynArray<CSaveSystem::CSave> list;
+    saves->ListSaves(list, false, 1);
+    ASSERT_EQ(list.Count(), std::size(cases));
+    int32_t loadable = 0;
+    for (const SCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        loadable += row.loads ? 1 : 0;
+        const CSaveSystem::CSave* listed = nullptr;
+        for (const CSaveSystem::CSave& save : list)
+            listed = save.fileName == String(row.name) ? &save : listed;
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->damaged, !row.loads) << listed->problem.GetText();
+        EXPECT_EQ(listed->problem.IsEmpty(), row.loads);
+        EXPECT_EQ(saves->Load(String(row.name), false), row.loads) << saves->GetLoadProblem().GetText();
+        saves->ReleaseLoadReader();
+    }
+    EXPECT_EQ(saves->GetSaveCount(false), loadable);
+    // The save without "meta" as its name tells it: difficulty 3, the
+    // second level, captured, at its file's time.
+    for (const CSaveSystem::CSave& save : list)
+        if (save.fileName == String("save_nometax3xbx0x1"))
+        {
+            EXPECT_EQ(save.difficulty, 3);
+            EXPECT_STREQ(save.level.GetText(), "two");
+            EXPECT_TRUE(save.captured);
+            EXPECT_GT(save.timeStamp, 1600000000);
+        }
+
+    // Resuming takes the newest that loads and never tries a damaged one.
+    fs::remove_all(Profile());
+    WriteSave("save_oldx0xax0x0", Meta("version=\"2.0\" timestamp=\"10\""), "{ where = \"older\" }");
+    WriteText(Profile() / "save_newx0xax0x0.bin", "broken");
+    TakeCalls();
+    CRecordingMessageSink sink;
+    EXPECT_TRUE(saves->LoadNewestSave());
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"SetDifficulty 0", "LoadWorld older false"}));
+    EXPECT_EQ(sink.Count("save_newx0xax0x0.bin"), 1u) << "said once, by the listing";
+    saves->ReleaseLoadReader();
 }
 
 TEST_F(SaveGameTest, DamagedSavesAreListedSaidOnceAndTheirLoadSaysWhy)
@@ -639,7 +717,8 @@ TEST_F(SaveGameTest, DamagedSavesAreListedSaidOnceAndTheirLoadSaysWhy)
         EXPECT_STREQ(byName["save_garbagex1xax0x0"].level.GetText(), "one");
         EXPECT_NE(std::string(byName["save_oldx2xbx0x0"].problem.GetText()).find("version \"1.0\""),
                   std::string::npos);
-        EXPECT_EQ(saves->GetSaveCount(true), 1);
+        EXPECT_EQ(saves->GetSaveCount(false), 0) << "none of them loads";
+        EXPECT_EQ(saves->GetListedSaveCount(true), 1);
     }
     // Each file said once, with its name, over both listings.
     for (const SCase& row : cases)

@@ -100,6 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     saves.DeleteTempSQBINFiles();
     TDynArray<CSaveSystem::CSave> list;
     saves.ListSaves(list, false, 2);
+    // The listing judges a save as its load does: one it marks damaged
+    // never loads.
+    for (const CSaveSystem::CSave& save : list)
+        if (save.damaged && loaded)
+            __builtin_trap();
     saves.ReleaseSaveScreenshots();
     saves.GetSaveCount(true);
     return 0;

@@ -54,6 +54,8 @@ public:
         const uint32_t handle = ++pictures;
         names[handle] = fileName.GetText();
         held.insert(handle);
+        if (readyAtOnce)
+            ready.insert(handle);
         m_log.push_back(std::string("picture ") + fileName.GetText());
         return handle;
     }
@@ -89,6 +91,8 @@ public:
     std::map<uint32_t, std::string> names;
     std::set<uint32_t> held;
     std::set<uint32_t> ready;
+    // Every picture asked for is ready at once (as one already loaded).
+    bool readyAtOnce = false;
     std::vector<SDraw> draws;
 
 private:

@@ -141,6 +141,10 @@ public:
             count += save.finalSave == finalList ? 1 : 0;
         return count;
     }
+    int32_t GetListedSaveCount(bool finalList) override
+    {
+        return GetSaveCount(finalList) + (finalList ? 0 : damagedSaves.load());
+    }
     void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) override
     {
         m_log.push_back(finalList ? "list final saves" : "list saves");
@@ -228,6 +232,8 @@ public:
     bool createSucceeds = true;
     std::atomic<int32_t> normalSaves{0};
     std::atomic<int32_t> finalSaves{0};
+    // Normal saves listed as damaged (which no count above holds).
+    std::atomic<int32_t> damagedSaves{0};
     TMap<String, SProfileStatValue> statistics;
 
 private:

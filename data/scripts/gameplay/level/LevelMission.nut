@@ -90,7 +90,8 @@ q_LevelMission <- {
         ::q_menuManager.Push("death", 0)
     }
 
-    // The statistics page's continue button leads back to the main menu.
+    // The statistics page's continue button leads back to the main menu
+    // (the menu stack leaves the ended level).
     OnAgentEvent = function(agentId, code, args)
     {
         if (code != 19 || args.len() < 1 || args[0] != "OnLevelStatisticsClosed")

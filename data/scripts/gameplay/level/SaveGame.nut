@@ -134,17 +134,13 @@ q_World.SetDifficulty <- function(difficulty) { ::q_SaveGame.Difficulty = diffic
 q_World.GetDifficulty <- function() { return ::q_SaveGame.Difficulty }
 
 // The console's "save" and "quicksave": a manual save is the quick save.
+// The request's vector moves the camera the save's picture is taken from
+// (an offset, not a place): none, so the picture is what the player sees.
 q_World.TrySaveGame <- function(checkpoint, manual, saveAI)
 {
     if (::q_Level.Name == "" || !::QSaveGameSystem.CanSaveGame())
         return false
-    local at = ::CPPVec(0.0, 0.0, 0.0)
-    if (::q_LevelPlayer.Agent != null)
-    {
-        local p = ::q_LevelPlayer.Agent.GetPosition()
-        at = ::CPPVec(p.X, p.Y, p.Z)
-    }
-    return ::QSaveGameSystem.SaveGameAndProfileRequest(checkpoint, manual, at)
+    return ::QSaveGameSystem.SaveGameAndProfileRequest(checkpoint, manual, ::CPPVec(0.0, 0.0, 0.0))
 }
 
 // The pause menu offers its save row only while a level stands and the

@@ -90,6 +90,8 @@ q_menuManager <- {
         // starts, and no page shows (the load clears the stack).
         if (page == "new_game" && arg != 0)
             return ::StartLevel(arg)
+        if (page == "main" && Bottom() == "level_completed")
+            LeaveEndedLevel()
         local entry = { Page = page, Arg = arg }
         qm_Stack.append(entry)
         FollowPause()
@@ -100,6 +102,19 @@ q_menuManager <- {
             qm_Stack.remove(top)
         FollowPause()
         return false
+    }
+
+    // The main menu after a level's end (the statistics page's continue or
+    // return): the level is over, so it goes with its pages, and the main
+    // menu stands alone over its own background with its theme, as at the
+    // start. The page shown now closes as it would.
+    LeaveEndedLevel = function()
+    {
+        qm_Stack = []
+        qm_StartTopAfterHide = false
+        ::q_World.Release()
+        FollowPause()
+        ::CSoundEngine.PlayAndForget("music/music/menu", 0.0, 0.0, 0.0)
     }
 
     // One page back. An overlay only leaves; another page hides first (the
