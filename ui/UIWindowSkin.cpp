@@ -186,3 +186,44 @@ float GetLineHeight(const Ptr<CUIWindowSkin>& skin)
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     return forms != nullptr && forms->GetDefaultSkin() ? forms->GetDefaultSkin()->lineHeight : 0.0f;
 }
+
+uint64_t CUIWindowSkin::DrawDigest() const
+{
+    // FNV-1a over the fields' bytes; names are interned, so a name's body
+    // stands for its text.
+    uint64_t digest = 14695981039346656037ull;
+    auto add = [&digest](const void* bytes, size_t length) {
+        const unsigned char* p = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < length; ++i)
+            digest = (digest ^ p[i]) * 1099511628211ull;
+    };
+    auto addValue = [&add](const auto& value) { add(&value, sizeof(value)); };
+    for (TMap<String, uint32_t>::Iterator it(colours); !it.AtEnd(); it.Next())
+    {
+        addValue(it->key.GetBody());
+        addValue(it->value);
+    }
+    for (const String& font : fonts)
+        addValue(font.GetBody());
+    addValue(atlas.Get());
+    addValue(flag);
+    addValue(transparency);
+    addValue(borderFactor);
+    addValue(marginOverride);
+    addValue(captionSpacingOverride);
+    addValue(drawBorder);
+    addValue(captionAlignment);
+    addValue(lineHeight);
+    addValue(secondLineMetric);
+    addValue(listMetric);
+    addValue(gap);
+    addValue(echo);
+    addValue(echoAlphaFactor);
+    addValue(buttonMetric);
+    addValue(captionTextShift);
+    addValue(questionTextAlignment);
+    addValue(focusPulseSpeed);
+    const uint32_t styleCount = styles.Count();
+    addValue(styleCount);
+    return digest;
+}

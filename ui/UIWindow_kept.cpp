@@ -1,0 +1,101 @@
+// A window's kept drawing: the content's draw records (its echo among them)
+// kept after each draw and given again, in place of a draw, while nothing
+// they were made from changed. What they were made from is three things:
+// the window's own part (SContentDrawKey, compared whole each frame), the
+// state every element keeps behind its setters (CUIItem::MarkDrawChanged
+// sets m_contentChanged), and what each drawn element's draw reads beyond
+// that (CUIItem::HoldsLastDraw, asked of every element the draw noted).
+#include "ui/UIWindow.h"
+#include "ui/UIWindowKept.h"
+
+#include "console/definitions/DebugVars.h"
+#include "render/Renderer.h"
+#include "ui/UIContainer.h"
+#include "ui/UIFormsManager.h"
+#include "ui/UIWindowSkin.h"
+
+#include <cmath>
+
+bool CUIWindow::GiveKeptContent(const SContentDrawKey& key)
+{
+    if (!m_kept || !m_kept->records.IsKept() || m_contentChanged || !(key == m_kept->key))
+        return false;
+    for (CUIItem* item : m_kept->noted)
+        if (!item->HoldsLastDraw())
+        {
+                    return false;
+        }
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    if (!forms->GetDrawing().lines->GiveKeptRecords(m_kept->records))
+        return false;
+    for (CUIItem* item : m_kept->noted)
+        item->LastDrawGivenAgain();
+    return true;
+}
+
+void CUIWindow::DrawContent(const Vec2& contentPosition, const Vec2& contentSize, const SLineClipRect& contentClip,
+                            float alpha, const Ptr<CUIWindowSkin>& skin)
+{
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    CLineRender* lines = forms->GetDrawing().lines;
+    SContentDrawKey key;
+    key.position = contentPosition;
+    key.size = contentSize;
+    key.clip = contentClip;
+    key.alpha = alpha;
+    key.active = IsActive();
+    key.highlight = forms->IsHighlightMode();
+    key.skin = skin.Get();
+    key.skinDigest = skin->DrawDigest();
+    if (skin->echo)
+        key.echoPixels = Vec2(std::floor(skin->echoOffset.x + 0.5f), std::floor(skin->echoOffset.y + 0.5f));
+    key.screenHeight = forms->GetScreenHeight();
+    key.outputWidth = lines->GetRenderer().GetOutputWidth();
+    key.outputHeight = lines->GetRenderer().GetOutputHeight();
+    key.pointer = forms->GetInput().GetMousePosition();
+    key.layoutCounter = m_layoutCounter;
+    key.chainEpoch = GetChainEpoch();
+    key.debugForms = d_ui_forms.GetInt();
+
+    m_gaveKeptContent = GiveKeptContent(key);
+    forms->CountContentDrawn(m_gaveKeptContent);
+    if (m_gaveKeptContent)
+        return;
+
+    if (!m_kept)
+        m_kept = std::make_unique<SKeptContent>();
+    SKeptContent& kept = *m_kept;
+    kept.records.Forget();
+    kept.noted.Clear();
+    // Changes the draw itself makes (a bound value read, a layout asked
+    // again) count for the next frame.
+    m_contentChanged = false;
+    CUIFormsManager::SContentRecording recording{&kept.noted, false};
+    CUIFormsManager::SContentRecording* const outer = forms->SwapRecording(&recording);
+    if (outer != nullptr)
+        outer->nested = true;
+
+    const uint32_t mark = lines->MarkRecords();
+    const Vec4 clip{float(contentClip.left), float(contentClip.top), float(contentClip.right),
+                    float(contentClip.bottom)};
+    m_content->Render(contentPosition, contentSize, clip);
+    // An echo drawn again (not copied) lies at the offset's fractions.
+    const bool echoCopied =
+        !skin->echo || DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
+    forms->SwapRecording(outer);
+
+    // Kept only when the next frame may give it: a content whose elements
+    // already say their draw will not hold (an animation under way) would
+    // pay for the copy every frame.
+    if (recording.nested || m_contentChanged || !echoCopied)
+        return;
+    for (CUIItem* item : kept.noted)
+        if (!item->HoldsLastDraw())
+        {
+            kept.noted.Clear();
+            return;
+        }
+    kept.key = key;
+    if (!lines->KeepRecords(mark, kept.records))
+        kept.noted.Clear();
+}
