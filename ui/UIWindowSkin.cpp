@@ -8,6 +8,7 @@
 #include "ui/UINames.h"
 
 #include <cmath>
+#include <cstring>
 
 uint32_t CUIWindowSkin::PiecesNeeded(int32_t kind)
 {
@@ -189,15 +190,16 @@ float GetLineHeight(const Ptr<CUIWindowSkin>& skin)
 
 uint64_t CUIWindowSkin::DrawDigest() const
 {
-    // FNV-1a over the fields' bytes; names are interned, so a name's body
-    // stands for its text.
+    // Each field's bits mixed in as one word (every field is at most eight
+    // bytes); names are interned, so a name's body stands for its text.
     uint64_t digest = 14695981039346656037ull;
-    auto add = [&digest](const void* bytes, size_t length) {
-        const unsigned char* p = static_cast<const unsigned char*>(bytes);
-        for (size_t i = 0; i < length; ++i)
-            digest = (digest ^ p[i]) * 1099511628211ull;
+    auto addValue = [&digest](const auto& value) {
+        static_assert(sizeof(value) <= sizeof(uint64_t));
+        uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof(value));
+        digest = (digest ^ word) * 1099511628211ull;
+        digest ^= digest >> 29;
     };
-    auto addValue = [&add](const auto& value) { add(&value, sizeof(value)); };
     for (TMap<String, uint32_t>::Iterator it(colours); !it.AtEnd(); it.Next())
     {
         addValue(it->key.GetBody());

@@ -225,38 +225,93 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace
 {
+namespace fs = std::filesystem;
 
-SProgramRunCost RunToMenu(const char* driver, long frames)
+// The frames of the short run and the extra frames of the long one: 240
+// and 1,440 frames at the menu in all.
+constexpr long kShortFrames = 240;
+
+std::string Scratch(const char* what)
 {
-    const std::string lock = "corv-bench-idle-" + std::to_string(getpid());
-    const std::string home = "/tmp/corv-bench-home-" + std::to_string(getpid());
+    return (fs::temp_directory_path() / ("corv-bench-" + std::string(what) + "-" + std::to_string(getpid()))).string();
+}
+
+// A home whose user made a profile (typed its name into the first screen's
+// prompt and pressed Enter), made once: the offscreen driver takes the
+// typed text, the dummy driver does not. Empty when it could not be made.
+const std::string& ProfileHome()
+{
+    static const std::string home = [] {
+        const std::string made = Scratch("profile-home");
+        std::error_code error;
+        fs::remove_all(made, error);
+        fs::create_directories(made, error);
+        const std::string lock = Scratch("profile-lock");
+        setenv("CORV_PLAY_INPUT", "60 text tester; 80 key enter down; 81 key enter up", 1);
+        SProgramChild run;
+        run.videoDriver = "offscreen";
+        run.autoQuitFrames = 150;
+        run.lock = lock.c_str();
+        run.home = made.c_str();
+        const SProgramRunCost cost = RunProgramChild(run);
+        unsetenv("CORV_PLAY_INPUT");
+        const bool ready = cost.cpuSeconds >= 0.0 && fs::exists(fs::path(made) / "Documents" / "Corvane" / "profiles.cfg");
+        return ready ? made : std::string();
+    }();
+    return home;
+}
+
+// One run to the main menu and frames there. withProfile: from a copy of
+// ProfileHome (the main menu of that profile), else from an empty home
+// (the first screen: the main menu under the "New profile" prompt).
+SProgramRunCost RunToMenu(const char* driver, long frames, bool withProfile)
+{
+    const std::string lock = Scratch("idle");
+    const std::string home = Scratch("home");
+    std::error_code error;
+    fs::remove_all(home, error);
+    fs::create_directories(home, error);
+    if (withProfile)
+        fs::copy(ProfileHome(), home, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
     SProgramChild run;
     run.videoDriver = driver;
     run.autoQuitFrames = frames;
     run.lock = lock.c_str();
     run.home = home.c_str();
-    return RunProgramChild(run);
+    const SProgramRunCost cost = RunProgramChild(run);
+    fs::remove_all(home, error);
+    return cost;
 }
 
-// range(0): 0 dummy, 1 offscreen; range(1): the frames the long run adds.
+// range(0): 0 dummy, 1 offscreen; range(1): the frames the long run adds;
+// range(2): 0 the first screen, 1 the main menu with a profile.
 void IdleMenuFrame(benchmark::State& state)
 {
     const char* driver = state.range(0) == 0 ? "dummy" : "offscreen";
     const long extra = long(state.range(1));
-    state.SetLabel(driver);
+    const bool withProfile = state.range(2) != 0;
+    state.SetLabel(std::string(driver) + (withProfile ? ", main menu with a profile" : ", first screen"));
+    if (withProfile && ProfileHome().empty())
+    {
+        state.SkipWithError("the profile could not be made");
+        return;
+    }
     double cpu = 0.0;
     double wall = 0.0;
     double peak = 0.0;
     int64_t runs = 0;
     for (auto _ : state)
     {
-        const SProgramRunCost shortRun = RunToMenu(driver, 120);
-        const SProgramRunCost longRun = RunToMenu(driver, 120 + extra);
+        const SProgramRunCost shortRun = RunToMenu(driver, kShortFrames, withProfile);
+        const SProgramRunCost longRun = RunToMenu(driver, kShortFrames + extra, withProfile);
         if (shortRun.cpuSeconds < 0.0 || longRun.cpuSeconds < 0.0)
         {
             state.SkipWithError("the program failed");
@@ -274,4 +329,9 @@ void IdleMenuFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(IdleMenuFrame)->Args({0, 1200})->Args({1, 1200})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleMenuFrame)
+    ->Args({0, 1200, 0})
+    ->Args({0, 1200, 1})
+    ->Args({1, 1200, 0})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
