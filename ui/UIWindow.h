@@ -26,6 +26,7 @@
 
 class CUIContainer;
 class CUIWindowObserver;
+struct SContentDrawKey;
 struct SLineClipRect;
 struct SUIAnimatixObject;
 
@@ -204,8 +205,8 @@ public:
     String GetDebugText() const;
 
     // ---- Kept drawing (UIWindow_kept.cpp): the content's last draw records
-    // (its echo included) are given again while nothing they were made from
-    // changed: the window's placement, alpha, activity and skin, the screen,
+    // are given again (and the echo copied from them) while nothing they
+    // were made from changed: the window's placement, alpha, activity and skin, the screen,
     // the pointer, the highlight mode, the layout and the element tree (see
     // SContentDrawKey), no element's MarkDrawChanged since, and every element
     // drawn holding its last draw (CUIItem::HoldsLastDraw).
@@ -267,7 +268,10 @@ private:
     // still stand, else drawn and kept.
     void DrawContent(const Vec2& contentPosition, const Vec2& contentSize, const SLineClipRect& contentClip,
                      float alpha, const Ptr<CUIWindowSkin>& skin);
-    bool GiveKeptContent(const struct SContentDrawKey& key);
+    bool GiveKeptContent(const SContentDrawKey& key);
+    // Keeps the records drawn since mark (the content's, before its echo)
+    // when the next frame may give them.
+    void KeepContent(uint32_t mark, const SContentDrawKey& key);
     struct SKeptContent;
     std::unique_ptr<SKeptContent> m_kept;
     bool m_contentChanged = true;

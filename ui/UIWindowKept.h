@@ -14,7 +14,8 @@ class CUIItem;
 class CUIWindowSkin;
 
 // Everything of the window, its skin, the screen and the forms manager that
-// a content draw reads (the echo's offset as its copy uses it). An element in the content reads its window's
+// a content draw reads. The echo's offset is not among them: the echo is
+// copied anew every frame from the content's records. An element in the content reads its window's
 // activity, the skin and the pointer (hover); the layout counter moves at
 // every layout change below the window, the chain epoch at every change of
 // the element tree anywhere.
@@ -28,8 +29,6 @@ struct SContentDrawKey
     bool highlight = false;
     const CUIWindowSkin* skin = nullptr;
     uint64_t skinDigest = 0;
-    // The echo's offset in the whole pixels its copy moves by.
-    Vec2 echoPixels;
     float screenHeight = 0.0f;
     uint32_t outputWidth = 0;
     uint32_t outputHeight = 0;
@@ -43,7 +42,7 @@ struct SContentDrawKey
         return position == other.position && size == other.size && clip.left == other.clip.left &&
                clip.top == other.clip.top && clip.right == other.clip.right && clip.bottom == other.clip.bottom &&
                alpha == other.alpha && active == other.active && highlight == other.highlight &&
-               skin == other.skin && skinDigest == other.skinDigest && echoPixels == other.echoPixels &&
+               skin == other.skin && skinDigest == other.skinDigest &&
                screenHeight == other.screenHeight && outputWidth == other.outputWidth &&
                outputHeight == other.outputHeight && pointer == other.pointer &&
                layoutCounter == other.layoutCounter && chainEpoch == other.chainEpoch &&

@@ -99,8 +99,8 @@ public:
 
     // A digest of every field below that drawing reads but the echo's
     // offset (its owners move it by fractions of a pixel every frame; a
-    // window's kept drawing compares its whole pixels): equal digests, the
-    // same look. The colours are read through the map, which the menus'
+    // window's kept drawing copies its echo anew every frame): equal
+    // digests, the same look. The colours are read through the map, which the menus'
     // pulse writes every frame.
     uint64_t DrawDigest() const;
 

@@ -1,6 +1,6 @@
-// A window's kept drawing: the content's draw records (its echo among them)
-// kept after each draw and given again, in place of a draw, while nothing
-// they were made from changed. What they were made from is three things:
+// A window's kept drawing: the content's draw records kept after each draw
+// and given again, in place of a draw, while nothing they were made from
+// changed; the echo is copied from them every frame either way. What they were made from is three things:
 // the window's own part (SContentDrawKey, compared whole each frame), the
 // state every element keeps behind its setters (CUIItem::MarkDrawChanged
 // sets m_contentChanged), and what each drawn element's draw reads beyond
@@ -47,8 +47,6 @@ void CUIWindow::DrawContent(const Vec2& contentPosition, const Vec2& contentSize
     key.highlight = forms->IsHighlightMode();
     key.skin = skin.Get();
     key.skinDigest = skin->DrawDigest();
-    if (skin->echo)
-        key.echoPixels = Vec2(std::floor(skin->echoOffset.x + 0.5f), std::floor(skin->echoOffset.y + 0.5f));
     key.screenHeight = forms->GetScreenHeight();
     key.outputWidth = lines->GetRenderer().GetOutputWidth();
     key.outputHeight = lines->GetRenderer().GetOutputHeight();
@@ -57,10 +55,18 @@ void CUIWindow::DrawContent(const Vec2& contentPosition, const Vec2& contentSize
     key.chainEpoch = GetChainEpoch();
     key.debugForms = d_ui_forms.GetInt();
 
+    // The echo is made anew every frame from the content's records, given
+    // or drawn: its offset moves by fractions of a pixel nearly every frame
+    // (the menus' skin jitters it), and a copy costs far less than a draw.
+    const uint32_t mark = lines->MarkRecords();
     m_gaveKeptContent = GiveKeptContent(key);
     forms->CountContentDrawn(m_gaveKeptContent);
     if (m_gaveKeptContent)
+    {
+        if (skin->echo)
+            DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
         return;
+    }
 
     if (!m_kept)
         m_kept = std::make_unique<SKeptContent>();
@@ -75,27 +81,28 @@ void CUIWindow::DrawContent(const Vec2& contentPosition, const Vec2& contentSize
     if (outer != nullptr)
         outer->nested = true;
 
-    const uint32_t mark = lines->MarkRecords();
     const Vec4 clip{float(contentClip.left), float(contentClip.top), float(contentClip.right),
                     float(contentClip.bottom)};
     m_content->Render(contentPosition, contentSize, clip);
-    // An echo drawn again (not copied) lies at the offset's fractions.
-    const bool echoCopied =
-        !skin->echo || DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
     forms->SwapRecording(outer);
+    // A window drawn inside this content would have its records kept twice.
+    if (recording.nested)
+        m_contentChanged = true;
+    KeepContent(mark, key);
+    if (skin->echo)
+        DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
+}
 
+void CUIWindow::KeepContent(uint32_t mark, const SContentDrawKey& key)
+{
+    SKeptContent& kept = *m_kept;
     // Kept only when the next frame may give it: a content whose elements
     // already say their draw will not hold (an animation under way) would
     // pay for the copy every frame.
-    if (recording.nested || m_contentChanged || !echoCopied)
-        return;
-    for (CUIItem* item : kept.noted)
-        if (!item->HoldsLastDraw())
-        {
-            kept.noted.Clear();
-            return;
-        }
+    bool keep = !m_contentChanged;
+    for (uint32_t i = 0; keep && i < kept.noted.Count(); ++i)
+        keep = kept.noted[i]->HoldsLastDraw();
     kept.key = key;
-    if (!lines->KeepRecords(mark, kept.records))
+    if (!keep || !CUIFormsManager::GetCurrent()->GetDrawing().lines->KeepRecords(mark, kept.records))
         kept.noted.Clear();
 }

@@ -142,9 +142,15 @@ TEST_F(KeptDrawing, AnUnchangedWindowGivesItsLastRecordsAgain)
         EXPECT_TRUE(Step()) << "frame " << frame;
     EXPECT_EQ(forms->GetContentsGivenAgain(), given + 5);
     EXPECT_EQ(forms->GetContentsDrawn(), drawn + 5) << "the fresh twin only";
-    // A fraction of a pixel of the echo's offset moves no copy.
+    // The echo is copied anew from the records given: a fraction of a
+    // pixel moves nothing, a whole pixel moves the copy alone.
+    const std::vector<gpu_test::SDecodedDraw> before = lastDraws;
     testSkin->echoOffset = Vec2(2.4f, 1.6f);
     EXPECT_TRUE(Step());
+    EXPECT_TRUE(SameDraws(before, lastDraws));
+    testSkin->echoOffset = Vec2(3.2f, 1.8f);
+    EXPECT_TRUE(Step());
+    EXPECT_FALSE(SameDraws(before, lastDraws));
 }
 
 // Each change draws the window anew in the next frame (the records then
@@ -173,7 +179,6 @@ TEST_F(KeptDrawing, EveryKindOfChangeDrawsAnewOnce)
         {"the pointer moved", [](KeptDrawing& t) { t.input.mouse = Vec2(640, 360); }},
         {"a skin colour changed",
          [](KeptDrawing& t) { t.testSkin->colours.Insert(String("Primary"))->value = 0xFF00FF00u; }},
-        {"the echo moved a whole pixel", [](KeptDrawing& t) { t.testSkin->echoOffset = Vec2(3.2f, 1.8f); }},
         {"the window moved",
          [](KeptDrawing& t) { t.Both([](STwin& w) { w.window->SetPosition(Vec2(100, 120)); }); }},
         {"a child added",
