@@ -268,7 +268,12 @@ private:
     // still stand, else drawn and kept.
     void DrawContent(const Vec2& contentPosition, const Vec2& contentSize, const SLineClipRect& contentClip,
                      float alpha, const Ptr<CUIWindowSkin>& skin);
-    bool GiveKeptContent(const SContentDrawKey& key);
+    // echoGiven: the echo's copy came with the records.
+    bool GiveKeptContent(const SContentDrawKey& key, const Ptr<CUIWindowSkin>& skin, bool& echoGiven);
+    // The echo copied from the records since mark, and the two kept
+    // together while the content's own are kept.
+    void DrawEchoAndKeep(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize,
+                         const SLineClipRect& contentClip, float alpha, const Ptr<CUIWindowSkin>& skin);
     // Keeps the records drawn since mark (the content's, before its echo)
     // when the next frame may give them.
     void KeepContent(uint32_t mark, const SContentDrawKey& key);

@@ -50,10 +50,17 @@ struct SContentDrawKey
     }
 };
 
+// The echo's offset in the whole pixels its copy moves by.
+Vec2 EchoPixels(const Vec2& offset);
+
 struct CUIWindow::SKeptContent
 {
     SLineKeptRecords records;
     SContentDrawKey key;
+    // The same records with the echo's copy beneath them, and the whole
+    // pixels the copy was moved by; not kept while none is.
+    SLineKeptRecords withEcho;
+    Vec2 echoPixels;
     // The elements the kept draw drew (CUIItem::NoteDrawn), in draw order.
     // Plain pointers: an element leaves the tree (moving the chain epoch,
     // so the key no longer matches) before it can be destroyed, and the

@@ -13,6 +13,7 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
 #include "ui/UINames.h"
+#include "ui/UIWindowKept.h"
 #include "ui/UIWindowSkin.h"
 
 #include <algorithm>
@@ -218,7 +219,8 @@ bool CUIWindow::DrawContentEcho(uint32_t mark, const Vec2& contentPosition, cons
     // The controls see one drawing a frame, so their animations keep their
     // own pace and both copies show the same state.
     const Vec2 offset = skin->echoOffset;
-    const float pixelsX = std::floor(offset.x + 0.5f), pixelsY = std::floor(offset.y + 0.5f);
+    const Vec2 pixels = EchoPixels(offset);
+    const float pixelsX = pixels.x, pixelsY = pixels.y;
     if (std::fabs(pixelsX) < 65536.0f && std::fabs(pixelsY) < 65536.0f)
     {
         SLineRecordCopy echo;

@@ -16,19 +16,27 @@
 
 #include <cmath>
 
-bool CUIWindow::GiveKeptContent(const SContentDrawKey& key)
+Vec2 EchoPixels(const Vec2& offset)
 {
+    return Vec2(std::floor(offset.x + 0.5f), std::floor(offset.y + 0.5f));
+}
+
+bool CUIWindow::GiveKeptContent(const SContentDrawKey& key, const Ptr<CUIWindowSkin>& skin, bool& echoGiven)
+{
+    echoGiven = false;
     if (!m_kept || !m_kept->records.IsKept() || m_contentChanged || !(key == m_kept->key))
         return false;
     for (CUIItem* item : m_kept->noted)
         if (!item->HoldsLastDraw())
-        {
-                    return false;
-        }
-    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
-    if (!forms->GetDrawing().lines->GiveKeptRecords(m_kept->records))
+            return false;
+    CLineRender* lines = CUIFormsManager::GetCurrent()->GetDrawing().lines;
+    // With the echo where the kept copy lies, the records with their copy.
+    SKeptContent& kept = *m_kept;
+    echoGiven = skin->echo && kept.withEcho.IsKept() && kept.echoPixels == EchoPixels(skin->echoOffset) &&
+                lines->GiveKeptRecords(kept.withEcho);
+    if (!echoGiven && !lines->GiveKeptRecords(kept.records))
         return false;
-    for (CUIItem* item : m_kept->noted)
+    for (CUIItem* item : kept.noted)
         item->LastDrawGivenAgain();
     return true;
 }
@@ -59,12 +67,13 @@ void CUIWindow::DrawContent(const Vec2& contentPosition, const Vec2& contentSize
     // or drawn: its offset moves by fractions of a pixel nearly every frame
     // (the menus' skin jitters it), and a copy costs far less than a draw.
     const uint32_t mark = lines->MarkRecords();
-    m_gaveKeptContent = GiveKeptContent(key);
+    bool echoGiven = false;
+    m_gaveKeptContent = GiveKeptContent(key, skin, echoGiven);
     forms->CountContentDrawn(m_gaveKeptContent);
     if (m_gaveKeptContent)
     {
-        if (skin->echo)
-            DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
+        if (!echoGiven && skin->echo)
+            DrawEchoAndKeep(mark, contentPosition, contentSize, contentClip, alpha, skin);
         return;
     }
 
@@ -72,6 +81,7 @@ void CUIWindow::DrawContent(const Vec2& contentPosition, const Vec2& contentSize
         m_kept = std::make_unique<SKeptContent>();
     SKeptContent& kept = *m_kept;
     kept.records.Forget();
+    kept.withEcho.Forget();
     kept.noted.Clear();
     // Changes the draw itself makes (a bound value read, a layout asked
     // again) count for the next frame.
@@ -90,7 +100,22 @@ void CUIWindow::DrawContent(const Vec2& contentPosition, const Vec2& contentSize
         m_contentChanged = true;
     KeepContent(mark, key);
     if (skin->echo)
-        DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
+        DrawEchoAndKeep(mark, contentPosition, contentSize, contentClip, alpha, skin);
+}
+
+void CUIWindow::DrawEchoAndKeep(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize,
+                                const SLineClipRect& contentClip, float alpha, const Ptr<CUIWindowSkin>& skin)
+{
+    const bool copied = DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
+    // The content with its copy, kept for the frames whose echo lies at
+    // the same whole pixels (a copy drawn again, not copied, lies at the
+    // offset's fractions and is not kept).
+    SKeptContent& kept = *m_kept;
+    kept.withEcho.Forget();
+    if (!copied || !kept.records.IsKept())
+        return;
+    if (CUIFormsManager::GetCurrent()->GetDrawing().lines->KeepRecords(mark, kept.withEcho))
+        kept.echoPixels = EchoPixels(skin->echoOffset);
 }
 
 void CUIWindow::KeepContent(uint32_t mark, const SContentDrawKey& key)
