@@ -220,6 +220,52 @@
 // The same difference-of-two-runs method while a test suite ran on seven
 // other cores and the llvmpipe benchmarks on four more, six rounds by
 // turns: old median 422 (379-482), new median 390 (364-416).
+// The benchmark now reads the two screens a user idles at on the dummy
+// driver, each as the difference of a 240- and a 1,440-frame run: Args {0,
+// 1200, 0} a new user's first screen (an empty home: the main menu with
+// the "New profile" prompt over it) and {0, 1200, 1} the main menu of a
+// profile (made once by typing a name into that prompt on the offscreen
+// driver, which takes typed text; every run starts from a copy of that
+// home); {1, 1200, 0} the first screen on the offscreen driver.
+// Then a window whose content did not change gives the content's last draw
+// records again instead of drawing it (ui/UIWindow_kept.cpp): the window's
+// own part (placement, alpha, activity, skin, screen, pointer, highlight,
+// layout, element tree) compares whole each frame, every element's kept
+// state reports its changes through one choke point, and every element
+// drawn answers whether its last draw holds (the clocks: the caret's blink,
+// fades, pulses, the hover zoom; outside variables; public settings). The
+// echo is copied from the given records, and kept with them while its
+// whole-pixel offset stays. Over 400 frames the first screen's two
+// windows draw their contents 57 times in 774 (where the caret turns), the
+// main menu's window 16 in 400 (its first layouts); the screenshots of
+// both at three frames under CORV_FIXED_FRAME are byte for byte the old
+// program's, and every drawing test's golden passes unchanged.
+// Instructions of the UI's frame pass (callgrind collecting inside the
+// forms manager's Update, main thread, the difference of a 720- and a
+// 120-frame run over the 600 frames between; the kept vertices' copy
+// counted apart, since callgrind counts each byte a rep movsb moves):
+//   first screen: 121,700 -> 52,500 a frame (and 2,700 -> 34,000 bytes
+//     copied); main menu with a profile: 74,700 -> 25,800 (1,800 ->
+//     23,200 bytes copied).
+// Processor time by turns, the program before (main at 4e6f1c67) and
+// after, cores 13-14, a load average of 30-59 elsewhere (other helpers'
+// builds, sanitizer and llvmpipe test runs); this benchmark, rounds of
+// three pairs of runs each:
+//   first screen: old 564, 628, 495, 529, 611 (median 564) -> new 493, 495,
+//     519, 536, 523 (median 519) microseconds a frame;
+//   main menu with a profile: old 498, 454, 494 (median 494) -> new 511,
+//     419, 458, 518 (median 485).
+// (Earlier rounds of the same turn, before the echo was kept: first screen
+// medians 568 -> 498, main menu 515 -> 479.) Not met (goal 400) on this
+// machine at that load: the old program's own figure moves by a quarter
+// between rounds, and what the cut took off the UI (about 70,000 and
+// 49,000 instructions a frame) is a tenth of the frame. What is left of the
+// UI's pass: the windows' frames and captions, drawn every frame (the
+// caption's text and its echo, at the echo's fractional offset, about
+// 14,000 instructions for two windows), the skin digests (5,000) and the
+// kept records' copy; the rest of the frame is outside the UI: the mixer
+// decoding the menu music, the render job's playback, the world's tick and
+// the menu scripts.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
@@ -246,24 +292,30 @@ std::string Scratch(const char* what)
 
 // A home whose user made a profile (typed its name into the first screen's
 // prompt and pressed Enter), made once: the offscreen driver takes the
-// typed text, the dummy driver does not. Empty when it could not be made.
+// typed text, the dummy driver does not. A busy machine may end a run
+// before the profile is written: up to three tries. Empty when none made
+// it.
 const std::string& ProfileHome()
 {
     static const std::string home = [] {
         const std::string made = Scratch("profile-home");
-        std::error_code error;
-        fs::remove_all(made, error);
-        fs::create_directories(made, error);
         const std::string lock = Scratch("profile-lock");
+        const fs::path written = fs::path(made) / "Documents" / "Corvane" / "profiles.cfg";
         setenv("CORV_PLAY_INPUT", "60 text tester; 80 key enter down; 81 key enter up", 1);
-        SProgramChild run;
-        run.videoDriver = "offscreen";
-        run.autoQuitFrames = 150;
-        run.lock = lock.c_str();
-        run.home = made.c_str();
-        const SProgramRunCost cost = RunProgramChild(run);
+        bool ready = false;
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt)
+        {
+            std::error_code error;
+            fs::remove_all(made, error);
+            fs::create_directories(made, error);
+            SProgramChild run;
+            run.videoDriver = "offscreen";
+            run.autoQuitFrames = 300;
+            run.lock = lock.c_str();
+            run.home = made.c_str();
+            ready = RunProgramChild(run).cpuSeconds >= 0.0 && fs::exists(written, error);
+        }
         unsetenv("CORV_PLAY_INPUT");
-        const bool ready = cost.cpuSeconds >= 0.0 && fs::exists(fs::path(made) / "Documents" / "Corvane" / "profiles.cfg");
         return ready ? made : std::string();
     }();
     return home;
