@@ -249,12 +249,15 @@
 //     23,200 bytes copied).
 // Processor time by turns, the program before (main at 4e6f1c67) and
 // after, cores 13-14, a load average of 30-59 elsewhere (other helpers'
-// builds, sanitizer and llvmpipe test runs); this benchmark, rounds of
-// three pairs of runs each:
-//   first screen: old 564, 628, 495, 529, 611 (median 564) -> new 493, 495,
-//     519, 536, 523 (median 519) microseconds a frame;
-//   main menu with a profile: old 498, 454, 494 (median 494) -> new 511,
-//     419, 458, 518 (median 485).
+// builds, sanitizer and llvmpipe test runs); this benchmark, eight rounds
+// of three pairs of runs each (two rounds of the main menu lost: under
+// that load the offscreen run that makes the profile failed):
+//   first screen: old 564, 628, 495, 529, 611, 665, 471, 506 (median 547,
+//     mean 559) -> new 493, 495, 519, 536, 523, 470, 511, 496 (median
+//     504, mean 505) microseconds a frame;
+//   main menu with a profile: old 498, 454, 494, 517, 516, 436 (median
+//     496, mean 486) -> new 511, 419, 458, 518, 379, 550, 460 (median 460,
+//     mean 471).
 // (Earlier rounds of the same turn, before the echo was kept: first screen
 // medians 568 -> 498, main menu 515 -> 479.) Not met (goal 400) on this
 // machine at that load: the old program's own figure moves by a quarter
