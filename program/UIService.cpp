@@ -141,6 +141,9 @@ void CUIService::Report(CReportWriter& out) const
              static_cast<unsigned long long>(m_forms.GetFramesDrawn()),
              static_cast<unsigned long long>(m_forms.GetKeysRouted()),
              static_cast<unsigned long long>(m_forms.GetDebugLinesDrawn()));
+    out.Line("window contents drawn %llu, given again %llu",
+             static_cast<unsigned long long>(m_forms.GetContentsDrawn()),
+             static_cast<unsigned long long>(m_forms.GetContentsGivenAgain()));
     out.Line("cursor: arrow bitmap %d, slot %d, sizing cursors %d", m_forms.GetArrowIndex(),
              m_forms.GetCurrentCursor(), SizingCursorCount());
     const String hint(m_forms.GetHintText());

@@ -62,6 +62,14 @@ void CRenderList::SetObjectConstant(uint8_t id, const void* bytes)
     SetShaderConstant(id, bytes, GetObjectShaderParam(id).bytes);
 }
 
+void CRenderList::FillOpenBlock(const void* bytes, uint32_t length)
+{
+    if (m_openProgram == nullptr || m_openBlock < 0)
+        return;
+    const uint32_t blockSize = m_openProgram->reflection.constantSize;
+    std::memcpy(m_constants.Data() + m_openBlock, bytes, length < blockSize ? length : blockSize);
+}
+
 void CRenderList::EndShaderConstants()
 {
     m_openBlock = -1;

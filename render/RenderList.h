@@ -97,6 +97,10 @@ public:
     // The same with the byte size of the per-object parameter table.
     void SetObjectConstant(uint8_t id, const void* bytes);
     void EndShaderConstants();
+    // Copies the bytes to the open block from its start, cut at the block's
+    // end: a block kept from an earlier frame given again whole. Nothing
+    // without an open block.
+    void FillOpenBlock(const void* bytes, uint32_t length);
 
     // Count and constant size to 0, capacities kept (the flip).
     void Reset();

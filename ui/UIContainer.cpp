@@ -217,6 +217,7 @@ bool CUIContainer::SetSize(const Vec2& size)
 
 void CUIContainer::SetScrollPosition(const Vec2& position)
 {
+    MarkDrawChanged();
     m_scrollPosition = Vec2(ClampUnit(position.x), ClampUnit(position.y));
 }
 
@@ -230,6 +231,7 @@ void CUIContainer::SetScrollingAllowed(bool horizontal, bool vertical)
 {
     m_horizontalAllowed = horizontal;
     m_verticalAllowed = vertical;
+    MarkDrawChanged();
 }
 
 namespace

@@ -103,6 +103,9 @@ public:
     bool SetSize(const Vec2& size) override;
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     void Update() override;
+    // A plain container's drawing is its own state behind its setters and
+    // the layout, so it holds; a class of its own answers for itself.
+    bool HoldsLastDraw() override;
     bool MoveFocus(Ptr<CUIItem> from, bool forward, int32_t mode) override;
     // Keys and characters go to the focused child without an extra
     // reference: an element whose own handling may drop its last reference

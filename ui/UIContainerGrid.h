@@ -126,6 +126,9 @@ public:
     // ---- The element protocol
     bool Measure() override;
     bool SetSize(const Vec2& size) override;
+    // A grid or an ordered container holds while the three settings above
+    // stay; other classes answer for themselves.
+    bool HoldsLastDraw() override;
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     bool SpareQuery() override { return false; }
     bool IsFocusable() override { return false; }
@@ -162,4 +165,8 @@ private:
     // Set once a record gets a caption, cleared with the records: drawing
     // looks records up only while one may have a caption.
     bool m_hasCaptions = false;
+    // The three settings as the last draw read them.
+    bool m_drawnLeaders = false;
+    bool m_drawnSecondFont = false;
+    float m_drawnCaptionWidth = 0.0f;
 };

@@ -2,6 +2,7 @@
 // every child near the view with its caption (and dotted leader) under the
 // children's clip; children far outside the view only get Update.
 #include "ui/UIContainerGrid.h"
+#include "ui/UIContainerOrder.h"
 
 #include "console/definitions/DebugVars.h"
 #include "render/draw/LineRender.h"
@@ -11,6 +12,7 @@
 #include "ui/UIWindowSkin.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <string>
 
 namespace
@@ -19,10 +21,22 @@ constexpr uint32_t kDebugYellow = 0xFFFFFF00u;
 constexpr int32_t kMaxLeaderDots = 63;
 } // namespace
 
+bool CUIContainerGrid::HoldsLastDraw()
+{
+    const std::type_info& type = typeid(*this);
+    if (type != typeid(CUIContainerGrid) && type != typeid(CUIContainerOrder))
+        return false;
+    return dottedLeaders == m_drawnLeaders && secondCaptionFont == m_drawnSecondFont &&
+           maxCaptionWidth == m_drawnCaptionWidth;
+}
+
 void CUIContainerGrid::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
 {
     CUIContainerGrid::SetSize(size);
     CUIContainer::Render(position, size, clip);
+    m_drawnLeaders = dottedLeaders;
+    m_drawnSecondFont = secondCaptionFont;
+    m_drawnCaptionWidth = maxCaptionWidth;
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     CLineRender* lines = forms != nullptr ? forms->GetDrawing().lines : nullptr;
     SLineClipRect childClip = ClipWithin(position, m_viewSize, clip);

@@ -11,6 +11,7 @@
 #include "ui/UIWindowSkin.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace
 {
@@ -37,6 +38,11 @@ SLineClipRect CUIContainer::ClipWithin(const Vec2& position, const Vec2& size, c
         return SLineClipRect{-1, -1, -1, -1};
     return SLineClipRect{std::max(rect.left, outer.left), std::max(rect.top, outer.top),
                          std::min(rect.right, outer.right), std::min(rect.bottom, outer.bottom)};
+}
+
+bool CUIContainer::HoldsLastDraw()
+{
+    return typeid(*this) == typeid(CUIContainer);
 }
 
 void CUIContainer::Render(const Vec2& position, const Vec2& size, const Vec4& clip)

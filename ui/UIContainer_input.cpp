@@ -367,6 +367,8 @@ void CUIContainer::ScrollIntoView(const Vec2& position, const Vec2& size, bool h
             offset.x = right - m_viewSize.x;
     }
     if (moved)
+        MarkDrawChanged();
+    if (moved)
         m_scrollPosition = Vec2(ClampUnit(offset.x / (m_contentSize.x - m_viewSize.x)),
                                 ClampUnit(offset.y / (m_contentSize.y - m_viewSize.y)));
     if (m_parent)

@@ -168,6 +168,30 @@ public:
     // Frames the pass ran and debug lines it drew since the manager was made.
     uint64_t GetFramesDrawn() const { return m_framesDrawn; }
     uint64_t GetDebugLinesDrawn() const { return m_debugLinesDrawn; }
+    // Window contents drawn and contents given again from their last
+    // records (CUIWindow's kept drawing) since the manager was made.
+    uint64_t GetContentsDrawn() const { return m_contentsDrawn; }
+    uint64_t GetContentsGivenAgain() const { return m_contentsGivenAgain; }
+    void CountContentDrawn(bool givenAgain) { ++(givenAgain ? m_contentsGivenAgain : m_contentsDrawn); }
+
+    // ---- The noting of drawn elements while a window draws its content
+    // (CUIItem::NoteDrawn). A window's content draw begins one recording
+    // and ends it; a window drawn inside another's content spoils the outer
+    // recording (its records would be kept twice).
+    struct SContentRecording
+    {
+        TDynArray<CUIItem*>* noted = nullptr;
+        bool nested = false;
+    };
+    // Makes recording the current one (null: none) and answers the one
+    // before it.
+    SContentRecording* SwapRecording(SContentRecording* recording)
+    {
+        SContentRecording* const before = m_recording;
+        m_recording = recording;
+        return before;
+    }
+    SContentRecording* GetRecording() const { return m_recording; }
 
     // ---- Input routing (UIFormsManager_input.cpp): the input subsystem
     // asks WantsKey before it offers a key, then hands keys (engine codes;
@@ -387,6 +411,9 @@ private:
     uint64_t m_keysRouted = 0;
     uint64_t m_framesDrawn = 0;
     uint64_t m_debugLinesDrawn = 0;
+    uint64_t m_contentsDrawn = 0;
+    uint64_t m_contentsGivenAgain = 0;
+    SContentRecording* m_recording = nullptr;
 
     // The frame pass's steps.
     void FinishClosingFrames();

@@ -49,6 +49,7 @@ void CUIItem::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
 {
     m_screenPosition = position;
     m_screenSize = size;
+    NoteDrawn();
 }
 
 bool CUIItem::IsActive()
@@ -89,11 +90,17 @@ void CUIItem::SetParent(const Ptr<CUIItem>& parent)
     const Ptr<CUIItem> self(GetRefCount() > 0 ? this : nullptr);
     const Ptr<CUIItem> keepParent = parent;
     if (m_parent)
+    {
+        m_parent->MarkDrawChanged();
         m_parent->m_children.Remove(Ptr<CUIItem>(this));
+    }
     m_parent = keepParent;
     ChainChanged();
     if (m_parent)
+    {
         m_parent->m_children.Insert(Ptr<CUIItem>(this));
+        m_parent->MarkDrawChanged();
+    }
 }
 
 void CUIItem::Detach()
@@ -105,6 +112,7 @@ void CUIItem::Detach()
     const Ptr<CUIItem> self(GetRefCount() > 0 ? this : nullptr);
     if (m_parent)
     {
+        m_parent->MarkDrawChanged();
         m_parent->m_children.Remove(Ptr<CUIItem>(this));
         m_parent = nullptr;
         ChainChanged();
@@ -126,13 +134,19 @@ void CUIItem::DestroyDeferred(const Ptr<CUIItem>& item)
 void CUIItem::InvalidateLayout()
 {
     ++m_layoutCounter;
+    CUIItem* top = this;
     for (CUIItem* item = m_parent.Get(); item != nullptr; item = item->m_parent.Get())
+    {
         ++item->m_layoutCounter;
+        top = item;
+    }
+    top->MarkDrawChanged();
 }
 
 void CUIItem::InvalidateLayoutTree()
 {
     ++m_layoutCounter;
+    MarkDrawChanged();
     for (TSet<Ptr<CUIItem>>::Iterator it(m_children); !it.AtEnd(); it.Next())
         (*it)->InvalidateLayoutTree();
 }
@@ -142,6 +156,7 @@ void CUIItem::SetDisabled(bool disabled)
     if (m_disabled == disabled)
         return;
     m_disabled = disabled;
+    MarkDrawChanged();
     // A disabled container keeps keys from its focused child.
     ChainChanged();
     OnStateChanged();

@@ -81,13 +81,40 @@ public:
     // content.
     virtual bool SetSize(const Vec2& size);
     // Replaces the style name; the layout is not invalidated.
-    virtual void SetStyleName(const String& name) { m_styleName = name; }
+    virtual void SetStyleName(const String& name);
     // False; nothing asks.
     virtual bool SpareQuery() { return false; }
     // Stores the screen rectangle; overrides call this first and then draw.
     // clip: the container's clip rectangle (left, top, right, bottom), which
-    // the base ignores.
+    // the base ignores. While a window draws its content, every element
+    // drawn is noted for the window's kept drawing (NoteDrawn).
     virtual void Render(const Vec2& position, const Vec2& size, const Vec4& clip);
+
+    // ---- Kept drawing (UIItem_draw.cpp). A window whose content did not
+    // change gives the content's last draw records again instead of drawing
+    // it (CUIWindow). Changed means: a draw now would differ. Two ways tell
+    // the window:
+    //  - MarkDrawChanged, the one choke point of the state every element
+    //    keeps: its setters, the focus, the tree, the layout and the input
+    //    that reaches the element call it;
+    //  - HoldsLastDraw, asked before each frame's replay of every element
+    //    the last draw noted, for what a draw reads beyond that state (the
+    //    clocks, an outside variable, public settings, a pending release).
+    // The default answers false: an element draws every frame until its
+    // class states what its drawing depends on.
+    // The element's window draws its content anew in the next frame.
+    void MarkDrawChanged();
+    // Whether a draw now would give what the last one gave, the frame's
+    // clocks included. Must not change the element: the window asks every
+    // noted element before it gives the last records again.
+    virtual bool HoldsLastDraw() { return false; }
+    // The window gave the last records again in place of a draw: a class
+    // whose draw advances a clock of its own (a caret's blink, a fade)
+    // advances it here as the draw would have.
+    virtual void LastDrawGivenAgain() {}
+    // Adds the element to the drawing window's noted elements (Render does;
+    // an Update that stands in for a draw and acts calls it too).
+    void NoteDrawn();
     // The outline of the rectangle while d_ui_forms is on: inset by 2 and
     // green for focusable elements, cyan for others.
     virtual void DrawDebugBounds(const Vec2& position, const Vec2& size);
@@ -202,14 +229,14 @@ public:
     // Runs OnStateChanged only when the value changes.
     void SetDisabled(bool disabled);
     bool IsDisabled() const { return m_disabled; }
-    void SetVisible(bool visible) { m_visible = visible; }
+    void SetVisible(bool visible);
     bool IsVisible() const { return m_visible; }
     const String& GetStyleName() const { return m_styleName; }
     // "empty" draws no frame; any other name replaces the style a caller
     // asks DrawStyle for; the empty name removes the override.
-    void SetStyleOverride(const String& name) { m_styleOverride = name; }
+    void SetStyleOverride(const String& name);
     const String& GetStyleOverride() const { return m_styleOverride; }
-    void SetStylesDrawn(bool drawn) { m_stylesDrawn = drawn; }
+    void SetStylesDrawn(bool drawn);
     // -1: IsFocusable decides; 1 counts as focusable; other values not.
     int32_t focusabilityOverride = -1;
     // A grid draws the element's caption only while this is set.

@@ -18,6 +18,7 @@ bool CUIItem::SetFocus(bool focus, bool scroll)
     if (m_focused == focus)
         return true;
     m_focused = focus;
+    MarkDrawChanged();
     if (focus)
     {
         if (m_parent && IsFocusable() && scroll)
@@ -41,6 +42,7 @@ bool CUIItem::GrabFocus()
     if (!m_focused)
     {
         m_focused = true;
+        MarkDrawChanged();
         if (m_parent && IsFocusable())
             m_parent->ScrollIntoView(m_layoutPosition, m_layoutSize, true, true);
         OnFocusGained(true);

@@ -1,6 +1,7 @@
 // A window's construction, setup and small operations: content, skin,
 // owner, caption, fixed and user sizes, stored placements.
 #include "ui/UIWindow.h"
+#include "ui/UIWindowKept.h"
 
 #include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"

@@ -22,8 +22,11 @@
 #include "core/UniString.h"
 #include "ui/UIItem.h"
 
+#include <memory>
+
 class CUIContainer;
 class CUIWindowObserver;
+struct SContentDrawKey;
 struct SLineClipRect;
 struct SUIAnimatixObject;
 
@@ -201,6 +204,17 @@ public:
     // "caption:'%s', modal:%i".
     String GetDebugText() const;
 
+    // ---- Kept drawing (UIWindow_kept.cpp): the content's last draw records
+    // are given again (and the echo copied from them) while nothing they
+    // were made from changed: the window's placement, alpha, activity and skin, the screen,
+    // the pointer, the highlight mode, the layout and the element tree (see
+    // SContentDrawKey), no element's MarkDrawChanged since, and every element
+    // drawn holding its last draw (CUIItem::HoldsLastDraw).
+    // The content draws anew in the next frame (CUIItem::MarkDrawChanged).
+    void MarkContentChanged() { m_contentChanged = true; }
+    // Whether the last frame gave the content's kept records (for tests).
+    bool GaveKeptContent() const { return m_gaveKeptContent; }
+
     // ---- Layout (UIWindow_layout.cpp)
     bool Measure() override;
     // Places the caption, the content and the window itself for that size;
@@ -243,12 +257,30 @@ private:
     bool FindFrameObject(const String& name, SUIAnimatixObject& out) const;
     void DrawSkinCaption(float x, float y, float w, uint32_t primary, const Ptr<CUIWindowSkin>& skin);
     // The skin's echo of the content whose records were drawn since mark:
-    // a copy faded by the echo's factor, at its offset, beneath them.
-    void DrawContentEcho(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize, const SLineClipRect& contentClip,
+    // a copy faded by the echo's factor, at its offset, beneath them. False
+    // when it was drawn again rather than copied.
+    bool DrawContentEcho(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize, const SLineClipRect& contentClip,
                          float alpha, const Ptr<CUIWindowSkin>& skin);
     void DrawAnimatedCaption(uint32_t primary, const Ptr<CUIWindowSkin>& skin, const SLineClipRect& windowClip);
     // The displayed caption at the drawer point, after its echo copy.
     void DrawText(const Vec2& drawerPoint, uint32_t colour, const Ptr<CUIWindowSkin>& skin);
+    // The content with its echo: the kept records given again when they
+    // still stand, else drawn and kept.
+    void DrawContent(const Vec2& contentPosition, const Vec2& contentSize, const SLineClipRect& contentClip,
+                     float alpha, const Ptr<CUIWindowSkin>& skin);
+    // echoGiven: the echo's copy came with the records.
+    bool GiveKeptContent(const SContentDrawKey& key, const Ptr<CUIWindowSkin>& skin, bool& echoGiven);
+    // The echo copied from the records since mark, and the two kept
+    // together while the content's own are kept.
+    void DrawEchoAndKeep(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize,
+                         const SLineClipRect& contentClip, float alpha, const Ptr<CUIWindowSkin>& skin);
+    // Keeps the records drawn since mark (the content's, before its echo)
+    // when the next frame may give them.
+    void KeepContent(uint32_t mark, const SContentDrawKey& key);
+    struct SKeptContent;
+    std::unique_ptr<SKeptContent> m_kept;
+    bool m_contentChanged = true;
+    bool m_gaveKeptContent = false;
 
     Ptr<CUIContainer> m_content;
     bool m_closed = false;

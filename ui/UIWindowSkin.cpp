@@ -8,6 +8,7 @@
 #include "ui/UINames.h"
 
 #include <cmath>
+#include <cstring>
 
 uint32_t CUIWindowSkin::PiecesNeeded(int32_t kind)
 {
@@ -185,4 +186,46 @@ float GetLineHeight(const Ptr<CUIWindowSkin>& skin)
         return skin->lineHeight;
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     return forms != nullptr && forms->GetDefaultSkin() ? forms->GetDefaultSkin()->lineHeight : 0.0f;
+}
+
+uint64_t CUIWindowSkin::DrawDigest() const
+{
+    // Each field's bits mixed in as one word (every field is at most eight
+    // bytes); names are interned, so a name's body stands for its text.
+    uint64_t digest = 14695981039346656037ull;
+    auto addValue = [&digest](const auto& value) {
+        static_assert(sizeof(value) <= sizeof(uint64_t));
+        uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof(value));
+        digest = (digest ^ word) * 1099511628211ull;
+        digest ^= digest >> 29;
+    };
+    for (TMap<String, uint32_t>::Iterator it(colours); !it.AtEnd(); it.Next())
+    {
+        addValue(it->key.GetBody());
+        addValue(it->value);
+    }
+    for (const String& font : fonts)
+        addValue(font.GetBody());
+    addValue(atlas.Get());
+    addValue(flag);
+    addValue(transparency);
+    addValue(borderFactor);
+    addValue(marginOverride);
+    addValue(captionSpacingOverride);
+    addValue(drawBorder);
+    addValue(captionAlignment);
+    addValue(lineHeight);
+    addValue(secondLineMetric);
+    addValue(listMetric);
+    addValue(gap);
+    addValue(echo);
+    addValue(echoAlphaFactor);
+    addValue(buttonMetric);
+    addValue(captionTextShift);
+    addValue(questionTextAlignment);
+    addValue(focusPulseSpeed);
+    const uint32_t styleCount = styles.Count();
+    addValue(styleCount);
+    return digest;
 }

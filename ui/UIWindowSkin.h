@@ -97,6 +97,13 @@ public:
     // The "Focus" colour with its alpha pulsing for this element.
     uint32_t GetPulsingFocusColor(const CUIItem* item);
 
+    // A digest of every field below that drawing reads but the echo's
+    // offset (its owners move it by fractions of a pixel every frame; a
+    // window's kept drawing copies its echo anew every frame): equal
+    // digests, the same look. The colours are read through the map, which the menus'
+    // pulse writes every frame.
+    uint64_t DrawDigest() const;
+
     // ---- Fields, filled by the creators
     Ptr<IUIAtlas> atlas;
     bool flag = true;

@@ -13,6 +13,7 @@
 #include "ui/UIFormsManager.h"
 #include "ui/UIGeometry.h"
 #include "ui/UINames.h"
+#include "ui/UIWindowKept.h"
 #include "ui/UIWindowSkin.h"
 
 #include <algorithm>
@@ -58,11 +59,6 @@ SLineClipRect IntegerRect(const Vec2& position, const Vec2& size)
     if (rect.bottom < rect.top)
         std::swap(rect.top, rect.bottom);
     return rect;
-}
-
-Vec4 ToVec4(const SLineClipRect& rect)
-{
-    return Vec4{float(rect.left), float(rect.top), float(rect.right), float(rect.bottom)};
 }
 
 // Both drawers' global alpha.
@@ -201,11 +197,7 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
         const float factor = skin->borderFactor;
         const Vec2 contentPosition(x + m_margin, y + factor * m_margin + m_captionHeight);
         const Vec2 contentSize(w - 2.0f * m_margin, h - ((factor + 1.0f) * m_margin + m_captionHeight));
-        const SLineClipRect contentClip = IntegerRect(contentPosition, contentSize);
-        const uint32_t mark = lines->MarkRecords();
-        m_content->Render(contentPosition, contentSize, ToVec4(contentClip));
-        if (skin->echo)
-            DrawContentEcho(mark, contentPosition, contentSize, contentClip, alpha, skin);
+        DrawContent(contentPosition, contentSize, IntegerRect(contentPosition, contentSize), alpha, skin);
     }
     SetGlobalAlpha(drawing, 1.0f);
     if (d_ui_forms.GetInt() != 0)
@@ -215,7 +207,7 @@ void CUIWindow::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
     }
 }
 
-void CUIWindow::DrawContentEcho(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize,
+bool CUIWindow::DrawContentEcho(uint32_t mark, const Vec2& contentPosition, const Vec2& contentSize,
                                 const SLineClipRect& contentClip, float alpha, const Ptr<CUIWindowSkin>& skin)
 {
     const SUIDrawing& drawing = CUIFormsManager::GetCurrent()->GetDrawing();
@@ -227,7 +219,8 @@ void CUIWindow::DrawContentEcho(uint32_t mark, const Vec2& contentPosition, cons
     // The controls see one drawing a frame, so their animations keep their
     // own pace and both copies show the same state.
     const Vec2 offset = skin->echoOffset;
-    const float pixelsX = std::floor(offset.x + 0.5f), pixelsY = std::floor(offset.y + 0.5f);
+    const Vec2 pixels = EchoPixels(offset);
+    const float pixelsX = pixels.x, pixelsY = pixels.y;
     if (std::fabs(pixelsX) < 65536.0f && std::fabs(pixelsY) < 65536.0f)
     {
         SLineRecordCopy echo;
@@ -237,7 +230,7 @@ void CUIWindow::DrawContentEcho(uint32_t mark, const Vec2& contentPosition, cons
         echo.clipOffset[1] = int32_t(pixelsY);
         echo.alpha = skin->echoAlphaFactor;
         if (lines->CopyRecordsBeneath(mark, echo))
-            return;
+            return true;
     }
     // Records of another drawer (the UI draws through the drawer and its
     // text target alone) or an offset beyond the screen: drawn again at the
@@ -250,6 +243,7 @@ void CUIWindow::DrawContentEcho(uint32_t mark, const Vec2& contentPosition, cons
     m_content->Render(contentPosition + offset, contentSize, echoClip);
     SetGlobalAlpha(drawing, alpha);
     lines->MoveRecordsBefore(mark, echoMark);
+    return false;
 }
 
 void CUIWindow::DrawText(const Vec2& drawerPoint, uint32_t colour, const Ptr<CUIWindowSkin>& skin)

@@ -20,6 +20,8 @@ float BorderFactor(const Ptr<CUIWindowSkin>& skin)
 
 bool CUIWindow::OnMouseButton(const Vec2& position, bool down)
 {
+    // Whatever the input reaches in the content may show it.
+    MarkContentChanged();
     if (m_closing)
         return false;
     m_contentHasMouse = false;
@@ -79,6 +81,8 @@ bool CUIWindow::OnMouseButton(const Vec2& position, bool down)
 
 bool CUIWindow::OnMouseMove(const Vec2& position, const Vec2& movement)
 {
+    // Whatever the input reaches in the content may show it.
+    MarkContentChanged();
     if (m_closing)
         return false;
     if (m_dragging)
@@ -114,6 +118,8 @@ bool CUIWindow::OnMouseMove(const Vec2& position, const Vec2& movement)
 
 bool CUIWindow::OnChar(int32_t character)
 {
+    // Whatever the input reaches in the content may show it.
+    MarkContentChanged();
     if (m_disabled || m_closing || !m_content)
         return false;
     return m_content->OnChar(character);
@@ -140,6 +146,8 @@ bool CUIWindow::IsNavigationKey(int32_t key)
 
 bool CUIWindow::OnKey(int32_t key, bool down)
 {
+    // Whatever the input reaches in the content may show it.
+    MarkContentChanged();
     if (m_closing)
         return false;
     if (m_disabled)

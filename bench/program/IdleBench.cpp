@@ -220,43 +220,153 @@
 // The same difference-of-two-runs method while a test suite ran on seven
 // other cores and the llvmpipe benchmarks on four more, six rounds by
 // turns: old median 422 (379-482), new median 390 (364-416).
+// The benchmark now reads the two screens a user idles at on the dummy
+// driver, each as the difference of a 240- and a 1,440-frame run: Args {0,
+// 1200, 0} a new user's first screen (an empty home: the main menu with
+// the "New profile" prompt over it) and {0, 1200, 1} the main menu of a
+// profile (made once by typing a name into that prompt on the offscreen
+// driver, which takes typed text; every run starts from a copy of that
+// home); {1, 1200, 0} the first screen on the offscreen driver.
+// Then a window whose content did not change gives the content's last draw
+// records again instead of drawing it (ui/UIWindow_kept.cpp): the window's
+// own part (placement, alpha, activity, skin, screen, pointer, highlight,
+// layout, element tree) compares whole each frame, every element's kept
+// state reports its changes through one choke point, and every element
+// drawn answers whether its last draw holds (the clocks: the caret's blink,
+// fades, pulses, the hover zoom; outside variables; public settings). The
+// echo is copied from the given records, and kept with them while its
+// whole-pixel offset stays. Over 400 frames the first screen's two
+// windows draw their contents 57 times in 774 (where the caret turns), the
+// main menu's window 16 in 400 (its first layouts); the screenshots of
+// both at three frames under CORV_FIXED_FRAME are byte for byte the old
+// program's, and every drawing test's golden passes unchanged.
+// Instructions of the UI's frame pass (callgrind collecting inside the
+// forms manager's Update, main thread, the difference of a 720- and a
+// 120-frame run over the 600 frames between; the kept vertices' copy
+// counted apart, since callgrind counts each byte a rep movsb moves):
+//   first screen: 121,700 -> 52,500 a frame (and 2,700 -> 34,000 bytes
+//     copied); main menu with a profile: 74,700 -> 25,800 (1,800 ->
+//     23,200 bytes copied).
+// Processor time by turns, the program before (main at 4e6f1c67) and
+// after, cores 13-14, a load average of 30-59 elsewhere (other helpers'
+// builds, sanitizer and llvmpipe test runs); this benchmark, eight rounds
+// of three pairs of runs each (two rounds of the main menu lost: under
+// that load the offscreen run that makes the profile failed):
+//   first screen: old 564, 628, 495, 529, 611, 665, 471, 506 (median 547,
+//     mean 559) -> new 493, 495, 519, 536, 523, 470, 511, 496 (median
+//     504, mean 505) microseconds a frame;
+//   main menu with a profile: old 498, 454, 494, 517, 516, 436 (median
+//     496, mean 486) -> new 511, 419, 458, 518, 379, 550, 460 (median 460,
+//     mean 471).
+// (Earlier rounds of the same turn, before the echo was kept: first screen
+// medians 568 -> 498, main menu 515 -> 479.) Not met (goal 400) on this
+// machine at that load: the old program's own figure moves by a quarter
+// between rounds, and what the cut took off the UI (about 70,000 and
+// 49,000 instructions a frame) is a tenth of the frame. What is left of the
+// UI's pass: the windows' frames and captions, drawn every frame (the
+// caption's text and its echo, at the echo's fractional offset, about
+// 14,000 instructions for two windows), the skin digests (5,000) and the
+// kept records' copy; the rest of the frame is outside the UI: the mixer
+// decoding the menu music, the render job's playback, the world's tick and
+// the menu scripts.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace
 {
+namespace fs = std::filesystem;
 
-SProgramRunCost RunToMenu(const char* driver, long frames)
+// The frames of the short run and the extra frames of the long one: 240
+// and 1,440 frames at the menu in all.
+constexpr long kShortFrames = 240;
+
+std::string Scratch(const char* what)
 {
-    const std::string lock = "corv-bench-idle-" + std::to_string(getpid());
-    const std::string home = "/tmp/corv-bench-home-" + std::to_string(getpid());
+    return (fs::temp_directory_path() / ("corv-bench-" + std::string(what) + "-" + std::to_string(getpid()))).string();
+}
+
+// A home whose user made a profile (typed its name into the first screen's
+// prompt and pressed Enter), made once: the offscreen driver takes the
+// typed text, the dummy driver does not. A busy machine may end a run
+// before the profile is written: up to three tries. Empty when none made
+// it.
+const std::string& ProfileHome()
+{
+    static const std::string home = [] {
+        const std::string made = Scratch("profile-home");
+        const std::string lock = Scratch("profile-lock");
+        const fs::path written = fs::path(made) / "Documents" / "Corvane" / "profiles.cfg";
+        setenv("CORV_PLAY_INPUT", "60 text tester; 80 key enter down; 81 key enter up", 1);
+        bool ready = false;
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt)
+        {
+            std::error_code error;
+            fs::remove_all(made, error);
+            fs::create_directories(made, error);
+            SProgramChild run;
+            run.videoDriver = "offscreen";
+            run.autoQuitFrames = 300;
+            run.lock = lock.c_str();
+            run.home = made.c_str();
+            ready = RunProgramChild(run).cpuSeconds >= 0.0 && fs::exists(written, error);
+        }
+        unsetenv("CORV_PLAY_INPUT");
+        return ready ? made : std::string();
+    }();
+    return home;
+}
+
+// One run to the main menu and frames there. withProfile: from a copy of
+// ProfileHome (the main menu of that profile), else from an empty home
+// (the first screen: the main menu under the "New profile" prompt).
+SProgramRunCost RunToMenu(const char* driver, long frames, bool withProfile)
+{
+    const std::string lock = Scratch("idle");
+    const std::string home = Scratch("home");
+    std::error_code error;
+    fs::remove_all(home, error);
+    fs::create_directories(home, error);
+    if (withProfile)
+        fs::copy(ProfileHome(), home, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
     SProgramChild run;
     run.videoDriver = driver;
     run.autoQuitFrames = frames;
     run.lock = lock.c_str();
     run.home = home.c_str();
-    return RunProgramChild(run);
+    const SProgramRunCost cost = RunProgramChild(run);
+    fs::remove_all(home, error);
+    return cost;
 }
 
-// range(0): 0 dummy, 1 offscreen; range(1): the frames the long run adds.
+// range(0): 0 dummy, 1 offscreen; range(1): the frames the long run adds;
+// range(2): 0 the first screen, 1 the main menu with a profile.
 void IdleMenuFrame(benchmark::State& state)
 {
     const char* driver = state.range(0) == 0 ? "dummy" : "offscreen";
     const long extra = long(state.range(1));
-    state.SetLabel(driver);
+    const bool withProfile = state.range(2) != 0;
+    state.SetLabel(std::string(driver) + (withProfile ? ", main menu with a profile" : ", first screen"));
+    if (withProfile && ProfileHome().empty())
+    {
+        state.SkipWithError("the profile could not be made");
+        return;
+    }
     double cpu = 0.0;
     double wall = 0.0;
     double peak = 0.0;
     int64_t runs = 0;
     for (auto _ : state)
     {
-        const SProgramRunCost shortRun = RunToMenu(driver, 120);
-        const SProgramRunCost longRun = RunToMenu(driver, 120 + extra);
+        const SProgramRunCost shortRun = RunToMenu(driver, kShortFrames, withProfile);
+        const SProgramRunCost longRun = RunToMenu(driver, kShortFrames + extra, withProfile);
         if (shortRun.cpuSeconds < 0.0 || longRun.cpuSeconds < 0.0)
         {
             state.SkipWithError("the program failed");
@@ -274,4 +384,9 @@ void IdleMenuFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(IdleMenuFrame)->Args({0, 1200})->Args({1, 1200})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleMenuFrame)
+    ->Args({0, 1200, 0})
+    ->Args({0, 1200, 1})
+    ->Args({1, 1200, 0})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);

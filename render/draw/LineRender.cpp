@@ -138,6 +138,7 @@ void CLineRender::Init(uint32_t vertexBudget)
     alphaScale = 1.0f;
     m_clipEnabled = false;
     m_vertexBuffer = m_renderer.CreateGeometryBuffer(line_render::kVertexFormat, vertexBudget, 0, nullptr, true, false);
+    ++m_life;
     if (m_shaders == nullptr)
         return;
     for (uint32_t i = 0; i < kLineOpaqueShaderCount; ++i)

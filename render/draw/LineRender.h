@@ -41,6 +41,7 @@
 #include "core/Vec3.h"
 #include "core/Vec4.h"
 #include "core/curves/ICurveLineDrawer.h"
+#include "render/RenderList.h"
 
 #include <cstdint>
 #include <thread>
@@ -97,6 +98,39 @@ struct SLineRecordCopy
     Vec2 offset;
     int32_t clipOffset[2] = {0, 0};
     float alpha = 1.0f;
+};
+
+// Records of the drawer kept past their frame (CLineRender::KeepRecords):
+// each record as it was drawn, with its vertices and its constant block's
+// bytes, so that a later frame can give the same draws again without the
+// work that made them. Owned by the caller; empty until kept.
+struct SLineKeptRecords
+{
+    TDynArray<SDrawRecord> records;
+    // Every record's vertices back to back, in the records' order; a
+    // record's baseVertex is its first vertex here.
+    TDynArray<SLineVertex> vertices;
+    // The records' distinct constant blocks back to back (records may share
+    // one: an echo copy shares its original's).
+    TDynArray<uint8_t> constants;
+    struct SBlock
+    {
+        uint32_t offset;   // in constants
+        uint32_t size;     // the block size of its program
+        uint16_t program;  // a record's program of that block
+    };
+    TDynArray<SBlock> blocks;
+    // Per record: its block's index, or UINT32_MAX for a program without one.
+    TDynArray<uint32_t> blockOfRecord;
+    // The drawer's pool and life the records belong to; 0: nothing kept.
+    uint16_t pool = 0;
+    uint32_t drawerLife = 0;
+    // The drawer's clip as the kept draws left it, set again with them.
+    bool clipEnabled = false;
+    SLineClipRect clip;
+
+    bool IsKept() const { return pool != 0; }
+    void Forget();
 };
 
 namespace line_render
@@ -233,6 +267,19 @@ public:
     // Moves the records drawn since from to before mark (mark <= from), each
     // part in its order: a copy drawn after its original then lies beneath.
     void MoveRecordsBefore(uint32_t mark, uint32_t from);
+    // Keeps every record drawn since mark, whole, into kept (what it held
+    // before is replaced). False, with kept emptied, when a record in the
+    // range is not this drawer's own (its vertices are not in the pool).
+    bool KeepRecords(uint32_t mark, SLineKeptRecords& kept);
+    // Appends the kept records to the frame's list as they were drawn: the
+    // same records in the same order, their vertices copied into this
+    // frame's pool and their constant blocks into this frame's list, and the
+    // clip left as the kept draws left it. False,
+    // with nothing added, when nothing is kept, the records belong to
+    // another pool or another life of the drawer (released and made again
+    // since), or the frame's vertex budget cannot take them: the caller
+    // then draws anew.
+    bool GiveKeptRecords(const SLineKeptRecords& kept);
 
     // --- 2D primitives (LineRender_2d.cpp) -------------------------------------
     // Corners may come in any order where the operation orders them.
@@ -370,6 +417,9 @@ private:
     CShaderResManager* m_shaders;
     std::thread::id m_drawingThread;
     uint16_t m_vertexBuffer = 0;
+    // Moves on at every Init that makes the pool: kept records of an earlier
+    // life name shaders and a pool that may be gone.
+    uint32_t m_life = 0;
     CShaderRes* m_opaque[8] = {};
     CShaderRes* m_translucent[24] = {};
     CShaderRes* m_gamma = nullptr;

@@ -27,6 +27,7 @@ CUIControl::CUIControl(EControlValueType type) : m_valueType(type)
 
 void CUIControl::ResetBindings()
 {
+    MarkDrawChanged();
     m_text = nullptr;
     m_float = nullptr;
     m_int = nullptr;
@@ -405,7 +406,10 @@ bool CUIControl::SetBool(bool value)
 bool CUIControl::StoreAndNotify(bool stored)
 {
     if (stored)
+    {
+        MarkDrawChanged();
         OnValueChanged();
+    }
     return stored;
 }
 
@@ -418,6 +422,7 @@ bool CUIControl::ChangeBoundText(const UniString& text)
     *m_text = text;
     if (m_boundString != nullptr)
         *m_boundString = String(text);
+    MarkDrawChanged();
     OnValueChanged();
     return true;
 }
@@ -427,7 +432,10 @@ void CUIControl::SetBoundText(const UniString& text)
     if (m_text == nullptr)
         return;
     if (*m_text != text)
+    {
         *m_text = text;
+        MarkDrawChanged();
+    }
     if (m_boundString != nullptr)
         *m_boundString = String(text);
 }

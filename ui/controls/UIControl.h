@@ -84,6 +84,14 @@ public:
     virtual void SetColorOverride(uint32_t colour) {}
 
     EControlValueType GetValueType() const { return m_valueType; }
+    // Whether a pointer names a variable outside the control: its draw may
+    // show a value no setter brought.
+    bool HasOutsideBinding() const
+    {
+        return (m_text != nullptr && m_text != &m_ownText) || (m_float != nullptr && m_float != &m_ownFloat) ||
+               (m_int != nullptr && m_int != &m_ownInt) || (m_uint != nullptr && m_uint != &m_ownUInt) ||
+               (m_bool != nullptr && m_bool != &m_ownBool);
+    }
 
     // ---- Binding (each re-establishes the invariant, points one pointer at
     // the variable and refreshes)

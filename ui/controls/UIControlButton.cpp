@@ -84,6 +84,7 @@ void CUIControlButton::SetColorOverride(uint32_t colour)
 
 void CUIControlButton::Press()
 {
+    MarkDrawChanged();
     const Ptr<CUIControl> self(this);
     NotifyObservers([&self](CUIItemObserver* observer) { observer->OnClicked(self); });
     CUIControl::OnValueChanged();
@@ -93,6 +94,7 @@ bool CUIControlButton::OnEvent(const String& name, void*, uint32_t, float)
 {
     if (name != ClickedEvent())
         return false;
+    MarkDrawChanged();
     const Ptr<CUIControl> self(this);
     if (const Ptr<CUIWindow> window = GetWindow())
         if (window->IsDisabled())
@@ -119,6 +121,9 @@ void CUIControlButton::ReleaseCheck()
 
 void CUIControlButton::Update()
 {
+    // Asked before the window's kept drawing is given again: a pending
+    // release must still be checked every frame.
+    NoteDrawn();
     ReleaseCheck();
 }
 

@@ -17,8 +17,9 @@
 // press is under way enables the window it disabled, and the events queued
 // for it are dropped.
 //
-// Settings are public fields; owners that change one call InvalidateLayout.
-// Main thread only.
+// Settings are public fields (SButtonSettings); owners that change one call
+// InvalidateLayout. A draw reads them all, so the button's kept drawing
+// compares them whole with those of its last draw. Main thread only.
 
 #include "app/IEventListener.h"
 #include "ui/controls/ControlDraw.h"
@@ -27,7 +28,39 @@
 class CTextureRes;
 class CUIWindow;
 
-class CUIControlButton : public CUIControl, public IEventListener
+// The button's public settings, apart so that they compare whole.
+struct SButtonSettings
+{
+    float margin = 4.0f;
+    // The caption's scale, moving towards the skin's zoom while hovered.
+    float zoom = 1.0f;
+    bool ownMargin = false;
+    // (element height - box height) / 2, from the last draw; for hits.
+    float boxOffset = 0.0f;
+    // Not -1: drawn sunken as if pressed.
+    float heldDownLook = -1.0f;
+    // In line heights; 9999: no limit.
+    int32_t maxWidth = 9999;
+    int32_t minWidth = 0;
+    bool pressed = false;
+    bool mousePress = false;
+    bool toggle = false;
+    uint32_t textColour = 0;
+    bool ownTextColour = false;
+    // A caption too long is cut in the middle instead of at the end.
+    bool ellipsisInMiddle = false;
+    // A caption too long is drawn in a smaller font instead of cut.
+    bool fitText = true;
+    bool minimumIsPreferred = false;
+    // The maximum size is the measured (preferred) size.
+    bool keepMeasuredSize = false;
+    // 1 left, 2 centre, 4 right.
+    int32_t textAlignment = 2;
+
+    bool operator==(const SButtonSettings&) const = default;
+};
+
+class CUIControlButton : public CUIControl, public SButtonSettings, public IEventListener
 {
 public:
     explicit CUIControlButton(const UniString& caption, bool toggle = false);
@@ -66,35 +99,16 @@ public:
     bool OnMouseButton(const Vec2& position, bool down) override;
     bool OnMouseEnter(const Vec2& position) override;
     bool CanTakeFocus(bool focus, bool scroll) override { return !IsDisabled(); }
-
-    // ---- Settings
-    float margin = 4.0f;
-    // The caption's scale, moving towards the skin's zoom while hovered.
-    float zoom = 1.0f;
-    bool ownMargin = false;
-    // (element height - box height) / 2, from the last draw; for hits.
-    float boxOffset = 0.0f;
-    // Not -1: drawn sunken as if pressed.
-    float heldDownLook = -1.0f;
-    // In line heights; 9999: no limit.
-    int32_t maxWidth = 9999;
-    int32_t minWidth = 0;
-    bool pressed = false;
-    bool mousePress = false;
-    bool toggle = false;
-    uint32_t textColour = 0;
-    bool ownTextColour = false;
-    // A caption too long is cut in the middle instead of at the end.
-    bool ellipsisInMiddle = false;
-    // A caption too long is drawn in a smaller font instead of cut.
-    bool fitText = true;
-    bool minimumIsPreferred = false;
-    // The maximum size is the measured (preferred) size.
-    bool keepMeasuredSize = false;
-    // 1 left, 2 centre, 4 right.
-    int32_t textAlignment = 2;
+    // Holds while the settings, the caption and the hover zoom stay, no
+    // release is pending and no focus pulse runs.
+    bool HoldsLastDraw() override;
 
 private:
+    // The settings as the last draw read them (and left them: the draw
+    // moves the zoom and the box offset), and whether the zoom had reached
+    // its target.
+    SButtonSettings m_drawnSettings;
+    bool m_zoomSettled = false;
     // The press is released when the left button is no longer held.
     void ReleaseCheck();
     void EnableWindow();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <typeinfo>
 
 namespace
 {
@@ -150,6 +151,7 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
     }
 
     const float zoomTarget = skin ? skin->buttonMetric : 1.0f;
+    bool zoomSettled = true;
     if (zoomTarget > 1.0f && forms != nullptr)
     {
         const Ptr<CUIWindow> window = GetWindow();
@@ -158,6 +160,7 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
         const float target = hovered && (pressed || live) ? zoomTarget : 1.0f;
         const float step = 10.0f * (zoomTarget - 1.0f) * forms->GetClocks().GetEngineDelta();
         zoom = zoom < target ? std::min(zoom + step, target) : std::max(zoom - step, target);
+        zoomSettled = zoom == target;
     }
 
     const float shownWidth = fit.shownWidth * zoom;
@@ -182,4 +185,18 @@ void CUIControlButton::Render(const Vec2& position, const Vec2& size, const Vec4
         DrawUITexture(icon, 0xFFFFFFFFu, at, at + Vec2(float(icon->GetWidth()), float(icon->GetHeight())), Vec2(0, 0),
                       Vec2(1, 1), kUIDrawLayer);
     }
+    m_drawnSettings = *this;
+    m_zoomSettled = zoomSettled;
+}
+
+bool CUIControlButton::HoldsLastDraw()
+{
+    // A class of its own draws more than the button answers for.
+    if (typeid(*this) != typeid(CUIControlButton))
+        return false;
+    // A press waits for the draw's release check; a focused button pulses
+    // in the highlight mode; an outside variable may have a new caption.
+    if (!m_zoomSettled || (pressed && !toggle) || (IsFocused() && IsHighlightMode()) || HasOutsideBinding())
+        return false;
+    return static_cast<const SButtonSettings&>(*this) == m_drawnSettings;
 }

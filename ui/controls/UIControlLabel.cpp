@@ -116,6 +116,7 @@ void CUIControlLabel::SetAtlas(const String& name)
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     m_atlas = forms != nullptr ? forms->GetAnimatix().GetAtlas(name) : Ptr<IUIAtlas>();
     m_imagesChanged = true;
+    MarkDrawChanged();
     LoadImages();
 }
 
@@ -125,6 +126,7 @@ void CUIControlLabel::SetImageName(const String& name, int32_t slot)
         return;
     m_imageNames[slot] = name;
     m_imagesChanged = true;
+    MarkDrawChanged();
     LoadImages();
 }
 
@@ -132,6 +134,7 @@ void CUIControlLabel::SetImageTexture(CTextureRes* texture, int32_t slot)
 {
     if (slot < 0 || slot > 1)
         return;
+    MarkDrawChanged();
     CTextureRect& image = m_images[slot];
     // Pages set pictures again and again: the slot's previous texture goes
     // back, as LoadImages gives it back.
@@ -237,6 +240,7 @@ void CUIControlLabel::SetColorOverride(uint32_t colour)
 
 void CUIControlLabel::PlayAnimation(const String& name, float blendIn, int32_t order, bool videoSized)
 {
+    MarkDrawChanged();
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     if (forms == nullptr)
     {

@@ -8,8 +8,10 @@
 // animation inside. Its text is its value (a TEXT control), so a label bound
 // to a text variable shows the variable's current text every frame.
 //
-// Settings are plain public fields; an owner that changes one that affects
-// the size calls InvalidateLayout afterwards. Pictures load when an image
+// Settings are plain public fields (SLabelSettings); an owner that changes
+// one that affects the size calls InvalidateLayout afterwards. A draw reads
+// them all, so the label's kept drawing compares them whole with those of
+// its last draw. Pictures load when an image
 // or atlas setter runs; the text is split and measured again only when the
 // text, the resolved font or the suffix changed (compared by identity).
 // The label holds one reference to every slot texture it loaded or was
@@ -23,7 +25,69 @@
 class CTextureRes;
 class CUIWindowSkin;
 
-class CUIControlLabel : public CUIControl
+// The label's public settings, apart so that they compare whole.
+struct SLabelSettings
+{
+    uint32_t textColour = 0;
+    bool ownTextColour = false;
+    uint32_t backgroundColour = 0;
+    bool drawBackground = false;
+    // A grey checkerboard under the background colour.
+    bool checkerboard = false;
+    float margin = 0.0f;
+    // False: every layout takes the skin's margin.
+    bool ownMargin = false;
+    // The label takes the focus and shows the focus highlight.
+    bool selectable = false;
+    // Bits 0..8: 1 left, 2 centre, 4 right; bits 9..17: 0x400 top, 0x1000
+    // bottom, anything else centred.
+    uint32_t alignment = 1;
+    // Not -1: the preferred width is this many character heights.
+    int32_t widthInCharacters = -1;
+    // Not -1 (and no width in characters): the preferred text width.
+    float fixedTextWidth = -1.0f;
+    bool minimumWidthIsPreferred = false;
+    bool maximumWidthIsPreferred = false;
+    float imageScale = 1.0f;
+    // The overlay's size relative to the picture (1 covers it).
+    float overlayExtent = 1.0f;
+    uint32_t imageColour = 0;
+    Vec2 maxImageSize{99999.0f, 99999.0f};
+    // Raises the preferred size of a picture label when both are positive.
+    Vec2 minimumSize;
+    bool imageFrame = false;
+    // The container may shrink the label to about four characters.
+    bool narrowMinimum = false;
+    float fontScale = 1.0f;
+    // Passed to the text drawer as its outline flag.
+    bool textFlag = false;
+    int32_t maxCharactersPerLine = 999999;
+    bool separator = false;
+    // Seconds since the fade started; while below the duration the alpha
+    // factor runs from the start to the end factor.
+    float fadeTime = 0.0f;
+    float fadeDuration = -1.0f;
+    float fadeStartFactor = 0.0f;
+    float fadeEndFactor = 1.0f;
+    bool collapseWhenEmpty = false;
+    bool fitImageToMaxWidth = false;
+    bool relayoutOnValueChange = true;
+    uint32_t imageLayer = 41;
+    // A line too wide is drawn smaller instead of cut.
+    bool fitText = false;
+    bool pulse = false;
+    float pulseStartTime = 0.0f;
+    float pulseHalfPeriod = 0.0f;
+    // 0 or more: a progress bar filled to this fraction.
+    float progress = -1.0f;
+    Vec2 progressInset;
+    // The inset of the background fill (off by default).
+    bool backgroundInset = false;
+
+    bool operator==(const SLabelSettings&) const = default;
+};
+
+class CUIControlLabel : public CUIControl, public SLabelSettings
 {
 public:
     // A text label with a picture looked up in the atlas (when named) or
@@ -94,6 +158,12 @@ public:
     void Render(const Vec2& position, const Vec2& size, const Vec4& clip) override;
     // Not drawn this frame: the animation hides.
     void Update() override;
+    // Holds while the settings stay and nothing of the draw runs on the
+    // clocks (no animation, pulse or fade under way, no focus pulse) or on
+    // an outside variable.
+    bool HoldsLastDraw() override;
+    // The fade's clock advances as the draw's would.
+    void LastDrawGivenAgain() override;
     // Observers hear the button, then a press as a click; never consumed.
     bool OnMouseButton(const Vec2& position, bool down) override;
     bool CanTakeFocus(bool focus, bool scroll) override { return selectable; }
@@ -101,64 +171,11 @@ public:
     // neither copies nor notifies.
     void OnValueChanged() override;
 
-    // ---- Settings
-    uint32_t textColour = 0;
-    bool ownTextColour = false;
-    uint32_t backgroundColour = 0;
-    bool drawBackground = false;
-    // A grey checkerboard under the background colour.
-    bool checkerboard = false;
-    float margin = 0.0f;
-    // False: every layout takes the skin's margin.
-    bool ownMargin = false;
-    // The label takes the focus and shows the focus highlight.
-    bool selectable = false;
-    // Bits 0..8: 1 left, 2 centre, 4 right; bits 9..17: 0x400 top, 0x1000
-    // bottom, anything else centred.
-    uint32_t alignment = 1;
-    // Not -1: the preferred width is this many character heights.
-    int32_t widthInCharacters = -1;
-    // Not -1 (and no width in characters): the preferred text width.
-    float fixedTextWidth = -1.0f;
-    bool minimumWidthIsPreferred = false;
-    bool maximumWidthIsPreferred = false;
-    float imageScale = 1.0f;
-    // The overlay's size relative to the picture (1 covers it).
-    float overlayExtent = 1.0f;
-    uint32_t imageColour = 0;
-    Vec2 maxImageSize{99999.0f, 99999.0f};
-    // Raises the preferred size of a picture label when both are positive.
-    Vec2 minimumSize;
-    bool imageFrame = false;
-    // The container may shrink the label to about four characters.
-    bool narrowMinimum = false;
-    float fontScale = 1.0f;
-    // Passed to the text drawer as its outline flag.
-    bool textFlag = false;
-    int32_t maxCharactersPerLine = 999999;
-    bool separator = false;
-    // Seconds since the fade started; while below the duration the alpha
-    // factor runs from the start to the end factor.
-    float fadeTime = 0.0f;
-    float fadeDuration = -1.0f;
-    float fadeStartFactor = 0.0f;
-    float fadeEndFactor = 1.0f;
-    bool collapseWhenEmpty = false;
-    bool fitImageToMaxWidth = false;
-    bool relayoutOnValueChange = true;
-    uint32_t imageLayer = 41;
-    // A line too wide is drawn smaller instead of cut.
-    bool fitText = false;
-    bool pulse = false;
-    float pulseStartTime = 0.0f;
-    float pulseHalfPeriod = 0.0f;
-    // 0 or more: a progress bar filled to this fraction.
-    float progress = -1.0f;
-    Vec2 progressInset;
-    // The inset of the background fill (off by default).
-    bool backgroundInset = false;
-
 private:
+    // The settings as the last draw read them and left them (it advances
+    // the fade's clock), and whether it advanced that clock.
+    SLabelSettings m_drawnSettings;
+    bool m_fadeClockRan = false;
     // Stores a new value of a setting that affects the size and lays out
     // again; an equal value changes nothing.
     template <typename T>

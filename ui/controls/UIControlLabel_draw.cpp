@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace
 {
@@ -40,7 +41,32 @@ void CUIControlLabel::Render(const Vec2& position, const Vec2& size, const Vec4&
     if (m_images[0].texture != nullptr || imageFrame)
         DrawPicture(position, size);
     DrawStyleOrProgress(position, size, colour);
+    m_fadeClockRan = false;
     DrawLines(position, size, colour, skin.Get(), font);
+    m_drawnSettings = *this;
+}
+
+bool CUIControlLabel::HoldsLastDraw()
+{
+    // A class of its own draws more than the label answers for.
+    if (typeid(*this) != typeid(CUIControlLabel))
+        return false;
+    if (m_animation != -1 || HasOutsideBinding())
+        return false;
+    if (pulse || (m_fadeClockRan && fadeTime < fadeDuration))
+        return false;
+    if (selectable && IsFocused() && IsHighlightMode())
+        return false;
+    return static_cast<const SLabelSettings&>(*this) == m_drawnSettings;
+}
+
+void CUIControlLabel::LastDrawGivenAgain()
+{
+    if (!m_fadeClockRan)
+        return;
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    fadeTime += forms != nullptr ? forms->GetClocks().GetEngineDelta() : 0.0f;
+    m_drawnSettings.fadeTime = fadeTime;
 }
 
 void CUIControlLabel::Update()
@@ -181,6 +207,7 @@ uint32_t CUIControlLabel::FadedColor(uint32_t colour)
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     IUIClocks* clocks = forms != nullptr ? &forms->GetClocks() : nullptr;
     fadeTime += clocks != nullptr ? clocks->GetEngineDelta() : 0.0f;
+    m_fadeClockRan = true;
     float factor = fadeEndFactor;
     if (fadeTime < fadeDuration)
         factor = fadeStartFactor + (fadeEndFactor - fadeStartFactor) * fadeTime / fadeDuration;

@@ -41,8 +41,11 @@ bool AllIn(const UniString& text, const UniString& allowed)
 } // namespace
 
 CUIControlLineEdit::CUIControlLineEdit(EControlValueType type, int32_t width, int32_t digits)
-    : CUIControl(CONTROL_VALUE_TEXT), widthChars(width), editType(type), decimals(digits)
+    : CUIControl(CONTROL_VALUE_TEXT)
 {
+    widthChars = width;
+    editType = type;
+    decimals = digits;
     horizontalPadNavigation = false;
 }
 
@@ -66,6 +69,7 @@ const String& CUIControlLineEdit::GetControlType() const
 
 void CUIControlLineEdit::SetCursor(int32_t cursor)
 {
+    MarkDrawChanged();
     m_cursor = cursor < 0 ? 0 : cursor;
     ClearSelection();
     ClampCursor();
@@ -73,6 +77,7 @@ void CUIControlLineEdit::SetCursor(int32_t cursor)
 
 void CUIControlLineEdit::SetSelection(int32_t start, int32_t end)
 {
+    MarkDrawChanged();
     const int32_t length = GetEditText().Length();
     m_selectionStart = start < 0 ? 0 : start > length ? length : start;
     m_selectionEnd = end < 0 ? 0 : end;
@@ -138,6 +143,7 @@ void CUIControlLineEdit::DeleteForward()
 
 void CUIControlLineEdit::SetMaxLength(int32_t length)
 {
+    MarkDrawChanged();
     if (length == maxLength)
         return;
     maxLength = length;

@@ -26,7 +26,36 @@
 
 #include "ui/controls/UIControl.h"
 
-class CUIControlLineEdit : public CUIControl
+// The line edit's configuration (owners write these after construction),
+// apart so that it compares whole: a draw reads it all.
+struct SLineEditSettings
+{
+    int32_t widthChars = 0;
+    UniString allowedChars;
+    EControlValueType editType = CONTROL_VALUE_TEXT;
+    // minimum = maximum: no range.
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    int32_t decimals = -1;
+    // -1: unlimited.
+    int32_t maxLength = -1;
+    // 1 left, 2 centred, 4 right (read-only displays use the others).
+    int32_t alignment = 1;
+    bool readOnly = false;
+    // A FLOAT field shows its value times 100, rounded down, and "%".
+    bool percent = false;
+    // How the text is drawn (ASCII letters only); the stored text never
+    // changes.
+    static constexpr int32_t CASE_AS_STORED = 0;
+    // The first character upper case, the rest lower case.
+    static constexpr int32_t CASE_CAPITALISED = 1;
+    static constexpr int32_t CASE_UPPER = 2;
+    int32_t caseMode = CASE_AS_STORED;
+
+    bool operator==(const SLineEditSettings&) const = default;
+};
+
+class CUIControlLineEdit : public CUIControl, public SLineEditSettings
 {
 public:
     // widthChars: the width the measure asks for in characters, -1 for the
@@ -70,29 +99,11 @@ public:
     void OnFocusGained(bool scroll) override;
     void OnFocusLost() override;
     bool CanTakeFocus(bool focus, bool scroll) override { return !readOnly; }
-
-    // ---- Configuration (owners write these after construction)
-    int32_t widthChars;
-    UniString allowedChars;
-    EControlValueType editType;
-    // minimum = maximum: no range.
-    float minimum = 0.0f;
-    float maximum = 0.0f;
-    int32_t decimals;
-    // -1: unlimited.
-    int32_t maxLength = -1;
-    // 1 left, 2 centred, 4 right (read-only displays use the others).
-    int32_t alignment = 1;
-    bool readOnly = false;
-    // A FLOAT field shows its value times 100, rounded down, and "%".
-    bool percent = false;
-    // How the text is drawn (ASCII letters only); the stored text never
-    // changes.
-    static constexpr int32_t CASE_AS_STORED = 0;
-    // The first character upper case, the rest lower case.
-    static constexpr int32_t CASE_CAPITALISED = 1;
-    static constexpr int32_t CASE_UPPER = 2;
-    int32_t caseMode = CASE_AS_STORED;
+    // Holds while the configuration stays, no focus pulse runs, no outside
+    // variable is bound and the caret's blink would show as it did.
+    bool HoldsLastDraw() override;
+    // The blink's clock advances as the draw's would.
+    void LastDrawGivenAgain() override;
 
 private:
     enum class EPaste { No, Yes };
@@ -124,6 +135,11 @@ private:
     float m_margin = 4.0f;
     UniString m_committed;
     float m_blink = 0.0f;
+    // The last draw's: its configuration, whether it ran the blink's clock
+    // (only while editing) and whether it drew the caret.
+    SLineEditSettings m_drawnSettings;
+    bool m_blinkRan = false;
+    bool m_caretShown = false;
     int32_t m_cursor = 0;
     int32_t m_firstVisible = 0;
     int32_t m_selectionStart = 0;

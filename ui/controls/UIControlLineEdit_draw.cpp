@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <typeinfo>
 
 namespace
 {
@@ -66,6 +67,9 @@ UniString CUIControlLineEdit::DisplayText()
 void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Vec4& clip)
 {
     CUIItem::Render(position, size, clip);
+    m_drawnSettings = *this;
+    m_blinkRan = false;
+    m_caretShown = false;
     if (!IsFocused())
         CUIControl::RefreshFromBinding();
     UniString shown = DisplayText();
@@ -126,6 +130,7 @@ void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Ve
     }
     CUIFormsManager* forms = CUIFormsManager::GetCurrent();
     m_blink += forms != nullptr ? forms->GetClocks().GetRealDelta() : 0.0f;
+    m_blinkRan = true;
     if (m_blink >= kBlinkCycle)
     {
         m_blink = 0.0f;
@@ -136,6 +141,35 @@ void CUIControlLineEdit::Render(const Vec2& position, const Vec2& size, const Ve
     const float cx = left + MeasureTextWidth(drawn.Mid(0, m_cursor - m_firstVisible), font);
     FillUIRect(ApplyTransparency(GetSkinColor(cursorKey)), Vec2(cx - 1.0f, at.y + band),
                Vec2(cx + 2.0f, at.y + frameHeight - band));
+    m_caretShown = true;
+}
+
+bool CUIControlLineEdit::HoldsLastDraw()
+{
+    // A class of its own draws more than the line edit answers for.
+    if (typeid(*this) != typeid(CUIControlLineEdit))
+        return false;
+    if (HasOutsideBinding() || (IsFocused() && !readOnly && IsHighlightMode()))
+        return false;
+    if (!(static_cast<const SLineEditSettings&>(*this) == m_drawnSettings))
+        return false;
+    if (!m_blinkRan)
+        return true;
+    // The blink as this frame's draw would take it.
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    const float blink = m_blink + (forms != nullptr ? forms->GetClocks().GetRealDelta() : 0.0f);
+    const bool shown = !(blink >= kBlinkCycle) && !(blink > kBlinkShown);
+    return shown == m_caretShown;
+}
+
+void CUIControlLineEdit::LastDrawGivenAgain()
+{
+    if (!m_blinkRan)
+        return;
+    CUIFormsManager* forms = CUIFormsManager::GetCurrent();
+    m_blink += forms != nullptr ? forms->GetClocks().GetRealDelta() : 0.0f;
+    if (m_blink >= kBlinkCycle)
+        m_blink = 0.0f;
 }
 
 int32_t CUIControlLineEdit::PositionAt(float x)

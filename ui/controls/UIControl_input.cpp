@@ -74,6 +74,8 @@ bool CUIControl::MoveFocusFromHere(bool forward, int32_t mode)
 
 bool CUIControl::OnChar(int32_t character)
 {
+    // Input may change whatever the control shows.
+    MarkDrawChanged();
     if (IsDisabled())
         return false;
     const Ptr<CUIControl> self(this);
@@ -85,6 +87,8 @@ bool CUIControl::OnChar(int32_t character)
 
 bool CUIControl::OnKey(int32_t key, bool down)
 {
+    // Input may change whatever the control shows.
+    MarkDrawChanged();
     if (OnChildEvent(key, down))
         return true;
     if (IsDisabled())
@@ -106,6 +110,8 @@ bool CUIControl::OnKey(int32_t key, bool down)
 
 bool CUIControl::OnMouseButton(const Vec2& position, bool down)
 {
+    // Input may change whatever the control shows.
+    MarkDrawChanged();
     if (IsDisabled() || m_observers.Count() == 0)
         return false;
     const Ptr<CUIControl> self(this);
@@ -115,6 +121,8 @@ bool CUIControl::OnMouseButton(const Vec2& position, bool down)
 
 bool CUIControl::OnMouseMove(const Vec2& position, const Vec2& movement)
 {
+    // Input may change whatever the control shows.
+    MarkDrawChanged();
     if (!m_hint.IsEmpty())
         ShowHint(m_hint, 1.0f, kAtCursor);
     return false;
@@ -122,12 +130,16 @@ bool CUIControl::OnMouseMove(const Vec2& position, const Vec2& movement)
 
 bool CUIControl::OnMouseEnter(const Vec2& position)
 {
+    // Input may change whatever the control shows.
+    MarkDrawChanged();
     ShowHint(m_hint, 1.0f, kAtCursor);
     return false;
 }
 
 void CUIControl::OnMouseLeave()
 {
+    // Input may change whatever the control shows.
+    MarkDrawChanged();
     ShowHint(UniString(), -1.0f, kAtCursor);
 }
 
