@@ -1,0 +1,164 @@
+// Tables of integer keys at scale, our VM beside Lua 5.4 (workloads/tables.nut
+// and tables.lua: the same functions, the same results, checked). Keys are
+// i * step for i = 1 .. n; with step 1 Lua keeps them in its array part, with
+// step -1 in its hash part. Times are CPU times of the call alone, the best
+// over the iterations (each Lua figure the best of two runs in a child).
+//
+// - BM_BuildRead/step: 1M keys made in a new table, then read back once.
+//   Counters sq_ms, lua_ms, ratio (sq_ms / lua_ms), and the spreads (slowest
+//   over best, minus one).
+// - BM_Lookup/n/step: a read t[i * step] in passes over a table of n keys in
+//   order (4M reads in all), the loop alone taken off: sq_ns, lua_ns, ratio.
+// - BM_PeakMemory/step: peak resident memory of a process that makes a table
+//   of 4M keys, less that of the same process without it (ours a fork of this
+//   program, Lua's a lua5.4): sq_mb, lua_mb, ratio.
+//
+// Goals: 1M keys made and read within 1.5x Lua's hash part and 2x its array
+// part; peak memory within 1.5x Lua's; our lookup cost flat from 1k to 4M
+// keys within 2x.
+
+#include "SqLuaRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include "tests/support/BuildPaths.h"
+
+namespace {
+
+const std::string kNut = std::string(build_paths::kSqWorkloadsFolder) + "/tables.nut";
+const std::string kLuaScript = std::string(build_paths::kSqWorkloadsFolder) + "/tables.lua";
+
+struct Spread {
+  double best = 1e30, worst = 0;
+  void Add(double t) {
+    best = std::min(best, t);
+    worst = std::max(worst, t);
+  }
+  double Noise() const { return worst > 0 ? worst / best - 1 : 0; }
+};
+
+void BM_BuildRead(benchmark::State &state) {
+  const SQInteger n = 1000000, step = state.range(0);
+  sqlua::SqScript sq(kNut);
+  if (!sq.ok()) {
+    state.SkipWithError("script does not compile or set up");
+    return;
+  }
+  const bool haveLua = sqlua::HaveLua();
+  const std::string call = "buildread(" + std::to_string(n) + ", " + std::to_string(step) + ")";
+  Spread ours, lua;
+  for (auto _ : state) {
+    SQInteger r1 = 0, r2 = 0;
+    const double a = sq.Time("buildread", {n, step}, &r1), b = sq.Time("buildread", {n, step}, &r2);
+    if (a < 0 || b < 0) {
+      state.SkipWithError("script failed");
+      return;
+    }
+    ours.Add(std::min(a, b));
+    if (!haveLua) continue;
+    const std::vector<double> out = sqlua::Numbers(sqlua::LuaOutput(
+        kLuaScript, "local b, r = 1e9 for k = 1, 2 do local t = os.clock() r = " + call +
+                        " b = math.min(b, os.clock() - t) end io.write(b, ' ', r)"));
+    if (out.size() != 2 || (SQInteger)out[1] != r1) {
+      state.SkipWithError("lua5.4 failed or its checksum differs");
+      return;
+    }
+    lua.Add(out[0]);
+  }
+  state.counters["sq_ms"] = ours.best * 1e3;
+  state.counters["sq_spread"] = ours.Noise();
+  if (lua.worst > 0) {
+    state.counters["lua_ms"] = lua.best * 1e3;
+    state.counters["lua_spread"] = lua.Noise();
+    state.counters["ratio"] = ours.best / lua.best;
+  }
+  state.SetLabel(step > 0 ? "keys 1..n (Lua's array part)" : "keys -1..-n (Lua's hash part)");
+}
+BENCHMARK(BM_BuildRead)->Arg(1)->Arg(-1)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+void BM_Lookup(benchmark::State &state) {
+  const SQInteger n = state.range(0), step = state.range(1), reps = std::max<SQInteger>(1, 4000000 / n);
+  sqlua::SqScript sq(kNut);
+  SQInteger filled = 0;
+  if (!sq.ok() || sq.Time("fill", {n, step}, &filled) < 0 || filled != n) {
+    state.SkipWithError("script does not compile or set up");
+    return;
+  }
+  const bool haveLua = sqlua::HaveLua();
+  const std::string args = std::to_string(n) + ", " + std::to_string(step) + ", " + std::to_string(reps);
+  Spread ours, lua;
+  for (auto _ : state) {
+    double r = 1e30, l = 1e30;
+    for (int k = 0; k < 2; k++) {
+      r = std::min(r, sq.Time("reads", {n, step, reps}));
+      l = std::min(l, sq.Time("loops", {n, step, reps}));
+    }
+    ours.Add((r - l) * 1e9 / (double)(n * reps));
+    if (!haveLua) continue;
+    const std::vector<double> out = sqlua::Numbers(sqlua::LuaOutput(
+        kLuaScript, "fill(" + std::to_string(n) + ", " + std::to_string(step) +
+                        ") local r, l = 1e9, 1e9 for k = 1, 2 do local t = os.clock() reads(" + args +
+                        ") r = math.min(r, os.clock() - t) t = os.clock() loops(" + args +
+                        ") l = math.min(l, os.clock() - t) end io.write(r, ' ', l)"));
+    if (out.size() != 2) {
+      state.SkipWithError("lua5.4 failed");
+      return;
+    }
+    lua.Add((out[0] - out[1]) * 1e9 / (double)(n * reps));
+  }
+  state.counters["sq_ns"] = ours.best;
+  if (lua.worst > 0) {
+    state.counters["lua_ns"] = lua.best;
+    state.counters["ratio"] = ours.best / lua.best;
+  }
+}
+BENCHMARK(BM_Lookup)
+    ->ArgsProduct({{1000, 100000, 1000000, 4000000}, {1, -1}})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+struct FillJob {
+  SQInteger n, step;
+};
+
+// In the forked child: the script set up, and the table made when n > 0.
+void FillInChild(void *ud) {
+  const FillJob &job = *static_cast<FillJob *>(ud);
+  sqlua::SqScript sq(kNut);
+  SQInteger filled = 0;
+  if (!sq.ok() || (job.n > 0 && (sq.Time("fill", {job.n, job.step}, &filled) < 0 || filled != job.n))) _exit(1);
+}
+
+void BM_PeakMemory(benchmark::State &state) {
+  const SQInteger n = 4000000, step = state.range(0);
+  const bool haveLua = sqlua::HaveLua();
+  const std::string fill = "fill(" + std::to_string(n) + ", " + std::to_string(step) + ")";
+  double ours = 0, lua = 0;
+  for (auto _ : state) {
+    FillJob with{n, step}, without{0, step};
+    const double a = sqlua::ChildPeakMegabytes(FillInChild, &with), b = sqlua::ChildPeakMegabytes(FillInChild, &without);
+    if (a < 0 || b < 0) {
+      state.SkipWithError("script failed");
+      return;
+    }
+    ours = a - b;
+    if (!haveLua) continue;
+    const double c = sqlua::ChildPeakMegabytes(nullptr, nullptr, {sqlua::kLua, "-e", "dofile('" + kLuaScript + "') " + fill});
+    const double d = sqlua::ChildPeakMegabytes(nullptr, nullptr, {sqlua::kLua, "-e", "dofile('" + kLuaScript + "')"});
+    if (c < 0 || d < 0) {
+      state.SkipWithError("lua5.4 failed");
+      return;
+    }
+    lua = c - d;
+  }
+  state.counters["sq_mb"] = ours;
+  if (lua > 0) {
+    state.counters["lua_mb"] = lua;
+    state.counters["ratio"] = ours / lua;
+  }
+}
+BENCHMARK(BM_PeakMemory)->Arg(1)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
