@@ -641,9 +641,15 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
               SQ_NEXT;
             }
           }
+          // a table's slot found in place, the same way
+          if (sqtype(o) == OT_TABLE) {
+            if (const SQObjectPtr *s = _table(o)->FindValue(k)) {
+              STK(_i_._arg0) = _realval(*s);
+              SQ_NEXT;
+            }
+          }
           SQObjectPtr tmp;
-          if ((sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) ||
-              (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
+          if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
               (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER && _array(o)->Get(_integer(k), tmp))) {
             STK(_i_._arg0) = std::move(tmp);
             continue;
@@ -761,8 +767,8 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
           if ((sqtype(o) == OT_TABLE && _table(o)->Set(k, STK(_i_._arg3))) ||
               (sqtype(o) == OT_INSTANCE && _instance(o)->Set(k, STK(_i_._arg3))) ||
               (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER && _array(o)->Set(_integer(k), STK(_i_._arg3)))) {
-            if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg3);
-            continue;
+            if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg3);
+            SQ_NEXT;
           }
         }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
@@ -790,8 +796,8 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
           if (sqtype(o) == OT_TABLE && !_table(o)->_delegate && sqtype(k) != OT_NULL &&
               _table(o)->CountUsed() < SQ_MAX_CONTAINER_SIZE) {
             _table(o)->NewSlot(k, STK(_i_._arg3));
-            if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg3);
-            continue;
+            if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg3);
+            SQ_NEXT;
           }
         }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);

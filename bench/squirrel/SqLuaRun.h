@@ -6,9 +6,6 @@
 #pragma once
 #include "squirrel.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -77,13 +74,8 @@ private:
   bool _ok = false;
 };
 
-// What a child lua5.4 printed after running the script at path and then
-// code (Lua statements); empty when it could not run or failed.
-inline std::string LuaOutput(const std::string &path, const std::string &code) {
-  // Appended rather than joined with +: GCC 12 takes the + chain on a
-  // temporary for a write past the string's end (a false -Warray-bounds).
-  const std::string cmd =
-      std::string(kLua).append(" -e \"dofile('").append(path).append("') ").append(code).append("\"");
+// What the shell command cmd printed; empty when it could not run or failed.
+inline std::string CommandOutput(const std::string &cmd) {
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return {};
   std::string out;
@@ -93,6 +85,14 @@ inline std::string LuaOutput(const std::string &path, const std::string &code) {
   return pclose(p) == 0 ? out : std::string();
 }
 
+// What a child lua5.4 printed after running the script at path and then
+// code (Lua statements, with no double quote); empty when it failed.
+inline std::string LuaOutput(const std::string &path, const std::string &code) {
+  // Appended rather than joined with +: GCC 12 takes the + chain on a
+  // temporary for a write past the string's end (a false -Warray-bounds).
+  return CommandOutput(std::string(kLua).append(" -e \"dofile('").append(path).append("') ").append(code).append("\""));
+}
+
 // The numbers in a child's output, in order.
 inline std::vector<double> Numbers(const std::string &text) {
   std::vector<double> v;
@@ -100,30 +100,6 @@ inline std::vector<double> Numbers(const std::string &text) {
   double d;
   while (in >> d) v.push_back(d);
   return v;
-}
-
-// Peak resident memory in megabytes of a child process running work (a
-// fork of this one) or the program argv (when work is null); negative when
-// the child fails.
-inline double ChildPeakMegabytes(void (*work)(void *), void *ud, const std::vector<std::string> &argv = {}) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (work) {
-      work(ud);
-      _exit(0);
-    }
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    const int null = open("/dev/null", 1);
-    if (null >= 0) dup2(null, 1);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return (double)usage.ru_maxrss / 1024.0;
 }
 
 } // namespace sqlua

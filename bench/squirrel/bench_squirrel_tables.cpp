@@ -9,9 +9,9 @@
 //   over best, minus one).
 // - BM_Lookup/n/step: a read t[i * step] in passes over a table of n keys in
 //   order (4M reads in all), the loop alone taken off: sq_ns, lua_ns, ratio.
-// - BM_PeakMemory/step: peak resident memory of a process that makes a table
-//   of 4M keys, less that of the same process without it (ours a fork of this
-//   program, Lua's a lua5.4): sq_mb, lua_mb, ratio.
+// - BM_PeakMemory/step: peak resident memory of a fresh process (the shell
+//   sq, or lua5.4) that makes a table of 4M keys, less that of one that makes
+//   none: sq_mb, lua_mb, ratio.
 //
 // Goals: 1M keys made and read within 1.5x Lua's hash part and 2x its array
 // part; peak memory within 1.5x Lua's; our lookup cost flat from 1k to 4M
@@ -27,8 +27,9 @@
 
 namespace {
 
-const std::string kNut = std::string(build_paths::kSqWorkloadsFolder) + "/tables.nut";
-const std::string kLuaScript = std::string(build_paths::kSqWorkloadsFolder) + "/tables.lua";
+const std::string kWorkloads = build_paths::kSqWorkloadsFolder;
+const std::string kNut = kWorkloads + "/tables.nut";
+const std::string kLuaScript = kWorkloads + "/tables.lua";
 
 struct Spread {
   double best = 1e30, worst = 0;
@@ -119,39 +120,43 @@ BENCHMARK(BM_Lookup)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-struct FillJob {
-  SQInteger n, step;
-};
-
-// In the forked child: the script set up, and the table made when n > 0.
-void FillInChild(void *ud) {
-  const FillJob &job = *static_cast<FillJob *>(ud);
-  sqlua::SqScript sq(kNut);
-  SQInteger filled = 0;
-  if (!sq.ok() || (job.n > 0 && (sq.Time("fill", {job.n, job.step}, &filled) < 0 || filled != job.n))) _exit(1);
+// The peak resident memory in MB of a fresh process that made a table of n
+// keys i * step, less that of one that made none; negative when it fails.
+double PeakOurs(SQInteger n, SQInteger step) {
+  auto peak = [&](SQInteger keys) {
+    const std::vector<double> kb = sqlua::Numbers(sqlua::CommandOutput(
+        std::string(build_paths::kSqShellProgram).append(" ").append(kWorkloads).append("/tables_peak.nut ").append(kNut)
+            .append(" ").append(std::to_string(keys)).append(" ").append(std::to_string(step))));
+    return kb.size() == 1 ? kb[0] : -1e30;
+  };
+  return (peak(n) - peak(0)) / 1024;
+}
+double PeakLua(SQInteger n, SQInteger step) {
+  auto peak = [&](SQInteger keys) {
+    const std::vector<double> kb = sqlua::Numbers(sqlua::LuaOutput(
+        kLuaScript, "if " + std::to_string(keys) + " > 0 then fill(" + std::to_string(keys) + ", " +
+                        std::to_string(step) +
+                        ") end io.write(io.open('/proc/self/status'):read('a'):match('VmHWM:%s*(%d+)'))"));
+    return kb.size() == 1 ? kb[0] : -1e30;
+  };
+  return (peak(n) - peak(0)) / 1024;
 }
 
 void BM_PeakMemory(benchmark::State &state) {
   const SQInteger n = 4000000, step = state.range(0);
-  const bool haveLua = sqlua::HaveLua();
-  const std::string fill = "fill(" + std::to_string(n) + ", " + std::to_string(step) + ")";
   double ours = 0, lua = 0;
   for (auto _ : state) {
-    FillJob with{n, step}, without{0, step};
-    const double a = sqlua::ChildPeakMegabytes(FillInChild, &with), b = sqlua::ChildPeakMegabytes(FillInChild, &without);
-    if (a < 0 || b < 0) {
+    ours = PeakOurs(n, step);
+    if (ours < 0) {
       state.SkipWithError("script failed");
       return;
     }
-    ours = a - b;
-    if (!haveLua) continue;
-    const double c = sqlua::ChildPeakMegabytes(nullptr, nullptr, {sqlua::kLua, "-e", "dofile('" + kLuaScript + "') " + fill});
-    const double d = sqlua::ChildPeakMegabytes(nullptr, nullptr, {sqlua::kLua, "-e", "dofile('" + kLuaScript + "')"});
-    if (c < 0 || d < 0) {
+    if (!sqlua::HaveLua()) continue;
+    lua = PeakLua(n, step);
+    if (lua < 0) {
       state.SkipWithError("lua5.4 failed");
       return;
     }
-    lua = c - d;
   }
   state.counters["sq_mb"] = ours;
   if (lua > 0) {
