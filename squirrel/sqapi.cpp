@@ -111,7 +111,7 @@ void sq_setdebughook(HSQUIRRELVM v) {
   SQObjectPtr o = stack_get(v, -1);
   if (sqtype(o) == OT_CLOSURE || sqtype(o) == OT_NATIVECLOSURE || sqtype(o) == OT_NULL) {
     v->_debughookclosure = o;
-    v->_debughook = sqtype(o) != OT_NULL;
+    v->SetDebugHook(sqtype(o) != OT_NULL);
     v->Pop();
   }
 }
@@ -443,7 +443,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr ret;
   if (sq_isclosure(o)) {
     SQClosure *c = _closure(o)->Clone();
-    c->_env = w;
+    c->SetEnv(w);
     ret = c;
   } else {
     SQNativeClosure *c = _nativeclosure(o)->Clone();

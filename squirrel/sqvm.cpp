@@ -18,9 +18,10 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize) {
   if (stacksize < 256) stacksize = 256;
   _stack.resize(stacksize);
   _callsstack.resize(16);
+  UpdatePlainBounds();
   if (friendvm) {
     _roottable = friendvm->_roottable;
-    _debughook = friendvm->_debughook;
+    SetDebugHook(friendvm->_debughook);
     _debughookclosure = friendvm->_debughookclosure;
   } else {
     _roottable = SQTable::Create(_sharedstate, 0);
@@ -62,6 +63,13 @@ void SQVM::GrowStack(SQInteger size) {
   SQInteger n = (SQInteger)_stack.size();
   while (n < size) n *= 2;
   _stack.resize(n);
+  UpdatePlainBounds();
+}
+
+void SQVM::UpdatePlainBounds() {
+  const SQInteger top = (SQInteger)_stack.size() - 16, depth = (SQInteger)_callsstack.size();
+  _plaintop = top < MAX_STACK_SIZE ? top : MAX_STACK_SIZE;
+  _plaindepth = _debughook ? 0 : depth < MAX_CALL_DEPTH ? depth : MAX_CALL_DEPTH;
 }
 
 
@@ -71,19 +79,27 @@ void SQVM::Remove(SQInteger n) {
   _stack[--_top].Null();
 }
 
-// CMP's and CMPK's order of two integers (cmp: a CmpOP).
+// CMP's and CMPK's order of two integers (cmp: a CmpOP), without a branch:
+// of x below, above or equal to y (bits 0, 1, 2), the ones each order takes,
+// a byte per order.
 SQ_HOT_INLINE static bool IntCompare(SQInteger cmp, SQInteger x, SQInteger y) {
-  switch (cmp) {
-  case CMP_G: return x > y;
-  case CMP_GE: return x >= y;
-  case CMP_L: return x < y;
-  default: return x <= y;
-  }
+  static_assert(CMP_G == 0 && CMP_GE == 2 && CMP_L == 3 && CMP_LE == 4, "the orders' bytes");
+  constexpr uint64_t kTakes = 0x02ull | 0x06ull << 16 | 0x01ull << 24 | 0x05ull << 32;
+  const unsigned rel = 1u << ((unsigned)(x > y) + 2u * (unsigned)(x == y));
+  return (rel & (unsigned)(kTakes >> (8 * (cmp & 7)))) != 0;
 }
 
-// Nulls a left frame's slots (whole: a null compares by its bits).
+// Nulls a left frame's slots (whole, each in one store: a null compares by
+// its bits), releasing what they held.
 SQ_HOT_INLINE static void ClearSlots(SQObjectPtr *p, SQObjectPtr *end) {
-  for (; p < end; ++p) p->Null();
+  static_assert(sizeof(SQObjectPtr) == 16 && sizeof(SQObject) == 16, "a slot is two words");
+  static const SQObject kNull = {OT_NULL, {0}}; // padding and all
+  for (; p < end; ++p) {
+    const SQObjectType t = p->_type;
+    const SQObjectValue v = p->_unVal;
+    memcpy((void *)p, (const void *)&kNull, sizeof(SQObject));
+    __Release(t, v);
+  }
 }
 
 SQ_HOT_INLINE void SQVM::LeaveFrameInline() {
@@ -112,7 +128,10 @@ inline void SQVM::LeaveNativeFrame() {
   ClearSlots(_stack.data() + last_base, _stack.data() + last_top);
 }
 
-static void GrowCallStack(SQVM *v) { v->_callsstack.resize(v->_callsstacksize * 2); }
+static void GrowCallStack(SQVM *v) {
+  v->_callsstack.resize(v->_callsstacksize * 2);
+  v->UpdatePlainBounds();
+}
 
 SQ_HOT_INLINE static void PushCallInfo(SQVM *v) {
   if (v->_callsstacksize == (SQInteger)v->_callsstack.size()) [[unlikely]]
@@ -193,11 +212,9 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
 // frame record, and its frame's return (IsPlainReturn) only its undoing.
 SQ_HOT_INLINE bool SQVM::IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs,
                                      SQInteger stackbase) const {
-  // EnsureStack's checks: within MAX_STACK_SIZE, and 16 spare slots above
-  const SQInteger newtop = stackbase + f->_stacksize;
-  return nargs == f->_nparameters && !f->_bgenerator && sqtype(c->_env) != OT_WEAKREF && !_debughook &&
-         newtop <= MAX_STACK_SIZE && newtop + 16 <= (SQInteger)_stack.size() &&
-         _callsstacksize < (SQInteger)_callsstack.size() && _callsstacksize < MAX_CALL_DEPTH;
+  // the closure's count answers for the generator and the environment,
+  // the bounds for the stacks and the debug hook
+  return nargs == c->_plainargs && stackbase + f->_stacksize <= _plaintop && _callsstacksize < _plaindepth;
 }
 
 // The frame of a plain call (IsPlainCall), the arguments in place from
@@ -448,7 +465,7 @@ void SQVM::CallErrorHandler(const SQObjectPtr &error) {
 
 void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
   if (sqtype(_debughookclosure) == OT_NULL || !ci) return;
-  _debughook = false;
+  SetDebugHook(false);
   SQObjectPtr src, name;
   SQInteger line = forcedline;
   if (sqtype(ci->_closure) == OT_CLOSURE) {
@@ -468,7 +485,7 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
   Push(name);
   Call(h, nparams, _top - nparams, out, SQFalse);
   Pop(nparams);
-  _debughook = true;
+  SetDebugHook(true);
 }
 
 #define STK(a) stk[(a)]
@@ -1425,30 +1442,27 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_ADDK: SQ_OPLABEL(ADDK)
-      case _OP_SUBK: SQ_OPLABEL(SUBK)
-      case _OP_MULK: SQ_OPLABEL(MULK) {
-        const SQObjectPtr &a = STK(_i_._arg2);
-        SQInteger y = _i_._arg1;
-        if (sqtype(a) == OT_INTEGER) {
-          SQUnsignedInteger x = (SQUnsignedInteger)_integer(a);
-          SQUnsignedInteger r = _i_.op == _OP_ADDK ? x + (SQUnsignedInteger)y
-                                : _i_.op == _OP_SUBK ? x - (SQUnsignedInteger)y
-                                                     : x * (SQUnsignedInteger)y;
-          STK(_i_._arg0) = (SQInteger)r;
-          SQ_NEXT;
-        }
-        if (sqtype(a) == OT_FLOAT) {
-          SQFloat x = _float(a), fy = (SQFloat)y;
-          STK(_i_._arg0) = _i_.op == _OP_ADDK ? x + fy : _i_.op == _OP_SUBK ? x - fy : x * fy;
-          SQ_NEXT;
-        }
-        SQObjectPtr x = a, tmp;
-        if (!ArithOp(_i_.op == _OP_ADDK ? 0 : _i_.op == _OP_SUBK ? 1 : 2, tmp, x, SQObjectPtr(y)))
-          goto exception_trap;
-        STKF(_i_._arg0) = std::move(tmp);
-        continue;
-      }
+// r[a0] = r[a2] op the integer a1: each its own code, as SQ_ARITH
+#define SQ_ARITHK(NAME, OP, OPNUM)                                                                                \
+  case _OP_##NAME: SQ_OPLABEL(NAME) {                                                                             \
+    const SQObjectPtr &a = STK(_i_._arg2);                                                                        \
+    if (sqtype(a) == OT_INTEGER) {                                                                                \
+      STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)_integer(a) OP(SQUnsignedInteger)(SQInteger) _i_._arg1);   \
+      SQ_NEXT;                                                                                                    \
+    }                                                                                                             \
+    if (sqtype(a) == OT_FLOAT) {                                                                                  \
+      STK(_i_._arg0) = _float(a) OP(SQFloat) _i_._arg1;                                                           \
+      SQ_NEXT;                                                                                                    \
+    }                                                                                                             \
+    SQObjectPtr x = a, tmp;                                                                                       \
+    if (!ArithOp(OPNUM, tmp, x, SQObjectPtr((SQInteger)_i_._arg1))) goto exception_trap;                          \
+    STKF(_i_._arg0) = std::move(tmp);                                                                             \
+    continue;                                                                                                     \
+  }
+      SQ_ARITHK(ADDK, +, 0)
+      SQ_ARITHK(SUBK, -, 1)
+      SQ_ARITHK(MULK, *, 2)
+#undef SQ_ARITHK
       case _OP_CMPK: SQ_OPLABEL(CMPK) {
         {
           const SQObjectPtr &a = STK(_i_._arg2);

@@ -26,8 +26,9 @@ struct SQVM : public SQCollectable {
     SQInteger _prevstkbase = 0; // caller frame base
     SQInteger _prevtop = 0;
     SQInteger _target = -1;     // caller register for the result; -1: none
-    SQInteger _etraps = 0;
     SQInteger _vargsbase = 0;
+    // side by side, so that a new frame clears them in a few stores
+    SQInteger _etraps = 0;
     SQInteger _nvargs = 0;
     SQGenerator *_generator = nullptr;
     bool _root = false;         // leaving this frame leaves Execute
@@ -184,7 +185,19 @@ struct SQVM : public SQCollectable {
   bool _suspended = false;
   bool _suspended_root = false;
   SQInteger _suspended_target = -1;
-  bool _debughook = false;
+  bool _debughook = false; // changed by SetDebugHook
+  // The bounds of a plain call (IsPlainCall), kept with what they follow:
+  // the highest top its frame may reach (16 slots spare in the stack, within
+  // MAX_STACK_SIZE) and the call depth below which its record may be pushed
+  // (within the records there are and MAX_CALL_DEPTH; 0 while a debug hook
+  // is set, which every call and return must tell).
+  SQInteger _plaintop = 0;
+  SQInteger _plaindepth = 0;
+  void UpdatePlainBounds();
+  void SetDebugHook(bool on) {
+    _debughook = on;
+    UpdatePlainBounds();
+  }
   bool _owned_by_handle = false; // the main VM is freed by sq_close, not by a count
   SQObjectPtr _debughookclosure;
   std::string _compileerror;
