@@ -856,7 +856,7 @@ SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr self = stack_get(v, idx), key = v->Top(), res;
   // A miss is an answer callers often expect (an optional slot), and its
   // error is this one whatever the lookup found: the VM formats none.
-  if (v->Get(self, key, res, false, false, false)) {
+  if (v->GetNoError(self, key, res)) {
     v->Pop();
     v->Push(res);
     return SQ_OK;

@@ -77,10 +77,14 @@ struct SQVM : public SQCollectable {
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 
-  // A missing key raises the index error naming it, unless raise is
-  // false: callers that give their own error (sq_get) skip formatting one.
-  bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot,
-           bool raise = true);
+  // A missing key raises the index error naming it. (Five parameters: the
+  // execution loop calls it, and a call with a seventh argument would cost
+  // the loop its frame pointer register; see internals.md.)
+  bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot);
+  // Get without the index error, for callers that give their own (sq_get).
+  bool GetNoError(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest);
+  bool GetGeneral(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot,
+                  bool raise);
   // A call's function and 'this' by the general lookup (metamethods,
   // delegates, errors): r[fn] = o[k], r[th] = o, or the caller's 'this'
   // for a member called through its class. False on an error.
