@@ -364,42 +364,52 @@ public:
     }
   }
 
-  bool Compare(const SQObjectPtr &a, const SQObjectPtr &b, SQInteger &ret) {
+  // Inline: the sort's inner loop runs on it.
+  SQ_HOT_INLINE bool Compare(const SQObjectPtr &a, const SQObjectPtr &b, SQInteger &ret) {
     if (!_called) return _v->ObjCmp(a, b, ret);
-    const SQInteger base = _v->_top;
+    SQVM *const v = _v;
+    const SQInteger base = v->_top;
     // a and b live in the array, not on the stack, so the stack may grow first
-    if (!_v->EnsureStack(base + 3)) {
-      _v->Raise_Error("stack overflow");
+    if (!v->EnsureStack(base + 3)) [[unlikely]] {
+      v->Raise_Error("stack overflow");
       return false;
     }
-    SQObjectPtr *const args = _v->_stack.data() + base;
-    args[0] = _v->_roottable;
+    SQObjectPtr *const args = v->_stack.data() + base;
+    args[0] = v->_roottable;
     args[1] = a;
     args[2] = b;
-    _v->_top = base + 3;
-    SQObjectPtr res;
-    const bool ok = _script ? _v->Execute(_fn, 3, base, res, SQFalse) : _v->Call(_fn, 3, base, res, SQFalse);
+    v->_top = base + 3;
+    const bool ok = _script ? v->Execute(_fn, 3, base, _res, SQFalse) : v->Call(_fn, 3, base, _res, SQFalse);
     // a script call that ran cleared its arguments with its frame
-    if (_script && ok) _v->_top = base;
-    else if (_v->_top > base) _v->Pop(_v->_top - base);
+    if (_script && ok) v->_top = base;
+    else if (v->_top > base) v->Pop(v->_top - base);
+    if (sqtype(_res) == OT_INTEGER && ok) [[likely]] {
+      ret = _integer(_res);
+      return true;
+    }
+    return Answer(ok, ret);
+  }
+
+private:
+  // Compare's other outcomes: a failed call, a float, anything else.
+  bool Answer(bool ok, SQInteger &ret) {
     if (!ok) {
       if (!sq_isstring(_v->_lasterror)) _v->Raise_Error("compare func failed");
       return false;
     }
-    if (sqtype(res) == OT_INTEGER) ret = _integer(res);
-    else if (sqtype(res) == OT_FLOAT) ret = sq_float2int(_float(res));
-    else {
-      _v->Raise_Error("numeric value expected as return value of the compare function");
-      return false;
+    if (sqtype(_res) == OT_FLOAT) {
+      ret = sq_float2int(_float(_res));
+      return true;
     }
-    return true;
+    _v->Raise_Error("numeric value expected as return value of the compare function");
+    return false;
   }
 
-private:
   HSQUIRRELVM _v;
   bool _called;
   bool _script = false;
-  SQObjectPtr _fn; // held for the whole sort
+  SQObjectPtr _fn;  // held for the whole sort
+  SQObjectPtr _res; // the last answer (a number, unless it is wrong)
 };
 
 // Arrays of integers only, or of strings without NUL bytes only, sort
