@@ -629,10 +629,6 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
       stk = _stack.data() + _stackbase;
       frame = ci;
       ip = frame->_ip++;
-#if defined(__GNUC__)
-      // the table's dispatch here too (it needs no range check)
-      goto *kOpLabels[ip->op];
-#endif
       switch (_i_.op) {
       case _OP_LOAD: SQ_OPLABEL(LOAD) STK(_i_._arg0) = LIT(_i_._arg1); SQ_NEXT;
       case _OP_LOADINT: SQ_OPLABEL(LOADINT) STK(_i_._arg0) = (SQInteger)_i_._arg1; SQ_NEXT;
