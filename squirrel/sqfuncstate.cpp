@@ -98,10 +98,14 @@ void SQFuncState::ReturnInPlaceOfJumps() {
   for (SQInteger i = 0; i + 1 < n; i++) {
     SQInstruction &m = _instructions[(size_t)i];
     const SQInstruction &r = _instructions[(size_t)i + 1];
-    if (m.op == _OP_MOVE && r.op == _OP_RETURN && r._arg0 && r._arg1 == m._arg0) {
+    if (r.op != _OP_RETURN || !r._arg0 || r._arg1 != m._arg0) continue;
+    if (m.op == _OP_MOVE) {
       const SQInt32 from = m._arg1;
       m = r;
       m._arg1 = from;
+    } else if (m.op == _OP_LOADINT) {
+      m.op = _OP_RETURNI;
+      m._arg0 = m._arg2 = m._arg3 = 0;
     }
   }
 }

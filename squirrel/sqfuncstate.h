@@ -27,10 +27,11 @@ struct SQFuncState {
   // The prototype of the code emitted; the code first gets the shortcuts of
   // ReturnInPlaceOfJumps.
   SQFunctionProto *BuildProto();
-  // A forward jump to a return becomes that return, and a move into the
-  // register that the return after it gives becomes a return of the move's
-  // source (the branches of 'return c ? a : b' return at once). Either way
-  // the code that runs gives the same result; positions do not move.
+  // A forward jump to a return becomes that return, and a move or an
+  // integer load into the register that the return after it gives becomes a
+  // return of the move's source or of the integer (RETURNI): the branches of
+  // 'return c ? a : b' return at once. Either way the code that runs gives
+  // the same result; positions do not move.
   void ReturnInPlaceOfJumps();
 
   struct Local {

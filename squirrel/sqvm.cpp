@@ -219,7 +219,8 @@ SQ_HOT_INLINE bool SQVM::IsPlainCall(const SQClosure *c, const SQFunctionProto *
 
 // The frame of a plain call (IsPlainCall), the arguments in place from
 // stackbase; _vargsbase is left as it is, as it is read only with _nvargs.
-SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase) {
+SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase,
+                                         bool root) {
   CallInfo *const n = &_callsstack[_callsstacksize++];
   n->_ip = f->_instructions.data();
   n->_literals = f->_literals.data();
@@ -233,7 +234,7 @@ SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInt
   n->_etraps = 0;
   n->_nvargs = 0;
   n->_generator = nullptr;
-  n->_root = false;
+  n->_root = root;
   n->_ctor = false;
   ci = n;
   _stackbase = stackbase;
@@ -246,23 +247,14 @@ SQ_HOT_INLINE bool SQVM::IsPlainReturn(const CallInfo *f) const {
   return !f->_ctor && !f->_generator && f->_etraps == 0 && f->_nvargs == 0 && !_debughook;
 }
 
-// Leaves a plain return's frame (IsPlainReturn), handing the result (the
-// frame's slot ret, or null when ret < 0) to root, the execution's result,
-// when the frame is the execution's first, else to the caller's target
-// register. The result leaves its slot by move; the frame's record drops the
-// closure (which may free it and its code: nothing reads them after), then
-// the frame's slots are cleared, as LeaveFrame does.
-SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQInteger ret, SQObjectPtr *root) {
+// Leaves a plain return's frame (IsPlainReturn), handing the result (retval,
+// whose reference the caller took, out of its slot if it had one) to root,
+// the execution's result, when the frame is the execution's first, else to
+// the caller's target register. The frame's record drops the closure (which
+// may free it and its code: nothing reads them after), then the frame's
+// slots are cleared, as LeaveFrame does.
+SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQObject retval, SQObjectPtr *root) {
   SQObjectPtr *const base = _stack.data() + _stackbase, *const end = _stack.data() + _top;
-  // the result's reference, taken out of its slot
-  SQObject retval;
-  retval._type = OT_NULL;
-  retval._unVal.raw = 0;
-  if (ret >= 0) {
-    retval = base[ret];
-    base[ret]._type = OT_NULL;
-    base[ret]._unVal.raw = 0;
-  }
   CallInfo *const f = ci;
   const SQInteger target = f->_target;
   _stackbase = f->_prevstkbase;
@@ -509,17 +501,13 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
   // thread's whole stack, so all of its traps are inside; a resumed
   // generator's own traps (restored with its frame) are inside too.
   SQSharedState *const ss = _sharedstate;
-  const bool generator = et == ET_RESUME_GENERATOR || et == ET_RESUME_GENERATOR_IN_LOOP;
-  const SQUnsignedInteger trapsbelow = (et == ET_RESUME_VM || et == ET_RESUME_THROW_VM) ? 0
-                                       : generator ? (SQUnsignedInteger)(_etraps.size() - ci->_etraps)
-                                                   : (SQUnsignedInteger)_etraps.size();
+  SQUnsignedInteger trapsbelow = (SQUnsignedInteger)_etraps.size();
 
   switch (et) {
   case ET_CALL: {
     SQClosure *c = _closure(closure);
     if (IsPlainCall(c, _funcproto(c->_function), nargs, stackbase)) {
-      EnterPlainFrame(c, _funcproto(c->_function), -1, stackbase);
-      ci->_root = true;
+      EnterPlainFrame(c, _funcproto(c->_function), -1, stackbase, true);
       break;
     }
     if (!StartCallInline(c, -1, nargs, stackbase, false)) {
@@ -544,9 +532,10 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
     break;
   }
   case ET_RESUME_GENERATOR:
-  case ET_RESUME_GENERATOR_IN_LOOP: break;
+  case ET_RESUME_GENERATOR_IN_LOOP: trapsbelow -= (SQUnsignedInteger)ci->_etraps; break;
   case ET_RESUME_VM:
   case ET_RESUME_THROW_VM:
+    trapsbelow = 0;
     ci->_root = _suspended_root;
     _suspended = false;
     if (_suspended_target != -1) STKF(_suspended_target) = outres;
@@ -903,7 +892,7 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
           SQClosure *c = _closure(STK(_i_._arg1));
           SQFunctionProto *const f = _funcproto(c->_function);
           if (IsPlainCall(c, f, n, base)) {
-            EnterPlainFrame(c, f, target, base);
+            EnterPlainFrame(c, f, target, base, false);
             SQ_ENTER_NEXT;
           }
           if (!StartCallInline(c, target, n, base, false)) goto exception_trap;
@@ -1187,20 +1176,46 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
         SQ_SAFEPOINT
         if (!IsFalse(STK(_i_._arg0))) ip += _i_._arg1;
         SQ_NEXT;
+      case _OP_RETURNI: SQ_OPLABEL(RETURNI) {
+        SQ_SAFEPOINT
+        if (IsPlainReturn(frame)) {
+          SQObject retval;
+          retval._type = OT_INTEGER;
+          retval._unVal.raw = 0;
+          retval._unVal.nInteger = _i_._arg1;
+          if (frame->_root) {
+            LeavePlainFrame(retval, &outres);
+            return true;
+          }
+          LeavePlainFrame(retval, nullptr);
+          SQ_ENTER_NEXT;
+        }
+        goto return_general;
+      }
       case _OP_RETURN: SQ_OPLABEL(RETURN) {
         SQ_SAFEPOINT
         if (IsPlainReturn(frame)) {
-          const SQInteger ret = _i_._arg0 ? (SQInteger)_i_._arg1 : -1;
+          // the result's reference, taken out of its slot
+          SQObject retval;
+          retval._type = OT_NULL;
+          retval._unVal.raw = 0;
+          if (_i_._arg0) {
+            SQObjectPtr &r = STK(_i_._arg1);
+            retval = r;
+            r._type = OT_NULL;
+            r._unVal.raw = 0;
+          }
           if (frame->_root) {
-            LeavePlainFrame(ret, &outres);
+            LeavePlainFrame(retval, &outres);
             return true;
           }
-          LeavePlainFrame(ret, nullptr);
+          LeavePlainFrame(retval, nullptr);
           SQ_ENTER_NEXT;
         }
-        {
+      return_general : {
           SQObjectPtr retval;
           if (ci->_ctor) retval = STK(0); // a constructor gives its instance
+          else if (_i_.op == _OP_RETURNI) retval = (SQInteger)_i_._arg1;
           else if (_i_._arg0) retval = STK(_i_._arg1);
           if (_debughook) CallDebugHook('r');
           if (ci->_generator) ci->_generator->Kill();

@@ -71,9 +71,10 @@ struct SQVM : public SQCollectable {
   // The execution loop's common call and return, which need only the frame
   // record (see sqvm.cpp).
   bool IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs, SQInteger stackbase) const;
-  void EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase);
+  // root: the frame is its execution's first (leaving it leaves Execute)
+  void EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase, bool root);
   bool IsPlainReturn(const CallInfo *f) const;
-  void LeavePlainFrame(SQInteger ret, SQObjectPtr *root);
+  void LeavePlainFrame(SQObject retval, SQObjectPtr *root);
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 

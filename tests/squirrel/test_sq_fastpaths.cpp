@@ -613,3 +613,40 @@ TEST(SqFastPaths, CompareAndJumpInCompiledStreams) {
     }
   }
 }
+
+// A return of a branch's value returns from the branch itself, and a return
+// of an integer constant is one instruction: the results, and what returns
+// do besides (a constructor's instance, a generator's end, traps popped,
+// variable arguments dropped, the debug hook's return events), are those of
+// the moves, loads and jumps they replace.
+TEST(SqFastPaths, ReturnsFromBranches) {
+  const SqCase cases[] = {
+      {"function f(c, a, b) { return c ? a : b; } print(f(true, [1], 2)[0] + f(false, 1, [2])[0])", "3"},
+      {"function s(a, b) { return a < b ? -1 : a > b ? 1 : 0; } local r = [3, 1, 2, 1]; r.sort(s);"
+       "print(r[0] + \"\" + r[1] + r[2] + r[3] + s(1, 1) + s(2, 1) + s(1, 2))",
+       "112301-1"},
+      {"function f(x) { if (x) return 1; else return x == null ? null : 2; } print(f(1) + \" \" + f(0) + \" \" + (f(null) == null))",
+       "1 2 true"},
+      {"class C { x = 0; constructor(v) { x = v; return v ? 1 : 2; } } print(C(3).x + \" \" + C(0).x)", "3 0"},
+      {"function g(x) { yield 1; return x ? 5 : 6; } local it = g(true); print(resume it); print(resume it);"
+       "print(\" \" + it.getstatus())",
+       "15 dead"},
+      {"function va(...) { return vargc ? 1 : 0; } print(va() + \" \" + va(7, 8))", "0 1"},
+      {"function tr(x) { try { return x ? 1 : 2; } catch (e) {} return 3; }"
+       "local s = 0; for (local i = 0; i < 100; i++) s += tr(i % 2); try { throw \"e\"; } catch (e) { print(s + e); }",
+       "150e"},
+      {"::n <- 0; setdebughook(function(t, s, l, f) { if (t == 'r' && f == \"h\") ::n++; });"
+       "function h(x) { return x ? 10 : 20; } local r = h(1) + h(0); setdebughook(null); print(r + \" \" + ::n)",
+       "30 2"},
+  };
+  ExpectCases(cases);
+}
+
+// The integer return travels in compiled streams.
+TEST(SqFastPaths, ReturnsFromBranchesInCompiledStreams) {
+  SqTestVm t;
+  const std::string bytes = CompiledStream(
+      t.vm(), "function s(a, b) { return a < b ? -1 : a > b ? 1 : 0; } return s(1, 2) * 100 + s(2, 1) * 10 + s(1, 1) + 1000");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(ReadAndRun(t.vm(), bytes), "910");
+}
