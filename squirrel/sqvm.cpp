@@ -79,14 +79,14 @@ void SQVM::Remove(SQInteger n) {
   _stack[--_top].Null();
 }
 
-// CMP's and CMPK's order of two integers (cmp: a CmpOP), without a branch:
-// of x below, above or equal to y (bits 0, 1, 2), the ones each order takes,
-// a byte per order.
+// CMP's and CMPK's order of two integers (cmp: a CmpOP).
 SQ_HOT_INLINE static bool IntCompare(SQInteger cmp, SQInteger x, SQInteger y) {
-  static_assert(CMP_G == 0 && CMP_GE == 2 && CMP_L == 3 && CMP_LE == 4, "the orders' bytes");
-  constexpr uint64_t kTakes = 0x02ull | 0x06ull << 16 | 0x01ull << 24 | 0x05ull << 32;
-  const unsigned rel = 1u << ((unsigned)(x > y) + 2u * (unsigned)(x == y));
-  return (rel & (unsigned)(kTakes >> (8 * (cmp & 7)))) != 0;
+  switch (cmp) {
+  case CMP_G: return x > y;
+  case CMP_GE: return x >= y;
+  case CMP_L: return x < y;
+  default: return x <= y;
+  }
 }
 
 // Nulls a left frame's slots (whole, each in one store: a null compares by
