@@ -141,6 +141,7 @@ SQ_HOT_INLINE static void PushCallInfo(SQVM *v) {
   v->ci->_generator = nullptr;
   v->ci->_root = false;
   v->ci->_ctor = false;
+  v->ci->_plain = false;
   v->ci->_nvargs = 0;
   v->ci->_target = -1;
 }
@@ -175,6 +176,7 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
   if (tailcall) {
     for (SQInteger i = 0; i < ci->_nvargs; i++) _vargsstack.pop_back();
     ci->_nvargs = 0;
+    ci->_plain = false;
   }
   SQInteger vargsbase = (SQInteger)_vargsstack.size();
   if (func->_varparams && nargs > paramssize) {
@@ -236,15 +238,17 @@ SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInt
   n->_generator = nullptr;
   n->_root = root;
   n->_ctor = false;
+  n->_plain = true;
   ci = n;
   _stackbase = stackbase;
   _top = stackbase + f->_stacksize;
 }
 
-// A return that only undoes its frame: not a constructor's or a generator's,
-// no trap or variable argument left, no debug hook to tell.
+// A return that only undoes its frame: one entered plain (not a
+// constructor's or a generator's, no variable arguments), no trap left, no
+// debug hook to tell.
 SQ_HOT_INLINE bool SQVM::IsPlainReturn(const CallInfo *f) const {
-  return !f->_ctor && !f->_generator && f->_etraps == 0 && f->_nvargs == 0 && !_debughook;
+  return f->_plain && f->_etraps == 0 && !_debughook;
 }
 
 // Leaves a plain return's frame (IsPlainReturn), handing the result (retval,

@@ -33,6 +33,10 @@ struct SQVM : public SQCollectable {
     SQGenerator *_generator = nullptr;
     bool _root = false;         // leaving this frame leaves Execute
     bool _ctor = false;         // a class constructor: the frame returns 'this'
+    // entered by EnterPlainFrame and still such a frame (a tail call makes it
+    // another): no constructor, generator or variable arguments; only its
+    // traps, counted in _etraps, can keep its return from being plain
+    bool _plain = false;
   };
   // ET_RESUME_GENERATOR_IN_LOOP: a generator resumed by an instruction of a
   // running execution, which takes over the generator's frames on an error

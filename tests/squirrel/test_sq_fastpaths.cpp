@@ -632,6 +632,16 @@ TEST(SqFastPaths, ReturnsFromBranches) {
        "print(\" \" + it.getstatus())",
        "15 dead"},
       {"function va(...) { return vargc ? 1 : 0; } print(va() + \" \" + va(7, 8))", "0 1"},
+      // a plain frame's tail call into a function of variable arguments,
+      // whose return drops them, then a call that reads vargc afresh
+      {"function va(...) { return vargc; } function t() { return va(1, 2, 3); } function u(...) { return vargc; }"
+       "print(t() + \" \" + t() + \" \" + u())",
+       "3 3 0"},
+      // a discarded postfix increment changes the local alone; a read one
+      // gives the old value, also where a jump lands after it
+      {"local i = 5, j = 0; i++; j = i++; local k = i; for (local n = 0; n < 3; n++) k++;"
+       "local c = true; c && i++; local d = c ? i++ : 0; print(i + \" \" + j + \" \" + k + \" \" + d)",
+       "9 6 10 8"},
       {"function tr(x) { try { return x ? 1 : 2; } catch (e) {} return 3; }"
        "local s = 0; for (local i = 0; i < 100; i++) s += tr(i % 2); try { throw \"e\"; } catch (e) { print(s + e); }",
        "150e"},
