@@ -6,6 +6,7 @@
 namespace {
 
 constexpr SQInteger kMinCap = 4;
+constexpr SQInteger kMaxHint = 4096;
 
 SQInteger PowerOfTwoAtLeast(SQInteger n) {
   SQInteger p = kMinCap;
@@ -47,7 +48,9 @@ SQUnsignedInteger SQTable::HashOther(SQObjectType type, SQUnsignedInteger raw) {
 SQTable *SQTable::Create(SQSharedState *ss, SQInteger nInitialSize) {
   SQTable *t = sq_new<SQTable>();
   t->AddToChain(ss);
-  if (nInitialSize > 0) t->MakeHashed(PowerOfTwoAtLeast(nInitialSize));
+  // a hint (a literal's slot count, read from a compiled stream too): a
+  // table past it grows as it fills
+  if (nInitialSize > 0) t->MakeHashed(PowerOfTwoAtLeast(nInitialSize < kMaxHint ? nInitialSize : kMaxHint));
   return t;
 }
 

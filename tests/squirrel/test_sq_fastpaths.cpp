@@ -2,6 +2,7 @@
 // member calls found in place, native calls without copies) give what the
 // general paths give: the same values, the same errors, nothing cached.
 #include "SqCases.h"
+#include "squirrel/sqopcodes.h"
 #include "sqframe.h"
 
 #include <algorithm>
@@ -659,4 +660,24 @@ TEST(SqFastPaths, ReturnsFromBranchesInCompiledStreams) {
       t.vm(), "function s(a, b) { return a < b ? -1 : a > b ? 1 : 0; } return s(1, 2) * 100 + s(2, 1) * 10 + s(1, 1) + 1000");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(ReadAndRun(t.vm(), bytes), "910");
+}
+
+// A new table's slot count is a hint the reader does not check: a stream
+// that gives a huge one still runs, the table sized as it fills.
+TEST(SqFastPaths, TableSizeHintsFromCompiledStreams) {
+  SqTestVm t;
+  const std::string bytes = CompiledStream(t.vm(), "local t = {a = 1, b = 2}; t.c <- 3; return t.len()");
+  ASSERT_FALSE(bytes.empty());
+  size_t at = std::string::npos;
+  for (size_t i = 0; i + 5 <= bytes.size() && at == std::string::npos; i++) {
+    SQInt32 k;
+    memcpy(&k, bytes.data() + i, 4);
+    // NEWTABLE into register 1 with no hint
+    if (k == 0 && (unsigned char)bytes[i + 4] == _OP_NEWTABLE && bytes[i + 5] == 1) at = i;
+  }
+  ASSERT_NE(at, std::string::npos);
+  std::string huge = bytes;
+  const SQInt32 hint = 0x7FFFFFFF;
+  memcpy(&huge[at], &hint, 4);
+  EXPECT_EQ(ReadAndRun(t.vm(), huge), "3");
 }
