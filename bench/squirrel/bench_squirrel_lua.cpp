@@ -53,98 +53,37 @@
 //   that every new string needs (a Squirrel string is one object per text,
 //   so every one is interned); left as it is, within the goal.
 
-#include "squirrel.h"
+#include "SqLuaRun.h"
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include "tests/support/BuildPaths.h"
 
 namespace {
 
 const std::string kWorkloads = build_paths::kSqWorkloadsFolder;
-const char *kLua = "/usr/bin/lua5.4";
-
-double CpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-
-// A workload's Squirrel side: the script compiled and run once (defining
-// run()), then run() called on demand.
-class SqWorkload {
-public:
-  explicit SqWorkload(const std::string &path) {
-    _v = sq_open(1024);
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string src = ss.str();
-    _ok = !src.empty() && SQ_SUCCEEDED(sq_compilebuffer(_v, src.c_str(), (SQInteger)src.size(), path.c_str(), SQFalse));
-    if (_ok) {
-      sq_pushroottable(_v);
-      _ok = SQ_SUCCEEDED(sq_call(_v, 1, SQFalse, SQFalse));
-    }
-    sq_settop(_v, 0);
-  }
-  ~SqWorkload() { sq_close(_v); }
-  bool ok() const { return _ok; }
-  // CPU seconds of one run() call; negative when it fails
-  double Time() {
-    sq_pushroottable(_v);
-    sq_pushstring(_v, "run", -1);
-    bool done = SQ_SUCCEEDED(sq_get(_v, -2));
-    sq_pushroottable(_v);
-    const double t0 = CpuSeconds();
-    done = done && SQ_SUCCEEDED(sq_call(_v, 1, SQFalse, SQFalse));
-    const double t = CpuSeconds() - t0;
-    sq_settop(_v, 0);
-    return done ? t : -1;
-  }
-
-private:
-  HSQUIRRELVM _v;
-  bool _ok = false;
-};
 
 // The Lua side: a child lua5.4 runs the script's run() twice and prints the
 // better CPU time; negative when it cannot.
 double LuaTime(const std::string &path) {
-  // Appended rather than joined with +: GCC 12 takes the + chain on a
-  // temporary for a write past the string's end (a false -Warray-bounds).
-  const std::string cmd = std::string(kLua)
-                              .append(" -e \"dofile('")
-                              .append(path)
-                              .append("') local b = 1e9 for k = 1, 2 do local t = os.clock() run() "
-                                      "b = math.min(b, os.clock() - t) end io.write(b)\"");
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[64] = {};
-  const size_t n = fread(buf, 1, sizeof buf - 1, p);
-  const int st = pclose(p);
-  return n > 0 && st == 0 ? std::atof(buf) : -1;
+  const std::vector<double> out = sqlua::Numbers(sqlua::LuaOutput(
+      path, "local b = 1e9 for k = 1, 2 do local t = os.clock() run() b = math.min(b, os.clock() - t) end io.write(b)"));
+  return out.size() == 1 ? out[0] : -1;
 }
 
 void RunWorkload(benchmark::State &state, const char *name) {
-  SqWorkload sq(kWorkloads + "/" + name + ".nut");
+  sqlua::SqScript sq(kWorkloads + "/" + name + ".nut");
   if (!sq.ok()) {
     state.SkipWithError("script does not compile or set up");
     return;
   }
   const std::string lua = kWorkloads + "/" + name + ".lua";
-  const bool haveLua = access(kLua, X_OK) == 0;
+  const bool haveLua = sqlua::HaveLua();
   double sqBest = 1e30, sqWorst = 0, luaBest = 1e30, luaWorst = 0;
   for (auto _ : state) {
-    const double a = sq.Time(), b = sq.Time();
+    const double a = sq.Time("run"), b = sq.Time("run");
     if (a < 0 || b < 0) {
       state.SkipWithError("script failed");
       return;
