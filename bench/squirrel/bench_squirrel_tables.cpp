@@ -16,6 +16,46 @@
 // Goals: 1M keys made and read within 1.5x Lua's hash part and 2x its array
 // part; peak memory within 1.5x Lua's; our lookup cost flat from 1k to 4M
 // keys within 2x.
+//
+// Figures, before and after the round that gave tables a dense form and a
+// new hashed one, on the development machine (15 processors shared with
+// other developers' builds and tests, load average 18 to 28): five runs
+// pinned to processor 1, the old and the new program by turns, medians
+// (each run's figure its best iteration); peak memory from three runs:
+//
+//   BM_BuildRead, 1M keys         ours before  ours after  Lua 5.4   ratio before  ratio after
+//   keys 1..n (Lua's array part)     203 ms       18 ms      23 ms       8.6          0.78
+//   keys -1..-n (Lua's hash part)    189 ms       48 ms      59 ms       3.3          0.82
+//   ours with keys 1..n against Lua's hash part (the comparison): 3.4 -> 0.30.
+//
+//   BM_Lookup, ns a read          1k     100k     1M     4M    4M / 1k
+//   ours before, keys 1..n        5.7    11.2    75.5   82.2    14
+//   ours after, keys 1..n         2.4     2.5     2.3    2.2    0.94
+//   ours before, keys -1..-n      5.5     9.8    73.6   79.1    14
+//   ours after, keys -1..-n       3.7     3.7     5.2    5.2    1.39
+//   Lua 5.4, keys 1..n            2.0     2.0     1.9    2.0
+//   Lua 5.4, keys -1..-n          3.9     3.8     3.8    3.8
+//
+//   BM_PeakMemory, 4M keys        ours before  ours after  Lua 5.4   ratio before  ratio after
+//   keys 1..n                        185 MB       61 MB      64 MB       2.9          0.95
+//   keys -1..-n                      185 MB      138 MB     144 MB       1.3          0.96
+//   (ours before measured the same way from the old shell: the old program
+//   measured its side in a fork of itself.)
+//
+// Instruction counts of one buildread(1M) under callgrind: 661M -> 348M
+// with keys 1..n (Lua 338M), 661M -> 472M with keys -1..-n (Lua 690M).
+// What the time had gone to and what changed: every key hashed to a random
+// bucket (a multiplicative hash), so each read of a large table waited on a
+// cache miss for the bucket and another for the node, and every table
+// reserved as many 40-byte nodes as it had 8-byte buckets (48 bytes an
+// entry). Now a table whose keys are consecutive integers made in
+// increasing order (a counting loop's keys) is one array of values, 16
+// bytes an entry, read by an index; any other table keeps 32-byte nodes
+// and as many 32-bit buckets as node places (36 bytes an entry), an integer
+// key's bucket being its low bits with the bits above folded in, so keys
+// made in order sit side by side in both arrays. Both arrays grow in place
+// by sq_vm_realloc, and reads, stores and new slots of tables end in place
+// in the execution loop. Iteration stays in insertion order in both forms.
 
 #include "SqLuaRun.h"
 
