@@ -26,7 +26,7 @@
 //   BM_BuildRead, 1M keys         ours before  ours after  Lua 5.4   ratio before  ratio after
 //   keys 1..n (Lua's array part)     203 ms       18 ms      23 ms       8.6          0.78
 //   keys -1..-n (Lua's hash part)    189 ms       48 ms      59 ms       3.3          0.82
-//   ours with keys 1..n against Lua's hash part (the comparison): 3.4 -> 0.30.
+//   ours with keys 1..n against Lua's hash part: 3.4 -> 0.30.
 //
 //   BM_Lookup, ns a read          1k     100k     1M     4M    4M / 1k
 //   ours before, keys 1..n        5.7    11.2    75.5   82.2    14
