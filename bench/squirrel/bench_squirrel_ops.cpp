@@ -12,7 +12,8 @@
 // 41.6 -> 24.7, StringKeyDelete 58.6 -> 35.9, ConcatStringInteger 66.7 ->
 // 55.0, FieldAddAssign 14.2 -> 11.9, GlobalCall 20.1 -> 13.5, MethodCall
 // 24.0 -> 22.2, FieldGet 3.4 -> 3.4, NewInstance 73.3 -> 73.8, SortIntegers
-// 52.2 -> 54.8 (the same code, moved: 1 to 2% either way from run to run),
+// 52.2 -> 54.8 (its code is unchanged, only moved; a sort alone timed by
+// turns came out 1 to 2% slower),
 // SortComparator 34.5 -> 24.1, Split20 742 -> 524, FormatIntString 99 -> 99.
 #include "sqstdstring.h"
 #include "squirrel.h"
