@@ -89,8 +89,8 @@ SQ_HOT_INLINE static bool IntCompare(SQInteger cmp, SQInteger x, SQInteger y) {
   }
 }
 
-// Nulls a left frame's slots (whole, each in one store: a null compares by
-// its bits), releasing what they held.
+// Nulls a left frame's slots (whole, a constant written over each: a null
+// compares by its bits), releasing what they held.
 SQ_HOT_INLINE static void ClearSlots(SQObjectPtr *p, SQObjectPtr *end) {
   static_assert(sizeof(SQObjectPtr) == 16 && sizeof(SQObject) == 16, "a slot is two words");
   static const SQObject kNull = {OT_NULL, {0}}; // padding and all
