@@ -23,6 +23,9 @@ void CMouseInput::RegisterRawInput()
 
 void CMouseInput::Update()
 {
+    const int32_t request = m_request.exchange(kNoRequest);
+    if (request != kNoRequest)
+        ApplyCaptured((request & kRequestCaptured) != 0, (request & kRequestForce) != 0);
     if (m_wantCapture && !m_captureApplied)
     {
         m_captureApplied = true;
@@ -91,6 +94,19 @@ void CMouseInput::Release()
 }
 
 void CMouseInput::SetCaptured(bool captured, bool force)
+{
+    // The cursor, the window and the player's input belong to the main
+    // thread.
+    if (std::this_thread::get_id() != m_mainThread)
+    {
+        m_request.store((captured ? kRequestCaptured : 0) | (force ? kRequestForce : 0));
+        return;
+    }
+    m_request.store(kNoRequest);
+    ApplyCaptured(captured, force);
+}
+
+void CMouseInput::ApplyCaptured(bool captured, bool force)
 {
     if (!force && captured == m_captured)
         return;

@@ -7,13 +7,19 @@
 // pad-active flag that hides the free cursor while the pad is used.
 // Buttons and the wheel are key events of the window procedure, not this.
 //
-// Main thread only. The window is set with SetWindow (null: every cursor
-// call still goes to the device layer, the rectangles stay empty).
+// Main thread only (the thread that made the object), except SetCaptured,
+// which any thread may call: off the main thread it only hands the request
+// over, and the main thread's next Update applies it (a level's load steps
+// lock or free the cursor from the loading thread). The window is set with
+// SetWindow (null: every cursor call still goes to the device layer, the
+// rectangles stay empty).
 
 #include "input/InputServices.h"
 #include "platform/win/WinTypes.h"
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 class CMouseInput
@@ -27,13 +33,17 @@ public:
     void SetWindow(win::HWND window) { m_window = window; }
 
     void RegisterRawInput();
-    // Applies or releases the cursor state to follow want-capture.
+    // Applies a capture request handed over from another thread, then
+    // applies or releases the cursor state to follow want-capture.
     void Update();
     // A raw-input packet handle, or 0 to read the cursor.
     void OnMouseInput(win::LPARAM rawInput);
     void SetWantCapture(bool want);
     // Mouse-look mode; without force nothing happens when it does not
-    // change. A change holds the player's input for one frame.
+    // change. A change holds the player's input for one frame. Any thread:
+    // off the main thread the request waits for the next Update (the last
+    // one wins); on it the change is made at once and drops a request that
+    // waits, which it follows.
     void SetCaptured(bool captured, bool force);
     bool IsCaptured() const { return m_captured; }
     void SetCursorHidden(bool hidden);
@@ -42,6 +52,13 @@ public:
     void NotifyActivity(bool) {}
 
 private:
+    // A capture request that waits for the main thread: none, or the
+    // captured bit and the force bit.
+    static constexpr int32_t kNoRequest = -1;
+    static constexpr int32_t kRequestCaptured = 1;
+    static constexpr int32_t kRequestForce = 2;
+
+    void ApplyCaptured(bool captured, bool force);
     void Apply();
     void Release();
     void HideCursor();
@@ -60,4 +77,6 @@ private:
     bool m_wantCapture = false;
     bool m_captureApplied = false;
     bool m_padActive = false;
+    const std::thread::id m_mainThread = std::this_thread::get_id();
+    std::atomic<int32_t> m_request{kNoRequest};
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 
@@ -131,6 +133,44 @@ TEST_F(Mouse, CaptureAppliesOnceWithoutForceAndAgainWithForce)
     mouse.SetCaptured(false, false);
     EXPECT_FALSE(device.relative);
     EXPECT_TRUE(device.visible);
+}
+
+TEST_F(Mouse, ACaptureAskedForOnAnotherThreadWaitsForTheMainThreadsUpdate)
+{
+    // A level's load step locks the cursor from the loading thread: the
+    // cursor, the window and the player's input stay the main thread's.
+    mouse.SetWantCapture(true);
+    mouse.Update();
+    device.log.clear();
+    std::thread([&] { mouse.SetCaptured(true, false); }).join();
+    EXPECT_FALSE(mouse.IsCaptured());
+    EXPECT_TRUE(device.log.empty());
+    EXPECT_EQ(host.inactive, 0);
+    mouse.Update();
+    EXPECT_TRUE(mouse.IsCaptured());
+    EXPECT_TRUE(device.relative);
+    EXPECT_EQ(host.inactive, 1);
+
+    // The last request wins, a forced one applies again, and a request is
+    // taken once.
+    host.inactive = 0;
+    std::thread([&] {
+        mouse.SetCaptured(false, false);
+        mouse.SetCaptured(true, true);
+    }).join();
+    mouse.Update();
+    EXPECT_TRUE(mouse.IsCaptured());
+    EXPECT_EQ(host.inactive, 1);
+    host.inactive = 0;
+    mouse.Update();
+    EXPECT_EQ(host.inactive, 0);
+
+    // The main thread's own change comes later than the waiting request and
+    // replaces it.
+    std::thread([&] { mouse.SetCaptured(false, false); }).join();
+    mouse.SetCaptured(true, true);
+    mouse.Update();
+    EXPECT_TRUE(mouse.IsCaptured());
 }
 
 TEST_F(Mouse, PadHidesTheFreeCursorUntilKeyOrMouseInput)
