@@ -23,9 +23,8 @@ void CMouseInput::RegisterRawInput()
 
 void CMouseInput::Update()
 {
-    const int32_t request = m_request.exchange(kNoRequest);
-    if (request != kNoRequest)
-        ApplyCaptured((request & kRequestCaptured) != 0, (request & kRequestForce) != 0);
+    if (m_changePending.exchange(false))
+        ApplyChange();
     if (m_wantCapture && !m_captureApplied)
     {
         m_captureApplied = true;
@@ -95,22 +94,22 @@ void CMouseInput::Release()
 
 void CMouseInput::SetCaptured(bool captured, bool force)
 {
+    if (!force && captured == m_captured.load())
+        return;
+    m_captured.store(captured);
     // The cursor, the window and the player's input belong to the main
     // thread.
     if (std::this_thread::get_id() != m_mainThread)
     {
-        m_request.store((captured ? kRequestCaptured : 0) | (force ? kRequestForce : 0));
+        m_changePending.store(true);
         return;
     }
-    m_request.store(kNoRequest);
-    ApplyCaptured(captured, force);
+    m_changePending.store(false);
+    ApplyChange();
 }
 
-void CMouseInput::ApplyCaptured(bool captured, bool force)
+void CMouseInput::ApplyChange()
 {
-    if (!force && captured == m_captured)
-        return;
-    m_captured = captured;
     m_services.host->SetPlayerInactiveFrames(1);
     Apply();
 }

@@ -135,42 +135,43 @@ TEST_F(Mouse, CaptureAppliesOnceWithoutForceAndAgainWithForce)
     EXPECT_TRUE(device.visible);
 }
 
-TEST_F(Mouse, ACaptureAskedForOnAnotherThreadWaitsForTheMainThreadsUpdate)
+TEST_F(Mouse, ACaptureChangedOnAnotherThreadReachesTheCursorAtTheMainThreadsUpdate)
 {
     // A level's load step locks the cursor from the loading thread: the
-    // cursor, the window and the player's input stay the main thread's.
+    // mode changes at once (the key routing reads it), while the cursor,
+    // the window and the player's input stay the main thread's.
     mouse.SetWantCapture(true);
     mouse.Update();
     device.log.clear();
     std::thread([&] { mouse.SetCaptured(true, false); }).join();
-    EXPECT_FALSE(mouse.IsCaptured());
+    EXPECT_TRUE(mouse.IsCaptured());
     EXPECT_TRUE(device.log.empty());
     EXPECT_EQ(host.inactive, 0);
     mouse.Update();
-    EXPECT_TRUE(mouse.IsCaptured());
     EXPECT_TRUE(device.relative);
+    EXPECT_FALSE(device.visible);
     EXPECT_EQ(host.inactive, 1);
 
-    // The last request wins, a forced one applies again, and a request is
-    // taken once.
+    // The change reaches the cursor once; a forced one again.
     host.inactive = 0;
-    std::thread([&] {
-        mouse.SetCaptured(false, false);
-        mouse.SetCaptured(true, true);
-    }).join();
     mouse.Update();
-    EXPECT_TRUE(mouse.IsCaptured());
+    EXPECT_EQ(host.inactive, 0);
+    std::thread([&] { mouse.SetCaptured(true, true); }).join();
+    mouse.Update();
+    EXPECT_EQ(host.inactive, 1);
+
+    // The main thread's own change applies the mode as it stands, and the
+    // change that waited has nothing left to do.
+    host.inactive = 0;
+    std::thread([&] { mouse.SetCaptured(false, false); }).join();
+    EXPECT_FALSE(mouse.IsCaptured());
+    mouse.SetCaptured(true, false);
+    EXPECT_TRUE(device.relative);
     EXPECT_EQ(host.inactive, 1);
     host.inactive = 0;
     mouse.Update();
     EXPECT_EQ(host.inactive, 0);
-
-    // The main thread's own change comes later than the waiting request and
-    // replaces it.
-    std::thread([&] { mouse.SetCaptured(false, false); }).join();
-    mouse.SetCaptured(true, true);
-    mouse.Update();
-    EXPECT_TRUE(mouse.IsCaptured());
+    EXPECT_TRUE(device.relative);
 }
 
 TEST_F(Mouse, PadHidesTheFreeCursorUntilKeyOrMouseInput)
