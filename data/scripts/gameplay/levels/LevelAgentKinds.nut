@@ -122,6 +122,9 @@ q_LevelAgentKinds <- {
         local mesh = ::CEntitySkinnedMesh.CreateMesh(chest.Rig, chest.Rig, "", "")
         if (::CEntitySkinnedMesh.IsNull(mesh))
             return
+        // Drawn, its lid following its skeleton.
+        mesh.ShowAllChunks()
+        mesh.SetSkeletonUpdateForced(true)
         local agent = ::CAgent.Create(mesh.GetId(), 560)
         if (::CAgent.IsNull(agent))
         {

@@ -112,6 +112,8 @@ q_LevelHazards <- {
                     ::q_LevelPlayerHealth.Hurt(hazard.Damage * deltaTime, hazard.Name)
                     hazard.Taken += before - ::q_LevelPlayerHealth.Health
                     AimArc(hazard, p)
+                    // The strike that kills is the last: the arc goes with it.
+                    striking = !::q_LevelPlayerHealth.IsDead()
                 }
             }
             if (striking != hazard.Striking)
