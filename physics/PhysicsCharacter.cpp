@@ -396,6 +396,12 @@ bool CPhysicsCharacter::FindFreePosition(Vec3& position, float push) const
     return true;
 }
 
+CEntity* CPhysicsCharacter::GetHitEntity() const
+{
+    IWorldAgent* agent = owner != nullptr ? owner->GetAgent() : nullptr;
+    return agent != nullptr ? agent->GetControlledEntity() : nullptr;
+}
+
 bool CPhysicsCharacter::GetPlayspaceOwner(int32_t& agentId, uint32_t& worldIndex) const
 {
     IWorldAgent* agent = owner != nullptr ? owner->GetAgent() : nullptr;

@@ -154,6 +154,9 @@ public:
 
     // ---- CPhysicsUserData: the owner's agent and its entity.
     bool GetPlayspaceOwner(int32_t& agentId, uint32_t& worldIndex) const override;
+    // The entity the owner's agent controls, so a ray that meets the
+    // capsule names the creature it hit.
+    CEntity* GetHitEntity() const override;
 
     // ---- Read access for the behaviours, reports and tests
 

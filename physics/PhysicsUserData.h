@@ -47,6 +47,10 @@ public:
     // none) and the world index of that agent's entity. False when the
     // record names no agent link at all.
     virtual bool GetPlayspaceOwner(int32_t& agentId, uint32_t& worldIndex) const { return false; }
+    // The entity a ray hit on a body of a record that is not an entity
+    // info stands for (a character names the entity its agent controls);
+    // null when it names none.
+    virtual CEntity* GetHitEntity() const { return nullptr; }
 
     uint8_t kind;
 };

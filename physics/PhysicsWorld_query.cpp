@@ -35,6 +35,24 @@ void FillHitPoint(const kit::Vector4& from, const kit::Vector4& to, const kit::R
     out.hit = true;
 }
 
+// A body whose record is not an entity info but stands for an entity (a
+// character's capsule): the record names that entity as an entity body, so
+// the hit's entity, agent id and agent are the creature's; it has no bone,
+// no mesh part and no material. A record that names no entity leaves the
+// description as it was.
+void DescribeStandInHit(const CPhysicsUserData* data, CPhysicsContactInfo& out)
+{
+    CEntity* entity = data != nullptr ? data->GetHitEntity() : nullptr;
+    if (entity == nullptr)
+        return;
+    out.info = CPhysicsEntityInfo();
+    out.info.owner = entity;
+    out.info.ownerKind = POK_ENTITY;
+    out.materialName = String();
+    out.diffuseName = String();
+    out.ClearMeshPart();
+}
+
 // The body, owner and mesh part of a hit, and its material on request.
 void DescribeHit(const kit::RayHit& hit, bool wantMaterial, CPhysicsContactInfo& out)
 {
@@ -42,7 +60,10 @@ void DescribeHit(const kit::RayHit& hit, bool wantMaterial, CPhysicsContactInfo&
         return;
     const CPhysicsEntityInfo* info = GetEntityInfo(hit.body->GetUserData());
     if (info == nullptr)
+    {
+        DescribeStandInHit(static_cast<const CPhysicsUserData*>(hit.body->GetUserData()), out);
         return;
+    }
     out.info = *info;
     out.info.contactSubscription = nullptr;
     if (info->ownerKind == POK_RAGDOLL_BONE)

@@ -1,11 +1,15 @@
 // The character base: shape slots, the body, suspension, forces, queries.
 #include "CharacterFixture.h"
 
+#include "physics/PhysicsContactInfo.h"
 #include "physics/PhysicsLayers.h"
 #include "platform/physics/CharacterBody.h"
 #include "platform/physics/Shapes.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -265,6 +269,67 @@ TEST(PhysicsCharacter, ContactsAreClearOutsideAWorldAndNotWhenSunkIntoABox)
     f.Physics().FlushDeferred();
     EXPECT_FALSE(npc.IsClearOfContacts(0.1f, nullptr));
     EXPECT_TRUE(npc.IsClearOfContacts(0.5f, nullptr));
+}
+
+TEST(PhysicsCharacter, ARayThatMeetsTheCapsuleNamesTheEntityItsAgentControls)
+{
+    SCharacterFixture f;
+    CTestEntity* creature = f.Entity(12);
+    CFakeAgent agent(12);
+    agent.ControlEntity(creature);
+    f.owner.agent = &agent;
+    auto npc = f.Make<CNPCPhysicsCharacter>(Vec3(0, 0, 0));
+    // A second character whose agent controls nothing, behind the first.
+    CFakeAgent bodiless(13);
+    SRecordingOwner bodilessOwner;
+    bodilessOwner.agent = &bodiless;
+    CNPCPhysicsCharacter other(&bodilessOwner, 80.0f, f.Physics(), f.host);
+    const SCharacterShapeDesc shape = f.Capsule(kCharacterBit);
+    other.CreateBody(&shape, 1, 1000.0f, 0.0f);
+    other.SetPosition(Vec3(3, 0, 0));
+    other.AddToWorld(f.Physics());
+    f.Physics().FlushDeferred();
+
+    // A record left by an earlier hit on a mesh keeps none of it.
+    CTestEntity* wall = f.Entity(99);
+    CPhysicsContactInfo hit;
+    hit.info.owner = wall;
+    hit.info.bone = 4;
+    hit.info.category = PRC_AREA_GEOMETRY;
+    hit.childIndex = hit.triangleIndex = hit.partIndex = hit.shapeChunk = hit.geometryChunk = 3;
+    hit.materialName = String("stone");
+    hit.diffuseName = String("textures/stone");
+    ASSERT_TRUE(f.Physics().Trace({-5, 0, 1}, {5, 0, 1}, kCharacterBit, hit, true));
+    EXPECT_NEAR(hit.hitPosition.x, -0.4f, 0.01f);
+    EXPECT_EQ(hit.hitBody, npc->GetRigidBody());
+    EXPECT_EQ(hit.info.owner, creature);
+    EXPECT_EQ(hit.info.owner->GetAgent(), 12) << "the record's agent is the creature's";
+    EXPECT_EQ(hit.info.ownerKind, POK_ENTITY);
+    EXPECT_EQ(hit.info.bone, -1);
+    EXPECT_EQ(hit.info.category, 0u);
+    EXPECT_EQ(hit.childIndex, -1);
+    EXPECT_EQ(hit.triangleIndex, -1);
+    EXPECT_EQ(hit.partIndex, -1);
+    EXPECT_EQ(hit.shapeChunk, -1);
+    EXPECT_EQ(hit.geometryChunk, -1);
+    EXPECT_TRUE(hit.materialName.IsEmpty());
+    EXPECT_TRUE(hit.diffuseName.IsEmpty());
+
+    // Every hit of a ray through both: the agent without an entity names
+    // nothing, and its record keeps the default owner.
+    std::vector<CPhysicsContactInfo> hits;
+    ASSERT_EQ(f.Physics().TraceMulti({-5, 0, 1}, {5, 0, 1}, kCharacterBit, hits, false), 2u);
+    std::sort(hits.begin(), hits.end(),
+              [](const CPhysicsContactInfo& a, const CPhysicsContactInfo& b) { return a.hitFraction < b.hitFraction; });
+    EXPECT_EQ(hits[0].info.owner, creature);
+    EXPECT_EQ(hits[1].hitBody, other.GetRigidBody());
+    EXPECT_EQ(hits[1].info.owner, nullptr);
+
+    // Once the agent lets the entity go, the capsule names no one.
+    agent.ControlEntity(nullptr);
+    CPhysicsContactInfo loose;
+    ASSERT_TRUE(f.Physics().Trace({-5, 0, 1}, {5, 0, 1}, kCharacterBit, loose, false));
+    EXPECT_EQ(loose.info.owner, nullptr);
 }
 
 TEST(PhysicsCharacter, AOneStepMoveReachesItsTargetAndResumesTheBody)

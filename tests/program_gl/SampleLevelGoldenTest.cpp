@@ -296,3 +296,41 @@ TEST(SampleLevelGolden, TheProfilesPageOnAFreshHome)
     EXPECT_TRUE(golden::MatchesGolden("program_profiles_page", small.rgba, small.width, small.height,
                                       kSampleLevelTolerance));
 }
+
+TEST(SampleLevelGolden, TheMachinesAndTheFlyerAreDrawnInTheirColours)
+{
+    // A probe holds the camera a few metres south of each, looking north at
+    // it: the two machines are the sample prop, drawn with its mesh in the
+    // prop's dark green in the middle of the view (the lawn's brighter green
+    // stays to the left of the camera rig), and the flyer, idling over the
+    // south-west quarter, a slate-blue shape against the bright sky above
+    // the south wall.
+    struct SView
+    {
+        const char* name;
+        const char* probe;
+        // The part of the picture it stands in (fractions of the size).
+        float left, top, right, bottom;
+        bool flyer;
+    };
+    const SView views[] = {
+        {"machine", "sqrun camera_probe 15.5 8.5 1.4 0 12\n", 0.42f, 0.5f, 0.54f, 0.66f, false},
+        {"camera-rig", "sqrun camera_probe -8 -7.5 1.4 0 12\n", 0.46f, 0.5f, 0.54f, 0.68f, false},
+        {"flyer", "sqrun camera_probe -10 -24 2 0 -12\n", 0.3f, 0.3f, 0.6f, 0.46f, true},
+    };
+    for (const SView& view : views)
+    {
+        SCOPED_TRACE(view.name);
+        const SPicture picture = Shoot(view.name, view.probe, kDayFrame);
+        ASSERT_FALSE(picture.rgba.empty());
+        uint32_t pixels = 0;
+        for (uint32_t y = uint32_t(view.top * float(picture.height)); y < uint32_t(view.bottom * float(picture.height)); ++y)
+            for (uint32_t x = uint32_t(view.left * float(picture.width)); x < uint32_t(view.right * float(picture.width));
+                 ++x)
+            {
+                const int r = picture.At(x, y)[0], g = picture.At(x, y)[1], b = picture.At(x, y)[2];
+                pixels += view.flyer ? (b > r + 20 && r + g + b < 300) : (g > r + 25 && g > b + 15 && g < 150);
+            }
+        EXPECT_GT(pixels, view.flyer ? 4u : 30u);
+    }
+}

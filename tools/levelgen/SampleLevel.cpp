@@ -269,14 +269,16 @@ std::string SampleDescriptionScript(const std::string& level)
             " Calm = 3.0 } }\n";
     // The sample prop, a machine whose lid opens by name (its blend tree a
     // simplified one) a second and a half after the load, on the floor
-    // beside the creature.
+    // beside the creature; both machines are drawn with the prop's own mesh.
     text += "    Machines = [\n";
-    text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
+    text += "        { Rig = \"" + SamplePropRigPath() + "\", Mesh = \"" + SamplePropRigPath() +
+            "\", Position = [15.5, 12.0, 0.0], Heading = 90.0,\n";
     text += "          BlendTree = \"gameplay/const/SamplePropBlendTree.nut\",\n";
     text += "          Play = { Animation = \"open\", After = 1.5 } },\n";
     // The camera rig's stand-in (the prop's rig under a camera blend tree),
     // 6 m north of the breakable box, whose explosion shakes it.
-    text += "        { Rig = \"" + SamplePropRigPath() + "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
+    text += "        { Rig = \"" + SamplePropRigPath() + "\", Mesh = \"" + SamplePropRigPath() +
+            "\", Position = [-8.0, -4.0, 0.0], Heading = 0.0,\n";
     text += "          BlendTree = \"gameplay/const/SampleCameraBlendTree.nut\" }\n";
     text += "    ]\n";
     // A chest of the sample prop near the spawn point, a solid animated

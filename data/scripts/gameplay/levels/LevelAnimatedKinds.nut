@@ -82,6 +82,9 @@ q_LevelAnimatedKinds <- {
             print("level kinds: no mesh for the " + kind + "\n")
             return null
         }
+        // Drawn whole wherever a view reaches it: a new skinned mesh shows
+        // no chunk.
+        mesh.ShowAllChunks()
         local agent = ::CAgent.Create(id, 48)
         if (::CAgent.IsNull(agent))
         {

@@ -4,7 +4,7 @@
 //   Health (its health; without one the creature takes no harm),
 //   Strike = { Reach (m), Damage, Every (seconds) } (optional)
 //
-// The player's shots that meet a creature's capsule (At) take its health
+// The player's shots that meet a creature's capsule (OfAgent) take its health
 // (Hurt): what they take counts as damage the player dealt; at nothing left
 // the creature dies: it stops, falls silent, sees no more, dissolves over
 // DissolveTime seconds and leaves no capsule behind, and counts as a kill
@@ -65,22 +65,15 @@ q_LevelCreatureCombat <- {
         return false
     }
 
-    // The living creature whose capsule holds the point (a trace's hit on
-    // the characters' layer, whose record names no agent), or null.
-    At = function(point)
+    // The living creature whose agent has the id (a trace's hit on its
+    // capsule names it), or null.
+    OfAgent = function(agentId)
     {
+        if (agentId < 0)
+            return null
         foreach (fighter in Fighters)
-        {
-            local agent = fighter.Dead ? null : Agent(fighter)
-            if (agent == null)
-                continue
-            local p = agent.GetPosition()
-            local dx = point.X - p.X, dy = point.Y - p.Y
-            local reach = ::q_LevelCreatures.Radius + 0.15
-            if (dx * dx + dy * dy <= reach * reach && point.Z >= p.Z - 0.2 &&
-                point.Z <= p.Z + ::q_LevelCreatures.Height + 0.2)
+            if (!fighter.Dead && fighter.Made.Agent == agentId)
                 return fighter
-        }
         return null
     }
 

@@ -60,7 +60,11 @@ q_LevelFlyer <- {
                 Mesh = null
             }
             else
+            {
+                // Drawn whole: a new skinned mesh shows no chunk.
+                Mesh.ShowAllChunks()
                 agent.ControlEntity(::CEntity.GetById(Mesh.GetId()))
+            }
         }
         ::CAgent.Add2World(agent, x / count, y / count, zone.Bottom + zone.Height * 0.5)
         // Its behaviour reaches the scripts once the agent is in the world.

@@ -54,6 +54,8 @@ q_LevelMachines <- {
             print("level machine " + index + ": its rig " + machine.Rig + " makes no mesh\n")
             return
         }
+        // A new skinned mesh shows no chunk: the named mesh is drawn whole.
+        mesh.ShowAllChunks()
         local p = machine.Position
         local half = (("Heading" in machine) ? machine.Heading.tofloat() : 0.0) * PI / 360.0
         local agent = ::CAgent.Create(mesh.GetId(), 48)

@@ -239,7 +239,7 @@ q_LevelPlayer <- {
         if (!hit.Hit || (levelHit.Hit && ::CPhysicsContactInfo.HitFraction(levelHit) < ::CPhysicsContactInfo.HitFraction(hit)))
             return false
         local at = ::CPhysicsContactInfo.HitPos(hit)
-        local fighter = ::q_LevelCreatureCombat.At(at)
+        local fighter = ::q_LevelCreatureCombat.OfAgent(::CPhysicsContactInfo.OIDHit(hit))
         if (fighter == null)
             return false
         print("level player: shot " + Shots + " hits the creature " + fighter.Made.Agent + " at " +
