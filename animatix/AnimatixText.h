@@ -80,6 +80,12 @@ UniString BuildText(const UniString& text);
 UniString ParseTextTags(const UniString& text, uint32_t colour, std::vector<uint32_t>& attributes,
                         bool& hasButtonIcons);
 
+// The colour a key's name is drawn in on its cap (the font draws the cap in
+// the text's colour) where the text has no colour of its own for it: the
+// HUD's own lines and the UI's hints. A dark ink, so the name reads on the
+// light cap whatever colour the text is drawn in.
+constexpr uint32_t kKeyCapInk = 0x202020u;
+
 // Seconds a text should stay on screen: the minimum plus a time per word by
 // its length (tags dropped, U+00AC read as a blank).
 float GetLocStringDefaultTime(const char* text);

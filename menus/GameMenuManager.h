@@ -420,7 +420,11 @@ public:
     // One ticker line.
     struct CMessage
     {
+        // The shown units: a key's tags are taken out into m_attributes.
         UniString m_text;
+        // One font character attribute per unit of m_text when the line
+        // holds a key's cap; empty otherwise.
+        TDynArray<uint32_t> m_attributes;
         float m_spacing = 0.0f;
         int32_t m_scriptId = -1;
         int32_t m_kind = 0;
@@ -450,7 +454,10 @@ public:
         int32_t m_id = 0;
         UniString m_text;
         String m_key;
+        // The wrapped lines as shown, and each one's character attributes
+        // (empty for a line without a key's cap).
         TDynArray<UniString> m_textLines;
+        TDynArray<TDynArray<uint32_t>> m_lineAttributes;
         int32_t m_curLine = 0;
         int32_t m_curChar = 0;
         float m_typeTimer = 0.0f;

@@ -4,6 +4,7 @@
 // A message lives as long as its animation.
 
 #include "menus/GameMenuManager.h"
+#include "menus/HudTextLines.h"
 
 #include "ui/TextWrap.h"
 #include "ui/UIWindowSkin.h"
@@ -71,15 +72,23 @@ void CGameMenuManager::UpdateFloatingMessages()
 void CGameMenuManager::LayOutFloatingMessage(CFloatingMessage& message, float width, float height)
 {
     IGameMenuHudHost& host = *m_services.hud;
-    TDynArray<UniString> paragraphs;
-    message.m_text.Split(UniString(u"\n"), paragraphs);
     const int32_t minSize = GetFontSizeFromName(message.m_font) - 6;
     int32_t last = 0;
     for (;;)
     {
+        TDynArray<SHudTextLine> lines;
+        WrapHudText(message.m_text,
+                    [&](const UniString& paragraph, TDynArray<UniString>& wrapped) {
+                        host.WrapText(paragraph, width, message.m_font, wrapped);
+                    },
+                    lines);
         message.m_textLines.Clear();
-        for (uint32_t i = 0; i < paragraphs.Count(); ++i)
-            host.WrapText(paragraphs[i], width, message.m_font, message.m_textLines);
+        message.m_lineAttributes.Clear();
+        for (const SHudTextLine& line : lines)
+        {
+            message.m_textLines.PushBack(line.text);
+            message.m_lineAttributes.PushBack(line.attributes);
+        }
         last = LastVisibleLine(height, message, host.GetLineHeight(message.m_font));
         if (last >= int32_t(message.m_textLines.Count()) - 1)
             break;
@@ -171,7 +180,9 @@ void CGameMenuManager::UpdateFloatingMessage(CFloatingMessage& message)
     {
         const UniString& line = message.m_textLines[uint32_t(i)];
         const UniString shown = i < message.m_curLine ? line : line.Mid(0, message.m_curChar + 1);
-        host.DrawText(message.m_font, shown, originX, originY - float(i) * (lineHeight + kLineGap), colour, stereo);
+        const TDynArray<uint32_t>& attributes = message.m_lineAttributes[uint32_t(i)];
+        host.DrawText(message.m_font, shown, originX, originY - float(i) * (lineHeight + kLineGap), colour, stereo,
+                      attributes.Empty() ? nullptr : attributes.Data());
     }
 
     // Typing up to the last visible line.

@@ -3,6 +3,7 @@
 // clearing. Briefings and floating messages have files of their own.
 
 #include "menus/GameMenuManager.h"
+#include "menus/HudTextLines.h"
 
 #include "animatix/AnimatixText.h"
 #include "console/definitions/GameVars.h"
@@ -48,6 +49,29 @@ UniString FormatTranslated(const UniString& format, const UniString* args, int32
     }
     return UniString(out.c_str());
 }
+
+// The units shown of a line typed up to typed: a key's cap comes whole, as
+// the key it names, once its first unit is typed.
+int32_t TypedUnits(const CGameMenuManager::CMessage& line, int32_t typed)
+{
+    const TDynArray<uint32_t>& attributes = line.m_attributes;
+    const auto inCap = [&](int32_t i) {
+        const uint32_t value = attributes[uint32_t(i)] >> 24;
+        return value >= 1 && value <= 32;
+    };
+    if (typed <= 0 || attributes.Count() != uint32_t(line.m_text.Length()))
+        return typed;
+    int32_t end = typed;
+    while (end < int32_t(attributes.Count()) && inCap(typed - 1) && inCap(end))
+        ++end;
+    return end;
+}
+
+// A line's attributes for the font, null for a line without a key's cap.
+const uint32_t* Attributes(const CGameMenuManager::CMessage& line)
+{
+    return line.m_attributes.Empty() ? nullptr : line.m_attributes.Data();
+}
 } // namespace
 
 const String& CGameMenuManager::GetTickerFont() const
@@ -66,18 +90,19 @@ float CGameMenuManager::RandomUnit()
 
 void CGameMenuManager::QueueMessage(const UniString& text, int32_t kind, int32_t scriptId)
 {
-    const UniString replaced = ReplaceKeyPlaceholders(text);
-    TDynArray<UniString> paragraphs;
-    replaced.Split(UniString(u"\n"), paragraphs);
     const float width = 0.7f * m_services.application->GetViewportHeight();
-    TDynArray<UniString> lines;
-    for (uint32_t i = 0; i < paragraphs.Count(); ++i)
-        m_services.hud->WrapText(paragraphs[i], width, GetTickerFont(), lines);
+    TDynArray<SHudTextLine> lines;
+    WrapHudText(ReplaceKeyPlaceholders(text),
+                [&](const UniString& paragraph, TDynArray<UniString>& wrapped) {
+                    m_services.hud->WrapText(paragraph, width, GetTickerFont(), wrapped);
+                },
+                lines);
     for (uint32_t i = 0; i < lines.Count(); ++i)
     {
         CMessage& message = m_messageQueue.Insert(m_messageCounter++)->value;
         const bool last = i + 1 == lines.Count();
-        message.m_text = lines[i];
+        message.m_text = lines[i].text;
+        message.m_attributes = lines[i].attributes;
         message.m_kind = kind;
         message.m_spacing = last ? kLastLineSpacing : kLineSpacing;
         message.m_scriptId = last ? scriptId : -1;
@@ -346,8 +371,8 @@ void CGameMenuManager::DrawTicker()
                     host.DrawText(font, UniString(u"_"), x, y, c, 0.0f);
                 continue;
             }
-            const UniString typed = line.m_text.Mid(0, std::min(m_typedChars, count));
-            host.DrawText(font, typed, x, y, c, 0.0f);
+            const UniString typed = line.m_text.Mid(0, TypedUnits(line, std::min(m_typedChars, count)));
+            host.DrawText(font, typed, x, y, c, 0.0f, Attributes(line));
             if (cursorOn && !(!m_messageQueue.Empty() && m_typedChars > count))
                 host.DrawText(font, UniString(u"_"), x + host.MeasureText(font, typed), y, c, 0.0f);
             continue;
@@ -361,6 +386,7 @@ void CGameMenuManager::DrawTicker()
         // A fading line lowers the alpha for itself and every older line.
         if (line.m_age > line.m_duration)
             alpha = int32_t((1.0f - (line.m_age - line.m_duration) * 3.3333333f) * float(alpha) + 0.5f);
-        host.DrawText(font, line.m_text, x, y, colour | (uint32_t(std::clamp(alpha, 0, 255)) << 24), 0.0f);
+        host.DrawText(font, line.m_text, x, y, colour | (uint32_t(std::clamp(alpha, 0, 255)) << 24), 0.0f,
+                      Attributes(line));
     }
 }

@@ -96,8 +96,10 @@ public:
             lines.PushBack(text);
     }
     // Draws at a screen point (y up), flags 3, render state 41, scale 1.
+    // attributes: one font character attribute per unit of text (key caps),
+    // or null.
     virtual void DrawText(const String& font, const UniString& text, float x, float y, uint32_t colour,
-                          float stereo)
+                          float stereo, const uint32_t* attributes = nullptr)
     {
     }
     // Screen rows (y down); ClearClipRect lifts it.

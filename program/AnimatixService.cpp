@@ -333,7 +333,7 @@ UniString CAnimatixService::CUIAdapter::ParseTextMarkup(const UniString& text, T
 {
     std::vector<uint32_t> attributes;
     bool buttons = false;
-    const UniString plain = ParseTextTags(text, 0xFFFFFFFFu, attributes, buttons);
+    const UniString plain = ParseTextTags(text, kKeyCapInk, attributes, buttons);
     for (uint32_t attribute : attributes)
         format.PushBack(attribute);
     return plain;

@@ -224,7 +224,8 @@ private:
             return m_manager.OnMouseMoveForPlay(playId, position);
         }
         Ptr<IUIAtlas> GetAtlas(const String& name) override;
-        // The 2D animation's tags ("<BTN>", "<I>"), in white.
+        // The 2D animation's tags ("<BTN>", "<I>"); a key's name in the ink
+        // of key caps.
         UniString ParseTextMarkup(const UniString& text, TDynArray<uint32_t>& format) override;
 
     private:

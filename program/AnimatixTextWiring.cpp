@@ -1,5 +1,8 @@
 #include "program/AnimatixTextWiring.h"
 
+#include "program/ProgramReport.h"
+#include "program/ShownText.h"
+
 #include "render/RenderFrameData.h"
 #include "render/Renderer.h"
 #include "resources/FontManager.h"
@@ -35,7 +38,11 @@ uint32_t CAnimatixFontsAdapter::DrawText(const SAnimatixTextDraw& draw)
     {
         m_frame = frame;
         m_glyphOffset = 0;
+        if (!m_frameTexts.empty())
+            m_lastTexts.swap(m_frameTexts);
+        m_frameTexts.clear();
     }
+    m_frameTexts.push_back(ShownText(draw.text, std::char_traits<char16_t>::length(draw.text), draw.attributes));
     const int glyphs = m_fonts.DrawTextBlockW(draw.position, draw.colour, draw.text, draw.font, draw.style,
                                               draw.align, draw.layer, draw.scale, draw.depth, draw.attributes,
                                               draw.lineSpacing, draw.smallBreakMode);
@@ -49,4 +56,13 @@ uint32_t CAnimatixFontsAdapter::DrawText(const SAnimatixTextDraw& draw)
     run.y1 = draw.uvMax.y;
     m_glyphOffset += run.count;
     return index;
+}
+
+void CAnimatixFontsAdapter::Report(CReportWriter& out) const
+{
+    const std::vector<std::string>& texts = m_frameTexts.empty() ? m_lastTexts : m_frameTexts;
+    std::string line;
+    for (const std::string& text : texts)
+        line += (line.empty() ? "\"" : " | \"") + text + "\"";
+    out.Line("texts drawn in the last frame: %s", line.empty() ? "none" : line.c_str());
 }

@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "animatix/AnimatixText.h"
 
 class CFontManager;
 class CRenderer;
+class CReportWriter;
 
 class CAnimatixFontsAdapter : public IAnimatixFonts
 {
@@ -27,6 +30,11 @@ public:
     void MeasureTextBlockW(const char16_t* text, const String& font, float& width, float& height) override;
     uint32_t DrawText(const SAnimatixTextDraw& draw) override;
 
+    // "texts drawn in the last frame: "..." | ...", each as a player reads
+    // it (ShownText: a key's cap as "[E]"), or "none"; the last frame that
+    // drew a text.
+    void Report(CReportWriter& out) const;
+
 private:
     CFontManager& m_fonts;
     CRenderer& m_renderer;
@@ -34,4 +42,8 @@ private:
     uint32_t m_frame = 0xFFFFFFFFu;
     // Glyph records the frame's texts put into bucket 48 so far.
     uint32_t m_glyphOffset = 0;
+    // The texts as shown: this frame's so far, and the last frame's that
+    // drew any.
+    std::vector<std::string> m_frameTexts;
+    std::vector<std::string> m_lastTexts;
 };

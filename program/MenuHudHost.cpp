@@ -228,10 +228,10 @@ void CMenuHudHost::WrapText(const UniString& text, float width, const String& fo
 }
 
 void CMenuHudHost::DrawText(const String& font, const UniString& text, float x, float y, uint32_t colour,
-                            float stereo)
+                            float stereo, const uint32_t* attributes)
 {
     if (m_links.fonts != nullptr)
-        m_links.fonts->DrawTextW(Vec2(x, y), colour, text.GetText(), font, 3, 41, 1.0f, stereo);
+        m_links.fonts->DrawTextW(Vec2(x, y), colour, text.GetText(), font, 3, 41, 1.0f, stereo, attributes);
 }
 
 void CMenuHudHost::SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom)

@@ -77,8 +77,8 @@ public:
     float GetLineHeight(const String& font) override;
     float MeasureText(const String& font, const UniString& text) override;
     void WrapText(const UniString& text, float width, const String& font, TDynArray<UniString>& lines) override;
-    void DrawText(const String& font, const UniString& text, float x, float y, uint32_t colour,
-                  float stereo) override;
+    void DrawText(const String& font, const UniString& text, float x, float y, uint32_t colour, float stereo,
+                  const uint32_t* attributes) override;
     void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void ClearClipRect() override;
 

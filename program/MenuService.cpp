@@ -28,6 +28,7 @@
 #include "menus/pages/GameMenuLoad.h"
 #include "menus/pages/GameMenuMain.h"
 #include "program/SaveService.h"
+#include "program/ShownText.h"
 #include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "resources/TextureRes.h"
@@ -433,8 +434,11 @@ void CMenuService::Report(CReportWriter& out)
     // on screen, newest first.
     std::string lines;
     for (int32_t i = 0; i < CGameMenuManager::kMessagePlaces; ++i)
-        if (const UniString& text = m_manager.GetMessageLine(i).m_text; !text.IsEmpty())
-            lines += std::string(lines.empty() ? "\"" : " | \"") + String(text).GetText() + "\"";
+        if (const CGameMenuManager::CMessageLine& line = m_manager.GetMessageLine(i); !line.m_text.IsEmpty())
+            lines += std::string(lines.empty() ? "\"" : " | \"") +
+                     ShownText(line.m_text.GetText(), size_t(line.m_text.Length()),
+                               line.m_attributes.Empty() ? nullptr : line.m_attributes.Data()) +
+                     "\"";
     out.Line("hud lines shown %d, briefings shown %d, cutscenes played %d", m_manager.GetHudLinesShown(),
              m_manager.GetBriefingsShown(), m_manager.GetCutscenesPlayed());
     out.Line("hud lines on screen: %s", lines.empty() ? "none" : lines.c_str());

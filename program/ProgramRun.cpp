@@ -877,6 +877,7 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     world.GetServices().animatix = &animatix.GetWorldAdapter();
     scriptApi.GetState().SetAnimatix(&animatix.GetScriptAdapter());
     report.AddSection("animatix", [&animatix](CReportWriter& out) { animatix.Report(out); });
+    report.AddSection("animatix", [&animatixFonts](CReportWriter& out) { animatixFonts.Report(out); });
     // The menus' loads (restart, map-state change, the start-up screen) run
     // behind the loading screen: its tree, the world's load hooks and
     // map-state steps.

@@ -255,9 +255,14 @@ void CTextLayout::ShapeLine(const STextLine& line, std::u32string_view text, boo
                 x += (k < 2) ? italic : -italic;
             quad.corners[k] = {x, y, 0.0f, 0, g.corners[k].u, g.corners[k].v};
         }
+        // A glyph without pixels (a blank, the filler that pads a key's cap)
+        // keeps its empty quad: scaled unevenly it would open onto the
+        // texels beside its empty rectangle and draw specks inside the cap.
+        const bool empty = g.corners[0].x == g.corners[3].x || g.corners[0].y == g.corners[3].y;
         if (IsPictureMarker(m) && m_settings.buttonMode == 0)
-        {
             quad.attributeColour = true;
+        if (IsPictureMarker(m) && m_settings.buttonMode == 0 && !empty)
+        {
             float R = 0.05f * (g.corners[3].x - g.corners[0].x);
             float Q = 0.05f * (g.corners[3].y - g.corners[0].y);
             for (int k = 0; k < 4; ++k)

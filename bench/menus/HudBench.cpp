@@ -44,9 +44,10 @@ public:
     {
         return m_fonts.MeasureTextW(text.GetText(), font);
     }
-    void DrawText(const String& font, const UniString& text, float x, float y, uint32_t colour, float stereo) override
+    void DrawText(const String& font, const UniString& text, float x, float y, uint32_t colour, float stereo,
+                  const uint32_t* attributes) override
     {
-        m_fonts.DrawTextW(Vec2(x, y), colour, text.GetText(), font, 3, 41, 1.0f, stereo);
+        m_fonts.DrawTextW(Vec2(x, y), colour, text.GetText(), font, 3, 41, 1.0f, stereo, attributes);
         texts.push_back(text);
     }
     std::vector<UniString> texts;

@@ -201,6 +201,32 @@ TEST_F(HudMessagesTest, TheTickerTypesScrollsAndTellsTheScriptOnceAfterTheLastLi
     EXPECT_EQ(h.manager->GetHudLinesShown(), 3);
 }
 
+// A key's cap in a ticker line: drawn with its attributes, and typed whole
+// once its first unit is reached, never a part of a cap.
+TEST_F(HudMessagesTest, AKeysCapIsDrawnWithItsAttributesAndTypedWhole)
+{
+    h.manager->QueueMessage(UniString(u"Hit <BTN>\u00ACE\u00AC</BTN> now"), 0, -1);
+    ASSERT_EQ(Queued().size(), 1u);
+    std::vector<std::string> typed;
+    for (int i = 0; i < 200; ++i)
+    {
+        Frame(0.01f);
+        for (const CFakeHudHost::SDraw& draw : h.hud.draws)
+            if (draw.text != "_" && (typed.empty() || typed.back() != draw.text))
+            {
+                typed.push_back(draw.text);
+                ASSERT_EQ(draw.attributes.size(), draw.text.size()) << draw.text;
+                for (size_t k = 0; k < draw.attributes.size(); ++k)
+                    EXPECT_EQ(draw.attributes[k] >> 24, k >= 4 && k < 7 ? 1u : 0u) << draw.text << " " << k;
+            }
+    }
+    // "Hit " then the cap's three units at once (fillers narrow to "?").
+    ASSERT_GE(typed.size(), 6u);
+    EXPECT_EQ(typed[3], "Hit ");
+    EXPECT_EQ(typed[4].size(), 7u) << typed[4];
+    EXPECT_EQ(typed.back().size(), 11u) << typed.back();
+}
+
 TEST_F(HudMessagesTest, FadingLinesLowerTheAlphaOfEveryOlderLine)
 {
     // A line after a long one shows as long (4 s); the newest line, after a

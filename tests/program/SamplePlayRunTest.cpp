@@ -26,7 +26,7 @@ const char* const kLevelStep = "0.066667";
 // A run of the sample level with the played input, the scripts' output in
 // the run's output; frames of step seconds, the window closed at quitFrame.
 SCorvRun Play(const SKeyPlay& keys, long quitFrame, const char* step = "0.02",
-              const std::map<std::string, std::string>& more = {})
+              const std::map<std::string, std::string>& more = {}, const std::string& commands = "")
 {
     std::map<std::string, std::string> environment = {{"CORV_REPORT", "1"},
                                                       {"CORV_SCRIPT_STDERR", "1"},
@@ -35,7 +35,7 @@ SCorvRun Play(const SKeyPlay& keys, long quitFrame, const char* step = "0.02",
                                                       {"CORV_PLAY_INPUT", keys.text}};
     for (const auto& [key, value] : more)
         environment[key] = value;
-    return RunCorvCommands(environment, "map sample\n");
+    return RunCorvCommands(environment, "map sample\n" + commands);
 }
 
 // From the spawn point (2, -17), facing 10 degrees east of north, round to
@@ -57,7 +57,7 @@ TEST(SamplePlayRun, TheFlashlightKeySwitchesALightThatFollowsTheView)
     EXPECT_EQ(run.LevelLine("flashlight"), "on, switched 3 times, 0.00 m from the eyes, 0.0 degrees off the view")
         << run.output;
     EXPECT_TRUE(run.Has("report: agents: player view: yaw 40.0, pitch 15.0 degrees")) << run.output;
-    EXPECT_NE(run.After("report: menus: hud lines on screen: ").find("Hint: Night falls: F switches the flashlight"),
+    EXPECT_NE(run.After("report: menus: hud lines on screen: ").find("Hint: Night falls: [F] switches the flashlight"),
               std::string::npos)
         << run.output;
 }
@@ -97,6 +97,34 @@ TEST(SamplePlayRun, TheUseKeyOpensTheChestFromWithinItsReachAndItHoldsTheSecret)
         EXPECT_EQ(run.After("report: menus: hud lines on screen: ").find("Secret found!") != std::string::npos,
                   row.open)
             << run.output;
+    }
+}
+
+// The prompt over the chest names the use key in its cap, as it is bound:
+// rebound, the prompt names the new key, and that key opens the chest.
+TEST(SamplePlayRun, TheChestsPromptNamesTheUseKeyAsItIsBound)
+{
+    const struct
+    {
+        const char* binding;
+        const char* key;
+        const char* shown;
+    } rows[] = {
+        {"", "e", "\"Press [E] to open the chest\""},
+        {"bind +e \"\"\nbind -e \"\"\nbind +q \"+use\"\nbind -q \"-use\"\n", "q", "\"Press [Q] to open the chest\""},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.key);
+        SKeyPlay keys;
+        ToTheChest(keys, 38);
+        const SCorvRun shown = Play(keys, keys.frame + 20, "0.02", {}, row.binding);
+        ASSERT_EQ(shown.status, 0) << shown.output;
+        EXPECT_EQ(shown.After("report: animatix: texts drawn in the last frame: "), row.shown) << shown.output;
+        keys.Wait(20).Press(row.key);
+        const SCorvRun used = Play(keys, keys.frame + 20, "0.02", {}, row.binding);
+        ASSERT_EQ(used.status, 0) << used.output;
+        EXPECT_EQ(used.LevelLine("use"), "prompts 1, uses 1 (chest)") << used.output;
     }
 }
 

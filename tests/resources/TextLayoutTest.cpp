@@ -207,6 +207,58 @@ TEST_F(CTextFixture, PadPictureRunKeepsAspect)
     EXPECT_EQ(out[1].vertices[0].colour, 0xFF0000FFu);
 }
 
+// A key's cap pads its name with fillers. A blank has no pixels, but the
+// fonts place its empty rectangle at the baseline: the cap's uneven scaling
+// of its characters must leave it empty, or it opens onto the texels beside
+// it and specks show inside the cap.
+TEST(TextLayoutCaps, ABlankInACapStaysEmptyAndItsNameShrinksAboutItsCentre)
+{
+    CBitmapFontWriter w;
+    w.lineHeight = 20;
+    w.pages = {"p0.dds"};
+    w.AddChar(' ', 0, 0, 6, 0, 0, 16, 6);
+    w.AddChar('E', 10, 0, 10, 12, 1, 4, 11);
+    const std::vector<uint8_t> bytes = w.Write();
+    SBitmapFontFile file;
+    ASSERT_TRUE(ReadBitmapFontFile(bytes.data(), bytes.size(), file));
+    CFontGlyphTable glyphs;
+    glyphs.Build(file);
+    const CTextLayout layout(STextFont{&glyphs, 1.0f, false}, STextSettings{});
+    CPictures pictures;
+    std::vector<STextBatch> out;
+    STextLine line;
+    line.colour = 0xFFFFFFFFu;
+    const std::vector<uint32_t> attributes(3, (1u << 24) | 0x202020u);
+    line.attributes = attributes.data();
+    ASSERT_EQ(layout.DrawLine(line, U"\xAC" U"E" U"\xAC", true, &pictures, out), 2u);
+    const STextBatch& text = out[1];
+    ASSERT_EQ(text.vertices.size() % 6, 0u);
+    // Only the name's quad has an area: the blanks' stay flat.
+    int withArea = 0;
+    float left = 1e9f, right = -1e9f;
+    for (size_t quad = 0; quad < text.vertices.size(); quad += 6)
+    {
+        float top = text.vertices[quad].y, bottom = top;
+        for (size_t k = quad; k < quad + 6; ++k)
+        {
+            top = std::max(top, text.vertices[k].y);
+            bottom = std::min(bottom, text.vertices[k].y);
+        }
+        if (top == bottom)
+            continue;
+        ++withArea;
+        // The name itself is drawn smaller, in the cap's ink.
+        for (size_t k = quad; k < quad + 6; ++k)
+        {
+            left = std::min(left, text.vertices[k].x);
+            right = std::max(right, text.vertices[k].x);
+            EXPECT_EQ(text.vertices[k].colour, 0xFF202020u);
+        }
+    }
+    EXPECT_EQ(withArea, 1);
+    EXPECT_LT(right - left, 10.0f);
+}
+
 TEST_F(CTextFixture, RunsPastSixteenDrawnPlain)
 {
     CPictures pictures;

@@ -26,7 +26,7 @@ const std::vector<SKindInfo>& Kinds()
         {"gradient", ESpriteKind::Gradient, {"from", "to", "direction"}, {"from", "to", "direction"}},
         {"arrow", ESpriteKind::Arrow, {"colour", "direction"}, {"colour", "direction"}},
         {"circle", ESpriteKind::Circle, {"colour", "ring"}, {"colour"}},
-        {"button", ESpriteKind::Button, {"colour", "ink", "label", "shape"}, {"colour", "ink", "label"}},
+        {"button", ESpriteKind::Button, {"colour", "ink", "label", "shape"}, {"colour"}},
         {"portrait", ESpriteKind::Portrait, {"colour", "from", "to"}, {"colour", "from", "to"}},
         {"gamma", ESpriteKind::Gamma, {"fill", "faint", "clear"}, {"fill", "faint", "clear"}},
         {"pad", ESpriteKind::Pad, {"colour", "ink"}, {"colour", "ink"}},
@@ -165,6 +165,12 @@ bool ReadSprite(const std::vector<std::string>& words, SSpriteSource& sprite, st
             reason = "a " + std::string(info->name) + " needs \"" + key + "\"";
             return false;
         }
+    // A button without a label is a blank key cap; a label needs its ink.
+    if (sprite.kind == ESpriteKind::Button && given.count("label") != 0 && given.count("ink") == 0)
+    {
+        reason = "a button's label needs \"ink\"";
+        return false;
+    }
     return true;
 }
 } // namespace

@@ -182,7 +182,7 @@ SRgbaPicture PaintSprite(const SSpriteSource& s)
                                   : InRounded(x, y, w, h, std::min(w, h) * 0.25f);
             if (!face)
                 return none;
-            return InLabel(s.label, x, y, w, h) ? second : colour;
+            return !s.label.empty() && InLabel(s.label, x, y, w, h) ? second : colour;
         });
     case ESpriteKind::Portrait:
         return Render(s.width, s.height, [&](float x, float y) {

@@ -3,6 +3,8 @@
 #include "tools/uidata/AtlasBuild.h"
 #include "tools/uidata/UiTrees.h"
 
+#include "animatix/AnimatixText.h"
+
 namespace uitrees
 {
 Handle Node(const char* id, float length)
@@ -54,6 +56,8 @@ Handle Text(const char* id, const char* text, float length, const Vec2& size, co
     object->base_size = size;
     object->SetPosition(position.x, position.y);
     object->text_font = String(kTextFamily);
+    // A key's name in the text shows in the ink of key caps on its cap.
+    object->endColor = kKeyCapInk;
     // The font's line a share of the box's height ...
     object->text_font_auto_scale = 1.0f / float(lines);
     object->text_font_auto_scale_type = 1;

@@ -42,6 +42,8 @@ public:
         std::string text;
         float x, y;
         uint32_t colour;
+        // The character attributes drawn with it (one per unit), if any.
+        std::vector<uint32_t> attributes;
     };
 
     // ---- Video
@@ -198,9 +200,13 @@ public:
         if (!rest.IsEmpty())
             lines.PushBack(rest);
     }
-    void DrawText(const String&, const UniString& text, float x, float y, uint32_t colour, float) override
+    void DrawText(const String&, const UniString& text, float x, float y, uint32_t colour, float,
+                  const uint32_t* attributes = nullptr) override
     {
-        draws.push_back(SDraw{Narrow(text), x, y, colour});
+        draws.push_back(SDraw{Narrow(text), x, y, colour,
+                              attributes != nullptr
+                                  ? std::vector<uint32_t>(attributes, attributes + text.Length())
+                                  : std::vector<uint32_t>()});
     }
 
     static std::string Narrow(const UniString& text) { return String(text).GetText(); }

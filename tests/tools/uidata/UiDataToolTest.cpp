@@ -76,6 +76,7 @@ TEST(UiDataTool, TheReaderRefusesABadLineWithItsNumberAndReason)
         {head + "a fill 4 4 ring=2 colour=#FF000000\n", "t.sprites:3: \"ring=2\" is no key=value a fill takes"},
         {head + "a arrow 4 4 colour=#FF000000 direction=horizontal\n", "t.sprites:3: \"horizontal\" is no valid direction"},
         {head + "a button 8 8 colour=#FF000000 ink=#FFFFFFFF label=ab\n", "t.sprites:3: \"ab\" is no valid label"},
+        {head + "a button 8 8 colour=#FF000000 label=AB\n", "t.sprites:3: a button's label needs \"ink\""},
         {head + "a fill 4 4 colour=#FF000000\n\na fill 2 2 colour=#FF000000\n",
          "t.sprites:5: the sprite \"a\" is described twice"},
         {"# nothing\n", "t.sprites: no texture line"},
