@@ -19,12 +19,16 @@ void CAutoQuit::OnFrame(CSystem& system)
     }
     // Counted as the screenshot's frames are (without the start-up's own
     // load), so a run closed just after its picture has taken it.
-    const bool counted = !IsStartupLoadingFrame(system);
-    if (counted)
+    const bool afterStartup = !IsStartupLoadingFrame(system);
+    if (afterStartup)
         ++m_allFrames;
-    if (m_quitFrames != 0 && counted && m_allFrames == m_quitFrames)
+    const bool counted = !IsUncountedFrame(system);
+    if (counted)
+        ++m_countedFrames;
+    const long quitCount = m_quitCounted ? m_countedFrames : m_allFrames;
+    if (m_quitFrames != 0 && (m_quitCounted ? counted : afterStartup) && quitCount == m_quitFrames)
     {
-        m_quitAt = m_allFrames;
+        m_quitAt = quitCount;
         Close(system);
     }
     if (m_frames == 0)

@@ -926,11 +926,12 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     system.SetServices(services);
     const std::string standInText = standIns.Describe(services);
     std::fprintf(stderr, "Stand-ins: %s\n", standInText.c_str());
-    CAutoQuit autoQuit(switches.autoQuitFrames, switches.quitFrames);
+    CAutoQuit autoQuit(switches.autoQuitFrames, switches.quitFrames, switches.quitFramesCounted);
     report.AddSection("program", [&system, &messages, &standInText, &autoQuit](CReportWriter& out) {
         out.Line("frames %u (%ld after the start-up's load), game time %.3f s", system.GetFrameCounter(),
                  autoQuit.GetFramesAfterStartup(), system.GetClock().GetGameTime());
         out.Line("quit switch closed at its frame %ld", autoQuit.GetQuitFrame());
+        out.Line("frames counted as the screenshots count them %ld", autoQuit.GetCountedFrames());
         out.Line("slept %.3f s to keep r_max_fps", system.GetPacedSeconds());
         out.Line("messages %zu", messages.GetMessageCount());
         out.Line("stand-ins: %s", standInText.c_str());

@@ -74,7 +74,13 @@ SProgramSwitches SProgramSwitches::Read(const std::function<const char*(const ch
             switches.fixedFrameSeconds = seconds;
     }
     switches.autoQuitFrames = ReadFrameCount(lookup("CORV_AUTO_QUIT_FRAMES"));
-    switches.quitFrames = ReadFrameCount(lookup("CORV_QUIT_FRAMES"));
+    if (const char* text = lookup("CORV_QUIT_FRAMES"))
+    {
+        switches.quitFramesCounted = text[0] == '@';
+        switches.quitFrames = ReadFrameCount(text + (switches.quitFramesCounted ? 1 : 0));
+        if (switches.quitFrames == 0)
+            switches.quitFramesCounted = false;
+    }
     // "" and "0" ask for no screenshot, as 0 asks the quit switches for no
     // quit.
     if (const char* text = lookup("CORV_SCREENSHOT_FRAMES"); text != nullptr && text[0] != '\0' &&

@@ -17,6 +17,8 @@
 //   CORV_QUIT_FRAMES=N      the window closes at frame N, the start-up left
 //                           as it is (the press-any-key screen waits); the
 //                           frames of the start-up's own load do not count
+//                           ("@N": nor do those of any load or save, as
+//                           CORV_SCREENSHOT_FRAMES counts them)
 //   CORV_INSTANCE_LOCK=NAME the single-instance lock's name (tests run
 //                           beside a game a user plays)
 //   CORV_FORCE_CRASH=1      crash right after start-up made the program's
@@ -48,6 +50,10 @@ struct SProgramSwitches
     long autoQuitFrames = 0;
     // 0: never.
     long quitFrames = 0;
+    // quitFrames counts the frames CORV_SCREENSHOT_FRAMES and
+    // CORV_PLAY_INPUT's "@" events count ("@N"), not every frame after the
+    // start-up's own load.
+    bool quitFramesCounted = false;
     // Empty: the program's own lock name.
     std::string instanceLock;
     bool forceCrash = false;

@@ -319,6 +319,28 @@ TEST(ProgramRun, TheAutoQuitSwitchEndsARunThatAWindowCloseWouldNot)
     }
 }
 
+// "@N" closes the window at the frame the screenshots and the played input
+// count: a level load's frames (its two-second warm-up alone is 100 of them
+// at this step) leave the count where it stands, so the run closes in the
+// standing level, N counted frames in, however long the load took.
+TEST(ProgramRun, TheQuitSwitchAtACountedFrameLeavesOutALoadsFrames)
+{
+    const SCorvRun run = RunCorvCommands(
+        {{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"}, {"CORV_AUTO_QUIT_FRAMES", "100000"},
+         {"CORV_QUIT_FRAMES", "@130"}},
+        "map sample\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: program: quit switch closed at its frame "), "130") << run.output;
+    EXPECT_EQ(run.After("report: program: frames counted as the screenshots count them "), "130") << run.output;
+    unsigned count = 0, afterStartup = 0;
+    ASSERT_EQ(std::sscanf(run.After("report: program: frames ").c_str(), "%u (%u after the start-up's load)", &count,
+                          &afterStartup),
+              2)
+        << run.output;
+    EXPECT_GE(afterStartup, 230u) << run.output;
+    EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded")) << run.output;
+}
+
 TEST(ProgramRun, TheLockNameDecidesWhichOtherGameStopsAStart)
 {
     // This process plays a running game under its own lock name.

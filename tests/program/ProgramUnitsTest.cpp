@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -88,6 +89,19 @@ TEST(ProgramSwitches, ValuesAndRefusedValues)
     EXPECT_EQ(ReadFrom({{"CORV_QUIT_FRAMES", "240"}}).quitFrames, 240);
     EXPECT_EQ(ReadFrom({{"CORV_QUIT_FRAMES", "-1"}}).quitFrames, 0);
     EXPECT_EQ(ReadFrom({}).quitFrames, 0);
+    // "@N" counts the frames the screenshots count; "@" alone or with no
+    // frame above 0 asks for no quit.
+    for (const auto& [value, frames, counted] : {std::tuple<const char*, long, bool>{"@240", 240, true},
+                                                 {"240", 240, false},
+                                                 {"@", 0, false},
+                                                 {"@0", 0, false},
+                                                 {"@@3", 0, false},
+                                                 {"3@", 0, false}})
+    {
+        const SProgramSwitches s = ReadFrom({{"CORV_QUIT_FRAMES", value}});
+        EXPECT_EQ(s.quitFrames, frames) << value;
+        EXPECT_EQ(s.quitFramesCounted, counted) << value;
+    }
     EXPECT_TRUE(ReadFrom({}).screenshotFrames.empty());
     EXPECT_FALSE(ReadFrom({}).screenshotOneSample);
     EXPECT_TRUE(ReadFrom({{"CORV_SCREENSHOT_ONE_SAMPLE", "1"}}).screenshotOneSample);

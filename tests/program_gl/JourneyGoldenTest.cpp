@@ -186,12 +186,15 @@ TEST(JourneyGolden, ANewPlayerPlaysFromThePressAnyKeyScreenToTheQuit)
                 saves.push_back(entry.path().filename().string());
     };
     // The player ends the run; the quit switch only stops one that went
-    // astray.
+    // astray. It counts the frames the played input counts: the frames of
+    // the level's loads and of the saves, as many as the machine needs (on
+    // a slow or busy one well over a hundred), would otherwise bring it
+    // before the last keys.
     const SScreenshotsRun run = RunForScreenshots(
         "journey", "", 0, frames,
         {{"CORV_FIXED_FRAME", std::to_string(kLevelFrameSeconds)},
          {"CORV_AUTO_QUIT_FRAMES", ""},
-         {"CORV_QUIT_FRAMES", std::to_string(j.frame + 100)},
+         {"CORV_QUIT_FRAMES", "@" + std::to_string(j.frame + 100)},
          {"CORV_PLAY_INPUT", j.input}},
         false, inspect);
     ASSERT_EQ(run.run.status, 0) << run.run.output;
