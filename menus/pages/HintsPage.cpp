@@ -1,5 +1,6 @@
 #include "menus/pages/HintsPage.h"
 
+#include "animatix/AnimatixText.h"
 #include "menus/GameMenuManager.h"
 #include "menus/pages/InLevelPageBuilders.h"
 #include "menus/MenuObjectives.h"
@@ -8,6 +9,9 @@
 #include "ui/UINames.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIControlLabel.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -22,6 +26,42 @@ Ptr<CUIItem> PlainLabel(const UniString& text)
     Ptr<CUIControlLabel> label(new CUIControlLabel(text));
     label->imageColour = 0xFFFFFFFFu;
     return Ptr<CUIItem>(label.Get());
+}
+
+// A hint may name its keys by placeholders. The page's labels draw no key
+// caps, so a key is told by its name alone: the placeholders become the
+// bound keys' tags, the tags go, and of the fillers that give a cap its room
+// only those between a name's words stay, as blanks.
+UniString ShownHint(const CGameMenuManager& manager, const UniString& text)
+{
+    std::vector<uint32_t> attributes;
+    bool buttons = false;
+    const UniString plain = ParseTextTags(manager.ReplaceKeyPlaceholders(text), 0u, attributes, buttons);
+    if (attributes.empty())
+        return plain;
+    constexpr char16_t kFiller = u'\u00AC';
+    const std::u16string units(plain.GetText());
+    std::u16string shown;
+    for (size_t i = 0; i < units.size();)
+    {
+        if (i >= attributes.size() || attributes[i] == 0)
+        {
+            shown += units[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < units.size() && end < attributes.size() && attributes[end] == attributes[i])
+            ++end;
+        size_t first = i, last = end;
+        while (first < last && units[first] == kFiller)
+            ++first;
+        while (last > first && units[last - 1] == kFiller)
+            --last;
+        for (size_t k = first; k < last; ++k)
+            shown += units[k] == kFiller ? u' ' : units[k];
+        i = end;
+    }
+    return UniString(shown.c_str());
 }
 
 } // namespace
@@ -42,7 +82,7 @@ CGameMenuHints::CGameMenuHints(CGameMenuManager& manager)
     const int32_t count = int32_t(keys.Count());
     for (int32_t i = count - 1; i >= 0; --i)
     {
-        const UniString text = manager.Translate(keys[uint32_t(i)].GetText());
+        const UniString text = ShownHint(manager, manager.Translate(keys[uint32_t(i)].GetText()));
         if (text.IsEmpty())
             continue;
         if (i < count - 1)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "filesystem/FileSystem.h"
+#include "animatix/AnimatixText.h"
 #include "program/AnimatixService.h"
 #include "program/SoundService.h"
 #include "resources/ResourceManager.h"
@@ -56,12 +57,12 @@ TEST(ProgramAnimatixService, CachesReachTheApplicationTheScriptsAndTheUI)
     EXPECT_EQ(service.GetManager().GetPrototypeCount(), 0u);
 
     // The UI's text-markup parser is the 2D animation's tag parser: a pad
-    // button tag gives its characters a button value, in white.
+    // button tag gives its characters a button value, in the key caps' ink.
     TDynArray<uint32_t> format;
     const UniString plain = service.GetUIAdapter().ParseTextMarkup(UniString("Press <BTN2>A</BTN>!"), format);
     EXPECT_EQ(std::u16string(plain.GetText()), u"Press A!");
     ASSERT_EQ(format.Count(), 8u);
-    EXPECT_EQ(format[6], 0x03FFFFFFu);
+    EXPECT_EQ(format[6], (3u << 24) | kKeyCapInk);
     EXPECT_EQ(format[0], 0u);
     // A text without tags leaves the format alone.
     format.Clear();

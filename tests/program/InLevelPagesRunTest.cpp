@@ -46,9 +46,11 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
         // Without a save the rows that need one are off.
         {"map sample\nsqrun command_later 0.5 sqrun player_dies\n", 150, "main, death", nullptr,
          "Resume last save (off) | Restart level | Load game (off) | Return to main menu | Exit"},
+        // The hints name their keys by placeholders: the page tells each key
+        // by its bound name (a cap's name, upper-cased), as plain text.
         {"map sample\nsqrun command_later 0.5 sqrun menu_page hints\n", 150, "main, hints", nullptr,
          "Night falls: F switches the flashlight on and off. | Press E to open or work what is within reach. | Fire "
-         "at the crates with the left mouse button: they break. | Move with W A S D and look around with the mouse. | "
+         "at the crates with LEFT MOUSE BUTTON: they break. | Move with W A S D and look around with the mouse. | "
          "Back"},
     };
     for (const SPageRun& r : runs)
