@@ -9,7 +9,10 @@
 // final save, which the new game hub's continue row lists on the load page
 // and new game plus loads. With the hero switch set (a script sets it, as
 // the console keeps it read-only) the hero row asks its question: OK starts
-// the campaign's first level, Escape leaves the page open and usable.
+// the campaign's first level, Escape leaves the page open and usable. Back
+// on the main page after the level's end, the keys move over its buttons
+// and press them as at the start, up to its exit question, whose OK ends
+// the run.
 #include "CorvRun.h"
 #include "KeyPlay.h"
 #include "ProfileFolder.h"
@@ -160,6 +163,74 @@ TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
             EXPECT_EQ(errors, "0, last \"\"") << run.output;
         else
             EXPECT_NE(errors.find(row.scriptError), std::string::npos) << errors;
+    }
+    fs::remove_all(home);
+}
+
+struct SEndedLevelKeysRow
+{
+    const char* path;
+    std::function<void(SKeyPlay&)> play;
+    const char* pagesOpened;
+    // The open page's focused control ("none" while a dialog holds the keys).
+    const char* focus;
+    const char* openDialogs;
+    // The player's answer ended the run, before the quit switch's frame.
+    bool endedByPlayer = false;
+};
+
+// The statistics page's continue leaves the ended level for a main page of
+// its own (the focus hint then names that page itself, which no row leads
+// to): its focus starts on "New game" as at the start, and the keys are
+// the page's from its first frames.
+TEST(MenuPathsRun, AfterTheLevelsEndTheMainPagesKeysMoveOverAndPressItsButtons)
+{
+    const char* const afterEnd = "main, level_completed, main";
+    const SEndedLevelKeysRow rows[] = {
+        {"no key", [](SKeyPlay&) {}, afterEnd, "New game", "0"},
+        {"up round to Exit", [](SKeyPlay& k) { k.Press("arrow_up"); }, afterEnd, "Exit", "0"},
+        // The final save leaves nothing to resume or load: those rows are
+        // stepped over.
+        {"down to Options, right to Extras",
+         [](SKeyPlay& k) { k.Press("arrow_down", 2).Press("arrow_right"); }, afterEnd, "Extras", "0"},
+        {"down to Profile, Enter", [](SKeyPlay& k) { k.Press("arrow_down").Press("enter").Wait(60); },
+         "main, level_completed, main, profile", nullptr, "0"},
+        {"Exit, Enter: the exit question", [](SKeyPlay& k) { k.Press("arrow_up").Press("enter").Wait(20); },
+         afterEnd, "none", "1"},
+        {"Exit, Enter, OK", [](SKeyPlay& k) { k.Press("arrow_up").Press("enter").Wait(20).Press("enter"); },
+         afterEnd, nullptr, "0", true},
+    };
+    const fs::path home = fs::temp_directory_path() / ("corv-ended-level-keys-" + std::to_string(getpid()));
+    for (const SEndedLevelKeysRow& row : rows)
+    {
+        SCOPED_TRACE(row.path);
+        fs::remove_all(home);
+        WriteText(home / "Documents" / "Corvane" / "profiles.cfg", "active_profile = tester\n");
+        WriteText(home / "Documents" / "Corvane" / "profiles" / "tester" / "profile.bin",
+                  ProfileFile("{ qm_Name = \"tester\" }"));
+        // The keys come well after the main page's first frames.
+        SKeyPlay keys;
+        ThroughLevelEnd(keys).Wait(10);
+        row.play(keys);
+        // The automatic quit only passes the press-any-key screen; the quit
+        // switch, counted from the start-up's end (so later), closes a run
+        // the player did not end.
+        const long quitFrame = keys.frame + 200;
+        const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                              {"CORV_FIXED_FRAME", "0.02"},
+                                              {"CORV_AUTO_QUIT_FRAMES", std::to_string(quitFrame * 10)},
+                                              {"CORV_QUIT_FRAMES", std::to_string(quitFrame)},
+                                              {"CORV_PLAY_INPUT", keys.text},
+                                              {"HOME", home.string()},
+                                              {"XDG_CONFIG_HOME", (home / ".config").string()}},
+                                             kLevelEnd);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: pages opened: "), row.pagesOpened) << run.output;
+        if (row.focus != nullptr)
+            EXPECT_EQ(run.After("report: menus: open page focus: "), row.focus) << run.output;
+        EXPECT_EQ(run.After("report: ui: open dialogs "), row.openDialogs) << run.output;
+        EXPECT_EQ(run.After("report: program: quit switch closed at its frame ") == "0", row.endedByPlayer)
+            << run.output;
     }
     fs::remove_all(home);
 }

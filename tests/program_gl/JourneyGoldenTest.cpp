@@ -163,10 +163,11 @@ TEST(JourneyGolden, ANewPlayerPlaysFromThePressAnyKeyScreenToTheQuit)
     // The statistics page counts up its rows, then its focus is on
     // "Continue" (the frames its save of the next run takes to write are not
     // counted, while its clock runs on: the picture waits well past the
-    // count-up); the main page, whose "Exit" the pointer clicks, and the exit
+    // count-up); the main page, up from "New game" round to "Exit" (the
+    // question opens at the frame the pointer's click gave it), and the exit
     // question's OK ends the run.
-    j.Wait(160).Shot("level_completed").Wait(4).Press("enter").Wait(30);
-    j.Click(512, 612).Wait(10).Shot("exit_question").Press("enter");
+    j.Wait(160).Shot("level_completed").Wait(4).Press("enter").Wait(25);
+    j.Press("arrow_up").Wait(3).Press("enter").Wait(10).Shot("exit_question").Press("enter");
 
     std::vector<int> frames;
     for (const SJourney::SShot& shot : j.shots)
