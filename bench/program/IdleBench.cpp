@@ -294,31 +294,30 @@ std::string Scratch(const char* what)
 }
 
 // A home whose user made a profile (typed its name into the first screen's
-// prompt and pressed Enter), made once: the offscreen driver takes the
-// typed text, the dummy driver does not. A busy machine may end a run
-// before the profile is written: up to three tries. Empty when none made
-// it.
+// prompt and pressed Enter), made once on the dummy driver with the menus'
+// clocks on a fixed step: the prompt opens when the main menu's show has
+// run for its time, so typing at a frame count of the real clock would
+// reach the prompt on a slow frame rate and the disabled main menu on a
+// fast one (where the characters go unheard). Empty when it could not be
+// made.
 const std::string& ProfileHome()
 {
     static const std::string home = [] {
         const std::string made = Scratch("profile-home");
         const std::string lock = Scratch("profile-lock");
         const fs::path written = fs::path(made) / "Documents" / "Corvane" / "profiles.cfg";
-        setenv("CORV_PLAY_INPUT", "60 text tester; 80 key enter down; 81 key enter up", 1);
-        bool ready = false;
-        for (int attempt = 0; attempt < 3 && !ready; ++attempt)
-        {
-            std::error_code error;
-            fs::remove_all(made, error);
-            fs::create_directories(made, error);
-            SProgramChild run;
-            run.videoDriver = "offscreen";
-            run.autoQuitFrames = 300;
-            run.lock = lock.c_str();
-            run.home = made.c_str();
-            ready = RunProgramChild(run).cpuSeconds >= 0.0 && fs::exists(written, error);
-        }
+        setenv("CORV_PLAY_INPUT", "30 text tester; 40 key enter down; 41 key enter up", 1);
+        setenv("CORV_FIXED_FRAME", "0.05", 1);
+        std::error_code error;
+        fs::remove_all(made, error);
+        fs::create_directories(made, error);
+        SProgramChild run;
+        run.autoQuitFrames = 60;
+        run.lock = lock.c_str();
+        run.home = made.c_str();
+        const bool ready = RunProgramChild(run).cpuSeconds >= 0.0 && fs::exists(written, error);
         unsetenv("CORV_PLAY_INPUT");
+        unsetenv("CORV_FIXED_FRAME");
         return ready ? made : std::string();
     }();
     return home;
