@@ -235,7 +235,7 @@ String CGameMenuManager::GetTopMenu()
     if (pages.IsNull())
         return PageNameOf(CallStack("Top"));
     const int64_t size = pages.GetSize();
-    return size > 0 ? PageNameOf(pages.GetValue(CScriptKey(size - 1)).GetValue("Page")) : String();
+    return size > 0 ? PageNameOf(pages.RawGetValue(CScriptKey(size - 1)).RawGetValue("Page")) : String();
 }
 
 String CGameMenuManager::GetBottomMenu()
