@@ -224,9 +224,9 @@
 // driver, each as the difference of a 240- and a 1,440-frame run: Args {0,
 // 1200, 0} a new user's first screen (an empty home: the main menu with
 // the "New profile" prompt over it) and {0, 1200, 1} the main menu of a
-// profile (made once by typing a name into that prompt on the offscreen
-// driver, which takes typed text; every run starts from a copy of that
-// home); {1, 1200, 0} the first screen on the offscreen driver.
+// profile (made once by typing a name into that prompt; every run starts
+// from a copy of that home); {1, 1200, 0} the first screen on the
+// offscreen driver.
 // Then a window whose content did not change gives the content's last draw
 // records again instead of drawing it (ui/UIWindow_kept.cpp): the window's
 // own part (placement, alpha, activity, skin, screen, pointer, highlight,
@@ -269,6 +269,63 @@
 // kept records' copy; the rest of the frame is outside the UI: the mixer
 // decoding the menu music, the render job's playback, the world's tick and
 // the menu scripts.
+// The profile is now made on the dummy driver. The typed name had seemed
+// to reach only the offscreen driver's program, but the input's playback
+// hands both drivers the same characters: the prompt opens once the main
+// menu's show has run for its time on the real clock, so a name typed at
+// frame 60 reached the still disabled main menu at the dummy driver's 120
+// frames a second and the prompt at the offscreen driver's slower pace
+// (and missed it there too on a fast round, the failed rounds above). The
+// making run keeps the menus' clocks on a fixed step instead.
+// Then the whole idle frame measured (dummy driver, null back-end). Where
+// the processor time goes (perf, 6 s of the first screen, cores 13-14):
+// the main thread 74% of the samples (its own code 56%, the kernel's
+// thread switches and the pacing sleep 10%), the render job's worker 17%
+// (the job 10%, its wake-up and sleep 6.5%), the mixer 9% (Vorbis decoding
+// 5%). The script interpreter alone takes 12% (about ten calls a frame,
+// some 30,000 instructions: each call runs cache-cold after the frame's
+// sleep), the world's tick 20% (its three script calls 7%, the sound update
+// 3.7%), the UI's pass 14%, the menus 6%, input 5%, the 2D animations 5%.
+// Instructions a frame (callgrind, all threads, the difference of a 720-
+// and a 120-frame run over the 600 frames between; the mixer and the menu
+// video follow the wall clock and so move between runs, at callgrind's
+// pace of about 70 frames a second):
+//   first screen: main thread 185,200 -> 172,000-173,400 (the menus' update
+//     18,800 -> 14,000, input 14,400 -> 9,700, the UI's pass 85,200 and the
+//     world's tick 36,100 -> 34,100-34,300 unchanged), the render job
+//     104,000-132,000, the mixer 107,000-153,000;
+//   main menu with a profile: main thread 140,000 -> 126,700-131,100 (the
+//     menus 18,800 -> 13,800-14,200, input 14,100 -> 9,300-9,900), the
+//     render job 77,000-107,000, the mixer 109,000-137,000.
+// The cuts: the menu stack's Top and Size answer from its page array
+// rather than a call into the scripts, its queued functions are called
+// for only when there are any, and the input asks the scripts whether a
+// move is allowed only when a move is held: script calls 10.1 -> 4.9 a
+// frame (the stack's Size was asked twice). Processor time by turns, the
+// program before (main at 31ab2790) and after, cores 13-14, a load
+// average of 6-11 elsewhere (the test suite on other cores in some
+// rounds), six rounds each:
+//   first screen: old 458, 479, 381, 441, 503, 590 (median 468) -> new
+//     370, 472, 571, 413, 487, 536 (median 479) microseconds a frame;
+//   main menu with a profile: old 474, 502, 457, 510, 445, 549 (median
+//     488) -> new 458, 441, 465, 595, 509, 502 (median 484).
+// The cut is within the runs' spread. Not met (goal 400): what is left is
+// spread over the whole frame, no part of the main thread's own work above
+// a fifth of it, and the fixed costs of a frame's wake-ups (the main
+// thread's pacing sleep, the render job's worker, which the frame keeps on
+// a worker beside the next frame's simulation, and the mixer's thread every
+// 21 ms) are about a sixth of the time. The parts: the UI's pass 85,000
+// and 50,000 instructions (the kept records' copy counted by the byte, the
+// windows' captions and their echo at the echo's fractional offset 14,000
+// and 7,000, the skin digests 5,000 and 2,500), the world's tick 34,000
+// (the world scripts' Update and PostPhysics, which walk every sample
+// level script's hook even at the main menu, 12,000; the sound update
+// 4,800; the sun's cascades 3,900 for a camera that did not move), the 2D
+// animations 14,000 and 6,700 (the window frames' objects evaluated every
+// frame), the stack's Tick (the menus' one script call left) 2,800, the
+// world's three and the input's IsPlayerActive, the render job's playback
+// of about 45 records, and the mixer decoding the menu music a real
+// device plays.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
