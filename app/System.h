@@ -37,7 +37,8 @@
 //
 // Quit and shutdown (System_shutdown.cpp). RequestQuit is the one way out of
 // the main loop; Shutdown first waits for a save being written and for the
-// loading thread, then tears the services down in a fixed order, once.
+// loading thread, then tears the services down in a fixed order, once: an
+// order of ownership, each holder before what it holds.
 //
 // Neighbouring subsystems are reached through SSystemServices (defaults do
 // nothing), so a test creates a CSystem, gives it recording fakes and drives

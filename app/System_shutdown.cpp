@@ -24,20 +24,34 @@ void CSystem::Shutdown()
     // From here on the save system refuses new saves (it reads this flag).
     m_shutDown = true;
 
+    // The order follows ownership: whatever holds a thing lets go of it
+    // before the thing's own service ends (start-up built them the other
+    // way round). The menus hold pages, dialogs and script objects; the
+    // scripts hold the level's entities; the 2D animations' plays point at
+    // entities; foliage owns its batch meshes, which are world entities;
+    // the scene parameters hold the sun's flare.
     m_services.menus->Shutdown();
     m_services.menus->ReleaseHeldObjects();
     m_services.scripts->Shutdown();
     m_services.animatix->Shutdown();
-    m_services.animation->ShutdownBlendTrees();
     m_services.world->ClearAnimationEvents();
     m_services.video->Shutdown();
     m_services.renderer->ShutdownSceneParams();
-    m_services.scene->ClearLensFlares();
     m_services.scene->ShutdownFoliage();
+    // The world's entities hold lens-flare definitions (a flare entity
+    // keeps the one it draws), the skeletons' blend trees and custom
+    // animations, and their sectors; all of these end after them.
     m_services.world->Destroy();
+    m_services.animation->ShutdownBlendTrees();
+    m_services.scene->ClearLensFlares();
     m_services.scene->ShutdownSectorGraphs();
     m_services.console->Shutdown();
+    // Closed windows and the items queued for destruction (a page, the
+    // dialogs it keeps) hold skins, whose atlases hold textures, and fonts
+    // and curves: they go here, while all of those still exist; nothing
+    // queues another item after this.
     m_services.ui->Clear();
+    m_services.ui->DestroyDeferredItems();
 
     m_services.renderer->ShutdownDecalShaders();
     m_services.drawing->ShutdownWaterGenerator();
@@ -67,7 +81,6 @@ void CSystem::Shutdown()
     m_services.mouse->ShutdownMouse();
     m_services.inputBindings->UnregisterCommands();
     m_services.animation->ClearCurves();
-    m_services.ui->DestroyDeferredItems();
     m_services.scene->ClearTypes();
     m_services.saves->Shutdown();
     m_services.files->StopArchiveReader();

@@ -23,6 +23,8 @@ void CMouseInput::RegisterRawInput()
 
 void CMouseInput::Update()
 {
+    if (m_changePending.exchange(false))
+        ApplyChange();
     if (m_wantCapture && !m_captureApplied)
     {
         m_captureApplied = true;
@@ -92,9 +94,22 @@ void CMouseInput::Release()
 
 void CMouseInput::SetCaptured(bool captured, bool force)
 {
-    if (!force && captured == m_captured)
+    if (!force && captured == m_captured.load())
         return;
-    m_captured = captured;
+    m_captured.store(captured);
+    // The cursor, the window and the player's input belong to the main
+    // thread.
+    if (std::this_thread::get_id() != m_mainThread)
+    {
+        m_changePending.store(true);
+        return;
+    }
+    m_changePending.store(false);
+    ApplyChange();
+}
+
+void CMouseInput::ApplyChange()
+{
     m_services.host->SetPlayerInactiveFrames(1);
     Apply();
 }

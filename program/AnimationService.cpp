@@ -24,7 +24,9 @@ CAnimationService::CAnimationService(CCurvesManager& curves, CHavokResManager& a
 
 void CAnimationService::ShutdownBlendTrees()
 {
-    // Every controller went with its owner before this point.
+    // Every controller and custom animation went with its owner before this
+    // point: the level's creatures before the shutdown, the rest with the
+    // world.
     m_system.GetBlendTreeFactory().Shutdown();
     m_system.GetCustomAnimationCache().DestroyAll();
 }

@@ -136,6 +136,7 @@ void CUIService::Report(CReportWriter& out) const
     const String caption = active ? String(active->GetCaption()) : String("none");
     out.Line("windows %u, shown %u, minimised %u, active '%s'", m_forms.GetWindowCount(), m_forms.GetShownCount(),
              m_forms.GetMinimizedCount(), caption.GetText());
+    out.Line("open dialogs %d", m_forms.GetOpenDialogCount());
     out.Line("viewport changes %u", m_forms.GetViewportChanges());
     out.Line("frames drawn %llu, keys routed %llu, debug lines drawn %llu",
              static_cast<unsigned long long>(m_forms.GetFramesDrawn()),

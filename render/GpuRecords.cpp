@@ -69,6 +69,7 @@ void STexture::Reset()
     arrayCount = 1;
     type = kTextureType2D;
     format = 0;
+    hasImage = false;
 }
 
 namespace gpu_records

@@ -190,6 +190,11 @@ struct STexture
     uint32_t arrayCount = 1;
     std::atomic<uint8_t> type{kTextureType2D};
     std::atomic<uint8_t> format{0};
+    // Whether the record has an image of its own (full or reduced), set on
+    // the render side each time it chooses the current view; any thread
+    // reads it (the menus ask whether a picture can be drawn yet, while the
+    // render job delivers loads).
+    std::atomic<bool> hasImage{false};
 
     void Reset();
 };

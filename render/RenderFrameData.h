@@ -135,6 +135,12 @@ struct SRenderFrameData
     // render job culls and measures texture distances by it while the
     // console may set the variable on the main thread.
     int32_t vis = 2;
+    // "r_tex_in_range" and "r_tex_lru_size", read the same way: the
+    // residency range in world units and the eviction budget in MiB, both
+    // as whole numbers (a texture-quality change sets the budget on the
+    // main thread while the job draws).
+    float textureRange = 40.0f;
+    float textureBudgetMiB = 300.0f;
     // Game time, game delta, real time, real delta.
     float frameTimes[4] = {};
     // The frame's 25 post-processing words (three groups of 14, 6 and 5),

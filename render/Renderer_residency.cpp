@@ -3,7 +3,6 @@
 
 #include "render/Renderer.h"
 
-#include "console/definitions/RendererVars.h"
 #include "filesystem/FileSystem.h"
 #include "resources/ResourceSet.h"
 #include "resources/TextureRes.h"
@@ -64,12 +63,12 @@ void CRenderer::AddFrameTextureDistances()
 void CRenderer::UpdateTextureResidency()
 {
     AddFrameTextureDistances();
-    const int32_t vis = GetRenderFrame().vis;
+    const SRenderFrameData& frame = GetRenderFrame();
 
     SResidencySettings settings;
-    settings.range = std::trunc(r_tex_in_range.GetFloat());
-    settings.budgetBytes = uint64_t(std::max(0.0f, std::trunc(r_tex_lru_size.GetFloat()))) << 20;
-    settings.vis = vis;
+    settings.range = frame.textureRange;
+    settings.budgetBytes = uint64_t(frame.textureBudgetMiB) << 20;
+    settings.vis = frame.vis;
     const CResourceSet* set = GetResourceSet();
     gpu::CDevice& gpu = m_device.GetGpu();
     const uint32_t streams = m_residency.UpdateResidency(

@@ -6,6 +6,7 @@
 #include "render/DynamicVertexPool.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool CRenderJob::Run()
 {
@@ -40,6 +41,8 @@ void CRenderer::SubmitFrame(bool realTime)
     main.frameTimes[0] = realTime ? times[2] : times[0];
     main.frameTimes[1] = realTime ? times[3] : times[1];
     main.vis = r_vis.GetInt();
+    main.textureRange = std::trunc(r_tex_in_range.GetFloat());
+    main.textureBudgetMiB = std::max(0.0f, std::trunc(r_tex_lru_size.GetFloat()));
     main.frameTimes[2] = times[2];
     main.frameTimes[3] = times[3];
     // Videos run on the real clock, as their sound does.

@@ -256,7 +256,7 @@ bool CRenderer::IsTextureLoaded(const CRenderingRes& texture)
 {
     const uint16_t handle = texture.GetRenderHandle();
     STexture* record = m_textures.Lookup(handle);
-    return texture.IsGpuLive() && record != nullptr && (record->mainImage.view || record->secondImage.view);
+    return texture.IsGpuLive() && record != nullptr && record->hasImage.load(std::memory_order_acquire);
 }
 
 STextureRecordInfo CRenderer::GetTextureRecord(uint16_t handle)
@@ -295,6 +295,7 @@ void CRenderer::TakeImageDescription(STexture& texture)
 
 void CRenderer::ChooseCurrentView(STexture& texture)
 {
+    texture.hasImage.store(texture.mainImage.view || texture.secondImage.view, std::memory_order_release);
     if (texture.mainImage.view)
         texture.currentView = texture.mainImage.view;
     else if (texture.secondImage.view)

@@ -111,7 +111,7 @@ void sq_setdebughook(HSQUIRRELVM v) {
   SQObjectPtr o = stack_get(v, -1);
   if (sqtype(o) == OT_CLOSURE || sqtype(o) == OT_NATIVECLOSURE || sqtype(o) == OT_NULL) {
     v->_debughookclosure = o;
-    v->_debughook = sqtype(o) != OT_NULL;
+    v->SetDebugHook(sqtype(o) != OT_NULL);
     v->Pop();
   }
 }
@@ -443,7 +443,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr ret;
   if (sq_isclosure(o)) {
     SQClosure *c = _closure(o)->Clone();
-    c->_env = w;
+    c->SetEnv(w);
     ret = c;
   } else {
     SQNativeClosure *c = _nativeclosure(o)->Clone();
@@ -856,7 +856,7 @@ SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) {
   SQObjectPtr self = stack_get(v, idx), key = v->Top(), res;
   // A miss is an answer callers often expect (an optional slot), and its
   // error is this one whatever the lookup found: the VM formats none.
-  if (v->Get(self, key, res, false, false, false)) {
+  if (v->GetNoError(self, key, res)) {
     v->Pop();
     v->Push(res);
     return SQ_OK;

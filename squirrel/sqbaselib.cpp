@@ -350,56 +350,70 @@ static SQInteger array_resize(HSQUIRRELVM v) {
   return sq_throwerror(v, "size must be a number");
 }
 
-// The sort's order of two elements: the VM's own, or what the script's
-// compare function (called with the root table as 'this') answers. A script
-// comparator runs straight in the VM, as an execution of its own that does
-// not notify the error handler; anything else callable goes through Call.
-class SortOrder {
-public:
-  // func: the comparator's stack index in the sort's frame, or -1 for none
-  SortOrder(HSQUIRRELVM v, SQInteger func) : _v(v), _called(func >= 0) {
-    if (_called) {
-      _fn = v->_stack[v->_stackbase + func - 1];
-      _script = sqtype(_fn) == OT_CLOSURE;
-    }
-  }
+// The sort's orders of two elements: Compare answers below, equal or above
+// zero in ret, false on an error. The VM's own order:
+struct VmOrder {
+  HSQUIRRELVM v;
+  bool Compare(const SQObjectPtr &a, const SQObjectPtr &b, SQInteger &ret) { return v->ObjCmp(a, b, ret); }
+};
 
-  bool Compare(const SQObjectPtr &a, const SQObjectPtr &b, SQInteger &ret) {
-    if (!_called) return _v->ObjCmp(a, b, ret);
-    const SQInteger base = _v->_top;
+// What a compare function answers, called with the root table as 'this'. A
+// script function (kScript) runs straight in the VM, as an execution of its
+// own that does not notify the error handler; anything else callable goes
+// through Call.
+template <bool kScript> class CalledOrder {
+public:
+  CalledOrder(HSQUIRRELVM v, const SQObjectPtr &fn) : _v(v), _fn(fn) {}
+
+  // Inline: the sort's inner loop runs on it.
+  SQ_HOT_INLINE bool Compare(const SQObjectPtr &a, const SQObjectPtr &b, SQInteger &ret) {
+    SQVM *const v = _v;
+    const SQInteger base = v->_top;
     // a and b live in the array, not on the stack, so the stack may grow first
-    if (!_v->EnsureStack(base + 3)) {
-      _v->Raise_Error("stack overflow");
+    if (!v->EnsureStack(base + 3)) [[unlikely]] {
+      v->Raise_Error("stack overflow");
       return false;
     }
-    SQObjectPtr *const args = _v->_stack.data() + base;
-    args[0] = _v->_roottable;
+    SQObjectPtr *const args = v->_stack.data() + base;
+    args[0] = v->_roottable;
     args[1] = a;
     args[2] = b;
-    _v->_top = base + 3;
-    SQObjectPtr res;
-    const bool ok = _script ? _v->Execute(_fn, 3, base, res, SQFalse) : _v->Call(_fn, 3, base, res, SQFalse);
-    // a script call that ran cleared its arguments with its frame
-    if (_script && ok) _v->_top = base;
-    else if (_v->_top > base) _v->Pop(_v->_top - base);
+    v->_top = base + 3;
+    bool ok;
+    if constexpr (kScript) {
+      ok = v->Execute(_fn, 3, base, _res, SQFalse);
+      // a script call that ran cleared its arguments with its frame
+      if (ok) v->_top = base;
+      else if (v->_top > base) v->Pop(v->_top - base);
+    } else {
+      ok = v->Call(_fn, 3, base, _res, SQFalse);
+      if (v->_top > base) v->Pop(v->_top - base);
+    }
+    if (ok && sqtype(_res) == OT_INTEGER) [[likely]] {
+      ret = _integer(_res);
+      return true;
+    }
+    return Answer(ok, ret);
+  }
+
+private:
+  // Compare's other outcomes: a failed call, a float, anything else.
+  bool Answer(bool ok, SQInteger &ret) {
     if (!ok) {
       if (!sq_isstring(_v->_lasterror)) _v->Raise_Error("compare func failed");
       return false;
     }
-    if (sqtype(res) == OT_INTEGER) ret = _integer(res);
-    else if (sqtype(res) == OT_FLOAT) ret = sq_float2int(_float(res));
-    else {
-      _v->Raise_Error("numeric value expected as return value of the compare function");
-      return false;
+    if (sqtype(_res) == OT_FLOAT) {
+      ret = sq_float2int(_float(_res));
+      return true;
     }
-    return true;
+    _v->Raise_Error("numeric value expected as return value of the compare function");
+    return false;
   }
 
-private:
   HSQUIRRELVM _v;
-  bool _called;
-  bool _script = false;
-  SQObjectPtr _fn; // held for the whole sort
+  SQObjectPtr _fn;  // held for the whole sort
+  SQObjectPtr _res; // the last answer (a number, unless it is wrong)
 };
 
 // Arrays of integers only, or of strings without NUL bytes only, sort
@@ -425,7 +439,8 @@ static bool _sort_plain(SQArray *a) {
   return true;
 }
 
-static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInteger bottom, SortOrder &order) {
+template <typename Order>
+static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInteger bottom, Order &order) {
   SQInteger maxChild;
   SQInteger done = 0;
   SQInteger ret;
@@ -439,7 +454,11 @@ static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInte
       __builtin_prefetch(vals + root2 * 2 + 3);
     }
     if (root2 * 4 + 15 <= bottom) {
-      for (SQInteger k = 0; k < 16; k += 4) __builtin_prefetch(vals + root2 * 4 + k);
+      const SQObjectPtr *const g = vals + root2 * 4; // four lines of four
+      __builtin_prefetch(g);
+      __builtin_prefetch(g + 4);
+      __builtin_prefetch(g + 8);
+      __builtin_prefetch(g + 12);
     }
     if (root2 == bottom) {
       maxChild = root2;
@@ -473,8 +492,7 @@ static bool _hsort_sift_down(HSQUIRRELVM v, SQArray *arr, SQInteger root, SQInte
   return true;
 }
 
-static bool _hsort(HSQUIRRELVM v, SQObjectPtr &arr, SQInteger func) {
-  SQArray *a = _array(arr);
+template <typename Order> static bool _hsort(HSQUIRRELVM v, SQArray *a, Order &order) {
   SQInteger i;
   SQInteger array_size = a->Size();
   // a compare function that resizes the array would leave the sort outside it
@@ -483,7 +501,6 @@ static bool _hsort(HSQUIRRELVM v, SQObjectPtr &arr, SQInteger func) {
     v->Raise_Error("array resized during sort");
     return false;
   };
-  SortOrder order(v, func);
   for (i = (array_size / 2); i >= 0; i--) {
     if (!_hsort_sift_down(v, a, i, array_size - 1, order) || !unchanged()) return false;
   }
@@ -492,6 +509,22 @@ static bool _hsort(HSQUIRRELVM v, SQObjectPtr &arr, SQInteger func) {
     if (!_hsort_sift_down(v, a, 0, i - 1, order) || !unchanged()) return false;
   }
   return true;
+}
+
+// func: the compare function's stack index in the sort's frame, or -1 for none
+static bool _hsort(HSQUIRRELVM v, SQObjectPtr &arr, SQInteger func) {
+  SQArray *a = _array(arr);
+  if (func < 0) {
+    VmOrder order{v};
+    return _hsort(v, a, order);
+  }
+  const SQObjectPtr &fn = v->_stack[v->_stackbase + func - 1];
+  if (sqtype(fn) == OT_CLOSURE) {
+    CalledOrder<true> order(v, fn);
+    return _hsort(v, a, order);
+  }
+  CalledOrder<false> order(v, fn);
+  return _hsort(v, a, order);
 }
 
 static SQInteger array_sort(HSQUIRRELVM v) {

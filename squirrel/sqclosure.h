@@ -5,22 +5,32 @@
 
 struct SQClosure : public SQCollectable {
   SQObjectPtr _function; // the prototype
-  SQObjectPtr _env;      // weak reference to a bound 'this', or null
+  SQObjectPtr _env;      // weak reference to a bound 'this', or null (set by SetEnv)
   sqvector<SQObjectPtr> _outervalues;
   sqvector<SQObjectPtr> _defaultparams;
+  // The argument count of a call that needs only its frame record (see
+  // SQVM::IsPlainCall): the prototype's parameters, or -1 for a generator
+  // or a closure with a bound environment, which no count matches.
+  SQInteger _plainargs = -1;
 
   static SQClosure *Create(SQSharedState *ss, SQFunctionProto *func) {
     SQClosure *c = sq_new<SQClosure>();
     c->AddToChain(ss);
     c->_function = func;
+    c->_plainargs = func->_bgenerator ? -1 : func->_nparameters;
     return c;
   }
   SQClosure *Clone() {
     SQClosure *c = Create(_sharedstate, _funcproto(_function));
-    c->_env = _env;
+    c->SetEnv(_env);
     c->_outervalues = _outervalues;
     c->_defaultparams = _defaultparams;
     return c;
+  }
+  void SetEnv(const SQObjectPtr &env) {
+    _env = env;
+    SQFunctionProto *f = _funcproto(_function);
+    _plainargs = f->_bgenerator || sqtype(env) == OT_WEAKREF ? -1 : f->_nparameters;
   }
   void Release() override {
     RemoveFromChain();

@@ -140,7 +140,23 @@ void Compiler::FreeExp(const Exp &e) {
 
 void Compiler::DiscardExp(Exp e) {
   if (e.k == E_OBJECT || e.k == E_ENV || e.k == E_VARGV) e = ValueIn(ToTemp(e));
+  DropPostfixCopy(e);
   FreeExp(e);
+}
+
+// A postfix increment of a local whose value nobody reads (i++ as a statement,
+// a loop's step) needs no copy of the old value: the MOVE before the INCL
+// goes, unless a jump lands between or after them (then the positions are
+// fixed already) or the increment starts a line of its own.
+void Compiler::DropPostfixCopy(const Exp &e) {
+  std::vector<SQInstruction> &code = _fs->_instructions;
+  const SQInteger n = _fs->Pos();
+  if (e.k != E_VALUE || !IsTemp(e.reg) || n < 2 || _lastjumptarget > n - 2) return;
+  const SQInstruction &move = code[(size_t)n - 2], &inc = code[(size_t)n - 1];
+  if (move.op != _OP_MOVE || move._arg0 != e.reg || inc.op != _OP_INCL || inc._arg0 != move._arg1) return;
+  if (!_fs->_lineinfos.empty() && _fs->_lineinfos.back()._op == n - 1) return;
+  code[(size_t)n - 2] = inc;
+  code.pop_back();
 }
 
 void Compiler::LoadConst(SQInteger target, const SQObjectPtr &v) {

@@ -76,6 +76,7 @@ private:
   // performed (it may run _get or fail on a missing slot), then its
   // temporaries are released.
   void DiscardExp(Exp e);
+  void DropPostfixCopy(const Exp &e);
   void LoadConst(SQInteger target, const SQObjectPtr &v);
 
   // Emits the read of e into target.

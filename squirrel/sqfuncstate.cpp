@@ -87,7 +87,31 @@ SQInteger SQFuncState::Emit(SQInteger op, SQInteger a0, SQInteger a1, SQInteger 
   return Pos() - 1;
 }
 
+void SQFuncState::ReturnInPlaceOfJumps() {
+  const SQInteger n = Pos();
+  for (SQInteger i = 0; i < n; i++) {
+    SQInstruction &j = _instructions[(size_t)i];
+    if (j.op != _OP_JMP) continue;
+    const SQInteger to = i + 1 + j._arg1;
+    if (to > i && to < n && _instructions[(size_t)to].op == _OP_RETURN) j = _instructions[(size_t)to];
+  }
+  for (SQInteger i = 0; i + 1 < n; i++) {
+    SQInstruction &m = _instructions[(size_t)i];
+    const SQInstruction &r = _instructions[(size_t)i + 1];
+    if (r.op != _OP_RETURN || !r._arg0 || r._arg1 != m._arg0) continue;
+    if (m.op == _OP_MOVE) {
+      const SQInt32 from = m._arg1;
+      m = r;
+      m._arg1 = from;
+    } else if (m.op == _OP_LOADINT) {
+      m.op = _OP_RETURNI;
+      m._arg0 = m._arg2 = m._arg3 = 0;
+    }
+  }
+}
+
 SQFunctionProto *SQFuncState::BuildProto() {
+  ReturnInPlaceOfJumps();
   SQFunctionProto *f = SQFunctionProto::Create();
   f->_name = _name;
   f->_sourcename = _sourcename;

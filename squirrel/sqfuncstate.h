@@ -24,7 +24,15 @@ struct SQFuncState {
   SQInteger Pos() const { return (SQInteger)_instructions.size(); }
   void PatchJump(SQInteger at, SQInteger to) { _instructions[at]._arg1 = (SQInt32)(to - at - 1); }
   void SetLine(SQInteger line) { _line = line; }
+  // The prototype of the code emitted; the code first gets the shortcuts of
+  // ReturnInPlaceOfJumps.
   SQFunctionProto *BuildProto();
+  // A forward jump to a return becomes that return, and a move or an
+  // integer load into the register that the return after it gives becomes a
+  // return of the move's source or of the integer (RETURNI): the branches of
+  // 'return c ? a : b' return at once. Either way the code that runs gives
+  // the same result; positions do not move.
+  void ReturnInPlaceOfJumps();
 
   struct Local {
     SQObjectPtr name;

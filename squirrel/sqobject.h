@@ -246,4 +246,3 @@ enum SQMetaMethod {
 
 const SQChar *GetTypeName(const SQObject &obj);
 const SQChar *IdType2Name(SQObjectType type);
-SQInteger sq_hashobj(const SQObject &o);

@@ -69,7 +69,8 @@
   X(JCMPK)       /* CMPK a0, a1, a2, a3 and the JZ on a0 after it, at once */                                     \
   X(JEQ)         /* EQ (a3 0) or NE (a3 1) a0, a1, a2 and the JZ on a0 after it, at once */                      \
   X(JEQK)        /* EQK (a3 0) or NEK (a3 1) a0, a1, a2 and the JZ on a0 after it, at once */                    \
-  X(PREPCALLENV) /* GETENV a0, a1, then MOVE a0 + 1, 0 (a call's function and 'this') */
+  X(PREPCALLENV) /* GETENV a0, a1, then MOVE a0 + 1, 0 (a call's function and 'this') */                        \
+  X(RETURNI)     /* return the integer a1 (LOADINT into a register, then RETURN of it) */
 
 enum SQOpcode {
 #define SQ_OPENUM(name) _OP_##name,

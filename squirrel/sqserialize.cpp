@@ -265,6 +265,7 @@ struct Reader {
       case _OP_JMP: ok = jump(a1); break;
       case _OP_JZ: case _OP_JNZ: ok = reg(a0) && jump(a1); break;
       case _OP_RETURN: case _OP_YIELD: ok = a0 <= 1 && (a0 == 0 || reg(a1)); break;
+      case _OP_RETURNI: ok = true; break;
       case _OP_CLOSURE: {
         ok = reg(a0) && a1 >= 0 && a1 < nfun;
         if (!ok) break;

@@ -18,9 +18,10 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize) {
   if (stacksize < 256) stacksize = 256;
   _stack.resize(stacksize);
   _callsstack.resize(16);
+  UpdatePlainBounds();
   if (friendvm) {
     _roottable = friendvm->_roottable;
-    _debughook = friendvm->_debughook;
+    SetDebugHook(friendvm->_debughook);
     _debughookclosure = friendvm->_debughookclosure;
   } else {
     _roottable = SQTable::Create(_sharedstate, 0);
@@ -62,6 +63,13 @@ void SQVM::GrowStack(SQInteger size) {
   SQInteger n = (SQInteger)_stack.size();
   while (n < size) n *= 2;
   _stack.resize(n);
+  UpdatePlainBounds();
+}
+
+void SQVM::UpdatePlainBounds() {
+  const SQInteger top = (SQInteger)_stack.size() - 16, depth = (SQInteger)_callsstack.size();
+  _plaintop = top < MAX_STACK_SIZE ? top : MAX_STACK_SIZE;
+  _plaindepth = _debughook ? 0 : depth < MAX_CALL_DEPTH ? depth : MAX_CALL_DEPTH;
 }
 
 
@@ -81,9 +89,17 @@ SQ_HOT_INLINE static bool IntCompare(SQInteger cmp, SQInteger x, SQInteger y) {
   }
 }
 
-// Nulls a left frame's slots (whole: a null compares by its bits).
+// Nulls a left frame's slots (whole, a constant written over each: a null
+// compares by its bits), releasing what they held.
 SQ_HOT_INLINE static void ClearSlots(SQObjectPtr *p, SQObjectPtr *end) {
-  for (; p < end; ++p) p->Null();
+  static_assert(sizeof(SQObjectPtr) == 16 && sizeof(SQObject) == 16, "a slot is two words");
+  static const SQObject kNull = {OT_NULL, {0}}; // padding and all
+  for (; p < end; ++p) {
+    const SQObjectType t = p->_type;
+    const SQObjectValue v = p->_unVal;
+    memcpy((void *)p, (const void *)&kNull, sizeof(SQObject));
+    __Release(t, v);
+  }
 }
 
 SQ_HOT_INLINE void SQVM::LeaveFrameInline() {
@@ -112,7 +128,10 @@ inline void SQVM::LeaveNativeFrame() {
   ClearSlots(_stack.data() + last_base, _stack.data() + last_top);
 }
 
-static void GrowCallStack(SQVM *v) { v->_callsstack.resize(v->_callsstacksize * 2); }
+static void GrowCallStack(SQVM *v) {
+  v->_callsstack.resize(v->_callsstacksize * 2);
+  v->UpdatePlainBounds();
+}
 
 SQ_HOT_INLINE static void PushCallInfo(SQVM *v) {
   if (v->_callsstacksize == (SQInteger)v->_callsstack.size()) [[unlikely]]
@@ -122,6 +141,7 @@ SQ_HOT_INLINE static void PushCallInfo(SQVM *v) {
   v->ci->_generator = nullptr;
   v->ci->_root = false;
   v->ci->_ctor = false;
+  v->ci->_plain = false;
   v->ci->_nvargs = 0;
   v->ci->_target = -1;
 }
@@ -156,6 +176,7 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
   if (tailcall) {
     for (SQInteger i = 0; i < ci->_nvargs; i++) _vargsstack.pop_back();
     ci->_nvargs = 0;
+    ci->_plain = false;
   }
   SQInteger vargsbase = (SQInteger)_vargsstack.size();
   if (func->_varparams && nargs > paramssize) {
@@ -193,16 +214,15 @@ SQ_HOT_INLINE bool SQVM::StartCallInline(SQClosure *closure, SQInteger target, S
 // frame record, and its frame's return (IsPlainReturn) only its undoing.
 SQ_HOT_INLINE bool SQVM::IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs,
                                      SQInteger stackbase) const {
-  // EnsureStack's checks: within MAX_STACK_SIZE, and 16 spare slots above
-  const SQInteger newtop = stackbase + f->_stacksize;
-  return nargs == f->_nparameters && !f->_bgenerator && sqtype(c->_env) != OT_WEAKREF && !_debughook &&
-         newtop <= MAX_STACK_SIZE && newtop + 16 <= (SQInteger)_stack.size() &&
-         _callsstacksize < (SQInteger)_callsstack.size() && _callsstacksize < MAX_CALL_DEPTH;
+  // the closure's count answers for the generator and the environment,
+  // the bounds for the stacks and the debug hook
+  return nargs == c->_plainargs && stackbase + f->_stacksize <= _plaintop && _callsstacksize < _plaindepth;
 }
 
 // The frame of a plain call (IsPlainCall), the arguments in place from
 // stackbase; _vargsbase is left as it is, as it is read only with _nvargs.
-SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase) {
+SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase,
+                                         bool root) {
   CallInfo *const n = &_callsstack[_callsstacksize++];
   n->_ip = f->_instructions.data();
   n->_literals = f->_literals.data();
@@ -216,36 +236,29 @@ SQ_HOT_INLINE void SQVM::EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInt
   n->_etraps = 0;
   n->_nvargs = 0;
   n->_generator = nullptr;
-  n->_root = false;
+  n->_root = root;
   n->_ctor = false;
+  n->_plain = true;
   ci = n;
   _stackbase = stackbase;
   _top = stackbase + f->_stacksize;
 }
 
-// A return that only undoes its frame: not a constructor's or a generator's,
-// no trap or variable argument left, no debug hook to tell.
+// A return that only undoes its frame: one entered plain (not a
+// constructor's or a generator's, no variable arguments), no trap left, no
+// debug hook to tell.
 SQ_HOT_INLINE bool SQVM::IsPlainReturn(const CallInfo *f) const {
-  return !f->_ctor && !f->_generator && f->_etraps == 0 && f->_nvargs == 0 && !_debughook;
+  return f->_plain && f->_etraps == 0 && !_debughook;
 }
 
-// Leaves a plain return's frame (IsPlainReturn), handing the result (the
-// frame's slot ret, or null when ret < 0) to root, the execution's result,
-// when the frame is the execution's first, else to the caller's target
-// register. The result leaves its slot by move; the frame's record drops the
-// closure (which may free it and its code: nothing reads them after), then
-// the frame's slots are cleared, as LeaveFrame does.
-SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQInteger ret, SQObjectPtr *root) {
+// Leaves a plain return's frame (IsPlainReturn), handing the result (retval,
+// whose reference the caller took, out of its slot if it had one) to root,
+// the execution's result, when the frame is the execution's first, else to
+// the caller's target register. The frame's record drops the closure (which
+// may free it and its code: nothing reads them after), then the frame's
+// slots are cleared, as LeaveFrame does.
+SQ_HOT_INLINE void SQVM::LeavePlainFrame(SQObject retval, SQObjectPtr *root) {
   SQObjectPtr *const base = _stack.data() + _stackbase, *const end = _stack.data() + _top;
-  // the result's reference, taken out of its slot
-  SQObject retval;
-  retval._type = OT_NULL;
-  retval._unVal.raw = 0;
-  if (ret >= 0) {
-    retval = base[ret];
-    base[ret]._type = OT_NULL;
-    base[ret]._unVal.raw = 0;
-  }
   CallInfo *const f = ci;
   const SQInteger target = f->_target;
   _stackbase = f->_prevstkbase;
@@ -448,7 +461,7 @@ void SQVM::CallErrorHandler(const SQObjectPtr &error) {
 
 void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
   if (sqtype(_debughookclosure) == OT_NULL || !ci) return;
-  _debughook = false;
+  SetDebugHook(false);
   SQObjectPtr src, name;
   SQInteger line = forcedline;
   if (sqtype(ci->_closure) == OT_CLOSURE) {
@@ -468,7 +481,7 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
   Push(name);
   Call(h, nparams, _top - nparams, out, SQFalse);
   Pop(nparams);
-  _debughook = true;
+  SetDebugHook(true);
 }
 
 #define STK(a) stk[(a)]
@@ -492,17 +505,13 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
   // thread's whole stack, so all of its traps are inside; a resumed
   // generator's own traps (restored with its frame) are inside too.
   SQSharedState *const ss = _sharedstate;
-  const bool generator = et == ET_RESUME_GENERATOR || et == ET_RESUME_GENERATOR_IN_LOOP;
-  const SQUnsignedInteger trapsbelow = (et == ET_RESUME_VM || et == ET_RESUME_THROW_VM) ? 0
-                                       : generator ? (SQUnsignedInteger)(_etraps.size() - ci->_etraps)
-                                                   : (SQUnsignedInteger)_etraps.size();
+  SQUnsignedInteger trapsbelow = (SQUnsignedInteger)_etraps.size();
 
   switch (et) {
   case ET_CALL: {
     SQClosure *c = _closure(closure);
     if (IsPlainCall(c, _funcproto(c->_function), nargs, stackbase)) {
-      EnterPlainFrame(c, _funcproto(c->_function), -1, stackbase);
-      ci->_root = true;
+      EnterPlainFrame(c, _funcproto(c->_function), -1, stackbase, true);
       break;
     }
     if (!StartCallInline(c, -1, nargs, stackbase, false)) {
@@ -527,9 +536,10 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
     break;
   }
   case ET_RESUME_GENERATOR:
-  case ET_RESUME_GENERATOR_IN_LOOP: break;
+  case ET_RESUME_GENERATOR_IN_LOOP: trapsbelow -= (SQUnsignedInteger)ci->_etraps; break;
   case ET_RESUME_VM:
   case ET_RESUME_THROW_VM:
+    trapsbelow = 0;
     ci->_root = _suspended_root;
     _suspended = false;
     if (_suspended_target != -1) STKF(_suspended_target) = outres;
@@ -641,9 +651,15 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
               SQ_NEXT;
             }
           }
+          // a table's slot found in place, the same way
+          if (sqtype(o) == OT_TABLE) {
+            if (const SQObjectPtr *s = _table(o)->FindValue(k)) {
+              STK(_i_._arg0) = _realval(*s);
+              SQ_NEXT;
+            }
+          }
           SQObjectPtr tmp;
-          if ((sqtype(o) == OT_TABLE && _table(o)->Get(k, tmp)) ||
-              (sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
+          if ((sqtype(o) == OT_INSTANCE && _instance(o)->Get(k, tmp)) ||
               (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER && _array(o)->Get(_integer(k), tmp))) {
             STK(_i_._arg0) = std::move(tmp);
             continue;
@@ -761,8 +777,8 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
           if ((sqtype(o) == OT_TABLE && _table(o)->Set(k, STK(_i_._arg3))) ||
               (sqtype(o) == OT_INSTANCE && _instance(o)->Set(k, STK(_i_._arg3))) ||
               (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER && _array(o)->Set(_integer(k), STK(_i_._arg3)))) {
-            if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg3);
-            continue;
+            if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg3);
+            SQ_NEXT;
           }
         }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
@@ -790,8 +806,8 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
           if (sqtype(o) == OT_TABLE && !_table(o)->_delegate && sqtype(k) != OT_NULL &&
               _table(o)->CountUsed() < SQ_MAX_CONTAINER_SIZE) {
             _table(o)->NewSlot(k, STK(_i_._arg3));
-            if (_i_._arg0 != NO_TARGET) STKF(_i_._arg0) = STKF(_i_._arg3);
-            continue;
+            if (_i_._arg0 != NO_TARGET) STK(_i_._arg0) = STK(_i_._arg3);
+            SQ_NEXT;
           }
         }
         SQObjectPtr o = STK(_i_._arg1), k = STK(_i_._arg2), val = STK(_i_._arg3);
@@ -880,7 +896,7 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
           SQClosure *c = _closure(STK(_i_._arg1));
           SQFunctionProto *const f = _funcproto(c->_function);
           if (IsPlainCall(c, f, n, base)) {
-            EnterPlainFrame(c, f, target, base);
+            EnterPlainFrame(c, f, target, base, false);
             SQ_ENTER_NEXT;
           }
           if (!StartCallInline(c, target, n, base, false)) goto exception_trap;
@@ -1164,20 +1180,46 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
         SQ_SAFEPOINT
         if (!IsFalse(STK(_i_._arg0))) ip += _i_._arg1;
         SQ_NEXT;
+      case _OP_RETURNI: SQ_OPLABEL(RETURNI) {
+        SQ_SAFEPOINT
+        if (IsPlainReturn(frame)) {
+          SQObject retval;
+          retval._type = OT_INTEGER;
+          retval._unVal.raw = 0;
+          retval._unVal.nInteger = _i_._arg1;
+          if (frame->_root) {
+            LeavePlainFrame(retval, &outres);
+            return true;
+          }
+          LeavePlainFrame(retval, nullptr);
+          SQ_ENTER_NEXT;
+        }
+        goto return_general;
+      }
       case _OP_RETURN: SQ_OPLABEL(RETURN) {
         SQ_SAFEPOINT
         if (IsPlainReturn(frame)) {
-          const SQInteger ret = _i_._arg0 ? (SQInteger)_i_._arg1 : -1;
+          // the result's reference, taken out of its slot
+          SQObject retval;
+          retval._type = OT_NULL;
+          retval._unVal.raw = 0;
+          if (_i_._arg0) {
+            SQObjectPtr &r = STK(_i_._arg1);
+            retval = r;
+            r._type = OT_NULL;
+            r._unVal.raw = 0;
+          }
           if (frame->_root) {
-            LeavePlainFrame(ret, &outres);
+            LeavePlainFrame(retval, &outres);
             return true;
           }
-          LeavePlainFrame(ret, nullptr);
+          LeavePlainFrame(retval, nullptr);
           SQ_ENTER_NEXT;
         }
-        {
+      return_general : {
           SQObjectPtr retval;
           if (ci->_ctor) retval = STK(0); // a constructor gives its instance
+          else if (_i_.op == _OP_RETURNI) retval = (SQInteger)_i_._arg1;
           else if (_i_._arg0) retval = STK(_i_._arg1);
           if (_debughook) CallDebugHook('r');
           if (ci->_generator) ci->_generator->Kill();
@@ -1419,30 +1461,27 @@ bool SQVM::Execute(const SQObjectPtr &closure, SQInteger nargs, SQInteger stackb
         STKF(_i_._arg0) = std::move(tmp);
         continue;
       }
-      case _OP_ADDK: SQ_OPLABEL(ADDK)
-      case _OP_SUBK: SQ_OPLABEL(SUBK)
-      case _OP_MULK: SQ_OPLABEL(MULK) {
-        const SQObjectPtr &a = STK(_i_._arg2);
-        SQInteger y = _i_._arg1;
-        if (sqtype(a) == OT_INTEGER) {
-          SQUnsignedInteger x = (SQUnsignedInteger)_integer(a);
-          SQUnsignedInteger r = _i_.op == _OP_ADDK ? x + (SQUnsignedInteger)y
-                                : _i_.op == _OP_SUBK ? x - (SQUnsignedInteger)y
-                                                     : x * (SQUnsignedInteger)y;
-          STK(_i_._arg0) = (SQInteger)r;
-          SQ_NEXT;
-        }
-        if (sqtype(a) == OT_FLOAT) {
-          SQFloat x = _float(a), fy = (SQFloat)y;
-          STK(_i_._arg0) = _i_.op == _OP_ADDK ? x + fy : _i_.op == _OP_SUBK ? x - fy : x * fy;
-          SQ_NEXT;
-        }
-        SQObjectPtr x = a, tmp;
-        if (!ArithOp(_i_.op == _OP_ADDK ? 0 : _i_.op == _OP_SUBK ? 1 : 2, tmp, x, SQObjectPtr(y)))
-          goto exception_trap;
-        STKF(_i_._arg0) = std::move(tmp);
-        continue;
-      }
+// r[a0] = r[a2] op the integer a1: each its own code, as SQ_ARITH
+#define SQ_ARITHK(NAME, OP, OPNUM)                                                                                \
+  case _OP_##NAME: SQ_OPLABEL(NAME) {                                                                             \
+    const SQObjectPtr &a = STK(_i_._arg2);                                                                        \
+    if (sqtype(a) == OT_INTEGER) {                                                                                \
+      STK(_i_._arg0) = (SQInteger)((SQUnsignedInteger)_integer(a) OP(SQUnsignedInteger)(SQInteger) _i_._arg1);   \
+      SQ_NEXT;                                                                                                    \
+    }                                                                                                             \
+    if (sqtype(a) == OT_FLOAT) {                                                                                  \
+      STK(_i_._arg0) = _float(a) OP(SQFloat) _i_._arg1;                                                           \
+      SQ_NEXT;                                                                                                    \
+    }                                                                                                             \
+    SQObjectPtr x = a, tmp;                                                                                       \
+    if (!ArithOp(OPNUM, tmp, x, SQObjectPtr((SQInteger)_i_._arg1))) goto exception_trap;                          \
+    STKF(_i_._arg0) = std::move(tmp);                                                                             \
+    continue;                                                                                                     \
+  }
+      SQ_ARITHK(ADDK, +, 0)
+      SQ_ARITHK(SUBK, -, 1)
+      SQ_ARITHK(MULK, *, 2)
+#undef SQ_ARITHK
       case _OP_CMPK: SQ_OPLABEL(CMPK) {
         {
           const SQObjectPtr &a = STK(_i_._arg2);

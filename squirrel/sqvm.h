@@ -26,12 +26,17 @@ struct SQVM : public SQCollectable {
     SQInteger _prevstkbase = 0; // caller frame base
     SQInteger _prevtop = 0;
     SQInteger _target = -1;     // caller register for the result; -1: none
-    SQInteger _etraps = 0;
     SQInteger _vargsbase = 0;
+    // side by side, so that a new frame clears them in a few stores
+    SQInteger _etraps = 0;
     SQInteger _nvargs = 0;
     SQGenerator *_generator = nullptr;
     bool _root = false;         // leaving this frame leaves Execute
     bool _ctor = false;         // a class constructor: the frame returns 'this'
+    // entered by EnterPlainFrame and still such a frame (a tail call makes it
+    // another): no constructor, generator or variable arguments; only its
+    // traps, counted in _etraps, can keep its return from being plain
+    bool _plain = false;
   };
   // ET_RESUME_GENERATOR_IN_LOOP: a generator resumed by an instruction of a
   // running execution, which takes over the generator's frames on an error
@@ -70,16 +75,21 @@ struct SQVM : public SQCollectable {
   // The execution loop's common call and return, which need only the frame
   // record (see sqvm.cpp).
   bool IsPlainCall(const SQClosure *c, const SQFunctionProto *f, SQInteger nargs, SQInteger stackbase) const;
-  void EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase);
+  // root: the frame is its execution's first (leaving it leaves Execute)
+  void EnterPlainFrame(SQClosure *c, SQFunctionProto *f, SQInteger target, SQInteger stackbase, bool root);
   bool IsPlainReturn(const CallInfo *f) const;
-  void LeavePlainFrame(SQInteger ret, SQObjectPtr *root);
+  void LeavePlainFrame(SQObject retval, SQObjectPtr *root);
   bool CallMetaMethod(SQObjectPtr &closure, SQInteger nparams, SQObjectPtr &outres);
   bool GetMetaMethod(const SQObjectPtr &o, SQMetaMethod mm, SQObjectPtr &closure);
 
-  // A missing key raises the index error naming it, unless raise is
-  // false: callers that give their own error (sq_get) skip formatting one.
-  bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot,
-           bool raise = true);
+  // A missing key raises the index error naming it. (Five parameters: the
+  // execution loop calls it, and a call with a seventh argument would cost
+  // the loop its frame pointer register; see internals.md.)
+  bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot);
+  // Get without the index error, for callers that give their own (sq_get).
+  bool GetNoError(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest);
+  bool GetGeneral(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot,
+                  bool raise);
   // A call's function and 'this' by the general lookup (metamethods,
   // delegates, errors): r[fn] = o[k], r[th] = o, or the caller's 'this'
   // for a member called through its class. False on an error.
@@ -184,7 +194,19 @@ struct SQVM : public SQCollectable {
   bool _suspended = false;
   bool _suspended_root = false;
   SQInteger _suspended_target = -1;
-  bool _debughook = false;
+  bool _debughook = false; // changed by SetDebugHook
+  // The bounds of a plain call (IsPlainCall), kept with what they follow:
+  // the highest top its frame may reach (16 slots spare in the stack, within
+  // MAX_STACK_SIZE) and the call depth below which its record may be pushed
+  // (within the records there are and MAX_CALL_DEPTH; 0 while a debug hook
+  // is set, which every call and return must tell).
+  SQInteger _plaintop = 0;
+  SQInteger _plaindepth = 0;
+  void UpdatePlainBounds();
+  void SetDebugHook(bool on) {
+    _debughook = on;
+    UpdatePlainBounds();
+  }
   bool _owned_by_handle = false; // the main VM is freed by sq_close, not by a count
   SQObjectPtr _debughookclosure;
   std::string _compileerror;

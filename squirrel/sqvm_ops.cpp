@@ -500,8 +500,16 @@ bool SQVM::PrepCallGeneral(SQObjectPtr o, SQObjectPtr k, SQInteger fn, SQInteger
   return true;
 }
 
-bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot,
-               bool raise) {
+bool SQVM::Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot) {
+  return GetGeneral(self, key, dest, raw, fetchroot, true);
+}
+
+bool SQVM::GetNoError(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest) {
+  return GetGeneral(self, key, dest, false, false, false);
+}
+
+bool SQVM::GetGeneral(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, bool raw, bool fetchroot,
+                      bool raise) {
   switch (sqtype(self)) {
   case OT_TABLE: {
     SQTable *t = _table(self);

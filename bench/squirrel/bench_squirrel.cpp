@@ -1,5 +1,13 @@
 // VM speed on typical script work: recursive calls, loops, string building,
 // table and class access. Each benchmark compiles once and times the calls.
+//
+// Before and after the round that cut the cost of calls and gave tables a
+// dense form (nine runs pinned to processor 1, the old and the new program
+// by turns, load average 12 to 16; medians of the CPU time per iteration):
+// RecursiveFib 11.5 -> 7.8 ms, NumericLoop 17.5 -> 9.8 ms, StringBuilding
+// 0.66 -> 0.58 ms, TableAccess 0.79 -> 0.66 ms, ClassMethods 9.0 -> 5.7 ms,
+// LongKeysDifferingEarly 1.18 -> 0.65 ms. Single runs move by a fifth with
+// the machine's load; the instruction counts fell in every one.
 #include "sqstdstring.h"
 #include "squirrel.h"
 

@@ -8,143 +8,92 @@
 // lua_ms (the best over the iterations), ratio (sq_ms / lua_ms), and
 // sq_spread and lua_spread (slowest over best, minus one: the noise).
 //
-// Goal: our VM within 2x Lua 5.4 on each workload. Figures, before and after
-// the round that cut the cost of calls, on the development machine (15
-// processors shared with seven other developers' builds and tests, load
-// average 45 to 60): twelve runs of eleven iterations, six pinned to each
-// of processors 11 and 12, the old and the new program interleaved; medians
-// of the best CPU times, and of the ratio (ours / Lua 5.4's) with its range
-// over the twelve runs in brackets:
+// Goal: our VM within 1.5x Lua 5.4 on each workload, by instruction counts
+// and by time (it was 2x, met the round before: fib 1.36, arith 1.23, sort
+// 1.65, table 0.36, strings 1.24 then, under loads of 45 to 60).
+//
+// Figures, before and after the round that cut the cost of calls again, on
+// the development machine (15 processors shared with other developers'
+// builds and tests, load average 18 to 28): seven runs of eleven iterations
+// pinned to processor 1, the old and the new program by turns; medians of
+// the best CPU times, and of the ratio (ours / Lua 5.4's) with its range
+// over the seven runs in brackets:
 //
 //   workload                               ours before  ours after  Lua 5.4  ratio before      ratio after
-//   fib      fib(30), a global function       142 ms       92 ms     74 ms   1.96 (1.65-2.20)  1.36 (1.14-1.56)
-//   arith    3M integer and float steps       100 ms       81 ms     67 ms   1.48 (1.20-1.98)  1.23 (0.88-1.78)
-//   sort     50000 numbers, script compare    105 ms       78 ms     44 ms   2.57 (1.93-3.19)  1.65 (1.37-1.84)
-//   table    20000 string keys made and read   24 ms       30 ms     78 ms   0.32 (0.20-0.43)  0.36 (0.22-0.49)
-//   strings  10000 lines of 40 parts          109 ms      105 ms     89 ms   1.26 (1.16-1.80)  1.24 (1.08-1.66)
+//   fib      fib(30), a global function        87 ms       73 ms     52 ms   1.65 (1.62-1.68)  1.41 (1.37-1.44)
+//   arith    3M integer and float steps        66 ms       50 ms     48 ms   1.39 (1.37-1.59)  1.08 (1.06-1.08)
+//   sort     50000 numbers, script compare     51 ms       41 ms     30 ms   1.68 (1.63-1.81)  1.35 (1.29-1.39)
+//   table    20000 string keys made and read   11 ms       10 ms     23 ms   0.47 (0.46-0.53)  0.42 (0.39-0.43)
+//   strings  10000 lines of 40 parts           78 ms       70 ms     55 ms   1.41 (1.39-1.45)  1.29 (1.27-1.37)
 //
-// The load makes single runs wide (the slowest iteration of a run up to 2.4
-// times its best on either side), so the instruction counts of one run()
-// under callgrind (the shell's start-up taken off) are the steadier measure:
-//   fib 1367M -> 1057M (Lua 802M), arith 1272M -> 1083M (929M),
-//   sort 1009M -> 725M (406M), table 116M -> 110M (229M),
-//   strings 971M -> 944M (860M).
-// (table's medians in ms moved within the noise; its count fell.) Where the
+// Instruction counts of one run() under callgrind (the shell's start-up
+// taken off), the steadier measure: fib 1152M -> 927M (Lua 802M: 1.16x),
+// arith 1197M -> 999M (928M: 1.08x), sort 751M -> 555M (405M: 1.37x), table
+// 112M -> 100M (229M: 0.44x), strings 958M -> 888M (857M: 1.04x). Where the
 // time went and what changed:
-// - Calls: a call with as many arguments as parameters and its return now
-//   need only the frame record; the loop keeps its instruction pointer in a
-//   register (it had been spilled to memory and reloaded at every
-//   instruction, the loop having lost its frame pointer register to one call
-//   with a seventh argument); literals are read through the frame record;
-//   frames lost a spare slot that every call set up and cleared; a call of a
-//   bare name reads the name and sets 'this' in one instruction.
-// - Conditions: a comparison that a jump tests at once is one instruction
-//   (fib's n < 2, every loop's test, the compare function's < and >).
-// - sort: the array's sort is the reference's heap sort (the order of equal
-//   elements and of the compare calls is the reference's), which calls the
-//   compare function 1.85 times as often as Lua's quicksort does (1.51M
-//   against 0.82M calls), so each call must cost about half of Lua's. A
-//   call from native code now enters and leaves as a plain call too, the
-//   comparator is looked up once per sort, and the heap's next two levels
-//   are prefetched while the comparator runs (a sift's children lie far
-//   apart in a large array; a fifth of the sort's time went to waiting on
-//   them).
-// - strings: some 40% of the time is the hash and the string table lookup
-//   that every new string needs (a Squirrel string is one object per text,
-//   so every one is interned); left as it is, within the goal.
+// - The loop had lost its frame pointer register again (Get had grown a
+//   sixth parameter, so a call of it pushed a seventh argument) and with it
+//   the instruction pointer's register: every instruction read and wrote
+//   the pointer in memory. Get takes five parameters again.
+// - The compiler's straight-line vectorizer paired the copies of a call's
+//   stack base and top into one wide load right after the two were stored
+//   one by one; the load waited for both stores (the sort's hottest
+//   instruction). sqvm.cpp compiles without it.
+// - Calls: the closure keeps the argument count that makes a call of it
+//   plain, the VM the stack and depth bounds, and a frame entered plain says
+//   so, so the checks of a call and of its return are a few compares.
+//   Returns: a
+//   jump to a return is that return, a branch that moves or loads its value
+//   for the return after it returns it at once (fib's n < 2 ? n : ...), and
+//   an integer constant returned is one instruction (the compare
+//   function's -1, 1 and 0). +, - and * by a constant are each their own
+//   code.
+// - sort: still the reference's heap sort (the order of equal elements and
+//   of the compare calls is the reference's), which calls the compare
+//   function 1.85 times as often as Lua's quicksort (1.51M against 0.82M
+//   calls): each call costs 367 instructions now against Lua's 494. The
+//   call of the compare function is inline in the sort, which takes its
+//   order as a type (no tests of which kind per call), and keeps the answer
+//   in place.
+// - Loops: a postfix increment whose value is not read (a loop's i++) copies
+//   no old value.
+// - strings: each new string is hashed and looked up in the string table
+//   (every Squirrel string is interned). The hash's steps are one multiply
+//   deep now, and its last bytes are read in at most two loads inside the
+//   text: they had been copied byte by byte and read back as a word, which
+//   waited on every one of those stores.
 
-#include "squirrel.h"
+#include "SqLuaRun.h"
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include "tests/support/BuildPaths.h"
 
 namespace {
 
 const std::string kWorkloads = build_paths::kSqWorkloadsFolder;
-const char *kLua = "/usr/bin/lua5.4";
-
-double CpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-
-// A workload's Squirrel side: the script compiled and run once (defining
-// run()), then run() called on demand.
-class SqWorkload {
-public:
-  explicit SqWorkload(const std::string &path) {
-    _v = sq_open(1024);
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    const std::string src = ss.str();
-    _ok = !src.empty() && SQ_SUCCEEDED(sq_compilebuffer(_v, src.c_str(), (SQInteger)src.size(), path.c_str(), SQFalse));
-    if (_ok) {
-      sq_pushroottable(_v);
-      _ok = SQ_SUCCEEDED(sq_call(_v, 1, SQFalse, SQFalse));
-    }
-    sq_settop(_v, 0);
-  }
-  ~SqWorkload() { sq_close(_v); }
-  bool ok() const { return _ok; }
-  // CPU seconds of one run() call; negative when it fails
-  double Time() {
-    sq_pushroottable(_v);
-    sq_pushstring(_v, "run", -1);
-    bool done = SQ_SUCCEEDED(sq_get(_v, -2));
-    sq_pushroottable(_v);
-    const double t0 = CpuSeconds();
-    done = done && SQ_SUCCEEDED(sq_call(_v, 1, SQFalse, SQFalse));
-    const double t = CpuSeconds() - t0;
-    sq_settop(_v, 0);
-    return done ? t : -1;
-  }
-
-private:
-  HSQUIRRELVM _v;
-  bool _ok = false;
-};
 
 // The Lua side: a child lua5.4 runs the script's run() twice and prints the
 // better CPU time; negative when it cannot.
 double LuaTime(const std::string &path) {
-  // Appended rather than joined with +: GCC 12 takes the + chain on a
-  // temporary for a write past the string's end (a false -Warray-bounds).
-  const std::string cmd = std::string(kLua)
-                              .append(" -e \"dofile('")
-                              .append(path)
-                              .append("') local b = 1e9 for k = 1, 2 do local t = os.clock() run() "
-                                      "b = math.min(b, os.clock() - t) end io.write(b)\"");
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[64] = {};
-  const size_t n = fread(buf, 1, sizeof buf - 1, p);
-  const int st = pclose(p);
-  return n > 0 && st == 0 ? std::atof(buf) : -1;
+  const std::vector<double> out = sqlua::Numbers(sqlua::LuaOutput(
+      path, "local b = 1e9 for k = 1, 2 do local t = os.clock() run() b = math.min(b, os.clock() - t) end io.write(b)"));
+  return out.size() == 1 ? out[0] : -1;
 }
 
 void RunWorkload(benchmark::State &state, const char *name) {
-  SqWorkload sq(kWorkloads + "/" + name + ".nut");
+  sqlua::SqScript sq(kWorkloads + "/" + name + ".nut");
   if (!sq.ok()) {
     state.SkipWithError("script does not compile or set up");
     return;
   }
   const std::string lua = kWorkloads + "/" + name + ".lua";
-  const bool haveLua = access(kLua, X_OK) == 0;
+  const bool haveLua = sqlua::HaveLua();
   double sqBest = 1e30, sqWorst = 0, luaBest = 1e30, luaWorst = 0;
   for (auto _ : state) {
-    const double a = sq.Time(), b = sq.Time();
+    const double a = sq.Time("run"), b = sq.Time("run");
     if (a < 0 || b < 0) {
       state.SkipWithError("script failed");
       return;

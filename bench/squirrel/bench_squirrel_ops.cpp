@@ -3,6 +3,18 @@
 // the operation left out, and reports the difference per operation in the
 // counter ns_per_op (the wall time per iteration covers the whole loop).
 // Table-, class-, string-, call- and sort-heavy scripts are made of these.
+//
+// Before and after the round that gave tables a dense form and cut the cost
+// of calls (five runs pinned to processor 1, the old and the new program by
+// turns, load average 9 to 21; medians, ns an operation): IntKeyNewSlot 21.0
+// -> 4.2, IntKeyNewSlotAfterClear 28.7 -> 4.2, IntKeyGet 18.3 -> 1.8,
+// IntKeyDelete 22.4 -> 17.3, StringKeyNewSlot 44.4 -> 28.1, StringKeyGet
+// 41.6 -> 24.7, StringKeyDelete 58.6 -> 35.9, ConcatStringInteger 66.7 ->
+// 55.0, FieldAddAssign 14.2 -> 11.9, GlobalCall 20.1 -> 13.5, MethodCall
+// 24.0 -> 22.2, FieldGet 3.4 -> 3.4, NewInstance 73.3 -> 73.8, SortIntegers
+// 52.2 -> 54.8 (its code is unchanged, only moved; a sort alone timed by
+// turns came out 1 to 2% slower),
+// SortComparator 34.5 -> 24.1, Split20 742 -> 524, FormatIntString 99 -> 99.
 #include "sqstdstring.h"
 #include "squirrel.h"
 

@@ -25,6 +25,10 @@ CSoundEngine.PlayAndForget("music/music/menu", 0.0, 0.0, 0.0)
 // The levels the game offers.
 q_levels <- ["sample"]
 
+// The parts of a level whose play a save keeps, by name (SaveGame.nut):
+// each answers Save() with a plain table and takes it back in Restore.
+q_SaveParts <- {}
+
 // Level loading: LoadMap and its steps.
 dofile(SCRIPT_PATH + "gameplay/level/LevelLoad.nut", true)
 // The templates' answer the engine asks: the name of the level that stands
@@ -178,5 +182,11 @@ dofile(SCRIPT_PATH + "gameplay/level/LevelMission.nut", true)
 dofile(SCRIPT_PATH + "gameplay/level/LevelHud.nut", true)
 dofile(SCRIPT_PATH + "gameplay/level/LevelCrosshair.nut", true)
 dofile(SCRIPT_PATH + "gameplay/level/Cutscene.nut", true)
+// The player's HUD, health, use key and flashlight (after the mission and
+// the save game they report to; the HUD before the health it shows).
+dofile(SCRIPT_PATH + "gameplay/level/LevelPlayerHud.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayerHealth.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelUse.nut", true)
+dofile(SCRIPT_PATH + "gameplay/levels/LevelFlashlight.nut", true)
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

@@ -443,16 +443,17 @@ TEST_F(SystemLifecycle, ShutdownTearsDownInOrderOnce)
         "menus.ReleaseHeldObjects",
         "scripts.Shutdown",
         "animatix.Shutdown",
-        "animation.ShutdownBlendTrees",
         "world.ClearAnimationEvents",
         "video.Shutdown",
         "renderer.ShutdownSceneParams",
-        "scene.ClearLensFlares",
         "scene.ShutdownFoliage",
         "world.Destroy",
+        "animation.ShutdownBlendTrees",
+        "scene.ClearLensFlares",
         "scene.ShutdownSectorGraphs",
         "console.Shutdown",
         "ui.Clear",
+        "ui.DestroyDeferredItems",
         "renderer.ShutdownDecalShaders",
         "drawing.ShutdownWaterGenerator",
         "animatix.ShutdownRenderer",
@@ -479,7 +480,6 @@ TEST_F(SystemLifecycle, ShutdownTearsDownInOrderOnce)
         "mouse.ShutdownMouse",
         "input.UnregisterCommands",
         "animation.ClearCurves",
-        "ui.DestroyDeferredItems",
         "scene.ClearTypes",
         "saves.Shutdown",
         "files.StopArchiveReader",
@@ -490,6 +490,46 @@ TEST_F(SystemLifecycle, ShutdownTearsDownInOrderOnce)
     fakes.log.Clear();
     system.Shutdown();
     EXPECT_TRUE(fakes.log.All().empty()) << "a second shutdown does nothing";
+}
+
+TEST_F(SystemLifecycle, ShutdownLetsEveryHolderGoBeforeWhatItHolds)
+{
+    system.Shutdown();
+    // What a service still holds at shutdown is released when its holder
+    // ends; the service it came from must still be there then.
+    const struct
+    {
+        const char* what;
+        const char* holderEnds;
+        const char* heldEnds;
+    } rows[] = {
+        {"the menus hold the scripts' menu objects", "menus.ReleaseHeldObjects", "scripts.Shutdown"},
+        {"the scripts hold the level's entities", "scripts.Shutdown", "world.Destroy"},
+        {"2D animation plays point at entities", "animatix.Shutdown", "world.Destroy"},
+        {"foliage owns batch meshes, which are entities", "scene.ShutdownFoliage", "world.Destroy"},
+        {"the scene parameters hold the sun's flare", "renderer.ShutdownSceneParams", "scene.ClearLensFlares"},
+        {"a flare entity holds its definition", "world.Destroy", "scene.ClearLensFlares"},
+        {"skeletons hold blend trees and custom animations", "world.Destroy", "animation.ShutdownBlendTrees"},
+        {"entities sit in sectors", "world.Destroy", "scene.ShutdownSectorGraphs"},
+        {"entities have physics bodies", "world.Destroy", "physics.Quit"},
+        {"a closed window waits in the deferred set", "ui.Clear", "ui.DestroyDeferredItems"},
+        {"a dialog's skin holds an atlas texture", "ui.DestroyDeferredItems", "resources.ShutdownResourceSet"},
+        {"a dialog's skin holds an atlas texture", "ui.DestroyDeferredItems", "renderer.Shutdown"},
+        {"UI items hold fonts", "ui.DestroyDeferredItems", "resources.ShutdownFonts"},
+        {"UI items hold curves", "ui.DestroyDeferredItems", "animation.ClearCurves"},
+        {"lens-flare elements are reflected types", "scene.ClearLensFlares", "scene.ClearTypes"},
+        {"the render job draws on a worker", "renderer.FlushFrame", "jobs.StopThreads"},
+        {"the physics kit's work runs on the workers", "jobs.StopThreads", "physics.Quit"},
+        {"everything may read files", "saves.Shutdown", "files.StopArchiveReader"},
+    };
+    for (const auto& row : rows)
+    {
+        const int holder = fakes.log.IndexOf(row.holderEnds);
+        const int held = fakes.log.IndexOf(row.heldEnds);
+        ASSERT_GE(holder, 0) << row.holderEnds;
+        ASSERT_GE(held, 0) << row.heldEnds;
+        EXPECT_LT(holder, held) << row.what << ": " << row.holderEnds << " before " << row.heldEnds;
+    }
 }
 
 TEST_F(SystemLifecycle, ShutdownWaitsForARunningSaveAndTheLoadingThread)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 
@@ -131,6 +133,45 @@ TEST_F(Mouse, CaptureAppliesOnceWithoutForceAndAgainWithForce)
     mouse.SetCaptured(false, false);
     EXPECT_FALSE(device.relative);
     EXPECT_TRUE(device.visible);
+}
+
+TEST_F(Mouse, ACaptureChangedOnAnotherThreadReachesTheCursorAtTheMainThreadsUpdate)
+{
+    // A level's load step locks the cursor from the loading thread: the
+    // mode changes at once (the key routing reads it), while the cursor,
+    // the window and the player's input stay the main thread's.
+    mouse.SetWantCapture(true);
+    mouse.Update();
+    device.log.clear();
+    std::thread([&] { mouse.SetCaptured(true, false); }).join();
+    EXPECT_TRUE(mouse.IsCaptured());
+    EXPECT_TRUE(device.log.empty());
+    EXPECT_EQ(host.inactive, 0);
+    mouse.Update();
+    EXPECT_TRUE(device.relative);
+    EXPECT_FALSE(device.visible);
+    EXPECT_EQ(host.inactive, 1);
+
+    // The change reaches the cursor once; a forced one again.
+    host.inactive = 0;
+    mouse.Update();
+    EXPECT_EQ(host.inactive, 0);
+    std::thread([&] { mouse.SetCaptured(true, true); }).join();
+    mouse.Update();
+    EXPECT_EQ(host.inactive, 1);
+
+    // The main thread's own change applies the mode as it stands, and the
+    // change that waited has nothing left to do.
+    host.inactive = 0;
+    std::thread([&] { mouse.SetCaptured(false, false); }).join();
+    EXPECT_FALSE(mouse.IsCaptured());
+    mouse.SetCaptured(true, false);
+    EXPECT_TRUE(device.relative);
+    EXPECT_EQ(host.inactive, 1);
+    host.inactive = 0;
+    mouse.Update();
+    EXPECT_EQ(host.inactive, 0);
+    EXPECT_TRUE(device.relative);
 }
 
 TEST_F(Mouse, PadHidesTheFreeCursorUntilKeyOrMouseInput)

@@ -34,7 +34,8 @@ TEST(ProgramEffectEntitiesRun, MapSampleDrawsItsLightningAndFlare)
         << run.output;
     EXPECT_EQ(lightnings, 1u);
     EXPECT_EQ(active, 1u);
-    EXPECT_EQ(bolts, 2u);
+    // With the two of the hazard's arc, which waits to strike.
+    EXPECT_EQ(bolts, 4u);
     EXPECT_STREQ(buffer, "made");
     // The level loads within the first frames; from then on both bolts
     // (always visible) draw every frame, one or two records each.
@@ -51,12 +52,13 @@ TEST(ProgramEffectEntitiesRun, MapSampleDrawsItsLightningAndFlare)
               7)
         << run.output;
     EXPECT_EQ(flares, 1u);
-    EXPECT_EQ(shown, 1u);
+    // With the glow over the exit's gate.
+    EXPECT_EQ(shown, 2u);
     EXPECT_EQ(flickering, 1u) << "its flicker runs in the world's post-tick jobs";
     EXPECT_STREQ(buffer, "made");
     EXPECT_GE(sources, kFrames - 10ull) << "the flare in view adds a source every frame";
     EXPECT_EQ(vertices, 8 * sources) << "with its occlusion test: eight vertices a source";
     EXPECT_EQ(beams, sources) << "its beam is drawn with it";
 
-    EXPECT_NE(run.output.find("lightning 1"), std::string::npos) << "the world lists the kind";
+    EXPECT_NE(run.output.find("lightning 2"), std::string::npos) << "the world lists the kind";
 }

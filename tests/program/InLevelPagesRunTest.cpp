@@ -32,11 +32,14 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
     const SPageRun runs[] = {
         {"map sample\nmenu_objectives\n", 100, "main, objectives", nullptr},
         {"map sample\nmenu_pda\n", 100, "main, pda", nullptr},
-        // The running game's statistics: final values at once, no points yet.
-        {"map sample\ningame_stats\n", 100, "main, level_completed", "0:00:00 | 0 | 1 / 3 | 0 | 40% | 6 | 3 | 34% | 125.0 | 30.0 | 0 / 40"},
-        // The level's end: every row counted up after about eight seconds.
+        // The running game's statistics: final values at once, no points yet
+        // (nothing done: the level's one secret not found, no experience of
+        // the 100 its deeds give).
+        {"map sample\ningame_stats\n", 100, "main, level_completed", "0:00:00 | 0 | 0 / 1 | 0 | 0% | 0 | 0 | 0% | 0.0 | 0.0 | 0 / 100"},
+        // The level's end: every row counted up after about eight seconds;
+        // the end is the exit's deed.
         {"map sample\nsqrun command_later 0.5 sqrun level_end\n", 550, "main, level_completed",
-         "0:00:00 | 0 | 1 / 3 | 0 | 40% | 6 | 3 | 34% | 125.0 | 30.0 | 30 / 40"},
+         "0:00:00 | 0 | 0 / 1 | 0 | 10% | 0 | 0 | 0% | 0.0 | 0.0 | 10 / 100"},
         // Over a level: on a fresh user folder the main menu's profile
         // prompt would hold every other page back.
         {"map sample\nsqrun benchmark_result 61.5 30.25 99\n", 250, "main, level_completed", "30.2 | 99.0 | 61.5"},
@@ -44,8 +47,9 @@ TEST(InLevelPagesRun, TheLevelsPagesOpenFromTheirCommandsAndScripts)
         {"map sample\nsqrun command_later 0.5 sqrun player_dies\n", 150, "main, death", nullptr,
          "Resume last save (off) | Restart level | Load game (off) | Return to main menu | Exit"},
         {"map sample\nsqrun command_later 0.5 sqrun menu_page hints\n", 150, "main, hints", nullptr,
-         "Fire at the crates with the left mouse button: they break. | Move with W A S D and look around with the "
-         "mouse. | Back"},
+         "Night falls: F switches the flashlight on and off. | Press E to open or work what is within reach. | Fire "
+         "at the crates with the left mouse button: they break. | Move with W A S D and look around with the mouse. | "
+         "Back"},
     };
     for (const SPageRun& r : runs)
     {

@@ -22,6 +22,22 @@ struct SKeyPlay
         frame += frames;
         return *this;
     }
+    // The key held down for that many frames.
+    SKeyPlay& Hold(const char* key, long frames)
+    {
+        text += std::to_string(frame) + " key " + key + " down; " + std::to_string(frame + frames) + " key " + key +
+                " up; ";
+        frame += frames + 1;
+        return *this;
+    }
+    // The mouse moved by dx, dy (the player's look: ten units a degree at
+    // the default sensitivity, right and down).
+    SKeyPlay& Turn(int dx, int dy = 0)
+    {
+        text += std::to_string(frame) + " mouse " + std::to_string(dx) + " " + std::to_string(dy) + "; ";
+        frame += 2;
+        return *this;
+    }
     // Main page to the options hub (its focus starts on "New game": down
     // past the disabled resume and load rows to "Profile", then "Options"),
     // then down the hub that many rows to a page.

@@ -31,7 +31,9 @@ TEST(ProgramLightsRun, MapSampleLightsItsLevelWithLightEntities)
               6)
         << run.output;
     EXPECT_EQ(lights, 2u);
-    EXPECT_EQ(inTree, 2u);
+    // With the lamp over the exit's gate (the player's flashlight, off,
+    // stays out of it).
+    EXPECT_EQ(inTree, 3u);
     EXPECT_EQ(shadowing, 1u);
     EXPECT_EQ(probes, 1u);
     EXPECT_EQ(enabled, 1u);

@@ -117,3 +117,27 @@ TEST(PlayerPlayRun, AMalformedInputListIsRefusedOnceAndNothingPlays)
     EXPECT_NEAR(play.x, 2.0f, 0.05f);
     EXPECT_NEAR(play.y, -17.0f, 0.05f);
 }
+
+// The pause menu's "Back to game" gives the game back: the page goes, the
+// stack is empty, and the player walks on the keys played after it.
+TEST(PlayerPlayRun, ThePauseMenusBackToGameRowGivesTheGameBack)
+{
+    // The focus starts on the save row; down past the disabled load row,
+    // restart, options and return to the last row.
+    constexpr const char* kInput = "10 key escape down; 11 key escape up;"
+                                   " 40 key arrow_down down; 41 key arrow_down up; 43 key arrow_down down;"
+                                   " 44 key arrow_down up; 46 key arrow_down down; 47 key arrow_down up;"
+                                   " 49 key arrow_down down; 50 key arrow_down up; 60 key enter down;"
+                                   " 61 key enter up; 90 key w down; 140 key w up";
+    const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_FIXED_FRAME", "0.02"},
+                                          {"CORV_AUTO_QUIT_FRAMES", "170"}, {"CORV_PLAY_INPUT", kInput}},
+                                         "map sample\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.After("report: menus: pages opened: "), "main, ingame") << run.output;
+    EXPECT_EQ(run.After("report: menus: stack: "), "[]") << run.output;
+    EXPECT_EQ(run.After("report: menus: open page: "), "none") << run.output;
+    SPlay play;
+    ASSERT_TRUE(Read(run, play)) << run.output;
+    // A second of walking north from the spawn point (2, -17).
+    EXPECT_GT(play.y + 17.0f, 4.0f) << run.output;
+}

@@ -88,7 +88,7 @@ TEST(SampleLevelPartsRun, TheLevelsPartsReachWhatTheyUse)
         EXPECT_LT(fromBody, 0.5f) << "the ragdoll's agent follows its body";
         EXPECT_EQ(flags & 0x4100u, 0x4100u) << "a solid animated obstacle, affected by explosions";
         EXPECT_STREQ(swept, "yes") << "filed with the moving agents";
-        EXPECT_STREQ(opened, "yes");
+        EXPECT_STREQ(opened, "no") << "the player opens it (SamplePlayRun)";
     }
     {
         SCOPED_TRACE("collision phantoms");

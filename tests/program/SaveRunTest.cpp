@@ -195,13 +195,51 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     EXPECT_TRUE(second.Has("save game: restored sample (map state day, player ")) << second.output;
     // The creature's and the two animated physics systems' (the breakable box
     // and the proxy) states came back from the save.
-    EXPECT_TRUE(second.Has("creature states 1, system states 2)")) << second.output;
+    EXPECT_TRUE(second.Has("creature states 1, system states 2, play parts 6)")) << second.output;
     EXPECT_TRUE(second.Has("report: animation: physics system skeleton states saved 0, restored 2")) << second.output;
     EXPECT_TRUE(second.Has("report: save: game saves: listed 1, written 1, loaded 1,")) << second.output;
     EXPECT_EQ(second.After("report: agents: player: position ("), walked) << second.output;
     std::ifstream config(home.Profile("tester") / "config.cfg");
     const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("s_console_commands_history \"{map sample}{kept line}\""), std::string::npos) << text;
+}
+
+// What the player did in the level is kept in its save: the chest opened
+// (and its secret found), a crate broken by two shots, the flashlight on;
+// the next run's load puts each back, the mission's figures with them.
+TEST(ProgramSaveRun, ThePlayOfTheLevelIsKeptInItsSaveAndComesBackWithItsLoad)
+{
+    const SSaveHome home;
+    WriteText(home.UserFolder() / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home.Profile("tester") / "profile.bin", ProfileFile("{ qm_Name = \"tester\" }"));
+    // Round to the chest and up to it, the use key; the aim at the nearest
+    // crate of the pile, two shots; the flashlight key.
+    const char* const keys = "13 mouse -487 0; 15 key w down; 53 key w up; 60 key e down; 61 key e up;"
+                             " 70 mouse 236 88; 80 key mouse_left down; 81 key mouse_left up;"
+                             " 83 key mouse_left down; 84 key mouse_left up; 90 key f down; 91 key f up";
+    const SCorvRun first = home.Run("map sample\nsqrun command_when_saved 2.5 save\n",
+                                    {{"CORV_FIXED_FRAME", "0.02"},
+                                     {"CORV_AUTO_QUIT_FRAMES", "220"},
+                                     {"CORV_SCRIPT_STDERR", "1"},
+                                     {"CORV_PLAY_INPUT", keys}});
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_TRUE(first.Has("command_when_saved: save")) << first.output;
+    const std::string mission = "crates available, basin available, exit not given; secrets 1, destroyed 1, kills 0 "
+                                "(surroundings 0), damage dealt 0.0, received 0.0, experience 15 of 100, deaths 0, ";
+    EXPECT_EQ(first.LevelLine("mission"), mission + "running") << first.output;
+
+    const SCorvRun second = home.Run("load save_quicksave\n", {{"CORV_FIXED_FRAME", "0.02"},
+                                                              {"CORV_AUTO_QUIT_FRAMES", "120"},
+                                                              {"CORV_SCRIPT_STDERR", "1"}});
+    ASSERT_EQ(second.status, 0) << second.output;
+    // The mission, the health, the crates, the chest, the creatures and the
+    // flashlight each took their part of the save back.
+    EXPECT_TRUE(second.Has(", play parts 6)")) << second.output;
+    EXPECT_EQ(second.LevelLine("mission"), mission + "running") << second.output;
+    EXPECT_EQ(second.LevelLine("crates broken"), "1 of 4 (2 hits each)") << second.output;
+    EXPECT_NE(second.LevelLine("agent kinds").find("opened yes"), std::string::npos) << second.output;
+    EXPECT_EQ(second.LevelLine("flashlight").rfind("on, switched 0 times", 0), 0u) << second.output;
+    EXPECT_FALSE(second.Has("Secret found!")) << "the save's secret is not found again: " << second.output;
 }
 
 // The pause menu and the load page by keys, in the sample level with a

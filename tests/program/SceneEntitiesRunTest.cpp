@@ -35,10 +35,10 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
                             "water mask";
     // The breakable box broke a second after the load, during the warm-up
     // behind the loading screen: its pieces stand in its place.
-    EXPECT_EQ(meshes, 34u) << "the four areas, the seven props, the four crates, the box's five pieces, the barrel, "
+    EXPECT_EQ(meshes, 35u) << "the four areas, the seven props, the four crates, the box's five pieces, the barrel, "
                               "the proxy's crate, the lift's deck, the belt below the yard with its crate, the "
-                              "cracked box's four pieces and its ruin's, and the skiff";
-    EXPECT_EQ(parts, 34u) << "one chunk each";
+                              "cracked box's four pieces and its ruin's, the skiff and the exit's gate";
+    EXPECT_EQ(parts, 35u) << "one chunk each";
     EXPECT_GT(drawn, 0ull);
     EXPECT_EQ(run.After("report: entities: fog volumes "), "1 (listed 1), occluders 1 with 1 polygons") << run.output;
     // The rain box over the floor is seen from the start camera: its record
@@ -52,10 +52,11 @@ TEST(ProgramSceneEntitiesRun, MapSampleDrawsItsLevelAsStaticMeshes)
     // the lightning and the flare, the cable, the rain box, the fog volume,
     // the occluder, the mirror, the two emitters, the rain's, the
     // flamethrower's (made with the level) and the Animatix panel (the props
-    // through CEntity.CreateMesh).
+    // through CEntity.CreateMesh); the player's flashlight, the gate's lamp
+    // and glow, and the hazard's arc.
     const std::string scripted = run.After("report: script: script entities: ");
     EXPECT_EQ(scripted.substr(0, scripted.find('\n')),
-              "light 2, flare 1, lightning 1, cable 1, rain box 1, fog volume 1, occluder 1, mirror 1, "
+              "light 4, flare 2, lightning 2, cable 1, rain box 1, fog volume 1, occluder 1, mirror 1, "
               "environment map 1, particle emitter 4, animatix panel 1")
         << run.output;
 

@@ -1,17 +1,23 @@
-// A new player's whole journey, played by keys and typed text from the
-// press-any-key screen of a fresh home to the exit question's answer: a
+// A new player's whole journey, played by keys, mouse and typed text from
+// the press-any-key screen of a fresh home to the exit question's answer: a
 // profile named by typing, a graphics option changed and kept, a new game of
-// the sample level, a walk and a shot, the pause menu's save, back to the
-// main menu, the save loaded from the load page, and the quit. Each step's
-// picture is compared with a reviewed golden (a fifth of the output size),
-// and the home folder keeps what the journey wrote: the profile, its
-// settings with the kept option and the save.
+// the sample level, a walk and a shot, the pause menu's save and its "Back
+// to game", the flashlight switched on at dusk, a death in the lightning
+// between the posts, the save loaded from the death page's load page, the
+// chest opened with the use key, the crates broken, the basin reached, the
+// creature shot dead, the level ended at its gate, the statistics page, and
+// the quit from the main menu. Each step's picture is compared with a
+// reviewed golden (a fifth of the output size); the report says what the
+// level's mission counted, which the statistics page shows, and the home
+// folder keeps what the journey wrote: the profile, its settings with the
+// kept option and the saves.
 #include <gtest/gtest.h>
 
 #include "program_gl/ScreenshotRun.h"
 #include "support/GoldenImage.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,11 +69,18 @@ struct SJourney
         frame += 2;
         return *this;
     }
-    SJourney& Turn(int dx)
+    // The mouse moved by dx, dy (ten units a degree: right, and down).
+    SJourney& Turn(int dx, int dy = 0)
     {
-        Event(frame, "mouse " + std::to_string(dx) + " 0");
+        Event(frame, "mouse " + std::to_string(dx) + " " + std::to_string(dy));
         frame += 2;
         return *this;
+    }
+    // The menus' pointer placed at window pixel (x, y) and clicked.
+    SJourney& Click(int x, int y)
+    {
+        Event(frame, "pointer " + std::to_string(x) + " " + std::to_string(y));
+        return Press("mouse_left");
     }
     SJourney& Shot(const std::string& name)
     {
@@ -91,6 +104,10 @@ std::string ReadFile(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The mouse moves (right, down) from one crate of the pile to the next, as
+// the crates lie when the journey comes to them.
+constexpr int kCrateAims[4][2] = {{928, -208}, {-31, -40}, {-97, 47}, {39, -28}};
 
 } // namespace
 
@@ -120,22 +137,36 @@ TEST(JourneyGolden, ANewPlayerPlaysFromThePressAnyKeyScreenToTheQuit)
     // The shot's first hit loads what it leaves, and a picture waits for
     // twenty frames without a load: the pause menu comes after that.
     j.Hold("w", 15).Turn(120).Press("mouse_left").Wait(30).Shot("walked_fired");
-    // The pause menu's focus starts on its save button.
+    // The pause menu's focus starts on its save button; up from it round
+    // to "Back to game", which gives the game back: the player walks on.
     j.Press("escape").Wait(10).Shot("pause").Press("enter").Wait(10).Shot("saved");
-    // Up to "Return to main menu", its question's Yes; down past "Resume
-    // game" to "Load game"; the load page's focus starts on the newest
-    // save's load button, and with the level standing under the menus its
-    // question comes first.
-    j.Press("arrow_up", 2).Press("enter").Wait(10).Shot("return_question").Press("enter").Wait(15);
-    // (The load page itself shows the save's real date: no picture of it.)
-    // The load page's save pictures stream in, and a picture waits until
-    // nothing has streamed for twenty frames.
-    j.Shot("main_menu_with_save").Press("arrow_down", 2).Press("enter").Wait(20).Press("enter").Wait(25);
-    j.Shot("load_question").Press("enter").Wait(30).Shot("loaded");
-    // Back to the main menu, up from "New game" round to "Exit", and its
+    j.Press("arrow_up").Wait(3).Press("enter").Wait(10).Hold("w", 5).Wait(6).Shot("back_to_game");
+    // Dusk has fallen: the flashlight lights the floor ahead.
+    j.Press("f").Wait(6).Shot("flashlight");
+    // North-east to the posts, whose bolt strikes the player down within
+    // two seconds, a look back over the yard meanwhile (the arc, which
+    // flickers as it likes, behind); the death page.
+    j.Turn(228).Hold("w", 45).Turn(1800).Wait(8).Shot("hurt").Wait(40).Shot("death");
+    // Down past "Restart level" to "Load game"; the load page's focus starts
+    // on the save's load button, which loads at once from the death page.
+    j.Press("arrow_down", 2).Press("enter").Wait(20).Press("enter").Wait(30).Shot("loaded");
+    // Round to the chest, a few steps, a look down at it: its prompt; the
+    // use key opens it, and it held the level's secret.
+    j.Turn(-1317).Hold("w", 7).Turn(0, 300).Wait(6).Shot("use_prompt").Press("e").Wait(8).Shot("chest_opened");
+    // Each crate of the pile broken by two shots.
+    for (const int* aim : {kCrateAims[0], kCrateAims[1], kCrateAims[2], kCrateAims[3]})
+        j.Turn(aim[0], aim[1]).Press("mouse_left", 2).Wait(4);
+    // East along the basin's south side, into its trigger; four shots at
+    // the creature by the lift; round to the open gate, and up to it.
+    j.Turn(1145, -71).Hold("w", 27).Wait(3).Turn(-1117).Press("mouse_left", 4).Wait(4);
+    j.Turn(904).Wait(3).Shot("gate_open").Hold("w", 18);
+    // The statistics page counts up its rows, then its focus is on
+    // "Continue" (the frames its save of the next run takes to write are not
+    // counted, while its clock runs on: the picture waits well past the
+    // count-up); the main page, whose "Exit" the pointer clicks, and the exit
     // question's OK ends the run.
-    j.Press("escape").Wait(10).Press("arrow_up", 2).Press("enter").Wait(3).Press("enter").Wait(15);
-    j.Press("arrow_up").Press("enter").Wait(10).Shot("exit_question").Press("enter");
+    j.Wait(160).Shot("level_completed").Wait(4).Press("enter").Wait(30);
+    j.Click(512, 612).Wait(10).Shot("exit_question").Press("enter");
 
     std::vector<int> frames;
     for (const SJourney::SShot& shot : j.shots)
@@ -167,16 +198,34 @@ TEST(JourneyGolden, ANewPlayerPlaysFromThePressAnyKeyScreenToTheQuit)
     EXPECT_EQ(run.run.After("report: program: quit switch closed at its frame "), "0") << run.run.output;
     // (The exit question is a dialog over the main page.)
     EXPECT_EQ(run.run.After("report: menus: pages opened: "),
-              "main, options, options/video, options, main, new_game, new_campaign, ingame, main, load_game, ingame, "
-              "main")
+              "main, options, options/video, options, main, new_game, new_campaign, ingame, death, load_game, "
+              "level_completed, main")
         << run.run.output;
     const std::string saveCounts = run.run.After("report: save: game saves: ");
     EXPECT_NE(saveCounts.find(", loaded 1,"), std::string::npos) << saveCounts;
+    // What the level's mission counted, which the statistics page showed:
+    // the loaded save's figures (taken before the death) and what followed
+    // it; the playthrough's one death; every deed the level offers done.
+    EXPECT_EQ(run.run.LevelLine("mission"),
+              "crates completed, basin completed, exit completed; secrets 1, destroyed 4, kills 1 (surroundings 0), "
+              "damage dealt 100.0, received 0.0, experience 100 of 100, deaths 1, ended")
+        << run.run.output;
+    EXPECT_EQ(run.run.LevelLine("player health"), "100.0 of 100.0; hurt by nothing") << run.run.output;
+    // The profile took the time played, the death and the kill.
+    float played = 0.0f;
+    int kills = -1;
+    ASSERT_EQ(std::sscanf(run.run.After("report: save: profile statistics: ").c_str(), "Time %f, Kills %d", &played,
+                          &kills),
+              2)
+        << run.run.output;
+    EXPECT_GT(played, 20.0f);
+    EXPECT_EQ(kills, 1);
 
     EXPECT_NE(profilesFile.find("active_profile = journey"), std::string::npos) << profilesFile;
     EXPECT_TRUE(profileWritten);
     EXPECT_NE(config.find("r_particle_quality \"3\""), std::string::npos) << config;
-    EXPECT_EQ(saves.size(), 1u) << run.run.output;
+    // The pause menu's save and the level end's save of the next run.
+    EXPECT_EQ(saves.size(), 2u) << run.run.output;
 
     ASSERT_EQ(run.pictures.size(), j.shots.size()) << run.reason << "\n" << run.run.output;
     for (size_t i = 0; i < j.shots.size(); ++i)

@@ -29,7 +29,7 @@ TEST(LevelCompletedGolden, TheStatisticsPageAfterItsCountUp)
     ASSERT_TRUE(shot.HasPicture()) << shot.reason;
     // Every row has its final value when the picture is taken.
     const std::string rows = shot.run.After("report: menus: statistics page 0: ");
-    EXPECT_TRUE(rows.size() > 7 && rows.substr(rows.size() - 7) == "30 / 40") << shot.run.output;
+    EXPECT_TRUE(rows.size() > 8 && rows.substr(rows.size() - 8) == "10 / 100") << shot.run.output;
     uint32_t width = 0;
     uint32_t height = 0;
     const std::vector<uint8_t> small = ShrinkPicture(shot, 5, width, height);

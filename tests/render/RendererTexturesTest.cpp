@@ -4,6 +4,7 @@
 #include "LittleEndianWords.h"
 #include "RendererFixture.h"
 
+#include "app/JobManager.h"
 #include "render/RenderCommands.h"
 
 #include <cstring>
@@ -137,6 +138,31 @@ TEST_F(RendererTextures, NearTwoLevelTexturesStreamAndTheUnstreamRequestDropsFul
     EXPECT_FALSE(r.FindTexture(loaded)->mainImage.view);
     EXPECT_EQ(r.FindTexture(loaded)->mainImageBytes, 0u);
     EXPECT_EQ(r.GetResidency().GetEvictionList().Count(), 0u);
+}
+
+TEST_F(RendererTextures, TheRenderJobEvictsByTheBudgetOfTheFrameItDraws)
+{
+    // The job draws on a worker while the main thread goes on: a texture
+    // quality changed then sets the budget for the next frame, not for the
+    // frame being drawn.
+    WriteIndex();
+    CJobManager jobs;
+    jobs.StartWorkers(1);
+    CRenderer& r = Make(true, &jobs);
+    r.LoadThumbnailCache();
+    CTestResource far("textures\\walls\\brick.dds");
+    const uint16_t loaded = r.PrepareTexture(far, String("elsewhere\\brick.dds"), kTextureLoadFromFile, 0,
+                                             String("textures\\walls\\brick.dds"));
+    r.FlushFrame(false);
+    GiveMainImage(r, loaded);
+    r_tex_lru_size.SetInt(0);
+    Frame();
+    r_tex_lru_size.SetInt(4096);
+    r.FlushFrame(false);
+    EXPECT_EQ(r.FindTexture(loaded)->mainImageBytes, 0u) << "the frame with no budget evicted it";
+    EXPECT_EQ(r.GetResidency().GetEvictionList().Count(), 0u);
+    renderer.reset();
+    jobs.StopThreads();
 }
 
 TEST_F(RendererTextures, ARemappedTextureShowsItsReplacementsImages)

@@ -24,6 +24,64 @@ TEST(SqContainers, Tables) {
   ExpectCases(cases);
 }
 
+// Integer keys made in counting order keep a table dense; any other key or
+// removal turns it hashed. Either way the table iterates in insertion order,
+// finds every key and keeps its positions through the change.
+TEST(SqContainers, IntegerKeysInEitherForm) {
+  const std::string walk = "function walk(t) { local s = \"\"; foreach (k, v in t) s += k + \"=\" + v + \" \"; return s; }";
+  const SqCase cases[] = {
+      // a string key, then the next integer, after counting keys
+      {"local t = {}; t[1] <- 1; t[2] <- 2; t[3] <- 3; t.a <- 4; t[4] <- 5; print(walk(t) + t.len())",
+       "1=1 2=2 3=3 a=4 4=5 5"},
+      // removing a middle key and adding it back puts it last
+      {"local t = {}; for (local i = 0; i < 4; i++) t[i] <- i; delete t[1]; t[1] <- 9; print(walk(t))",
+       "0=0 2=2 3=3 1=9 "},
+      // removing the last key keeps counting from there; a gap does not
+      {"local t = {}; for (local i = 0; i < 3; i++) t[i] <- i; delete t[2]; t[2] <- 7; t[5] <- 5; t[3] <- 3;"
+       "print(walk(t) + (4 in t) + (5 in t))",
+       "0=0 1=1 2=7 5=5 3=3 falsetrue"},
+      // counting down, from a negative start, and across the largest integer
+      {"local t = {}; for (local i = 0; i > -5; i--) t[i] <- -i; print(walk(t) + t[-4])", "0=0 -1=1 -2=2 -3=3 -4=4 4"},
+      {"local t = {}; for (local i = -2; i < 2; i++) t[i] <- i * i; print(walk(t) + t[-2] + t[1])",
+       "-2=4 -1=1 0=0 1=1 41"},
+      {"local t = {}; t[9223372036854775807] <- 1; t[-9223372036854775807 - 1] <- 2; t[0] <- 3;"
+       "print(walk(t) + (0 in t) + t[-9223372036854775807 - 1])",
+       "9223372036854775807=1 -9223372036854775808=2 0=3 true2"},
+      // integers, floats, bools and strings of one value are distinct keys
+      {"local t = {}; t[0] <- \"i0\"; t[1] <- \"i1\"; t[1.0] <- \"f1\"; t[true] <- \"b\"; t[\"1\"] <- \"s\";"
+       "print(t.len() + \" \" + t[1] + t[1.0] + t[true] + t[\"1\"] + t[0])",
+       "5 i1f1bsi0"},
+      // keys a power-of-two stride apart, which share their low bits
+      {"local t = {}, s = 0; for (local i = 0; i < 3000; i++) t[i << 40] <- i; for (local i = 0; i < 3000; i++) s += t[i << 40];"
+       "for (local i = 1; i < 3000; i += 2) delete t[i << 40]; print(s + \" \" + t.len() + \" \" + (3 << 40 in t) + (4 << 40 in t))",
+       "4498500 1500 falsetrue"},
+      // a clear lets the table count again from any key; a clone is its own
+      {"local t = {}; for (local i = 0; i < 5; i++) t[i] <- i; t.clear(); t[7] <- 1; t[8] <- 2;"
+       "local c = clone t; c[9] <- 3; c[7] = 0; print(walk(t) + \"| \" + walk(c))",
+       "7=1 8=2 | 7=0 8=2 9=3 "},
+      {"local t = {a=1}; t[0] <- 2; t[1] <- 3; delete t.a; local c = clone t; c.b <- 4; print(walk(c) + walk(t))",
+       "0=2 1=3 b=4 0=2 1=3 "},
+      // a walk goes on where it was when a new key turns the table hashed
+      {"local t = {}; for (local i = 0; i < 5; i++) t[i] <- i; foreach (k, v in t) { if (k == 1) t.x <- 9; print(k + \" \"); }",
+       "0 1 2 3 4 x "},
+      // weak references and delegates behave as in any table
+      {"local t = {}, a = [1]; t[0] <- a.weakref(); t[1] <- 2; print(t[0][0]); a = null; print(\" \" + t[0] + \" \" + t.len())",
+       "1 (null : 0x0000000000000000) 2"},
+      {"local d = {}; d[0] <- \"from d\"; local t = delegate d : {}; t[1] <- 1; print(t[0] + \" \" + t.rawin(0))",
+       "from d false"},
+      // a cycle through a counting table is freed by the collector
+      {"local t = {}; t[0] <- t; t[1] <- [t]; t = null; print(collectgarbage() >= 2)", "true"},
+      // many keys, then every other one removed
+      {"local t = {}, s = 0; for (local i = 0; i < 100000; i++) t[i] <- i; for (local i = 0; i < 100000; i += 2) delete t[i];"
+       "foreach (k, v in t) s += k - v + 1; t[0] <- 0; print(s + \" \" + t.len())",
+       "50000 50001"},
+  };
+  for (const SqCase &c : cases) {
+    SqTestVm vm;
+    EXPECT_EQ(vm.Run(walk + c.source), c.expected) << "script: " << c.source;
+  }
+}
+
 // Walking and reading arrays (the interpreter's in-place paths): the walk
 // sees the array as it is at each step, a read may overwrite the register
 // that held the array, and every other index still errs.

@@ -2,6 +2,7 @@
 // member calls found in place, native calls without copies) give what the
 // general paths give: the same values, the same errors, nothing cached.
 #include "SqCases.h"
+#include "squirrel/sqopcodes.h"
 #include "sqframe.h"
 
 #include <algorithm>
@@ -612,4 +613,71 @@ TEST(SqFastPaths, CompareAndJumpInCompiledStreams) {
       EXPECT_EQ(ReadAndRun(v, damaged), d.expected) << op << " " << d.offset << " " << int(d.value);
     }
   }
+}
+
+// A return of a branch's value returns from the branch itself, and a return
+// of an integer constant is one instruction: the results, and what returns
+// do besides (a constructor's instance, a generator's end, traps popped,
+// variable arguments dropped, the debug hook's return events), are those of
+// the moves, loads and jumps they replace.
+TEST(SqFastPaths, ReturnsFromBranches) {
+  const SqCase cases[] = {
+      {"function f(c, a, b) { return c ? a : b; } print(f(true, [1], 2)[0] + f(false, 1, [2])[0])", "3"},
+      {"function s(a, b) { return a < b ? -1 : a > b ? 1 : 0; } local r = [3, 1, 2, 1]; r.sort(s);"
+       "print(r[0] + \"\" + r[1] + r[2] + r[3] + s(1, 1) + s(2, 1) + s(1, 2))",
+       "112301-1"},
+      {"function f(x) { if (x) return 1; else return x == null ? null : 2; } print(f(1) + \" \" + f(0) + \" \" + (f(null) == null))",
+       "1 2 true"},
+      {"class C { x = 0; constructor(v) { x = v; return v ? 1 : 2; } } print(C(3).x + \" \" + C(0).x)", "3 0"},
+      {"function g(x) { yield 1; return x ? 5 : 6; } local it = g(true); print(resume it); print(resume it);"
+       "print(\" \" + it.getstatus())",
+       "15 dead"},
+      {"function va(...) { return vargc ? 1 : 0; } print(va() + \" \" + va(7, 8))", "0 1"},
+      // a plain frame's tail call into a function of variable arguments,
+      // whose return drops them, then a call that reads vargc afresh
+      {"function va(...) { return vargc; } function t() { return va(1, 2, 3); } function u(...) { return vargc; }"
+       "print(t() + \" \" + t() + \" \" + u())",
+       "3 3 0"},
+      // a discarded postfix increment changes the local alone; a read one
+      // gives the old value, also where a jump lands after it
+      {"local i = 5, j = 0; i++; j = i++; local k = i; for (local n = 0; n < 3; n++) k++;"
+       "local c = true; c && i++; local d = c ? i++ : 0; print(i + \" \" + j + \" \" + k + \" \" + d)",
+       "9 6 10 8"},
+      {"function tr(x) { try { return x ? 1 : 2; } catch (e) {} return 3; }"
+       "local s = 0; for (local i = 0; i < 100; i++) s += tr(i % 2); try { throw \"e\"; } catch (e) { print(s + e); }",
+       "150e"},
+      {"::n <- 0; setdebughook(function(t, s, l, f) { if (t == 'r' && f == \"h\") ::n++; });"
+       "function h(x) { return x ? 10 : 20; } local r = h(1) + h(0); setdebughook(null); print(r + \" \" + ::n)",
+       "30 2"},
+  };
+  ExpectCases(cases);
+}
+
+// The integer return travels in compiled streams.
+TEST(SqFastPaths, ReturnsFromBranchesInCompiledStreams) {
+  SqTestVm t;
+  const std::string bytes = CompiledStream(
+      t.vm(), "function s(a, b) { return a < b ? -1 : a > b ? 1 : 0; } return s(1, 2) * 100 + s(2, 1) * 10 + s(1, 1) + 1000");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(ReadAndRun(t.vm(), bytes), "910");
+}
+
+// A new table's slot count is a hint the reader does not check: a stream
+// that gives a huge one still runs, the table sized as it fills.
+TEST(SqFastPaths, TableSizeHintsFromCompiledStreams) {
+  SqTestVm t;
+  const std::string bytes = CompiledStream(t.vm(), "local t = {a = 1, b = 2}; t.c <- 3; return t.len()");
+  ASSERT_FALSE(bytes.empty());
+  size_t at = std::string::npos;
+  for (size_t i = 0; i + 5 <= bytes.size() && at == std::string::npos; i++) {
+    SQInt32 k;
+    memcpy(&k, bytes.data() + i, 4);
+    // NEWTABLE into register 1 with no hint
+    if (k == 0 && (unsigned char)bytes[i + 4] == _OP_NEWTABLE && bytes[i + 5] == 1) at = i;
+  }
+  ASSERT_NE(at, std::string::npos);
+  std::string huge = bytes;
+  const SQInt32 hint = 0x7FFFFFFF;
+  memcpy(&huge[at], &hint, 4);
+  EXPECT_EQ(ReadAndRun(t.vm(), huge), "3");
 }

@@ -139,7 +139,8 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "            { Points = [[6.0, -4.0], [18.0, -4.0], [18.0, 8.0], [6.0, 8.0]], Bottom = 5.0, Height = 3.0 } ] }\n";
     text += "    ]\n";
     // Loose crates dropped over the floor: each a physics system of the
-    // crate asset with the crate mesh as its collision geometry.
+    // crate asset with the crate mesh as its collision geometry, broken by
+    // the player's second hit.
     text += "    Crates = { Asset = \"" + SampleKitAssetPath("crate") + "\", Mesh = \"" + LevelFolder(level) +
             "/crate\",\n";
     text += "        Positions = [\n";
@@ -152,6 +153,7 @@ std::string SampleDescriptionScript(const std::string& level)
         text += std::string(line) + (i + 1 < crates.size() ? ",\n" : "\n");
     }
     text += "        ]\n";
+    text += "        Hits = 2\n";
     text += "    }\n";
     // A ragdoll of the sample ragdoll asset on the open floor north of the
     // basin: a skinned mesh of its rig let go limp where it stands (its
@@ -247,7 +249,8 @@ std::string SampleDescriptionScript(const std::string& level)
     // lowers its body until the right foot meets the floor. Its script
     // makes it an NPC that aims at the box 2.5 s after the load and 4.2 s
     // after it walks to the navigation probe's goal beyond the landing's
-    // wall.
+    // wall. The player's shots take its health; within Strike's reach it
+    // strikes the player.
     text += "    Creatures = [\n";
     text += "        { Rig = \"" + SampleCreatureRigPath() + "\", Position = [9.0, 15.0, 0.15], Heading = 0.0,\n";
     text += "          LookAt = { Bone = \"Head\", Target = [10.5, 17.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
@@ -255,7 +258,8 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          BlendTree = \"gameplay/const/SampleCreatureBlendTree.nut\",\n";
     text += "          IK = { Tables = \"gameplay/const/SampleCreatureIK.nut\",\n";
     text += "                 Blocker = { Id = 1, Position = [9.12, 15.0, 0.15], Width = 0.3, Depth = 0.5 } },\n";
-    text += "          Aim = { After = 2.5, Set = \"Aim\" }, Goal = { Position = [2.0, 11.0, 0.0], After = 4.2 } }\n";
+    text += "          Aim = { After = 2.5, Set = \"Aim\" }, Goal = { Position = [2.0, 11.0, 0.0], After = 4.2 },\n";
+    text += "          Health = 100.0, Strike = { Reach = 1.6, Damage = 15.0, Every = 1.0 } }\n";
     text += "    ]\n";
     // Its NPC sees the player within 28 m (from the spawn point it is out
     // of sight) and speaks in the voice "npc" (the level bank's
@@ -277,8 +281,10 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "    ]\n";
     // A chest of the sample prop near the spawn point, a solid animated
     // obstacle whose lid opens by name.
+    // It holds the level's one secret: the player opens it from within
+    // Reach, with the use key.
     text += "    Chest = { Rig = \"" + SamplePropRigPath() + "\", BlendTree = \"gameplay/const/SamplePropBlendTree.nut\","
-            " Position = [-2.0, -12.0, 0.0] }\n";
+            " Position = [-2.0, -12.0, 0.0], Reach = 2.5, Secret = true }\n";
     // The level script's cutscene actor, stationary gun, attachment and
     // wings (sample props, each on an agent of its own), in a row well
     // under the floor, out of every view.
@@ -306,7 +312,16 @@ std::string SampleDescriptionScript(const std::string& level)
     // east of north along the floor at the crates (left), the creature and
     // the ragdoll (ahead, past the ramp's landing), the basin and the posts
     // (right); the camera is the player's eyes.
-    text += "    SpawnPoint = { Position = [2.0, -17.0, 0.0], Heading = 10.0 }\n";
+    text += "    SpawnPoint = { Position = [2.0, -17.0, 0.0], Heading = 10.0, Health = 100.0 }\n";
+    // The bolt between the posts strikes whoever comes within Reach of the
+    // line between their feet, Damage a second, as the HUD's health shows.
+    text += "    Hazards = [{ Name = \"lightning\", From = [19.0, 5.0, 4.5], To = [19.0, 7.0, 4.5], Reach = 2.0,"
+            " Damage = 50.0, Bolt = 0 }]\n";
+    // The way out: a gate on the east wall's inner face by the basin, its
+    // lamp red while it stays shut and green once the objectives are done;
+    // reaching it then ends the level.
+    text += "    Exit = { Mesh = \"" + LevelFolder(level) + "/gate\", Position = [19.5, -8.0, 0.0], Reach = 1.5,"
+            " Lamp = { Position = [19.1, -8.0, 2.85], Shut = [1.0, 0.12, 0.08], Open = [0.2, 1.0, 0.35] } }\n";
     // The sky box, hung on the camera's sky anchor (flat: it keeps its
     // height while the camera moves).
     text += "    Sky = { Mesh = \"" + LevelFolder(level) + "/sky\", Flat = true }\n";
@@ -589,6 +604,14 @@ bool WriteSampleLevel(const std::filesystem::path& programFolder, const std::str
     // 0.5 m to 2.5 m up, standing 5 cm off the wall (westward).
     if (!writeMesh("mirror", "sample_mirror", Vec4(0.75f, 0.78f, 0.8f, 1.0f), {Box(-0.05f, -1, 0.5f, 0, 1, 2.5f)}, 1,
                    {false, "", false, true}))
+        return false;
+    // The exit's gate on the east wall's inner face (its origin there, the
+    // gate standing westward off it): a dark wooden leaf 2 m wide and 2.4 m
+    // high in a frame of posts and a lintel, solid.
+    if (!writeMesh("gate", "sample_gate", Vec4(0.3f, 0.2f, 0.12f, 1.0f),
+                   {Box(-0.12f, -1.0f, 0, 0, 1.0f, 2.4f), Box(-0.25f, -1.25f, 0, 0, -1.0f, 2.65f),
+                    Box(-0.25f, 1.0f, 0, 0, 1.25f, 2.65f), Box(-0.25f, -1.25f, 2.4f, 0, 1.25f, 2.65f)},
+                   1))
         return false;
     // The lift's deck, a warm yellow; no level geometry: the path mover
     // carries the mesh alone.

@@ -117,13 +117,27 @@ Handle FloatingMessage()
     return root;
 }
 
-// The player's HUD: health bar and ammunition count.
+// The player's HUD: health bar, ammunition count and, under them, the wash
+// the view takes when the player is hurt (hidden at the start).
 Handle Hud()
 {
     Handle root = HeldRoot(1.0f);
     Handle health = KeepFinal(Add(root, Sprite("health_bg", "hud_bar_bg", 1.0f, Vec2(0.2f, 0.025f), Vec2(0.14f, 0.06f))));
     KeepFinal(Add(health, Sprite("health", "hud_bar", 1.0f, Vec2(0.96f, 0.6f), kCentre)));
     KeepFinal(Add(root, Label("ammo", "", 1.0f, Vec2(0.12f, 0.04f), Vec2(0.9f, 0.06f))));
+    Hidden(KeepFinal(Add(root, Sprite("hurt", "hud_hurt", 1.0f, kFull, kCentre))));
+    return root;
+}
+
+// The prompt for what the player can use, under the crosshair: a small box
+// of its own tree, played while there is something to use, whose text the
+// scripts set as it starts (as the floating messages' box).
+Handle UsePrompt()
+{
+    Handle root = HeldRoot(0.3f);
+    Handle box = FadeIn(KeepFinal(Add(root, Sprite("box", "message_bg", 0.3f, Vec2(0.42f, 0.055f), Vec2(0.5f, 0.36f)))),
+                        0.85f);
+    KeepFinal(Add(box, Label("prompt", "", 0.3f, Vec2(0.92f, 0.7f), kCentre)));
     return root;
 }
 
@@ -218,6 +232,7 @@ std::vector<SUiTree> BuildUiTrees()
         {"hud/floating_message.aix", FloatingMessage()},
         {"hud/hud.aix", Hud()},
         {"hud/crosshair.aix", Crosshair()},
+        {"hud/use_prompt.aix", UsePrompt()},
         {"hud/menu_window_1x1_big.aix", WindowFrame(Vec2(0.5f, 0.7f))},
         // The big pages' frame: the statistics pages' rows and their button
         // rows fit it at every height the menu skin is made for.

@@ -89,11 +89,12 @@ private:
     std::map<std::string, std::unique_ptr<SBitmapFontFile>> m_fonts;
 };
 
-// The trees that show texts, with texts for the objects the engine fills: a
-// briefing's or a floating message's sentences, the ammunition count.
+// The trees that show texts, with texts for the objects the engine or the
+// scripts fill: a briefing's or a floating message's sentences, the
+// ammunition count, a use prompt.
 const std::vector<const char*> kTextTrees = {"hud\\loading_menu.aix", "hud\\loading.aix", "hud\\letterbox_video.aix",
                                              "hud\\briefing.aix",     "hud\\floating_message.aix", "hud\\hud.aix",
-                                             "screens\\sample_panel.aix"};
+                                             "hud\\use_prompt.aix",   "screens\\sample_panel.aix"};
 const char* const kFilledText = "The crates hide the way to the basin. Break them and walk on, then look for the "
                                 "lift beyond the water.";
 
@@ -136,7 +137,9 @@ TEST(UiTextShapes, EveryTextDrawsAtItsFontsProportionsInsideItsBox)
             ForEachObject(*root, [](CAnimatixObject& object) {
                 object.visible = true;
                 if (object.sprite.IsEmpty() && object.text.IsEmpty() && object.children.empty())
-                    object.text = UniString(object.id == String("ammo") ? "30 / 90" : kFilledText);
+                    object.text = UniString(object.id == String("ammo")     ? "30 / 90"
+                                            : object.id == String("prompt") ? "Press E to open the chest"
+                                                                            : kFilledText);
             });
             CAnimatixObject::CState canvas = Canvas(window.x, window.y);
             root->Update(false, root->GetTimelineLength(), canvas, nullptr);

@@ -19,7 +19,9 @@
 //
 // Another level part joins a load by adding a function to
 // q_Level.AfterLoad (called with the description once the level stands),
-// to q_Level.BeforeFinalize (called with the description just before the
+// to q_Level.AfterParts (called with the description once every AfterLoad
+// part has run: a save's state goes back onto the parts there), to
+// q_Level.BeforeFinalize (called with the description just before the
 // area loader's FinalizeMapLoad, for what the finalisation must see) or to
 // q_Level.OnRelease (called without arguments when the level goes: the
 // area loader's BeginShutdown has run, and the next load or UnloadLevel
@@ -34,6 +36,8 @@ q_Level <- {
     Failures = 0,
     // function(description), called in order at the end of the load.
     AfterLoad = [],
+    // function(description), called in order once every AfterLoad part ran.
+    AfterParts = [],
     // function(description), called in order before the load's finalisation.
     BeforeFinalize = [],
     // function(), called in order when the level goes.
@@ -188,6 +192,8 @@ function LoadMapStep4()
         part(q_Level.Description)
     ::QAreaLoader.FinalizeMapLoad()
     foreach (part in q_Level.AfterLoad)
+        part(q_Level.Description)
+    foreach (part in q_Level.AfterParts)
         part(q_Level.Description)
     q_Level.Loads++
 }

@@ -7,6 +7,13 @@
 // animated systems' states and the map state back. The saved value is
 // plain data (tables, arrays, strings, numbers, bools): the engine reads it
 // back as data, never as code.
+//
+// The level's play (the player's health, the mission's figures, what was
+// broken, opened or killed) is kept by the parts that own it: each part
+// joins the root table's q_SaveParts by a name, and part.Save() answers a plain table
+// that part.Restore(table) takes back once every part of the loaded level
+// stands (q_Level.AfterParts). A save without a part's table leaves that
+// part as the level's load made it.
 
 q_SaveGame <- {
     // The state a LoadWorld asked for, until the level it loads stands.
@@ -36,7 +43,9 @@ q_SaveGame <- {
     State = function()
     {
         local state = { Level = ::q_Level.Name, MapState = ::QAreaLoader.GetCurrentMapStateName(),
-                        Player = [], View = [], Creatures = [], Systems = [] }
+                        Player = [], View = [], Creatures = [], Systems = [], Play = {} }
+        foreach (name, part in ::q_SaveParts)
+            state.Play[name] <- part.Save()
         foreach (name, controller in AnimatedSystems())
             state.Systems.append({ Name = name, State = controller.SerializeAnimationState() })
         if (::q_LevelPlayer.Agent != null)
@@ -54,8 +63,13 @@ q_SaveGame <- {
 
     Apply = function(state)
     {
+        // The saved map state with its look (the light, the sky).
         if (state.MapState != "" && state.MapState != ::QAreaLoader.GetCurrentMapStateName())
+        {
             ::QAreaLoader.ChangeMapStateRequest(state.MapState, false, 0)
+            if (::q_Level.Description != null)
+                ::SetMapStateLook(::q_Level.Description, state.MapState)
+        }
         local agent = ::q_LevelPlayer.Agent
         if (agent != null && state.Player.len() == 3)
             agent.SetPosition(state.Player[0], state.Player[1], state.Player[2])
@@ -79,6 +93,14 @@ q_SaveGame <- {
             foreach (saved in state.Systems)
                 if (saved.Name in standing && standing[saved.Name].DeserializeAnimationState(saved.State))
                     ++systems
+        local parts = 0
+        if ("Play" in state)
+            foreach (name, saved in state.Play)
+                if (name in ::q_SaveParts && typeof saved == "table")
+                {
+                    ::q_SaveParts[name].Restore(saved)
+                    ++parts
+                }
         Restored++
         // The loaded save's states and script files are used up.
         ::QSaveGameSystem.DeleteTempSQBINfiles()
@@ -86,7 +108,7 @@ q_SaveGame <- {
               (state.Player.len() == 3 ? format("%.2f %.2f %.2f", state.Player[0], state.Player[1], state.Player[2])
                                        : "none") +
               ("View" in state && state.View.len() == 2 ? format(", view %.3f %.3f", state.View[0], state.View[1]) : "") +
-              ", creature states " + creatures + ", system states " + systems + ")\n")
+              ", creature states " + creatures + ", system states " + systems + ", play parts " + parts + ")\n")
     }
 
     // A saved value as LoadWorld takes it: the members of the right kinds.
@@ -111,6 +133,8 @@ q_SaveGame <- {
         foreach (id in value.Creatures)
             if (typeof id != "integer")
                 return false
+        if ("Play" in value && typeof value.Play != "table")
+            return false
         if ("Systems" in value)
         {
             if (typeof value.Systems != "array")
@@ -178,7 +202,7 @@ q_World.LoadWorld <- function(value, areaInitial)
     return true
 }
 
-q_Level.AfterLoad.append(function(description)
+q_Level.AfterParts.append(function(description)
 {
     local state = ::q_SaveGame.Pending
     ::q_SaveGame.Pending = null

@@ -7,10 +7,13 @@
 //   its COLLIDE event (1).
 // - The first ragdoll's body as a RAGDOLL agent (192): the body joins the
 //   map-object grid, and the agent's place follows the body.
-// - A chest at the description's "Chest" = { Rig, BlendTree, Position }: the
-//   sample prop as a DYNAMIC_ANIMABLE agent (560), a solid animated obstacle
-//   filed with the moving agents, so sweeps over them (here QPhysic's
-//   EffectActors around it) find it; it opens its lid after OpenAfter s.
+// - A chest at the description's "Chest" = { Rig, BlendTree, Position,
+//   Reach, Secret }: the sample prop as a DYNAMIC_ANIMABLE agent (560), a
+//   solid animated obstacle filed with the moving agents, so sweeps over
+//   them (here QPhysic's EffectActors around it) find it. The player opens
+//   its lid with the use key from within Reach (q_LevelUse, its prompt
+//   "sample_prompt_open_chest"); with Secret, what it holds is the level's
+//   secret (q_LevelMission.FoundSecret). A save keeps it open.
 //
 // The "agent kinds" report line says what each did. The level's release
 // deletes the agents (the skiff and the chest with their meshes; the
@@ -36,8 +39,7 @@ q_LevelAgentKinds <- {
     Chest = null
     ChestFound = false
     ChestOpened = false
-    OpenAfter = 3.0
-    Time = 0.0
+    ChestSecret = false
 
     Make = function(level)
     {
@@ -120,6 +122,9 @@ q_LevelAgentKinds <- {
         local mesh = ::CEntitySkinnedMesh.CreateMesh(chest.Rig, chest.Rig, "", "")
         if (::CEntitySkinnedMesh.IsNull(mesh))
             return
+        // Drawn, its lid following its skeleton.
+        mesh.ShowAllChunks()
+        mesh.SetSkeletonUpdateForced(true)
         local agent = ::CAgent.Create(mesh.GetId(), 560)
         if (::CAgent.IsNull(agent))
         {
@@ -134,21 +139,35 @@ q_LevelAgentKinds <- {
         if (!agent.GetBehavior().SpawnBlendTreeController(tree))
             print("level chest: its blend tree gives no controller\n")
         Chest = agent
+        ChestSecret = "Secret" in chest && chest.Secret == true
         ::QPhysic.EffectActors(function(agentId) : (agent)
         {
             if (agentId == agent.GetId())
                 ::q_LevelAgentKinds.ChestFound = true
         }, 0, p[0], p[1], p[2], 1.0)
+        if ("q_LevelUse" in getroottable())
+            ::q_LevelUse.Add({ Name = "chest", Position = p,
+                               Reach = "Reach" in chest ? chest.Reach.tofloat() : 1.5,
+                               Prompt = function() { return ::q_LevelAgentKinds.ChestOpened ? "" : "sample_prompt_open_chest" },
+                               Use = function() { ::q_LevelAgentKinds.OpenChest(false) } })
     }
 
-    PostPhysics = function()
+    // The lid opens (quiet: a save's load, which kept what it held found).
+    OpenChest = function(quiet)
     {
-        Time += ::QPhysic.GetPhysicsDelta()
-        if (Chest != null && !ChestOpened && Time >= OpenAfter)
-        {
-            ChestOpened = Chest.GetBehavior().PlayAnimation("open")
-            Report()
-        }
+        if (Chest == null || ChestOpened)
+            return
+        ChestOpened = Chest.GetBehavior().PlayAnimation("open")
+        if (ChestOpened && ChestSecret && !quiet)
+            ::q_LevelMission.FoundSecret()
+        Report()
+    }
+
+    Save = function() { return { ChestOpened = ChestOpened } }
+    Restore = function(saved)
+    {
+        if ("ChestOpened" in saved && saved.ChestOpened == true)
+            OpenChest(true)
     }
 
     OnEvent = function(agentId, code, args)
@@ -202,21 +221,15 @@ q_LevelAgentKinds <- {
         Chest = null
         ChestFound = false
         ChestOpened = false
+        ChestSecret = false
         Corner = 0
         Laps = 0
         Splashes = 0
         Bumps = 0
-        Time = 0.0
     }
 }
 
-local step = ("PostPhysics" in q_World) ? q_World.PostPhysics : null
-q_World.PostPhysics <- function() : (step)
-{
-    if (step != null)
-        step()
-    ::q_LevelAgentKinds.PostPhysics()
-}
+::q_SaveParts.agent_kinds <- ::q_LevelAgentKinds
 ::q_AgentEvents.Add(function(agentId, code, args) { return ::q_LevelAgentKinds.OnEvent(agentId, code, args) })
 // Before the ragdolls go, whose first body the ragdoll agent holds.
 q_Level.OnRelease.insert(0, function() { ::q_LevelAgentKinds.Release() })

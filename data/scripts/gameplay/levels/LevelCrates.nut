@@ -1,7 +1,7 @@
 // The level's loose crates, once the level stands (its navigation loaded,
 // over which the map-object grid lies):
 //
-//   Crates = { Asset, Mesh, Positions = [[x, y, z], ...] }
+//   Crates = { Asset, Mesh, Positions = [[x, y, z], ...], Hits (optional) }
 //
 // one physics system controller per position, of the kit asset (".hkt"
 // path without the extension) with the mesh as its collision geometry,
@@ -16,6 +16,12 @@
 // crate there (the map-object grid follows the objects the physics moves):
 // the report's line "crates: N of M found where they rest".
 //
+// A crate the player's shots hit Hits times breaks (Hit): it dissolves over
+// BreakTime seconds and leaves the world, and counts as an object the
+// player destroyed (q_LevelMission.Destroyed); without Hits the crates only
+// take the shots' pushes. A save keeps which crates are broken; its load
+// takes them out of the world again.
+//
 // The level's release has the agent let go of the crate (the entity stays
 // the controller's), deletes it, and detaches and drops the controllers.
 // EAgentBehaviorType PHYSICAL is written out (64): the scripts are compiled
@@ -27,6 +33,15 @@ q_LevelCrates <- {
     Controllers = []
     Agent = null
     AgentId = 0
+    // Shots that break a crate (0: none do), each crate's hits so far, and
+    // the crates breaking: { Index, Left = seconds of their dissolve }.
+    Hits = 0
+    Taken = []
+    Breaking = []
+    BreakTime = 0.5
+    Broken = 0
+    // Indices of the crates out of the world.
+    Gone = {}
 
     Make = function(level)
     {
@@ -38,6 +53,14 @@ q_LevelCrates <- {
         {
             print("level crates: they need Asset, Mesh and Positions\n")
             return
+        }
+        Hits = 0
+        if ("Hits" in crates)
+        {
+            if (typeof crates.Hits == "integer" && crates.Hits > 0)
+                Hits = crates.Hits
+            else
+                print("level crates: their Hits needs a whole number above 0\n")
         }
         foreach (index, p in crates.Positions)
         {
@@ -58,6 +81,7 @@ q_LevelCrates <- {
             }
             ::CPhysicsSystemController.AttachToWorld(controller)
             Controllers.append(controller)
+            Taken.append(0)
         }
         if (Controllers.len() > 0)
             MakeAgent(Controllers[0])
@@ -111,10 +135,102 @@ q_LevelCrates <- {
         AgentId = FirstId
     }
 
-    Release = function()
+    // The index of the crate whose body is the entity, or -1.
+    IndexOf = function(entity)
     {
-        // The crate stays its controller's: the agent lets go of it for a
-        // dummy of its own, which goes with it.
+        foreach (index, controller in Controllers)
+        {
+            local body = controller.GetEntity(0)
+            if (!::CEntity.IsNull(body) && body.GetId() == entity)
+                return index
+        }
+        return -1
+    }
+
+    IsBroken = function(index) { return Taken[index] < 0 }
+
+    // A shot hit the crate: true when this hit breaks it.
+    Hit = function(index)
+    {
+        if (Hits == 0 || IsBroken(index))
+            return false
+        Taken[index]++
+        if (Taken[index] < Hits)
+            return false
+        Break(index, false)
+        return true
+    }
+
+    // The crate breaks: it dissolves and goes (quiet: a save's load takes
+    // it out at once, as it was).
+    Break = function(index, quiet)
+    {
+        if (IsBroken(index))
+            return
+        Taken[index] = -1
+        Broken++
+        if (index == 0)
+            LetAgentGo()
+        if (quiet)
+            Detach(index)
+        else
+        {
+            Breaking.append({ Index = index, Left = BreakTime })
+            print("level crate " + index + ": broken\n")
+            ::q_LevelMission.Destroyed()
+        }
+        Report()
+    }
+
+    // After each physics step: the breaking crates fade, and go once gone.
+    PostPhysics = function()
+    {
+        if (Breaking.len() == 0)
+            return
+        local delta = ::QPhysic.GetPhysicsDelta()
+        local still = []
+        foreach (entry in Breaking)
+        {
+            entry.Left -= delta
+            local controller = Controllers[entry.Index]
+            if (entry.Left > 0.0)
+            {
+                controller.ManualDissolve(1.0 - entry.Left / BreakTime)
+                still.append(entry)
+            }
+            else
+                Detach(entry.Index)
+        }
+        Breaking = still
+    }
+
+    Report = function()
+    {
+        if (Hits > 0)
+            ::q_LevelReport.Set("crates broken", Broken + " of " + Controllers.len() + " (" + Hits + " hits each)")
+    }
+
+    Save = function()
+    {
+        local broken = []
+        foreach (index, taken in Taken)
+            if (taken < 0)
+                broken.append(index)
+        return { Broken = broken }
+    }
+    Restore = function(saved)
+    {
+        if (!("Broken" in saved) || typeof saved.Broken != "array")
+            return
+        foreach (index in saved.Broken)
+            if (typeof index == "integer" && index >= 0 && index < Controllers.len())
+                Break(index, true)
+    }
+
+    // The crate stays its controller's: the agent lets go of it for a dummy
+    // of its own, which goes with it.
+    LetAgentGo = function()
+    {
         if (Agent != null && !::CAgent.IsNull(Agent))
         {
             ::CAgent.SetDummyMesh(Agent)
@@ -122,11 +238,39 @@ q_LevelCrates <- {
         }
         Agent = null
         AgentId = 0
-        foreach (controller in Controllers)
-            ::CPhysicsSystemController.DetachFromWorld(controller)
+    }
+
+    // Out of the world, once.
+    Detach = function(index)
+    {
+        if (index in Gone)
+            return
+        Gone[index] <- true
+        ::CPhysicsSystemController.DetachFromWorld(Controllers[index])
+    }
+
+    Release = function()
+    {
+        LetAgentGo()
+        foreach (index, controller in Controllers)
+            Detach(index)
         Controllers = []
+        Taken = []
+        Breaking = []
+        Gone = {}
+        Broken = 0
     }
 }
 
 q_Level.AfterLoad.append(function(level) { ::q_LevelCrates.Make(level) })
 q_Level.OnRelease.append(function() { ::q_LevelCrates.Release() })
+::q_SaveParts.crates <- ::q_LevelCrates
+{
+    local step = ("PostPhysics" in q_World) ? q_World.PostPhysics : null
+    q_World.PostPhysics <- function() : (step)
+    {
+        if (step != null)
+            step()
+        ::q_LevelCrates.PostPhysics()
+    }
+}

@@ -223,10 +223,17 @@ q_LevelCreatures <- {
         return ::CAgent.IsNull(agent) ? null : agent
     }
 
+    // A creature killed in a fight (LevelCreatureCombat.nut) does no more
+    // of its work.
+    Fallen = function(made)
+    {
+        return "q_LevelCreatureCombat" in getroottable() && ::q_LevelCreatureCombat.IsDead(made)
+    }
+
     Aim = function(made, set)
     {
         local agent = AgentOf(made)
-        if (agent == null)
+        if (agent == null || Fallen(made))
             return
         agent.GetCreatureBehavior().SetAnimationSet(set)
         ::CAgent.SetLookAtSolverEnabled(agent, 0, true, LookAtScriptFlag)
@@ -235,7 +242,7 @@ q_LevelCreatures <- {
     Go = function(made)
     {
         local agent = AgentOf(made)
-        if (agent == null)
+        if (agent == null || Fallen(made))
             return
         agent.GetCreatureBehavior().SetAnimationSet("Default")
         ::CAgent.SetLookAtSolverEnabled(agent, 0, false, LookAtScriptFlag)

@@ -22,6 +22,10 @@
 //                                           (over the animation assets)
 //   LevelNpc.nut        MakeLevelNpc        the NPCs' senses and voices and
 //                                           the combat music
+//   LevelCreatureCombat.nut MakeLevelCreatureCombat  the creatures' health
+//                                           and strikes
+//   LevelHazards.nut    MakeLevelHazards    what hurts whoever comes near
+//   LevelExit.nut       MakeLevelExit       the gate out of the level
 //   LevelCable.nut      MakeLevelCable      the cable between the posts
 //   LevelRain.nut       MakeLevelRain       the rain map and its drops
 //   LevelMirror.nut     MakeLevelMirror     the mirror on the wall
@@ -64,6 +68,9 @@ q_LevelParts <- {
         ["LevelAssets.nut", "HoldLevelAssets"],
         ["LevelCreatures.nut", "MakeLevelCreatures"],
         ["LevelNpc.nut", "MakeLevelNpc"],
+        ["LevelCreatureCombat.nut", "MakeLevelCreatureCombat"],
+        ["LevelHazards.nut", "MakeLevelHazards"],
+        ["LevelExit.nut", "MakeLevelExit"],
         ["LevelCable.nut", "MakeLevelCable"],
         ["LevelRain.nut", "MakeLevelRain"],
         ["LevelMirror.nut", "MakeLevelMirror"],

@@ -3,8 +3,8 @@
 // - The crate plate: a box phantom over the floor where the loose crates
 //   (q_LevelCrates) lie, asked four times a second what touches it. Every
 //   crate on it is reported through DirectAgentEvent; once the crates that
-//   lay on it are all gone from it, the way is clear and the crates
-//   objective is completed.
+//   lay on it are all gone from it (pushed off or broken by the player's
+//   shots), the way is clear and the crates objective is completed.
 // - The debris ring: a disc phantom round the foot of the breakable box
 //   (q_LevelPhysics' first controller), asked DebrisAfter s after the load
 //   how many of the box's pieces lie within its radius.
@@ -101,8 +101,7 @@ q_LevelPhantoms <- {
         {
             Cleared = true
             changed = true
-            ::q_LevelArea.qm_Template.MissionObjectives.crates.Status = "Completed"
-            ::QMenu.ObjectiveChanged("sample_objective_crates", "Completed")
+            ::q_LevelMission.Complete("crates", false)
         }
         return changed
     }

@@ -19,7 +19,9 @@
 // looking (the benchmark's flight keeps the camera to itself). Firing
 // (qm_User.PCFire, the "+attack" action) traces a shot along the view: a
 // decal where it hits the level (LevelDecals.nut), a skinned decal where it
-// hits a ragdoll, a push on a crate it hits; the player's
+// hits a ragdoll, a push on a crate it hits (which breaks at its last hit,
+// LevelCrates.nut), ShotDamage taken from a creature it meets before
+// anything else (LevelCreatureCombat.nut); the player's
 // first-person body (q_LevelPlayer.Body, LevelPlayerBody.nut) plays its fire
 // animation, and its weapon with it. Reloading (qm_User.PCReloadWeapon,
 // the "+weapon_reload" action) plays the body's and the weapon's reload.
@@ -35,14 +37,19 @@ q_LevelPlayer <- {
     CrouchEyeHeight = 0.95
     // How far a shot reaches, and the impulse it gives a crate it hits (kg m/s).
     ShotRange = 60.0
-    ShotImpulse = 120.0
+    ShotImpulse = 40.0
     // The size (m) and picture of the mark a shot leaves.
     ShotDecalSize = 0.25
     ShotDecalName = "sample_shot_mark"
-    // The layers the shot meets, as bits: the level's static layer (1 << 3)
-    // with its loose objects, and the ragdolls' (1 << 1); not the player's
-    // own (1 << 8), whose capsule the shot starts in.
-    ShotFilter = 10
+    // The layers the shot meets, as bits: the level's static layer (1 << 3),
+    // the loose physics systems' (1 << 4: the crates, the broken box's
+    // pieces) and the ragdolls' (1 << 1); not the player's own (1 << 8),
+    // whose capsule the shot starts in.
+    ShotFilter = 26
+    // The characters' layer (1 << 10), whose capsules the shot meets
+    // apart, and what a shot takes from a creature.
+    CharacterFilter = 1024
+    ShotDamage = 25.0
     // The speed a jump leaves the floor with (m/s): about 1.3 m high.
     JumpStrength = 5.0
     Shots = 0
@@ -175,8 +182,10 @@ q_LevelPlayer <- {
         local eye = ::CAgent.IsPlayerCrouching(Agent) ? CrouchEyeHeight : EyeHeight
         local d = View()
         local from = [p.X, p.Y, p.Z + eye]
-        local hit = ::QPhysic.Trace(from[0], from[1], from[2], from[0] + d[0] * ShotRange, from[1] + d[1] * ShotRange,
-                                    from[2] + d[2] * ShotRange, ShotFilter, true)
+        local to = [from[0] + d[0] * ShotRange, from[1] + d[1] * ShotRange, from[2] + d[2] * ShotRange]
+        local hit = ::QPhysic.Trace(from[0], from[1], from[2], to[0], to[1], to[2], ShotFilter, true)
+        if (HitsCreature(from, to, hit))
+            return
         if (!hit.Hit)
         {
             print("level player: shot " + Shots + " hits nothing\n")
@@ -185,6 +194,7 @@ q_LevelPlayer <- {
         local at = ::CPhysicsContactInfo.HitPos(hit)
         local entity = ::CPhysicsContactInfo.EntityIdHit(hit)
         local crate = CrateOf(entity)
+        local broke = false
         if (crate != null)
         {
             local force = ::CForceInfo()
@@ -197,6 +207,7 @@ q_LevelPlayer <- {
             force.SetForce(d[0] * ShotImpulse, d[1] * ShotImpulse, d[2] * ShotImpulse)
             crate.ApplyForce(force)
             Pushes++
+            broke = ::q_LevelCrates.Hit(::q_LevelCrates.IndexOf(entity))
         }
         // A ragdoll's bone: a skinned decal on its mesh, facing back along
         // the shot, which bends with the body.
@@ -214,7 +225,27 @@ q_LevelPlayer <- {
         if (decal != 0)
             Decals++
         print("level player: shot " + Shots + " hits entity " + entity + " at " + format("%.2f, %.2f, %.2f", at.X, at.Y,
-              at.Z) + (crate != null ? ", a crate pushed" : "") + (decal != 0 ? ", decal " + decal : "") + "\n")
+              at.Z) + (crate != null ? (broke ? ", a crate broken" : ", a crate pushed") : "") +
+              (decal != 0 ? ", decal " + decal : "") + "\n")
+    }
+
+    // Whether the shot from from to to meets a creature's capsule before
+    // the level's hit (or with none): the creature takes the shot's damage.
+    HitsCreature = function(from, to, levelHit)
+    {
+        if (!("q_LevelCreatureCombat" in getroottable()))
+            return false
+        local hit = ::QPhysic.Trace(from[0], from[1], from[2], to[0], to[1], to[2], CharacterFilter, true)
+        if (!hit.Hit || (levelHit.Hit && ::CPhysicsContactInfo.HitFraction(levelHit) < ::CPhysicsContactInfo.HitFraction(hit)))
+            return false
+        local at = ::CPhysicsContactInfo.HitPos(hit)
+        local fighter = ::q_LevelCreatureCombat.At(at)
+        if (fighter == null)
+            return false
+        print("level player: shot " + Shots + " hits the creature " + fighter.Made.Agent + " at " +
+              format("%.2f, %.2f, %.2f", at.X, at.Y, at.Z) + "\n")
+        ::q_LevelCreatureCombat.Hurt(fighter, ShotDamage, true, false)
+        return true
     }
 
     Reload = function()

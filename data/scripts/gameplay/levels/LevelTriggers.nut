@@ -8,7 +8,8 @@
 // trigger's owner, here the level's own id 0) is printed as "level trigger
 // NAME: entered by agent A (entity E, bone B)" and counted: the player's
 // entries apart from the others, for the report's line "phantom trigger:
-// N entries, player P, objects O". The triggers of the level before are
+// N entries, player P, objects O". The player in the trigger named "basin"
+// has reached the basin (the mission's objective). The triggers of the level before are
 // destroyed first. A bad entry is printed and skipped. The event code is
 // written out: the scripts are compiled before the engine's constants
 // exist.
@@ -68,7 +69,13 @@ q_LevelTriggers <- {
               args[3] + ")\n")
         Entries++
         if (agent != 0 && agent == ::q_LevelPlayer.Id)
+        {
             Players++
+            // The player at the basin: the crates objective's basin is
+            // reached.
+            if (Names[args[0]] == "basin" && "q_LevelMission" in getroottable())
+                ::q_LevelMission.Complete("basin", false)
+        }
         ::q_LevelReport.Set("phantom trigger", Entries + " entries, player " + Players + ", objects " +
                             (Entries - Players))
         return true

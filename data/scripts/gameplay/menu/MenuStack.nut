@@ -92,6 +92,17 @@ q_menuManager <- {
             return ::StartLevel(arg)
         if (page == "main" && Bottom() == "level_completed")
             LeaveEndedLevel()
+        // The pause page's "Back to game" names a page the engine builds
+        // nothing for: the pause page leaves as its Escape has it (one page
+        // back), and the game runs on under no page. Asked for by no pause
+        // page, it changes nothing.
+        if (page == "back_to_game")
+        {
+            if (Top() != "ingame")
+                return false
+            Pop()
+            return true
+        }
         local entry = { Page = page, Arg = arg }
         qm_Stack.append(entry)
         FollowPause()
