@@ -326,6 +326,39 @@
 // world's three and the input's IsPlayerActive, the render job's playback
 // of about 45 records, and the mixer decoding the menu music a real
 // device plays.
+// Then the frame's render job runs in place before the main loop's sleep
+// while that sleep is more than twice what the last job took (no worker
+// woken: on this machine a bare sleep and wake-up alone costs a thread
+// some 35 microseconds of processor), and with no level named the world's
+// frame steps run only the world object's own update, not every level
+// part's PostPhysics, Update and PausedUpdate. Measured by a steadier
+// method: the processor time of all the program's threads (their
+// schedstat) between its 4th and 12th second at the menu, over the 960
+// frames between, so start-up is outside it; cores 13-14, the program
+// before (main merged, 6b339c41) and after by turns. The figure follows
+// the rest of the machine's load far more than either program:
+//   load average 19-26: first screen old 560, 556, 502 -> after the render
+//     job's cut alone 538, 473, 465; both cuts, load falling to 4: old
+//     460, 455, 555, 448 (median 457) -> new 433, 336, 355, 364 (median
+//     359) microseconds a frame;
+//   quiet (load average 4): first screen old 313, 294, 201, 348 (median
+//     303) -> new 325, 258, 262, 302 (median 282); main menu with a
+//     profile old 335, 399, 365, 393 (median 379) -> new 322, 389, 255,
+//     311 (median 317). This benchmark itself right after, one run of
+//     three pairs each, load average 2-4: first screen old 296 -> new 155,
+//     main menu old 262 -> new 137 (the difference of two runs: one
+//     run's figure says little, as above).
+// By thread, first screen under load: main 364-428 -> 316-454 (it now
+// plays the records, some 60 microseconds), the render job's worker 67-93
+// -> 0, the mixer 39-58 either way. Met (goal 400) on a quiet machine by
+// both programs; under a load average of 20 the old one reads 450-560 and
+// the new one 360-510. What is left: the main thread's own work, cache-cold
+// after each sleep (the UI's pass, the world's tick without the parts'
+// script steps: the world object's Update and its CameraDependentUpdate
+// call, the sound update; the input's IsPlayerActive script call, the
+// menus' Tick), the records' playback now on the main thread, its one
+// wake-up a frame, and the mixer's thread decoding the menu music every
+// 21 ms.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
