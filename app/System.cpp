@@ -114,6 +114,7 @@ void CSystem::RunMainLoop(const std::function<void()>& frame)
 
 void CSystem::PaceFrame()
 {
+    m_services.renderer->SetFrameSlack(0.0);
     if (m_services.renderer->WaitsForDisplay())
         return;
     const float maxFps = m_services.console->GetVarFloat("r_max_fps");
@@ -134,6 +135,7 @@ void CSystem::PaceFrame()
     const double rest = double(m_frameDeadline - now) / double(frequency);
     if (rest <= 0.0)
         return;
+    m_services.renderer->SetFrameSlack(rest);
     std::this_thread::sleep_for(std::chrono::duration<double>(rest));
     m_pacedSeconds += rest;
 }

@@ -169,6 +169,10 @@ public:
     // paces the frames; otherwise the main loop sleeps out each frame to
     // r_max_fps itself.
     virtual bool WaitsForDisplay() { return false; }
+    // The time the main loop slept out after the frame just submitted (0
+    // when it did not sleep: unpaced, late, or paced by the display).
+    // Main thread, after SubmitFrame.
+    virtual void SetFrameSlack(double seconds) {}
     virtual bool IsTextureLoaded(void* texture) { return true; }
     // The streaming thread's three pending-request counters, in order.
     virtual void GetStreamingCounters(int32_t counters[3])

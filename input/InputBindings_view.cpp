@@ -59,7 +59,7 @@ void CInputBindings::UpdateView()
 void CInputBindings::UpdateMove()
 {
     m_move = Vec3();
-    if (m_services.menus->GetLoadingState() != 0 || !m_services.script->CallUser("AllowMove"))
+    if (m_services.menus->GetLoadingState() != 0)
         return;
     Vec3 pad;
     if (m_pad != nullptr)
@@ -79,6 +79,10 @@ void CInputBindings::UpdateMove()
         y = Held(*this, 0) - Held(*this, 1);
         z = Held(*this, 5) - Held(*this, 4);
     }
+    // No move held moves nothing, whatever the scripts allow: they are asked
+    // only for a move (the menus' idle frames hold none).
+    if ((x == 0.0f && y == 0.0f && z == 0.0f) || !m_services.script->CallUser("AllowMove"))
+        return;
     const float length = std::sqrt(x * x + y * y + z * z);
     if (length > 1.0f)
     {

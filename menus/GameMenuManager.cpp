@@ -221,9 +221,21 @@ bool CGameMenuManager::HasCurrentArea()
     return !area.IsNull();
 }
 
+CScriptObject CGameMenuManager::StackArray(const char* member) const
+{
+    if (m_scriptMenuManager.IsNull())
+        return CScriptObject();
+    CScriptObject array = m_scriptMenuManager.RawGetValue(member);
+    return array.IsArray() ? array : CScriptObject();
+}
+
 String CGameMenuManager::GetTopMenu()
 {
-    return PageNameOf(CallStack("Top"));
+    const CScriptObject pages = StackArray("qm_Stack");
+    if (pages.IsNull())
+        return PageNameOf(CallStack("Top"));
+    const int64_t size = pages.GetSize();
+    return size > 0 ? PageNameOf(pages.RawGetValue(CScriptKey(size - 1)).RawGetValue("Page")) : String();
 }
 
 String CGameMenuManager::GetBottomMenu()
@@ -233,7 +245,8 @@ String CGameMenuManager::GetBottomMenu()
 
 int32_t CGameMenuManager::GetMenuStackSize()
 {
-    return static_cast<int32_t>(CallStack("Size").ToInteger());
+    const CScriptObject pages = StackArray("qm_Stack");
+    return static_cast<int32_t>(pages.IsNull() ? CallStack("Size").ToInteger() : pages.GetSize());
 }
 
 // ---- The open page

@@ -130,6 +130,9 @@ public:
     bool IsMenuSaveActive();
 
     // ---- The script stack (empty names and 0 without it)
+    // Top and Size answer from the stack's page array, qm_Stack, as its own
+    // Top and Size do, without a call into the scripts (the menus ask both
+    // every frame); a stack without that array is asked.
     String GetTopMenu();
     String GetBottomMenu();
     int32_t GetMenuStackSize();
@@ -508,6 +511,9 @@ private:
     void UpdateOverlayPause();
     void UpdateAutoPause();
     void UpdateMouseCapture();
+    // The script stack's own array member (a plain slot, not delegated);
+    // null when the stack has no such array.
+    CScriptObject StackArray(const char* member) const;
     // A function of the script stack; the result null on any failure.
     CScriptObject CallStack(const char* function);
     CScriptObject CallStackPage(const char* function, const String& page, int32_t argument);

@@ -40,7 +40,11 @@ void CGameMenuManager::Update()
         return;
     UpdateOverlayPause();
     UpdateAutoPause();
-    CallStack("UpdateQueuedEvents");
+    // The queued functions run when there are any: an empty queue (nearly
+    // every frame) has nothing to run.
+    const CScriptObject queued = StackArray("qm_Events");
+    if (queued.IsNull() || queued.GetSize() > 0)
+        CallStack("UpdateQueuedEvents");
     UpdateMouseCapture();
 }
 

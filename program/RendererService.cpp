@@ -94,6 +94,11 @@ void CRendererService::SubmitFrame(bool useRealTime)
     m_renderer.SubmitFrame(useRealTime);
 }
 
+void CRendererService::SetFrameSlack(double seconds)
+{
+    m_renderer.SetFrameSlack(seconds);
+}
+
 void CRendererService::LoadThumbnailCache()
 {
     m_renderer.LoadThumbnailCache();

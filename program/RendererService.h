@@ -39,6 +39,7 @@ public:
     // Display request 1, as "vid_restart".
     void UpdateDisplayMode() override;
     void SubmitFrame(bool useRealTime) override;
+    void SetFrameSlack(double seconds) override;
     // texture: the resource service's texture (a CTextureRes); null counts
     // as loaded.
     bool IsTextureLoaded(void* texture) override;

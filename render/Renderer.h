@@ -237,7 +237,15 @@ public:
 
     // --- Frames (Renderer_submit.cpp) ----------------------------------------
     // Main thread: realTime selects the real clock for the frame's time.
+    // The frame's job runs on a worker beside the next frame's simulation
+    // while frames are bound by their work; while the main loop sleeps out
+    // more than twice what the last job took, the overlap buys nothing and
+    // the job runs in place before the sleep (no worker woken, its frame's
+    // data still in this core's cache).
     void SubmitFrame(bool realTime);
+    // The time the main loop slept out after the last frame (0 when it did
+    // not). Main thread.
+    void SetFrameSlack(double seconds) { m_frameSlack = seconds; }
     // Returns once the frame last submitted has been drawn (at once when
     // none is in flight). Main thread.
     void WaitForRenderJob();
@@ -967,6 +975,10 @@ private:
     uint32_t m_renderFrame = 1;
     CRenderJob m_job{*this};
     bool m_jobSubmitted = false;
+    // Written by the job (on whichever thread runs it), read on the main
+    // thread once the job is waited for.
+    double m_lastJobSeconds = 0.0;
+    double m_frameSlack = 0.0;
 
     SVertexBufferRing m_quad;
     SVertexBufferRing m_triangle;

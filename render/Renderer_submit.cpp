@@ -6,6 +6,7 @@
 #include "render/DynamicVertexPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 bool CRenderJob::Run()
@@ -85,7 +86,8 @@ void CRenderer::SubmitFrame(bool realTime)
 
     FlipFrame();
     ++m_submittedFrames;
-    if (m_services.jobs != nullptr && m_services.jobs->GetWorkerCount() > 0)
+    const bool inPlace = m_frameSlack > 2.0 * m_lastJobSeconds;
+    if (!inPlace && m_services.jobs != nullptr && m_services.jobs->GetWorkerCount() > 0)
     {
         m_jobSubmitted = true;
         // The job takes the GPU context on its worker; the main thread takes
@@ -133,10 +135,12 @@ void CRenderer::RunRenderJob()
 {
     // The job holds the GPU context for its frame (objects created on other
     // threads meanwhile are made first) and gives it up at its end.
+    const auto start = std::chrono::steady_clock::now();
     gpu::CDevice& gpu = m_device.GetGpu();
     gpu.AcquireContext();
     RenderFrameJob();
     gpu.ReleaseContext();
+    m_lastJobSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void CRenderer::RenderFrameJob()

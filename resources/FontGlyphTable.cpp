@@ -6,10 +6,11 @@
 
 namespace
 {
+std::atomic<uint64_t> g_generations{0};
+
 uint64_t NextGeneration()
 {
-    static std::atomic<uint64_t> counter{0};
-    return ++counter;
+    return ++g_generations;
 }
 
 SFontGlyph MakeGlyph(const SBitmapFontChar& c, float scaleW, float scaleH)
@@ -38,6 +39,11 @@ String CutAtLastDot(const String& name)
     const char* dot = std::strrchr(text, '.');
     return dot ? String(text, static_cast<int32_t>(dot - text)) : name;
 }
+}
+
+uint64_t CFontGlyphTable::LatestGeneration()
+{
+    return g_generations.load(std::memory_order_relaxed);
 }
 
 void CFontGlyphTable::Clear()

@@ -70,6 +70,9 @@ public:
     // Changes with every Build and Clear, and no two tables share a value:
     // what a layout made from this table was made from.
     uint64_t GetGeneration() const { return m_generation; }
+    // The last generation any table took: it moves whenever any table is
+    // built or cleared (any thread).
+    static uint64_t LatestGeneration();
 
 private:
     struct SEntry

@@ -127,6 +127,7 @@ void CFontManager::ClearFonts()
             font->ReleaseFont();
     m_fonts.clear();
     m_shapes.Clear();
+    m_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CFontManager::Shutdown()
@@ -160,6 +161,7 @@ CFontRes* CFontManager::GetFontLocked(const String& name)
         return found->second;
     CFontRes* font = m_fontManager.Get(CPath(name));
     m_fonts.emplace(name, font);
+    m_generation.fetch_add(1, std::memory_order_relaxed);
     return font;
 }
 
@@ -342,12 +344,14 @@ void CFontManager::SetPictureAtlas(IPadPictureAtlas* atlas, const String& atlasN
 {
     m_atlas = atlas;
     m_atlasName = atlasName;
+    m_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CFontManager::SetSettings(const STextSettings& settings, const String& uiFontPrefix)
 {
     m_settings = settings;
     m_uiFontPrefix = uiFontPrefix;
+    m_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 CEngineRes* CFontManager::RequestFont(const String& name)

@@ -22,6 +22,7 @@
 
 #include "core/Mutex.h"
 
+#include <atomic>
 #include <map>
 
 class CShaderRes;
@@ -92,6 +93,17 @@ public:
     void SetTextAlphaMultiplier(float value) { m_alphaMultiplier = value; }
     float GetTextAlphaMultiplier() const { return m_alphaMultiplier; }
 
+    // Moves whenever the same text drawn in the same font at the same place
+    // may come out otherwise: new settings or picture atlas, a font looked
+    // up anew, the fonts given back, any font's glyphs built or cleared
+    // (both counts only rise, so their sum stays only while both do). A
+    // caller keeping the records of a draw gives them again only while it
+    // stays (any thread).
+    uint64_t GetGeneration() const
+    {
+        return m_generation.load(std::memory_order_relaxed) + CFontGlyphTable::LatestGeneration();
+    }
+
     // Neighbours and settings (not owned; null: none).
     void SetDrawTarget(ITextDrawTarget* target) { m_target = target; }
     void SetCamera(ITextCamera* camera) { m_camera = camera; }
@@ -127,6 +139,7 @@ private:
     bool m_pictureLoaded[kPadPictureCount] = {};
     CTextureRect m_emptyPicture;
     float m_alphaMultiplier = 1.0f;
+    std::atomic<uint64_t> m_generation{0};
     ITextDrawTarget* m_target = nullptr;
     ITextCamera* m_camera = nullptr;
     IPadPictureAtlas* m_atlas = nullptr;

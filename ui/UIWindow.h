@@ -279,6 +279,10 @@ private:
     void KeepContent(uint32_t mark, const SContentDrawKey& key);
     struct SKeptContent;
     std::unique_ptr<SKeptContent> m_kept;
+    // The caption's last text records (UIWindowKept.h), given again while
+    // everything they were made from stays.
+    struct SKeptCaption;
+    std::unique_ptr<SKeptCaption> m_keptCaption;
     bool m_contentChanged = true;
     bool m_gaveKeptContent = false;
 

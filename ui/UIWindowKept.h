@@ -36,6 +36,8 @@ struct SContentDrawKey
     int32_t layoutCounter = 0;
     uint32_t chainEpoch = 0;
     int32_t debugForms = 0;
+    // The fonts' state (CFontManager::GetGeneration): every text drawn reads it.
+    uint64_t fontGeneration = 0;
 
     bool operator==(const SContentDrawKey& other) const
     {
@@ -46,8 +48,51 @@ struct SContentDrawKey
                screenHeight == other.screenHeight && outputWidth == other.outputWidth &&
                outputHeight == other.outputHeight && pointer == other.pointer &&
                layoutCounter == other.layoutCounter && chainEpoch == other.chainEpoch &&
-               debugForms == other.debugForms;
+               debugForms == other.debugForms && fontGeneration == other.fontGeneration;
     }
+};
+
+// Everything a caption's text draw (CUIWindow::DrawText: the echo's copy,
+// then the caption) reads but the caption's text and font. The text snaps to whole pixels, so the places
+// count only as the whole pixels below them: the echo's offset moves by
+// fractions of a pixel nearly every frame and the caption's echo still
+// comes out the same while its pixel stays.
+struct SCaptionDrawKey
+{
+    Vec2 pixels;
+    Vec2 echoPixels;
+    bool echo = false;
+    uint32_t colour = 0;
+    float echoAlphaFactor = 0.0f;
+    float textAlpha = 1.0f;
+    float linesAlpha = 1.0f;
+    bool clipEnabled = false;
+    SLineClipRect clip;
+    uint64_t fontGeneration = 0;
+    float screenHeight = 0.0f;
+    uint32_t outputWidth = 0;
+    uint32_t outputHeight = 0;
+
+    bool operator==(const SCaptionDrawKey& other) const
+    {
+        return pixels == other.pixels && echo == other.echo && (!echo || echoPixels == other.echoPixels) &&
+               colour == other.colour && echoAlphaFactor == other.echoAlphaFactor && textAlpha == other.textAlpha &&
+               linesAlpha == other.linesAlpha && clipEnabled == other.clipEnabled &&
+               (!clipEnabled || (clip.left == other.clip.left && clip.top == other.clip.top &&
+                                 clip.right == other.clip.right && clip.bottom == other.clip.bottom)) &&
+               fontGeneration == other.fontGeneration && screenHeight == other.screenHeight &&
+               outputWidth == other.outputWidth && outputHeight == other.outputHeight;
+    }
+};
+
+// The caption's text and font are compared with the window's own, not
+// copied into each frame's key (a copy takes the handle lock).
+struct CUIWindow::SKeptCaption
+{
+    SLineKeptRecords records;
+    SCaptionDrawKey key;
+    UniString caption;
+    String font;
 };
 
 // The echo's offset in the whole pixels its copy moves by.

@@ -200,10 +200,26 @@ uint64_t CUIWindowSkin::DrawDigest() const
         digest = (digest ^ word) * 1099511628211ull;
         digest ^= digest >> 29;
     };
-    for (TMap<String, uint32_t>::Iterator it(colours); !it.AtEnd(); it.Next())
+    // The colours in key order, walked through the tree's items: the map's
+    // iterator copies each key (a handle's count changed under the global
+    // lock, twice a colour), and the digest is taken every frame.
+    // The tree keeps its height within kMaxHeight, so the items still to
+    // visit (one a level) fit.
+    using ColourItem = TMap<String, uint32_t>::AVLitem;
+    const ColourItem* pending[TMap<String, uint32_t>::kMaxHeight + 1];
+    int32_t depth = 0;
+    for (const ColourItem* item = colours.Root(); item != nullptr || depth > 0;)
     {
-        addValue(it->key.GetBody());
-        addValue(it->value);
+        if (item != nullptr)
+        {
+            pending[depth++] = item;
+            item = item->child[0];
+            continue;
+        }
+        item = pending[--depth];
+        addValue(item->value.key.GetBody());
+        addValue(item->value.value);
+        item = item->child[1];
     }
     for (const String& font : fonts)
         addValue(font.GetBody());

@@ -6,6 +6,7 @@
 #include "ui/UIWindow.h"
 
 #include "console/definitions/DebugVars.h"
+#include "render/Renderer.h"
 #include "render/draw/LineRender.h"
 #include "resources/FontManager.h"
 #include "ui/UIColors.h"
@@ -252,10 +253,46 @@ void CUIWindow::DrawText(const Vec2& drawerPoint, uint32_t colour, const Ptr<CUI
     CFontManager* fonts = forms != nullptr ? forms->GetDrawing().fonts : nullptr;
     if (fonts == nullptr)
         return;
+    CLineRender* lines = forms->GetDrawing().lines;
+    const Vec2 echoPoint = drawerPoint + skin->echoOffset;
+    // The last frame's records while nothing they were made from changed
+    // (the snapped text stands at the whole pixels below its point).
+    SCaptionDrawKey key;
+    key.pixels = Vec2(std::floor(drawerPoint.x), std::floor(drawerPoint.y));
+    key.echo = skin->echo;
+    key.echoPixels = Vec2(std::floor(echoPoint.x), std::floor(echoPoint.y));
+    key.colour = colour;
+    key.echoAlphaFactor = skin->echoAlphaFactor;
+    key.textAlpha = fonts->GetTextAlphaMultiplier();
+    key.fontGeneration = fonts->GetGeneration();
+    key.screenHeight = forms->GetScreenHeight();
+    if (lines != nullptr)
+    {
+        key.linesAlpha = lines->alphaScale;
+        key.clipEnabled = lines->IsClipEnabled();
+        key.clip = lines->GetClipRect();
+        key.outputWidth = lines->GetRenderer().GetOutputWidth();
+        key.outputHeight = lines->GetRenderer().GetOutputHeight();
+        SKeptCaption* kept = m_keptCaption.get();
+        if (kept != nullptr && kept->records.IsKept() && kept->key == key && kept->caption == m_displayedCaption &&
+            kept->font == m_captionFont && lines->GiveKeptRecords(kept->records))
+            return;
+    }
+    const uint32_t mark = lines != nullptr ? lines->MarkRecords() : 0;
     if (skin->echo)
-        fonts->DrawTextW(drawerPoint + skin->echoOffset, ScaleAlpha(colour, skin->echoAlphaFactor),
-                         m_displayedCaption.GetText(), m_captionFont, kTextSnap, kUIDrawLayer);
+        fonts->DrawTextW(echoPoint, ScaleAlpha(colour, skin->echoAlphaFactor), m_displayedCaption.GetText(),
+                         m_captionFont, kTextSnap, kUIDrawLayer);
     fonts->DrawTextW(drawerPoint, colour, m_displayedCaption.GetText(), m_captionFont, kTextSnap, kUIDrawLayer);
+    if (lines == nullptr)
+        return;
+    if (!m_keptCaption)
+        m_keptCaption = std::make_unique<SKeptCaption>();
+    SKeptCaption& kept = *m_keptCaption;
+    kept.key = key;
+    kept.caption = m_displayedCaption;
+    kept.font = m_captionFont;
+    if (!lines->KeepRecords(mark, kept.records))
+        kept.records.Forget();
 }
 
 void CUIWindow::DrawSkinCaption(float x, float y, float w, uint32_t primary, const Ptr<CUIWindowSkin>& skin)

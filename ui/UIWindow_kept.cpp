@@ -10,6 +10,7 @@
 
 #include "console/definitions/DebugVars.h"
 #include "render/Renderer.h"
+#include "resources/FontManager.h"
 #include "ui/UIContainer.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindowSkin.h"
@@ -62,6 +63,8 @@ void CUIWindow::DrawContent(const Vec2& contentPosition, const Vec2& contentSize
     key.layoutCounter = m_layoutCounter;
     key.chainEpoch = GetChainEpoch();
     key.debugForms = d_ui_forms.GetInt();
+    const CFontManager* fonts = forms->GetDrawing().fonts;
+    key.fontGeneration = fonts != nullptr ? fonts->GetGeneration() : 0;
 
     // The echo is made anew every frame from the content's records, given
     // or drawn: its offset moves by fractions of a pixel nearly every frame

@@ -224,9 +224,9 @@
 // driver, each as the difference of a 240- and a 1,440-frame run: Args {0,
 // 1200, 0} a new user's first screen (an empty home: the main menu with
 // the "New profile" prompt over it) and {0, 1200, 1} the main menu of a
-// profile (made once by typing a name into that prompt on the offscreen
-// driver, which takes typed text; every run starts from a copy of that
-// home); {1, 1200, 0} the first screen on the offscreen driver.
+// profile (made once by typing a name into that prompt; every run starts
+// from a copy of that home); {1, 1200, 0} the first screen on the
+// offscreen driver.
 // Then a window whose content did not change gives the content's last draw
 // records again instead of drawing it (ui/UIWindow_kept.cpp): the window's
 // own part (placement, alpha, activity, skin, screen, pointer, highlight,
@@ -269,6 +269,96 @@
 // kept records' copy; the rest of the frame is outside the UI: the mixer
 // decoding the menu music, the render job's playback, the world's tick and
 // the menu scripts.
+// The profile is now made on the dummy driver. The typed name had seemed
+// to reach only the offscreen driver's program, but the input's playback
+// hands both drivers the same characters: the prompt opens once the main
+// menu's show has run for its time on the real clock, so a name typed at
+// frame 60 reached the still disabled main menu at the dummy driver's 120
+// frames a second and the prompt at the offscreen driver's slower pace
+// (and missed it there too on a fast round, the failed rounds above). The
+// making run keeps the menus' clocks on a fixed step instead.
+// Then the whole idle frame measured (dummy driver, null back-end). Where
+// the processor time goes (perf, 6 s of the first screen, cores 13-14):
+// the main thread 74% of the samples (its own code 56%, the kernel's
+// thread switches and the pacing sleep 10%), the render job's worker 17%
+// (the job 10%, its wake-up and sleep 6.5%), the mixer 9% (Vorbis decoding
+// 5%). The script interpreter alone takes 12% (about ten calls a frame,
+// some 30,000 instructions: each call runs cache-cold after the frame's
+// sleep), the world's tick 20% (its three script calls 7%, the sound update
+// 3.7%), the UI's pass 14%, the menus 6%, input 5%, the 2D animations 5%.
+// Instructions a frame (callgrind, all threads, the difference of a 720-
+// and a 120-frame run over the 600 frames between; the mixer and the menu
+// video follow the wall clock and so move between runs, at callgrind's
+// pace of about 70 frames a second):
+//   first screen: main thread 185,200 -> 172,000-173,400 (the menus' update
+//     18,800 -> 14,000, input 14,400 -> 9,700, the UI's pass 85,200 and the
+//     world's tick 36,100 -> 34,100-34,300 unchanged), the render job
+//     104,000-132,000, the mixer 107,000-153,000;
+//   main menu with a profile: main thread 140,000 -> 126,700-131,100 (the
+//     menus 18,800 -> 13,800-14,200, input 14,100 -> 9,300-9,900), the
+//     render job 77,000-107,000, the mixer 109,000-137,000.
+// The cuts: the menu stack's Top and Size answer from its page array
+// rather than a call into the scripts, its queued functions are called
+// for only when there are any, and the input asks the scripts whether a
+// move is allowed only when a move is held: script calls 10.1 -> 4.9 a
+// frame (the stack's Size was asked twice). Processor time by turns, the
+// program before (main at 31ab2790) and after, cores 13-14, a load
+// average of 6-11 elsewhere (the test suite on other cores in some
+// rounds), six rounds each:
+//   first screen: old 458, 479, 381, 441, 503, 590 (median 468) -> new
+//     370, 472, 571, 413, 487, 536 (median 479) microseconds a frame;
+//   main menu with a profile: old 474, 502, 457, 510, 445, 549 (median
+//     488) -> new 458, 441, 465, 595, 509, 502 (median 484).
+// The cut is within the runs' spread. Not met (goal 400): what is left is
+// spread over the whole frame, no part of the main thread's own work above
+// a fifth of it, and the fixed costs of a frame's wake-ups (the main
+// thread's pacing sleep, the render job's worker, which the frame keeps on
+// a worker beside the next frame's simulation, and the mixer's thread every
+// 21 ms) are about a sixth of the time. The parts: the UI's pass 85,000
+// and 50,000 instructions (the kept records' copy counted by the byte, the
+// windows' captions and their echo at the echo's fractional offset 14,000
+// and 7,000, the skin digests 5,000 and 2,500), the world's tick 34,000
+// (the world scripts' Update and PostPhysics, which walk every sample
+// level script's hook even at the main menu, 12,000; the sound update
+// 4,800; the sun's cascades 3,900 for a camera that did not move), the 2D
+// animations 14,000 and 6,700 (the window frames' objects evaluated every
+// frame), the stack's Tick (the menus' one script call left) 2,800, the
+// world's three and the input's IsPlayerActive, the render job's playback
+// of about 45 records, and the mixer decoding the menu music a real
+// device plays.
+// Then the frame's render job runs in place before the main loop's sleep
+// while that sleep is more than twice what the last job took (no worker
+// woken: on this machine a bare sleep and wake-up alone costs a thread
+// some 35 microseconds of processor), and with no level named the world's
+// frame steps run only the world object's own update, not every level
+// part's PostPhysics, Update and PausedUpdate. Measured by a steadier
+// method: the processor time of all the program's threads (their
+// schedstat) between its 4th and 12th second at the menu, over the 960
+// frames between, so start-up is outside it; cores 13-14, the program
+// before (main merged, 6b339c41) and after by turns. The figure follows
+// the rest of the machine's load far more than either program:
+//   load average 19-26: first screen old 560, 556, 502 -> after the render
+//     job's cut alone 538, 473, 465; both cuts, load falling to 4: old
+//     460, 455, 555, 448 (median 457) -> new 433, 336, 355, 364 (median
+//     359) microseconds a frame;
+//   quiet (load average 4): first screen old 313, 294, 201, 348 (median
+//     303) -> new 325, 258, 262, 302 (median 282); main menu with a
+//     profile old 335, 399, 365, 393 (median 379) -> new 322, 389, 255,
+//     311 (median 317). This benchmark itself right after, one run of
+//     three pairs each, load average 2-4: first screen old 296 -> new 155,
+//     main menu old 262 -> new 137 (the difference of two runs: one
+//     run's figure says little, as above).
+// By thread, first screen under load: main 364-428 -> 316-454 (it now
+// plays the records, some 60 microseconds), the render job's worker 67-93
+// -> 0, the mixer 39-58 either way. Met (goal 400) on a quiet machine by
+// both programs; under a load average of 20 the old one reads 450-560 and
+// the new one 360-510. What is left: the main thread's own work, cache-cold
+// after each sleep (the UI's pass, the world's tick without the parts'
+// script steps: the world object's Update and its CameraDependentUpdate
+// call, the sound update; the input's IsPlayerActive script call, the
+// menus' Tick), the records' playback now on the main thread, its one
+// wake-up a frame, and the mixer's thread decoding the menu music every
+// 21 ms.
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
@@ -294,31 +384,30 @@ std::string Scratch(const char* what)
 }
 
 // A home whose user made a profile (typed its name into the first screen's
-// prompt and pressed Enter), made once: the offscreen driver takes the
-// typed text, the dummy driver does not. A busy machine may end a run
-// before the profile is written: up to three tries. Empty when none made
-// it.
+// prompt and pressed Enter), made once on the dummy driver with the menus'
+// clocks on a fixed step: the prompt opens when the main menu's show has
+// run for its time, so typing at a frame count of the real clock would
+// reach the prompt on a slow frame rate and the disabled main menu on a
+// fast one (where the characters go unheard). Empty when it could not be
+// made.
 const std::string& ProfileHome()
 {
     static const std::string home = [] {
         const std::string made = Scratch("profile-home");
         const std::string lock = Scratch("profile-lock");
         const fs::path written = fs::path(made) / "Documents" / "Corvane" / "profiles.cfg";
-        setenv("CORV_PLAY_INPUT", "60 text tester; 80 key enter down; 81 key enter up", 1);
-        bool ready = false;
-        for (int attempt = 0; attempt < 3 && !ready; ++attempt)
-        {
-            std::error_code error;
-            fs::remove_all(made, error);
-            fs::create_directories(made, error);
-            SProgramChild run;
-            run.videoDriver = "offscreen";
-            run.autoQuitFrames = 300;
-            run.lock = lock.c_str();
-            run.home = made.c_str();
-            ready = RunProgramChild(run).cpuSeconds >= 0.0 && fs::exists(written, error);
-        }
+        setenv("CORV_PLAY_INPUT", "30 text tester; 40 key enter down; 41 key enter up", 1);
+        setenv("CORV_FIXED_FRAME", "0.05", 1);
+        std::error_code error;
+        fs::remove_all(made, error);
+        fs::create_directories(made, error);
+        SProgramChild run;
+        run.autoQuitFrames = 60;
+        run.lock = lock.c_str();
+        run.home = made.c_str();
+        const bool ready = RunProgramChild(run).cpuSeconds >= 0.0 && fs::exists(written, error);
         unsetenv("CORV_PLAY_INPUT");
+        unsetenv("CORV_FIXED_FRAME");
         return ready ? made : std::string();
     }();
     return home;

@@ -142,6 +142,8 @@ q_World <- {
             ::q_LevelSounds.Restart()
     }
 }
+// The world object's own frame step, before the level's parts join it.
+local q_WorldOwnUpdate = q_World.Update
 // The level's machines, crates, system agents, player and flyer from its
 // description (they join LevelLoad's steps and the world object's step),
 // then its other parts.
@@ -188,5 +190,33 @@ dofile(SCRIPT_PATH + "gameplay/level/LevelPlayerHud.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelPlayerHealth.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelUse.nut", true)
 dofile(SCRIPT_PATH + "gameplay/levels/LevelFlashlight.nut", true)
+// The level's parts above joined the world object's per-frame steps; with
+// no level named (the menus before the first load and after an unload)
+// they have nothing to step, so only the world object's own steps run then
+// (the benchmark's camera, the global events, the mission). The parts a
+// level's load makes join these steps at that load, outside this choice.
+{
+    local ownUpdate = q_WorldOwnUpdate
+    local update = q_World.Update
+    local postPhysics = q_World.PostPhysics
+    local pausedUpdate = q_World.PausedUpdate
+    q_World.Update <- function(deltaTime) : (ownUpdate, update)
+    {
+        if (::q_Level.Name != "")
+            update(deltaTime)
+        else
+            ownUpdate(deltaTime)
+    }
+    q_World.PostPhysics <- function() : (postPhysics)
+    {
+        if (::q_Level.Name != "")
+            postPhysics()
+    }
+    q_World.PausedUpdate <- function() : (pausedUpdate)
+    {
+        if (::q_Level.Name != "")
+            pausedUpdate()
+    }
+}
 QSystem.RegisterWorld(q_World)
 QSystem.SetInitSquirrelProgress(1.0)

@@ -413,9 +413,17 @@ TEST_F(Bindings, WriteBindFileLineFormat)
 
 TEST_F(Bindings, ViewAndMove)
 {
-    script.answers["AllowMove"] = true;
+    // With no move held the scripts are not asked (the menus' idle frames):
+    // the move is none either way.
+    bindings.UpdateMove();
+    EXPECT_EQ(bindings.GetMoveVector().x, 0.0f);
+    EXPECT_TRUE(script.calls.empty());
     bindings.SetButtonState(4, true);
     bindings.SetButtonState(3, true);
+    bindings.UpdateMove();
+    EXPECT_EQ(script.calls, std::vector<std::string>{"AllowMove()"});
+    EXPECT_EQ(bindings.GetMoveVector().x, 0.0f);
+    script.answers["AllowMove"] = true;
     bindings.UpdateMove();
     EXPECT_NEAR(bindings.GetMoveVector().x, 0.7071f, 1e-4f);
     EXPECT_NEAR(bindings.GetMoveVector().z, -0.7071f, 1e-4f);

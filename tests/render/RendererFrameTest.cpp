@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 
 TEST_F(RendererTest, TheRenderJobPlaysCommandsThenDrawsPresentsAndReleases)
@@ -156,6 +157,47 @@ TEST_F(RendererTest, SubmissionsOnWorkersNeverOverlap)
     EXPECT_EQ(probe.overlaps.load(), 0);
     EXPECT_EQ(r.GetRenderedFrames(), 201u);
     // The renderer goes before the probe and the workers it was given.
+    renderer.reset();
+    jobs.StopThreads();
+}
+
+namespace
+{
+// Where the render job ran: the thread of each frame's command 8.
+class CJobThreadProbe : public IRenderVideoPlayer
+{
+public:
+    void RegisterInstance(uint32_t, uint64_t) override { thread = std::this_thread::get_id(); }
+    std::thread::id thread;
+};
+} // namespace
+
+// The job runs beside the next frame on a worker unless the main loop
+// sleeps out more than twice what the last job took; then in place.
+TEST_F(RendererTest, TheJobRunsInPlaceOnlyWhileTheFrameSleepsOutMoreThanTwiceItsTime)
+{
+    CJobThreadProbe probe;
+    video = &probe;
+    CJobManager jobs;
+    jobs.StartWorkers(1);
+    CRenderer& r = Make(true, &jobs);
+    const uint8_t payload[12] = {};
+    struct SCase
+    {
+        double slack;
+        bool inPlace;
+    };
+    // A frame's job on the null device takes well over a nanosecond and
+    // well under half a second.
+    for (const SCase c : {SCase{0.0, false}, SCase{1.0, true}, SCase{1e-9, false}, SCase{1.0, true}})
+    {
+        SCOPED_TRACE(c.slack);
+        r.SetFrameSlack(c.slack);
+        r.SendCommand(8, payload, sizeof(payload));
+        Frame();
+        r.WaitForRenderJob();
+        EXPECT_EQ(probe.thread == std::this_thread::get_id(), c.inPlace);
+    }
     renderer.reset();
     jobs.StopThreads();
 }

@@ -10,7 +10,9 @@
 #include "ui/UIGeometry.h"
 #include "ui/UIWindowSkin.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -35,6 +37,23 @@ class UIWindowDraw : public UIWindowTest
 {
 protected:
     ~UIWindowDraw() override { d_ui_forms.SetInt(0); }
+
+    // The frame's text records (the only textured ones here): each one's
+    // vertices as x, y, colour, u, v.
+    std::vector<std::vector<float>> TextRecords()
+    {
+        std::vector<std::vector<float>> texts;
+        const CUIDrawQueries draws = Draws();
+        for (const gpu_test::SDecodedDraw& draw : draws.Records())
+        {
+            if (draw.texture == 0)
+                continue;
+            std::vector<float>& out = texts.emplace_back();
+            for (const gpu_test::SDecodedVertex& v : draw.vertices)
+                out.insert(out.end(), {v.x, v.y, float(v.colour >> 16), float(v.colour & 0xFFFFu), v.u, v.v});
+        }
+        return texts;
+    }
 
     // A window 320 x 160 (content 300 x 100), centred at (480, 280).
     Ptr<CUIWindow> Shown(const char* caption = "Window", int32_t flags = -1)
@@ -92,14 +111,20 @@ TEST_F(UIWindowDraw, ALongCaptionStepsTheFontDownThenIsCut)
     EXPECT_STREQ(window->GetCaptionFont().GetText(), "tobrin_17");
 
     window->SetCaption(UniString(cut.c_str()), 20);
-    Draw(window);
+    // The texts the frames laid out (a frame that gives the caption's last
+    // records again lays out none).
+    std::vector<std::string> drawn;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        NextFrame();
+        window->Render(Vec2(), Vec2(), Vec4());
+        for (const SUIText& text : Texts())
+            drawn.push_back(text.text);
+    }
     const std::string shown = String(window->GetDisplayedCaption()).GetText();
     EXPECT_STREQ(window->GetCaptionFont().GetText(), "tobrin_15") << "the smallest font";
     EXPECT_EQ(shown, cut.substr(0, 23) + "...") << "26 characters fit: 23 and the dots";
-    bool drawn = false;
-    for (const SUIText& text : Texts())
-        drawn = drawn || text.text == shown;
-    EXPECT_TRUE(drawn);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), shown), drawn.end());
     window->Close();
 }
 
@@ -233,9 +258,70 @@ TEST_F(UIWindowDraw, TheEchoIsAFainterOffsetCopyOfTheContentBeneathIt)
         ASSERT_EQ(Draws().Outlines(ScaleAlpha(border, 0.5f)).size(), 1u);
         EXPECT_EQ(Draws().Outlines(ScaleAlpha(border, 0.5f))[0].min,
                   Vec2(480 + std::floor(offset.x), 280 + std::floor(offset.y)));
-        EXPECT_EQ(Texts().size(), 2u) << "the caption and its echo";
+        // The caption and its echo: laid out in the window's first frames,
+        // given again since (their records the same each frame).
+        EXPECT_EQ(Texts().size(), 0u);
+        EXPECT_EQ(TextRecords().size(), 2u) << "the caption and its echo";
         window->Close();
     }
+}
+
+// The caption's text records are given again while everything they are
+// made from stays: its whole pixels (the text snaps to them, so an echo
+// offset moved within its pixel changes nothing), colour, alpha, text and
+// font; any of those changed lays the caption out anew, once.
+TEST_F(UIWindowDraw, TheCaptionIsLaidOutAgainOnlyWhenItsPixelsOrLookChange)
+{
+    testSkin->echo = true;
+    testSkin->echoAlphaFactor = 0.5f;
+    testSkin->echoOffset = Vec2(3.25f, 4.25f);
+    Ptr<CUIWindow> window = Shown("Window");
+    Draw(window);
+    const std::vector<std::vector<float>> settled = TextRecords();
+    ASSERT_EQ(settled.size(), 2u) << "the caption's echo and the caption";
+    struct SCase
+    {
+        const char* change;
+        std::function<void(CUIWindow&)> apply;
+        bool laidOut;
+    };
+    const SCase cases[] = {
+        {"nothing", [](CUIWindow&) {}, false},
+        {"the echo within its pixel", [this](CUIWindow&) { testSkin->echoOffset = Vec2(3.75f, 4.5f); }, false},
+        {"the echo to the next pixel", [this](CUIWindow&) { testSkin->echoOffset = Vec2(4.0f, 4.5f); }, true},
+        {"the echo's fade", [this](CUIWindow&) { testSkin->echoAlphaFactor = 0.25f; }, true},
+        {"the caption", [](CUIWindow& w) { w.SetCaption(UniString("Other"), 20); }, true},
+        {"the activity", [](CUIWindow& w) { w.Activate(false, true); }, true},
+        {"the fonts", [this](CUIWindow&) { fonts->SetSettings(fonts->GetSettings(), fonts->GetUIFontPrefix()); },
+         true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        c.apply(*window);
+        size_t laidOut = 0;
+        std::vector<std::vector<float>> first;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            NextFrame();
+            window->Render(Vec2(), Vec2(), Vec4());
+            laidOut += Texts().size();
+            if (frame == 0)
+                first = TextRecords();
+        }
+        EXPECT_EQ(laidOut > 0, c.laidOut);
+        EXPECT_EQ(Texts().size(), 0u) << "given again once settled";
+        // What is given again is what was laid out.
+        EXPECT_EQ(TextRecords(), first);
+    }
+    // Back to the first look: the records as laid out then.
+    testSkin->echoOffset = Vec2(3.25f, 4.25f);
+    testSkin->echoAlphaFactor = 0.5f;
+    window->SetCaption(UniString("Window"), 20);
+    window->Activate(true, true);
+    Draw(window);
+    EXPECT_EQ(TextRecords(), settled);
+    window->Close();
 }
 
 TEST_F(UIWindowDraw, DebugFormsOutlineEveryWindowInRed)

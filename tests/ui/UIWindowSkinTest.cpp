@@ -197,3 +197,34 @@ TEST_F(UIWindowSkinTest, TheDefaultSkinComesFromTheColourVariables)
     EXPECT_EQ(GetLineHeight(Ptr<CUIWindowSkin>()), 5.0f);
     EXPECT_TRUE(forms->IsEnabled());
 }
+
+// The digest the kept window drawing compares: every colour's key and value
+// count, in key order whatever order they were set in (a tree of several
+// levels here), and a copy digests alike.
+TEST_F(UIWindowSkinTest, TheDrawDigestFollowsEveryColourInKeyOrder)
+{
+    Ptr<CUIWindowSkin> other = new CUIWindowSkin();
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::string name = "colour" + std::to_string(i);
+        skin->colours.Insert(String(name.c_str()))->value = 0xFF000000u + uint32_t(i);
+        const std::string mirrored = "colour" + std::to_string(19 - i);
+        other->colours.Insert(String(mirrored.c_str()))->value = 0xFF000000u + uint32_t(19 - i);
+    }
+    for (int i = 0; i < 6; ++i)
+        other->fonts[i] = skin->fonts[i];
+    other->atlas = skin->atlas;
+    const uint64_t digest = skin->DrawDigest();
+    EXPECT_EQ(other->DrawDigest(), digest);
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::string name = "colour" + std::to_string(i);
+        uint32_t& value = skin->colours.Insert(String(name.c_str()))->value;
+        ++value;
+        EXPECT_NE(skin->DrawDigest(), digest) << name;
+        --value;
+    }
+    EXPECT_EQ(skin->DrawDigest(), digest);
+    skin->colours.Insert(String("another"));
+    EXPECT_NE(skin->DrawDigest(), digest);
+}

@@ -143,7 +143,9 @@ q_menuManager <- {
         ::QMenu.Reset(false)
     }
 
-    // Page names; "" for an empty stack.
+    // Page names; "" for an empty stack. The engine answers its own Top
+    // and Size from qm_Stack as these do, and calls UpdateQueuedEvents only
+    // while qm_Events holds a function: keep those two members arrays.
     Top = function() { return qm_Stack.len() > 0 ? qm_Stack[qm_Stack.len() - 1].Page : "" }
     Bottom = function() { return qm_Stack.len() > 0 ? qm_Stack[0].Page : "" }
     Size = function() { return qm_Stack.len() }
