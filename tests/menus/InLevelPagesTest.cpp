@@ -277,7 +277,9 @@ TEST_F(InLevelPagesTest, ThePageKeysCloseTheObjectivesOrLeadToAnotherPage)
         EXPECT_EQ(popped, c.closes) << char(c.key) << " " << c.down << " " << c.stack.size();
         EXPECT_EQ(objectives->IsDisabled(), c.closes) << char(c.key);
         if (c.closes)
+        {
             EXPECT_EQ(consumed, c.consumed) << char(c.key);
+        }
         objectives->Detach();
         h.forms->DestroyDeferredItems();
     }

@@ -227,7 +227,9 @@ TEST(MenuPathsRun, AfterTheLevelsEndTheMainPagesKeysMoveOverAndPressItsButtons)
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.After("report: menus: pages opened: "), row.pagesOpened) << run.output;
         if (row.focus != nullptr)
+        {
             EXPECT_EQ(run.After("report: menus: open page focus: "), row.focus) << run.output;
+        }
         EXPECT_EQ(run.After("report: ui: open dialogs "), row.openDialogs) << run.output;
         EXPECT_EQ(run.After("report: program: quit switch closed at its frame ") == "0", row.endedByPlayer)
             << run.output;

@@ -76,12 +76,6 @@ struct SJourney
         frame += 2;
         return *this;
     }
-    // The menus' pointer placed at window pixel (x, y) and clicked.
-    SJourney& Click(int x, int y)
-    {
-        Event(frame, "pointer " + std::to_string(x) + " " + std::to_string(y));
-        return Press("mouse_left");
-    }
     SJourney& Shot(const std::string& name)
     {
         shots.push_back({name, frame, inLevel});
