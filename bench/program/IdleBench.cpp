@@ -359,6 +359,13 @@
 // menus' Tick), the records' playback now on the main thread, its one
 // wake-up a frame, and the mixer's thread decoding the menu music every
 // 21 ms.
+// The same benchmark on the merged program, cores 13-14, a load average of
+// 1-4, four runs: first screen 210, 331, 180, 389 (median 270), main menu
+// 402, 269, 379, 410 (median 390) microseconds a frame. Met on the
+// medians; single runs still cross the goal. (An hour before, on the same
+// machine at a load average of 0.2, the program before the last two cuts
+// read 610-705 for both screens: the machine's own state moves the figure
+// by more than the cuts, which is why the comparisons above are by turns.)
 #include "bench/program/ProgramChild.h"
 
 #include <benchmark/benchmark.h>
