@@ -13,6 +13,7 @@
 #include "menus/ProfileName.h"
 #include "filesystem/localisation/Localization.h"
 #include "script/ScriptCall.h"
+#include "script/ScriptVM.h"
 #include "ui/UIFormsManager.h"
 #include "ui/UIWindowSkin.h"
 #include "ui/controls/UIDialogContainer.h"
@@ -231,6 +232,11 @@ CScriptObject CGameMenuManager::StackArray(const char* member) const
 
 String CGameMenuManager::GetTopMenu()
 {
+    // The raw reads are the VM's too: while another thread (a save's) is
+    // inside, the answer is a refused call's, no page.
+    CScriptThreadCheck inside;
+    if (inside.IsRefused())
+        return String();
     const CScriptObject pages = StackArray("qm_Stack");
     if (pages.IsNull())
         return PageNameOf(CallStack("Top"));
@@ -245,6 +251,9 @@ String CGameMenuManager::GetBottomMenu()
 
 int32_t CGameMenuManager::GetMenuStackSize()
 {
+    CScriptThreadCheck inside;
+    if (inside.IsRefused())
+        return 0;
     const CScriptObject pages = StackArray("qm_Stack");
     return static_cast<int32_t>(pages.IsNull() ? CallStack("Size").ToInteger() : pages.GetSize());
 }

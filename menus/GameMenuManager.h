@@ -512,7 +512,8 @@ private:
     void UpdateAutoPause();
     void UpdateMouseCapture();
     // The script stack's own array member (a plain slot, not delegated);
-    // null when the stack has no such array.
+    // null when the stack has no such array. The caller holds a
+    // CScriptThreadCheck that was let in, for as long as it uses the array.
     CScriptObject StackArray(const char* member) const;
     // A function of the script stack; the result null on any failure.
     CScriptObject CallStack(const char* function);

@@ -9,6 +9,7 @@
 #include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
 #include "menus/MenuEvents.h"
+#include "script/ScriptVM.h"
 #include "ui/UIFormsManager.h"
 
 void CGameMenuManager::Update()
@@ -42,9 +43,12 @@ void CGameMenuManager::Update()
     UpdateAutoPause();
     // The queued functions run when there are any: an empty queue (nearly
     // every frame) has nothing to run.
-    const CScriptObject queued = StackArray("qm_Events");
-    if (queued.IsNull() || queued.GetSize() > 0)
-        CallStack("UpdateQueuedEvents");
+    {
+        CScriptThreadCheck inside;
+        const CScriptObject queued = inside.IsRefused() ? CScriptObject() : StackArray("qm_Events");
+        if (!inside.IsRefused() && (queued.IsNull() || queued.GetSize() > 0))
+            CallStack("UpdateQueuedEvents");
+    }
     UpdateMouseCapture();
 }
 

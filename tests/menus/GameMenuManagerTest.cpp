@@ -6,11 +6,14 @@
 #include "menus/GameMenu.h"
 #include "menus/GameMenuPages.h"
 #include "menus/MenuDialogs.h"
+#include "script/ScriptVM.h"
 #include "ui/controls/UIDialogContainer.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -93,6 +96,32 @@ TEST(GameMenuManagerTest, WithoutTheScriptStackQueriesReadEmpty)
     h.manager->FetchScriptMenuManager();
     EXPECT_TRUE(h.manager->GetTopMenu().IsEmpty());
     EXPECT_EQ(h.manager->GetMenuStackSize(), 0);
+}
+
+TEST(GameMenuManagerTest, TheStacksPagesAreReadOnlyWhenNoOtherThreadIsInTheScripts)
+{
+    CMenuHarness h;
+    h.Start();
+    h.Run("::q_menuManager.qm_Stack <- [{ Page = \"main\" }, { Page = \"options\" }];");
+    h.manager->FetchScriptMenuManager();
+    EXPECT_EQ(h.manager->GetMenuStackSize(), 2);
+    EXPECT_STREQ(h.manager->GetTopMenu().GetText(), "options");
+
+    // A save's thread inside the VM: the pages are not read, the answers
+    // are those of a refused call.
+    std::promise<void> entered;
+    std::promise<void> leave;
+    std::thread saving([&] {
+        CScriptThreadCheck inside;
+        entered.set_value();
+        leave.get_future().wait();
+    });
+    entered.get_future().wait();
+    EXPECT_EQ(h.manager->GetMenuStackSize(), 0);
+    EXPECT_TRUE(h.manager->GetTopMenu().IsEmpty());
+    leave.set_value();
+    saving.join();
+    EXPECT_EQ(h.manager->GetMenuStackSize(), 2);
 }
 
 TEST(GameMenuManagerTest, DialogsReportTheirIdAndButton)
