@@ -40,7 +40,7 @@ UniString ShownHint(const CGameMenuManager& manager, const UniString& text)
     if (attributes.empty())
         return plain;
     constexpr char16_t kFiller = u'\u00AC';
-    const std::u16string units(plain.GetText());
+    const std::u16string units = ToUnits(plain);
     std::u16string shown;
     for (size_t i = 0; i < units.size();)
     {
@@ -61,7 +61,7 @@ UniString ShownHint(const CGameMenuManager& manager, const UniString& text)
             shown += units[k] == kFiller ? u' ' : units[k];
         i = end;
     }
-    return UniString(shown.c_str());
+    return FromUnits(shown);
 }
 
 } // namespace

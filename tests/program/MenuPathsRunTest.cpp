@@ -61,6 +61,15 @@ SKeyPlay& ThroughLevelEnd(SKeyPlay& keys)
 {
     return keys.Wait(250).Press("enter").Wait(17).Press("enter").Wait(57);
 }
+// A home made anew whose active profile "tester" exists, so the main menu
+// opens without the profile prompt.
+void MakeTesterHome(const fs::path& home)
+{
+    fs::remove_all(home);
+    WriteText(home / "Documents" / "Corvane" / "profiles.cfg", "active_profile = tester\n");
+    WriteText(home / "Documents" / "Corvane" / "profiles" / "tester" / "profile.bin",
+              ProfileFile("{ qm_Name = \"tester\" }"));
+}
 const char* const kHeroSwitch = "sqrun set_later d_force_enable_heroic 1 0\n";
 
 struct SPathRow
@@ -133,10 +142,7 @@ TEST(MenuPathsRun, PauseMenuAndNewGamePathsByKeysReachTheirPagesAndLoads)
     for (const SPathRow& row : rows)
     {
         SCOPED_TRACE(row.path);
-        fs::remove_all(home);
-        WriteText(home / "Documents" / "Corvane" / "profiles.cfg", "active_profile = tester\n");
-        WriteText(home / "Documents" / "Corvane" / "profiles" / "tester" / "profile.bin",
-                  ProfileFile("{ qm_Name = \"tester\" }"));
+        MakeTesterHome(home);
         SKeyPlay keys;
         row.play(keys);
         // The row says which script error it meets, if any.
@@ -204,10 +210,7 @@ TEST(MenuPathsRun, AfterTheLevelsEndTheMainPagesKeysMoveOverAndPressItsButtons)
     for (const SEndedLevelKeysRow& row : rows)
     {
         SCOPED_TRACE(row.path);
-        fs::remove_all(home);
-        WriteText(home / "Documents" / "Corvane" / "profiles.cfg", "active_profile = tester\n");
-        WriteText(home / "Documents" / "Corvane" / "profiles" / "tester" / "profile.bin",
-                  ProfileFile("{ qm_Name = \"tester\" }"));
+        MakeTesterHome(home);
         // The keys come well after the main page's first frames.
         SKeyPlay keys;
         ThroughLevelEnd(keys).Wait(10);
