@@ -6,6 +6,7 @@
 #include "menus/GameMenuManager.h"
 
 #include "console/definitions/DebugVars.h"
+#include "menus/IMenuWindow.h"
 #include "console/definitions/GameVars.h"
 #include "filesystem/localisation/Localization.h"
 #include "script/ScriptCall.h"

@@ -3,6 +3,7 @@
 #include "menus/pages/GameMenuLoad.h"
 
 #include "app/EventManager.h"
+#include "menus/ExtrasServices.h"
 #include "menus/GameMenuManager.h"
 #include "menus/MenuSeparatorStyle.h"
 #include "menus/pages/PlayPageSupport.h"

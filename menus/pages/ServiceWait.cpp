@@ -2,6 +2,7 @@
 
 #include "ui/UIKeys.h"
 #include "ui/UIWindow.h"
+#include "ui/UIWindowSkin.h"
 #include "ui/controls/UIDialogContainer.h"
 
 namespace

@@ -4,6 +4,7 @@
 // the user's closing and expanding go back to the model.
 #include "UIInputRig.h"
 
+#include "filesystem/FileSystem.h"
 #include "program/DeveloperTools.h"
 #include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"

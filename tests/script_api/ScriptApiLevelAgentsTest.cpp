@@ -17,6 +17,7 @@
 #include "agents/AgentTypes.h"
 #include "agents/MoveAgent.h"
 #include "script/api/ScriptApiState.h"
+#include "world/EntityCamera.h"
 #include "world/WorldAgent.h"
 #include "RecordingPlayerInput.h"
 
