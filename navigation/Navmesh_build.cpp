@@ -131,6 +131,10 @@ namespace PathLib
             const float length = n.Length();
             if (length > kGeomEpsilon)
                 n = Vec3(n.x / length, n.y / length, n.z / length);
+            // A corner that is not a finite position leaves no plane: the
+            // triangle is degenerate, so no search takes a point as on it.
+            if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+                n = Vec3(0.0f, 0.0f, 0.0f);
             m_normals[t] = n;
             // Bad triangles stay in the mesh; both lines can come for one.
             if (std::fabs(n.z) < kFlatEpsilon)

@@ -63,15 +63,19 @@ namespace PathLib
         if (reader->Read(vertices.Data(), vertexBytes) != vertexBytes)
             return tooShort(8 + vertexBytes);
 
-        // The build's bounds, bin tree and welding compare positions: a NaN
-        // or an infinity would leave its triangles out of the tree.
+        // A position that is not a number or infinite is kept as the file
+        // has it and said once: only the triangles on it (which the build
+        // logs as having no plane) are lost to the searches, not the level's
+        // navigation.
+        uint32_t nonFinite = 0;
+        uint32_t firstNonFinite = 0;
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
             const Vec3& p = vertices[v];
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             {
-                ReportRefusedFile("Navigation mesh", name, "vertex %u is not a finite position", v);
-                return false;
+                if (nonFinite++ == 0)
+                    firstNonFinite = v;
             }
         }
 
@@ -98,14 +102,13 @@ namespace PathLib
                     return false;
                 }
             }
-            // A triangle with a corner twice has no edge to link or area to
-            // stand on.
-            if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
-            {
-                ReportRefusedFile("Navigation mesh", name, "triangle %u names a vertex twice (%u, %u, %u)", t,
-                                  unsigned(corner[0]), unsigned(corner[1]), unsigned(corner[2]));
-                return false;
-            }
+        }
+
+        if (nonFinite > 0)
+        {
+            ReportDamagedFile("Navigation mesh", name,
+                              "vertex %u is not a finite position (%u such vertices); the mesh keeps them",
+                              firstNonFinite, nonFinite);
         }
 
         FreeMesh();

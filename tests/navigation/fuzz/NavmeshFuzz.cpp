@@ -10,6 +10,7 @@
 #include "navigation/BinTree.h"
 #include "navigation/NavmeshShrinker.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,17 @@
 namespace
 {
     using navfuzz::SFuzzWorld;
+
+    bool HasFiniteCorners(const PathLib::CNavmesh& mesh, uint16_t triangle)
+    {
+        for (uint16_t corner : mesh.GetTriangles()[triangle].index)
+        {
+            const Vec3& p = mesh.GetVertices()[corner];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                return false;
+        }
+        return true;
+    }
 
     void Ask(PathLib::CNavmesh& mesh)
     {
@@ -45,7 +57,9 @@ namespace
             mesh.GetHeight(p, height);
             mesh.FindTriangleBelow(p);
         }
-        if (mesh.GetTriangleCount() > 0 && !mesh.GetBinTree()->ContainsTriangle(0))
+        // Every triangle with finite corners is filed in the tree; one on a
+        // position that is no number has no box to be filed under.
+        if (mesh.GetTriangleCount() > 0 && HasFiniteCorners(mesh, 0) && !mesh.GetBinTree()->ContainsTriangle(0))
             std::abort();
     }
 }
