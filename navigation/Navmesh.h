@@ -114,9 +114,10 @@ namespace PathLib
         // corner index at or above the vertex count is refused: false, the
         // file named once through the core message sink. On false the mesh
         // is unchanged; on true whatever it held before is replaced.
-        // Positions that are not finite are kept and noted once through the
-        // sink; they and triangles naming one vertex twice leave triangles
-        // without a plane, which the build logs and keeps.
+        // Positions that are not finite stay in the vertex array, but the
+        // triangles on them are left out, noted once through the sink. A
+        // triangle naming one vertex twice has no plane; the build logs it and
+        // keeps it.
         bool Read(const String& fileName);
         // Writes the vertex and triangle arrays as they stand (welded
         // indices, duplicate vertices kept) under exactly that name. False

@@ -63,20 +63,20 @@ namespace PathLib
         if (reader->Read(vertices.Data(), vertexBytes) != vertexBytes)
             return tooShort(8 + vertexBytes);
 
-        // A position that is not a number or infinite is kept as the file
-        // has it and said once: only the triangles on it (which the build
-        // logs as having no plane) are lost to the searches, not the level's
-        // navigation.
+        // Positions that are not a number or infinite stay in the vertex
+        // array as the file has them; the triangles on them are left out
+        // below, since every search and the waypoints made from the mesh
+        // would carry their corners on.
+        TDynArray<bool> finite;
+        finite.Resize(vertexCount);
         uint32_t nonFinite = 0;
         uint32_t firstNonFinite = 0;
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
             const Vec3& p = vertices[v];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            {
-                if (nonFinite++ == 0)
-                    firstNonFinite = v;
-            }
+            finite[v] = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+            if (!finite[v] && nonFinite++ == 0)
+                firstNonFinite = v;
         }
 
         uint16_t triangleCount = 0;
@@ -106,9 +106,18 @@ namespace PathLib
 
         if (nonFinite > 0)
         {
+            uint32_t kept = 0;
+            for (uint32_t t = 0; t < triangleCount; ++t)
+            {
+                const uint16_t* corner = triangles[t].index;
+                if (finite[corner[0]] && finite[corner[1]] && finite[corner[2]])
+                    triangles[kept++] = triangles[t];
+            }
             ReportDamagedFile("Navigation mesh", name,
-                              "vertex %u is not a finite position (%u such vertices); the mesh keeps them",
-                              firstNonFinite, nonFinite);
+                              "%u vertices are not finite positions (the first is vertex %u); %u of the %u "
+                              "triangles are on them and are left out",
+                              nonFinite, firstNonFinite, triangleCount - kept, unsigned(triangleCount));
+            triangles.Resize(kept);
         }
 
         FreeMesh();

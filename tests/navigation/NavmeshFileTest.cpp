@@ -119,29 +119,28 @@ TEST(NavmeshFile, RefusedAndAcceptedFiles)
     }
 }
 
-TEST(NavmeshFile, BadTrianglesAndPositionsAreKeptAndTheRestIsBuilt)
+TEST(NavmeshFile, BadTrianglesAreKeptAndOnesOnPositionsThatAreNotFiniteLeftOut)
 {
-    // The square and a third triangle on vertex 4, which is either a copy of
-    // vertex 2 or a position that is not finite.
+    // The square and a third triangle on vertex 4: a copy of vertex 2, a
+    // position that is not finite, or one so far out that the triangle's
+    // normal overflows.
     struct SCase
     {
         const char* name;
         Triangle third;
         float x4;
+        uint16_t triangles;   // kept
         const char* message;  // the sink's one line, or null for none
-        const char* logged;   // the start of the log's first line
+        const char* logged;   // the start of the build log, or null for no log
     };
-    const float nan = std::nanf("");
-    const float inf = std::numeric_limits<float>::infinity();
+    const char* leftOut = "Navigation mesh \"m.navmesh\": 1 vertices are not finite positions (the first is vertex "
+                          "4); 1 of the 3 triangles are on them and are left out";
     const SCase cases[] = {
-        {"a corner twice", {{4, 4, 1}}, 4.0f, nullptr, "HORIZ 2; 4.000000, 4.000000, 1.000000; 4.000000, 4.000000"},
-        {"a corner welded onto another", {{2, 4, 1}}, 4.0f, nullptr, "HORIZ 2; 4.000000, 4.000000, 1.000000;"},
-        {"a corner that is not a number", {{1, 4, 2}}, nan,
-         "Navigation mesh \"m.navmesh\": vertex 4 is not a finite position (1 such vertices); the mesh keeps them",
-         "HORIZ 2; 4.000000, 0.000000, 0.000000; nan, 4.000000, 1.000000;"},
-        {"a corner at infinity", {{1, 4, 2}}, -inf,
-         "Navigation mesh \"m.navmesh\": vertex 4 is not a finite position (1 such vertices); the mesh keeps them",
-         "HORIZ 2; 4.000000, 0.000000, 0.000000; -inf, 4.000000, 1.000000;"},
+        {"a corner twice", {{4, 4, 1}}, 4.0f, 3, nullptr, "HORIZ 2; 4.000000, 4.000000, 1.000000; 4.000000, 4.000000"},
+        {"a corner welded onto another", {{2, 4, 1}}, 4.0f, 3, nullptr, "HORIZ 2; 4.000000, 4.000000, 1.000000;"},
+        {"a corner that is not a number", {{1, 4, 2}}, std::nanf(""), 2, leftOut, nullptr},
+        {"a corner at infinity", {{1, 4, 2}}, -std::numeric_limits<float>::infinity(), 2, leftOut, nullptr},
+        {"a corner far out", {{1, 4, 2}}, 3e38f, 3, nullptr, "HORIZ 2; 4.000000, 0.000000, 0.000000; 3000000"},
     };
     for (const SCase& c : cases)
     {
@@ -153,17 +152,24 @@ TEST(NavmeshFile, BadTrianglesAndPositionsAreKeptAndTheRestIsBuilt)
         CRecordingMessageSink messages;
         f.folder.Write("m.navmesh", Pack(mesh));
         ASSERT_TRUE(f.mesh.Read("m.navmesh"));
-        EXPECT_EQ(f.mesh.GetVertexCount(), 5);
-        ASSERT_EQ(f.mesh.GetTriangleCount(), 3);
-        EXPECT_EQ(std::memcmp(&f.mesh.GetVertices()[4].y, &mesh.vertices[4].y, 8), 0);
+        EXPECT_EQ(f.mesh.GetVertexCount(), 5) << "every vertex stays";
+        EXPECT_EQ(std::memcmp(&f.mesh.GetVertices()[4], &mesh.vertices[4], 12), 0);
+        ASSERT_EQ(f.mesh.GetTriangleCount(), c.triangles);
         EXPECT_EQ(messages.lines, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-        EXPECT_EQ(f.folder.Read(CNavmesh::kErrorLogName).rfind(c.logged, 0), 0u)
-            << f.folder.Read(CNavmesh::kErrorLogName);
-        // The good triangles are found as before.
+        const std::string log = f.folder.Read(CNavmesh::kErrorLogName);
+        if (c.logged)
+        {
+            EXPECT_EQ(log.rfind(c.logged, 0), 0u) << log;
+            EXPECT_EQ(f.mesh.GetPlaneNormals()[2], Vec3(0, 0, 0)) << "no plane";
+        }
+        else
+        {
+            EXPECT_EQ(log, "");
+        }
+        // The square is found and linked as before.
         EXPECT_EQ(f.mesh.FindTriangle({3, 1, 0.5f}), 0);
         EXPECT_EQ(f.mesh.FindTriangle({1, 3, 1}), 1);
         EXPECT_EQ(f.mesh.GetNeighbours()[0].index[2], 1);
-        EXPECT_EQ(f.mesh.GetPlaneNormals()[2], Vec3(0, 0, 0)) << "no plane";
     }
 }
 

@@ -151,15 +151,16 @@ def fixtures(c):
 
 
 def kept_bad_data(c):
-    """Triangles with a corner twice and positions that are no number are
-    kept: the rest of the mesh is built and dumped."""
+    """A triangle with a corner twice is kept; one on a position that is no
+    number is left out. The rest of the mesh is built and dumped."""
     cases = [
-        # name, vertex 4, triangle 2, the note on standard error (None: no note)
-        ('a corner twice', (6, 2, 0.5), (4, 4, 0), None),
-        ('a position that is no number', (float('nan'), 4, 1), (1, 4, 2),
-         'Navigation mesh "case.navmesh": vertex 4 is not a finite position'),
+        # name, vertex 4, triangle 2, triangles kept, the note on standard error
+        ('a corner twice', (6, 2, 0.5), (4, 4, 0), 3, None),
+        ('a position that is no number', (float('nan'), 4, 1), (1, 4, 2), 2,
+         'Navigation mesh "case.navmesh": 1 vertices are not finite positions (the first is vertex 4); '
+         '1 of the 3 triangles are on them and are left out'),
     ]
-    for name, vertex, triangle, note in cases:
+    for name, vertex, triangle, kept, note in cases:
         if os.path.exists(c.path('navmesh_errors.log')):
             os.remove(c.path('navmesh_errors.log'))
         c.write('case.navmesh', pack(1, SQUARE_V + [vertex], SQUARE_T + [triangle]))
@@ -167,13 +168,20 @@ def kept_bad_data(c):
         c.check(name + ': read', mesh is not None, result.stderr)
         if mesh is None:
             continue
-        c.check(name + ': every triangle kept', mesh['triangles'] == 3 and mesh['t'][2] == triangle, mesh['t'])
+        c.check(name + ': every vertex kept', mesh['vertices'] == 5, mesh['v'])
+        c.check(name + ': the triangles', [mesh['t'][i] for i in range(mesh['triangles'])] ==
+                (SQUARE_T + [triangle])[:kept], mesh['t'])
         c.check(name + ': the square built', mesh['n'][0][2] == 1 and mesh['n'][1][0] == 0, mesh['n'])
-        c.check(name + ': no plane', mesh['normal'][2] == (0.0, 0.0, 0.0), mesh['normal'])
-        c.check(name + ': the note', (note in result.stderr) if note else 'is not' not in result.stderr, result.stderr)
+        c.check(name + ': the note', (note in result.stderr) if note else 'Navigation mesh' not in result.stderr,
+                result.stderr)
         log = c.read('navmesh_errors.log').decode() if os.path.exists(c.path('navmesh_errors.log')) else ''
-        c.check(name + ': logged', log.startswith('HORIZ 2; '), log)
-    os.remove(c.path('navmesh_errors.log'))
+        if kept == 3:
+            c.check(name + ': no plane', mesh['normal'][2] == (0.0, 0.0, 0.0), mesh['normal'])
+            c.check(name + ': logged', log.startswith('HORIZ 2; '), log)
+        else:
+            c.check(name + ': nothing logged', log == '', log)
+    if os.path.exists(c.path('navmesh_errors.log')):
+        os.remove(c.path('navmesh_errors.log'))
 
 
 def default_square(c):

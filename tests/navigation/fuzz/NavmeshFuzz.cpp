@@ -10,7 +10,6 @@
 #include "navigation/BinTree.h"
 #include "navigation/NavmeshShrinker.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,17 +18,6 @@
 namespace
 {
     using navfuzz::SFuzzWorld;
-
-    bool HasFiniteCorners(const PathLib::CNavmesh& mesh, uint16_t triangle)
-    {
-        for (uint16_t corner : mesh.GetTriangles()[triangle].index)
-        {
-            const Vec3& p = mesh.GetVertices()[corner];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-                return false;
-        }
-        return true;
-    }
 
     void Ask(PathLib::CNavmesh& mesh)
     {
@@ -57,9 +45,7 @@ namespace
             mesh.GetHeight(p, height);
             mesh.FindTriangleBelow(p);
         }
-        // Every triangle with finite corners is filed in the tree; one on a
-        // position that is no number has no box to be filed under.
-        if (mesh.GetTriangleCount() > 0 && HasFiniteCorners(mesh, 0) && !mesh.GetBinTree()->ContainsTriangle(0))
+        if (mesh.GetTriangleCount() > 0 && !mesh.GetBinTree()->ContainsTriangle(0))
             std::abort();
     }
 }
