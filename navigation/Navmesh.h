@@ -110,11 +110,14 @@ namespace PathLib
 
         // Reads a ".navmesh" file (whole file preloaded) and builds it; true
         // when the mesh now holds it. A missing file gives false silently. A
-        // version other than 1, a file shorter than its counts announce, a
-        // vertex that is not finite, a corner index at or above the vertex
-        // count or a triangle naming one vertex twice is refused: false, the
+        // version other than 1, a file shorter than its counts announce or a
+        // corner index at or above the vertex count is refused: false, the
         // file named once through the core message sink. On false the mesh
         // is unchanged; on true whatever it held before is replaced.
+        // Positions that are not finite stay in the vertex array, but the
+        // triangles on them are left out, noted once through the sink. A
+        // triangle naming one vertex twice has no plane; the build logs it and
+        // keeps it.
         bool Read(const String& fileName);
         // Writes the vertex and triangle arrays as they stand (welded
         // indices, duplicate vertices kept) under exactly that name. False

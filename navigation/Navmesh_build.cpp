@@ -131,6 +131,11 @@ namespace PathLib
             const float length = n.Length();
             if (length > kGeomEpsilon)
                 n = Vec3(n.x / length, n.y / length, n.z / length);
+            // Corners so far apart that the product overflows leave no plane
+            // either: the triangle is degenerate, so no search takes a point
+            // as lying on it.
+            if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+                n = Vec3(0.0f, 0.0f, 0.0f);
             m_normals[t] = n;
             // Bad triangles stay in the mesh; both lines can come for one.
             if (std::fabs(n.z) < kFlatEpsilon)

@@ -63,16 +63,20 @@ namespace PathLib
         if (reader->Read(vertices.Data(), vertexBytes) != vertexBytes)
             return tooShort(8 + vertexBytes);
 
-        // The build's bounds, bin tree and welding compare positions: a NaN
-        // or an infinity would leave its triangles out of the tree.
+        // Positions that are not a number or infinite stay in the vertex
+        // array as the file has them; the triangles on them are left out
+        // below, since every search and the waypoints made from the mesh
+        // would carry their corners on.
+        TDynArray<bool> finite;
+        finite.Resize(vertexCount);
+        uint32_t nonFinite = 0;
+        uint32_t firstNonFinite = 0;
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
             const Vec3& p = vertices[v];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-            {
-                ReportRefusedFile("Navigation mesh", name, "vertex %u is not a finite position", v);
-                return false;
-            }
+            finite[v] = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+            if (!finite[v] && nonFinite++ == 0)
+                firstNonFinite = v;
         }
 
         uint16_t triangleCount = 0;
@@ -98,14 +102,22 @@ namespace PathLib
                     return false;
                 }
             }
-            // A triangle with a corner twice has no edge to link or area to
-            // stand on.
-            if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
+        }
+
+        if (nonFinite > 0)
+        {
+            uint32_t kept = 0;
+            for (uint32_t t = 0; t < triangleCount; ++t)
             {
-                ReportRefusedFile("Navigation mesh", name, "triangle %u names a vertex twice (%u, %u, %u)", t,
-                                  unsigned(corner[0]), unsigned(corner[1]), unsigned(corner[2]));
-                return false;
+                const uint16_t* corner = triangles[t].index;
+                if (finite[corner[0]] && finite[corner[1]] && finite[corner[2]])
+                    triangles[kept++] = triangles[t];
             }
+            ReportDamagedFile("Navigation mesh", name,
+                              "%u vertices are not finite positions (the first is vertex %u); %u of the %u "
+                              "triangles are on them and are left out",
+                              nonFinite, firstNonFinite, triangleCount - kept, unsigned(triangleCount));
+            triangles.Resize(kept);
         }
 
         FreeMesh();

@@ -266,6 +266,13 @@ bool CScriptService::RunScriptFile(const String& path, SCommandResult& result)
 {
     if (!m_scripts.IsStarted())
         return CallFunction(CScriptObject(), "", "", {}, result);
+    // A file that is not there leaves the VM's last error as an earlier
+    // failure left it, so that text would name the wrong cause.
+    if (!m_files.FileExists(m_scripts.GetScriptPath() + path))
+    {
+        result.message = String::Format("Script %s did not run: there is no such file", path.GetText());
+        return false;
+    }
     CScriptThreadCheck inside;
     if (!m_scripts.RunScriptFile(path.GetText(), false))
     {

@@ -74,14 +74,15 @@ bool CBlendTreeController::Init(CAnimAnimatedSkeleton& skeleton, int32_t entityI
         m_handlers[j].instance.reset(definition.CreateHandler(context, *this));
     }
 
-    // Linked in index order at the head: the highest index ends first.
-    for (uint32_t i = 0; i < fsmCount; ++i)
+    // The start-up lists run in index order, lowest at the head: each entry is
+    // linked at the head, so they are linked from the highest index down.
+    for (uint32_t i = fsmCount; i-- > 0;)
         if (m_definition.GetFSMDefinition(i).IsActiveAtStart())
             Link(m_activeFsms, m_fsms[i]);
     for (uint32_t i = 0; i < fsmCount; ++i)
         if (m_definition.GetFSMDefinition(i).IsActiveAtStart())
             m_fsms[i].instance->Start();
-    for (uint32_t j = 0; j < handlerCount; ++j)
+    for (uint32_t j = handlerCount; j-- > 0;)
         if (m_definition.GetEventHandlerDefinition(j).IsActiveAtStart())
             Link(m_activeHandlers, m_handlers[j]);
     for (uint32_t j = 0; j < handlerCount; ++j)

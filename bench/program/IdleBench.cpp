@@ -367,6 +367,7 @@
 // read 610-705 for both screens: the machine's own state moves the figure
 // by more than the cuts, which is why the comparisons above are by turns.)
 #include "bench/program/ProgramChild.h"
+#include "tests/core/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -399,15 +400,16 @@ std::string Scratch(const char* what)
 // made.
 const std::string& ProfileHome()
 {
+    // Made first, so it goes last: the folder is removed when the program
+    // ends.
+    static const CTempFolder folder;
     static const std::string home = [] {
-        const std::string made = Scratch("profile-home");
+        const std::string made = folder.Path().string();
         const std::string lock = Scratch("profile-lock");
         const fs::path written = fs::path(made) / "Documents" / "Corvane" / "profiles.cfg";
         setenv("CORV_PLAY_INPUT", "30 text tester; 40 key enter down; 41 key enter up", 1);
         setenv("CORV_FIXED_FRAME", "0.05", 1);
         std::error_code error;
-        fs::remove_all(made, error);
-        fs::create_directories(made, error);
         SProgramChild run;
         run.autoQuitFrames = 60;
         run.lock = lock.c_str();

@@ -555,6 +555,7 @@
 //   49 F): the 15 F goal is not met (see the default frame's section).
 #include "bench/program/ProgramChild.h"
 #include "bench/render_scene/FullScreenQuad.h"
+#include "tests/core/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -610,9 +611,11 @@ constexpr SPassCase kCases[] = {
 
 SProgramRunCost RunLevel(const SPassCase& pass, long frames)
 {
-    const std::string home = "/tmp/corv-bench-passes-" + std::to_string(getpid());
-    const std::string commands = home + "/level.cfg";
-    std::system(("mkdir -p '" + home + "'").c_str());
+    // One home for every run (what the program keeps there stays warm, as a
+    // player's does), removed when the program ends.
+    static const CTempFolder folder;
+    const std::string home = folder.Path().string();
+    const std::string commands = folder / "level.cfg";
     // The level as a player meets it: past the loading screen's key. The
     // frame limiter is off: at its default of 120 frames a second it held
     // every frame under 8.3 ms to 8.3 ms, the frame with every pass off too.

@@ -76,6 +76,10 @@ uint32_t CFilePacked::Read(void* buffer, uint32_t count)
     else
     {
         const uint32_t size = GetSize();
+        // Nothing is left to give at or past the end: the entry may have been
+        // inflated straight into an earlier caller's buffer and kept nowhere.
+        if (m_position >= size)
+            return 0;
         // A first read of the whole entry, as whole-file reads make, is
         // inflated straight into the caller's buffer.
         if (!m_whole && m_position == 0 && count >= size && size != 0)

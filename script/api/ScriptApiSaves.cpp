@@ -44,19 +44,16 @@ private:
     IScriptSaveSystem& m_saves;
 };
 
-// The game's difficulty as q_World's GetDifficulty answers it (the one its
-// SetDifficulty sets and a load restores); 0 when q_World or the function
-// is missing, fails or answers no integer.
+// The game's difficulty as the scripts' root function GetDifficulty answers
+// it; 0 when the function is missing, fails or answers no integer, so the
+// save still carries a difficulty a load can set.
 int64_t ScriptDifficulty()
 {
     if (!SqPlus::CurrentVM)
         return 0;
-    const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
-    if (world.IsNull())
-        return 0;
     CScriptObject result;
     CScriptCall call;
-    if (!CScriptCall::Begin(world, call, "GetDifficulty").GetResult(result))
+    if (!CScriptCall::Begin(CScriptObject::GetRootTable(), call, "GetDifficulty").GetResult(result))
         return 0;
     return result.GetRawType() == OT_INTEGER ? result.ToInteger() : 0;
 }

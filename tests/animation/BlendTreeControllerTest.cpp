@@ -84,6 +84,13 @@ TEST_F(BlendTreeControllerRunTest, InitSizesWeightsBuildsTheTreeAndStartsMachine
         for (auto [name, select] : {std::pair{"A", root}, std::pair{"B", second}})
             k.NewFSMDefinition(String(name), *select, 0, true)
                 ->AddState(String(name), new CAnimNodeAnimationSlotDefinition(), new CRecordingHandler(log, name));
+        auto* layer = new CAnimNodeOverrideDefinition(*k.GetPrototypeSkeleton());
+        layer->SetIndex(k.TakeNamedIndex());
+        root->AddChild(layer);
+        for (const char* name : {"aim", "zoom"})
+            k.AddEventHandlerDefinition(new COverrideNodeEventHandlerDefinition(
+                *layer, CBlendTreeSignal(EAnimationEvents::CUSTOM, String("on")),
+                CBlendTreeSignal(EAnimationEvents::CUSTOM, String("off")), 0.2f, String(name), true, false));
         k.AddParameter(CBlendTreeControllerDefinition::PARAMETER_SCALAR, 1.0f, &Deliver<0>);
         k.AddParameter(CBlendTreeControllerDefinition::PARAMETER_ANGLE, 1.0f, &Deliver<1>);
         k.AddParameter(CBlendTreeControllerDefinition::PARAMETER_POINT, 1.0f, &Deliver<2>);
@@ -95,7 +102,8 @@ TEST_F(BlendTreeControllerRunTest, InitSizesWeightsBuildsTheTreeAndStartsMachine
     EXPECT_TRUE(c.GetSkeleton()->IsBlendTreeActive());
     EXPECT_EQ(c.GetSkeleton()->GetController(), &c);
     EXPECT_EQ(log, (TLog{"enter A", "enter B"}));
-    EXPECT_EQ(c.GetActiveFSMs(), (std::vector<uint32_t>{1, 0})) << "the newest activation first";
+    EXPECT_EQ(c.GetActiveFSMs(), (std::vector<uint32_t>{0, 1})) << "the start-up machines in index order";
+    EXPECT_EQ(c.GetActiveHandlers(), (std::vector<uint32_t>{0, 1})) << "the start-up handlers in index order";
     EXPECT_EQ(c.GetMovingParameterCount(), 3u);
     Tick();
     c.Update();
@@ -238,7 +246,7 @@ TEST_F(BlendTreeControllerRunTest, SignalsReachEveryActiveMachineThenEveryHandle
     Loaded(kind);
     CBlendTreeController& c = NewController(kind);
     EXPECT_TRUE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("go"))));
-    EXPECT_EQ(log, (TLog{"fire B in 1", "fire A in 1", "handler on"}));
+    EXPECT_EQ(log, (TLog{"fire A in 1", "fire B in 1", "handler on"}));
     EXPECT_EQ(c.GetFSM(2).GetCurrentState(), 0) << "C, started during the walk, missed the signal";
     EXPECT_TRUE(c.GetFSM(2).IsRunning());
     EXPECT_FALSE(c.RaiseSignal(CBlendTreeSignal(EAnimationEvents::CUSTOM, String("nobody"))));

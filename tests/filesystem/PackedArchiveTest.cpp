@@ -8,6 +8,7 @@
 #include "ArchiveBuilder.h"
 #include "TempRoot.h"
 #include "core/MurmurHash2.h"
+#include "filesystem/packages/FilePacked.h"
 #include "filesystem/packages/InflateStream.h"
 #include "filesystem/packages/PackedArchive.h"
 #include "support/RecordingMessageSink.h"
@@ -112,6 +113,27 @@ TEST_F(PackedArchiveTest, ConsecutivePiecesOfAStoredEntrySeekOnceAtMost)
     EXPECT_EQ(archive->ReadEntry(1, &c, 1, 0), 1u);
     EXPECT_EQ(c, content[0]);
     EXPECT_EQ(archive->GetSeekCount() - before, 2u);
+}
+
+TEST_F(PackedArchiveTest, ASmallPackedEntryReadWholeIsNotInflatedAgainAtItsEnd)
+{
+    const std::string content = Pattern(3000, 4);
+    auto archive = Make(BuildArchive({{"data\\small", content, true}}));
+    ASSERT_TRUE(archive);
+    CFilePacked file(archive.get());
+    ASSERT_TRUE(file.OpenIndex(0, String("data\\small")));
+    std::string buffer(content.size() + 16, '#');
+    ASSERT_EQ(file.Read(buffer.data(), uint32_t(buffer.size())), content.size());
+    EXPECT_EQ(buffer.substr(0, content.size()), content);
+    // Each inflate goes back to the entry's start in the archive file.
+    const uint32_t seeks = archive->GetSeekCount();
+    EXPECT_EQ(file.Read(buffer.data(), 16), 0u);
+    EXPECT_TRUE(file.IsEOF());
+    EXPECT_EQ(archive->GetSeekCount(), seeks) << "the end read inflated the entry again";
+    // Going back still reads.
+    file.Seek(2990);
+    EXPECT_EQ(file.Read(buffer.data(), 16), 10u);
+    EXPECT_EQ(buffer.substr(0, 10), content.substr(2990));
 }
 
 TEST_F(PackedArchiveTest, LookupIgnoresCaseAndSeparators)

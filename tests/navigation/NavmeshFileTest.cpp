@@ -88,12 +88,6 @@ TEST(NavmeshFile, RefusedAndAcceptedFiles)
     };
     std::vector<Triangle> outOfRange = square.triangles;
     outOfRange[1].index[2] = 4;
-    std::vector<Triangle> twice = square.triangles;
-    twice[1].index[1] = 3;
-    std::vector<Vec3> notANumber = square.vertices;
-    notANumber[2].z = std::nanf("");
-    std::vector<Vec3> infinite = square.vertices;
-    infinite[3].x = -std::numeric_limits<float>::infinity();
     const SCase cases[] = {
         {"version 2", Pack(2, square.vertices, square.triangles, 2), false, "version 2, not 1"},
         {"empty file", "", false, "the file ends early (0 bytes, 4 needed)"},
@@ -102,9 +96,6 @@ TEST(NavmeshFile, RefusedAndAcceptedFiles)
         {"no triangle count", good.substr(0, 55), false, "the file ends early (55 bytes, 56 needed)"},
         {"short triangles", good.substr(0, good.size() - 1), false, "the file ends early (67 bytes, 68 needed)"},
         {"corner out of range", Pack(1, square.vertices, outOfRange, 2), false, "triangle 1 names vertex 4 of 4"},
-        {"corner twice", Pack(1, square.vertices, twice, 2), false, "triangle 1 names a vertex twice (0, 3, 3)"},
-        {"vertex not a number", Pack(1, notANumber, square.triangles, 2), false, "vertex 2 is not a finite position"},
-        {"vertex at infinity", Pack(1, infinite, square.triangles, 2), false, "vertex 3 is not a finite position"},
         {"trailing bytes", good + "tail", true, nullptr},
         {"no vertices, no triangles", Pack(1, {}, {}, 0), true, nullptr},
     };
@@ -125,6 +116,60 @@ TEST(NavmeshFile, RefusedAndAcceptedFiles)
         EXPECT_EQ(f.mesh.GetBinTree(), nullptr);
         ASSERT_EQ(messages.lines.size(), 1u);
         EXPECT_EQ(messages.lines[0], std::string("Navigation mesh \"m.navmesh\" is not used: ") + c.message);
+    }
+}
+
+TEST(NavmeshFile, BadTrianglesAreKeptAndOnesOnPositionsThatAreNotFiniteLeftOut)
+{
+    // The square and a third triangle on vertex 4: a copy of vertex 2, a
+    // position that is not finite, or one so far out that the triangle's
+    // normal overflows.
+    struct SCase
+    {
+        const char* name;
+        Triangle third;
+        float x4;
+        uint16_t triangles;   // kept
+        const char* message;  // the sink's one line, or null for none
+        const char* logged;   // the start of the build log, or null for no log
+    };
+    const char* leftOut = "Navigation mesh \"m.navmesh\": 1 vertices are not finite positions (the first is vertex "
+                          "4); 1 of the 3 triangles are on them and are left out";
+    const SCase cases[] = {
+        {"a corner twice", {{4, 4, 1}}, 4.0f, 3, nullptr, "HORIZ 2; 4.000000, 4.000000, 1.000000; 4.000000, 4.000000"},
+        {"a corner welded onto another", {{2, 4, 1}}, 4.0f, 3, nullptr, "HORIZ 2; 4.000000, 4.000000, 1.000000;"},
+        {"a corner that is not a number", {{1, 4, 2}}, std::nanf(""), 2, leftOut, nullptr},
+        {"a corner at infinity", {{1, 4, 2}}, -std::numeric_limits<float>::infinity(), 2, leftOut, nullptr},
+        {"a corner far out", {{1, 4, 2}}, 3e38f, 3, nullptr, "HORIZ 2; 4.000000, 0.000000, 0.000000; 3000000"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SMeshData mesh = SquareMesh();
+        mesh.vertices.push_back({c.x4, 4, 1});
+        mesh.triangles.push_back(c.third);
+        CNavFixture f;
+        CRecordingMessageSink messages;
+        f.folder.Write("m.navmesh", Pack(mesh));
+        ASSERT_TRUE(f.mesh.Read("m.navmesh"));
+        EXPECT_EQ(f.mesh.GetVertexCount(), 5) << "every vertex stays";
+        EXPECT_EQ(std::memcmp(&f.mesh.GetVertices()[4], &mesh.vertices[4], 12), 0);
+        ASSERT_EQ(f.mesh.GetTriangleCount(), c.triangles);
+        EXPECT_EQ(messages.lines, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        const std::string log = f.folder.Read(CNavmesh::kErrorLogName);
+        if (c.logged)
+        {
+            EXPECT_EQ(log.rfind(c.logged, 0), 0u) << log;
+            EXPECT_EQ(f.mesh.GetPlaneNormals()[2], Vec3(0, 0, 0)) << "no plane";
+        }
+        else
+        {
+            EXPECT_EQ(log, "");
+        }
+        // The square is found and linked as before.
+        EXPECT_EQ(f.mesh.FindTriangle({3, 1, 0.5f}), 0);
+        EXPECT_EQ(f.mesh.FindTriangle({1, 3, 1}), 1);
+        EXPECT_EQ(f.mesh.GetNeighbours()[0].index[2], 1);
     }
 }
 

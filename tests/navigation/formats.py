@@ -150,6 +150,40 @@ def fixtures(c):
         c.check(name + ': unit normals', abs(sum(x * x for x in normal) - 1) < 1e-6 and normal[2] > 0, normal)
 
 
+def kept_bad_data(c):
+    """A triangle with a corner twice is kept; one on a position that is no
+    number is left out. The rest of the mesh is built and dumped."""
+    cases = [
+        # name, vertex 4, triangle 2, triangles kept, the note on standard error
+        ('a corner twice', (6, 2, 0.5), (4, 4, 0), 3, None),
+        ('a position that is no number', (float('nan'), 4, 1), (1, 4, 2), 2,
+         'Navigation mesh "case.navmesh": 1 vertices are not finite positions (the first is vertex 4); '
+         '1 of the 3 triangles are on them and are left out'),
+    ]
+    for name, vertex, triangle, kept, note in cases:
+        if os.path.exists(c.path('navmesh_errors.log')):
+            os.remove(c.path('navmesh_errors.log'))
+        c.write('case.navmesh', pack(1, SQUARE_V + [vertex], SQUARE_T + [triangle]))
+        mesh, result = c.dump('case.navmesh')
+        c.check(name + ': read', mesh is not None, result.stderr)
+        if mesh is None:
+            continue
+        c.check(name + ': every vertex kept', mesh['vertices'] == 5, mesh['v'])
+        c.check(name + ': the triangles', [mesh['t'][i] for i in range(mesh['triangles'])] ==
+                (SQUARE_T + [triangle])[:kept], mesh['t'])
+        c.check(name + ': the square built', mesh['n'][0][2] == 1 and mesh['n'][1][0] == 0, mesh['n'])
+        c.check(name + ': the note', (note in result.stderr) if note else 'Navigation mesh' not in result.stderr,
+                result.stderr)
+        log = c.read('navmesh_errors.log').decode() if os.path.exists(c.path('navmesh_errors.log')) else ''
+        if kept == 3:
+            c.check(name + ': no plane', mesh['normal'][2] == (0.0, 0.0, 0.0), mesh['normal'])
+            c.check(name + ': logged', log.startswith('HORIZ 2; '), log)
+        else:
+            c.check(name + ': nothing logged', log == '', log)
+    if os.path.exists(c.path('navmesh_errors.log')):
+        os.remove(c.path('navmesh_errors.log'))
+
+
 def default_square(c):
     result = c.run('default', 'square.navmesh')
     c.check('default: written', result.returncode == 0, result.stderr)
@@ -504,6 +538,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix='corv_navmesh_') as folder:
         c = Checker(os.path.abspath(sys.argv[1]), folder)
         fixtures(c)
+        kept_bad_data(c)
         default_square(c)
         obj_build(c)
         command_line(c)

@@ -313,7 +313,15 @@ TEST_F(ScriptServiceTest, ConsoleCommandsCallTheirScriptFunctionsOrFailWithALine
     EXPECT_TRUE(console.ExecuteText(String("sqrun probe a b"), false)) << lastLine();
     EXPECT_TRUE(Root().GetBool("q_probe_ran"));
     EXPECT_EQ(Root().GetValue("q_Common").GetValue("params").ToInteger(), 2);
+    // A missing file is told as missing, not by the VM's last error, which
+    // an earlier failure left.
+    AddScript("gameplay/debug/thrower.nut", "local no_such = {}\nno_such.index\n");
+    console.ExecuteText(String("sqrun thrower"), false);
     EXPECT_FALSE(console.ExecuteText(String("sqrun missing"), false));
-    EXPECT_EQ(lastLine().rfind("Script gameplay/debug/missing.nut did not run", 0), 0u) << lastLine();
+    EXPECT_EQ(lastLine(), "Script gameplay/debug/missing.nut did not run: there is no such file");
+    AddScript("gameplay/debug/broken.nut", "q_half <- (");
+    EXPECT_FALSE(console.ExecuteText(String("sqrun broken"), false));
+    EXPECT_EQ(lastLine().rfind("Script gameplay/debug/broken.nut did not run: ", 0), 0u) << lastLine();
+    EXPECT_EQ(lastLine().find("no such file"), std::string::npos) << lastLine();
     SetSystemCommandServices(nullptr);
 }

@@ -753,9 +753,9 @@ TEST_F(ScriptSavesMenusTest, SaveWriterMetadataAndRefusal)
     saves.current.initial = true;
     saves.current.finalSave = true;
     saves.current.checkpoint = String("gate");
-    // The world's difficulty, not a root function of the same name.
-    Run("function GetDifficulty() { return 1 }");
-    Run("q_World <- { GetDifficulty = function() { return 3 } }");
+    // The root function, not q_World's of the same name.
+    Run("function GetDifficulty() { return 3 }");
+    Run("q_World <- { GetDifficulty = function() { return 1 } }");
     EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"Level_A\")").ToBool());
     EXPECT_EQ(saves.beganKind, 0);
     EXPECT_EQ(saves.meta, (std::vector<std::string>{"area_initial=1", "level=level_a", "checkpoint=gate",
@@ -768,18 +768,15 @@ TEST_F(ScriptSavesMenusTest, SaveWriterMetadataAndRefusal)
     // GetDifficulty failing or missing writes 0.
     saves.hasBuffer = false;
     saves.current = SScriptSaveRequest();
-    Run("q_World.GetDifficulty = function() { throw \"no\" }");
+    Run("::GetDifficulty = function() { throw \"no\" }");
     EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"b\")").ToBool());
     EXPECT_EQ(saves.meta[0], "area_initial=0");
     EXPECT_EQ(saves.meta[3], "difficulty=0");
     EXPECT_EQ(saves.meta.size(), 4u) << "no final_save";
-    for (const char* missing : {"delete q_World.GetDifficulty", "delete ::q_World"})
-    {
-        saves.hasBuffer = false;
-        Run(missing);
-        EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"b\")").ToBool()) << missing;
-        EXPECT_EQ(saves.meta[3], "difficulty=0") << missing;
-    }
+    saves.hasBuffer = false;
+    Run("delete ::GetDifficulty");
+    EXPECT_TRUE(Eval("QSaveGameSystem.CreateSaveWriter(\"b\")").ToBool());
+    EXPECT_EQ(saves.meta[3], "difficulty=0") << "no root GetDifficulty";
 }
 
 TEST_F(ScriptSavesMenusTest, WritersAppendWholeValuesOnly)
