@@ -24,6 +24,7 @@
 #include "resources/ResourceServices.h"
 #include "script/ScriptObject.h"
 #include "support/ScriptRecorder.h"
+#include "RagdollServices.h"
 #include "SkinnedMeshRig.h"
 #include "console/definitions/RendererVars.h"
 #include "tools/hktool/KitAssetFixtures.h"
@@ -42,28 +43,6 @@
 namespace
 {
 const char* const kAsset = "data/characters/dummy";
-
-class CRagdollServices : public ISkinnedMeshServices
-{
-public:
-    CRagdollServices(CHavokResManager& assets, CPhysicsWorld& physics) : m_assets(assets), m_physics(physics) {}
-    CHavokRes* GetKitAsset(const String& path) override { return m_assets.Get(CPath(path)); }
-    CPhysicsWorld* GetPhysicsWorld() override { return &m_physics; }
-    // The mesh every non-empty mesh name gives (null: none).
-    CAnimSkinnedMeshRes* GetSkinnedMesh(const String& path) override
-    {
-        if (mesh == nullptr || path.IsEmpty())
-            return nullptr;
-        mesh->AddRef(false);
-        return mesh;
-    }
-
-    CAnimSkinnedMeshRes* mesh = nullptr;
-
-private:
-    CHavokResManager& m_assets;
-    CPhysicsWorld& m_physics;
-};
 
 // The real skeleton behind a recorder of the four per-frame phases, in
 // the order the mesh runs them; the constraints' pass also notes where the
