@@ -68,6 +68,30 @@ uint8_t Backdrop(uint32_t x, uint32_t y, uint32_t c)
     return c == 3 ? 255 : uint8_t(v + (c == 2 ? 30 : 0));
 }
 
+// The font manager drawing into the frame's render list as the program's
+// 2D animations do (the shipped font "generic"), and its clean-up.
+struct STextDrawing
+{
+    explicit STextDrawing(CGlSceneRig& rig)
+        : drawer(rig.Renderer(), &rig.Resources().shaders), glyphs(drawer), fonts(fontResources)
+    {
+        drawer.Init(8192);
+        fonts.Init(&rig.Resources().shaders);
+        fonts.SetDrawTarget(&glyphs);
+    }
+    ~STextDrawing()
+    {
+        fonts.Shutdown();
+        fontResources.Clear();
+        drawer.Release();
+    }
+
+    CLineRender drawer;
+    CLineTextTarget glyphs;
+    CResourceManager<CFontRes> fontResources{String("generic")};
+    CFontManager fonts;
+};
+
 class AnimatixGoldensTest : public GlSceneTest
 {
 protected:
@@ -167,13 +191,8 @@ TEST_F(AnimatixGoldensTest, ASpriteWithMaskAndOutline)
 // it is, and tinted green and twice as large.
 TEST_F(AnimatixGoldensTest, ATextObject)
 {
-    CLineRender drawer(rig.Renderer(), &rig.Resources().shaders);
-    drawer.Init(8192);
-    CLineTextTarget glyphs(drawer);
-    CResourceManager<CFontRes> fontResources{String("generic")};
-    CFontManager fonts(fontResources);
-    fonts.Init(&rig.Resources().shaders);
-    fonts.SetDrawTarget(&glyphs);
+    STextDrawing drawing(rig);
+    CFontManager& fonts = drawing.fonts;
     CTextureRes* textTarget = rig.Resources().textures.GetByName(String("#rtAnimatixText"));
     ASSERT_NE(textTarget, nullptr);
     // Measuring loads the font; its page must be in before the picture.
@@ -208,9 +227,6 @@ TEST_F(AnimatixGoldensTest, ATextObject)
     }
     Draw(Tree(), items);
     ExpectGolden("animatix_text_object");
-    fonts.Shutdown();
-    fontResources.Clear();
-    drawer.Release();
 }
 
 // A key's name on its cap, drawn into the text target as a HUD prompt's is
@@ -220,13 +236,6 @@ TEST_F(AnimatixGoldensTest, ATextObject)
 // would show through.
 TEST_F(AnimatixGoldensTest, AKeysNameStandsOnAWholeCap)
 {
-    CLineRender drawer(rig.Renderer(), &rig.Resources().shaders);
-    drawer.Init(8192);
-    CLineTextTarget glyphs(drawer);
-    CResourceManager<CFontRes> fontResources{String("generic")};
-    CFontManager fonts(fontResources);
-    fonts.Init(&rig.Resources().shaders);
-    fonts.SetDrawTarget(&glyphs);
     // Every pad picture is one white texture.
     struct SWhiteCaps : IPadPictureAtlas
     {
@@ -241,6 +250,8 @@ TEST_F(AnimatixGoldensTest, AKeysNameStandsOnAWholeCap)
         }
         CTextureRes* cap = nullptr;
     } caps;
+    STextDrawing drawing(rig);
+    CFontManager& fonts = drawing.fonts;
     caps.cap = Texture(64, [](uint32_t, uint32_t, uint32_t) -> uint8_t { return 255; });
     fonts.SetPictureAtlas(&caps, String("caps"));
     CTextureRes* textTarget = rig.Resources().textures.GetByName(String("#rtAnimatixText"));
@@ -287,10 +298,6 @@ TEST_F(AnimatixGoldensTest, AKeysNameStandsOnAWholeCap)
         }
     EXPECT_EQ(through, 0u) << "the backdrop shows through the cap";
     EXPECT_GT(ink, 0u) << "no letter on the cap";
-    fonts.SetPictureAtlas(nullptr, String());
-    fonts.Shutdown();
-    fontResources.Clear();
-    drawer.Release();
 }
 
 // Left, the coloured squares drawn directly; right, the same squares drawn
