@@ -364,6 +364,15 @@ TEST_F(SkinnedMeshRagdollTest, SplitsIntoAPartAndRestoresItsState)
     ASSERT_EQ(state.GetValue("Parts").GetSize(), 1);
     EXPECT_TRUE(state.GetBool("Enabled"));
 
+    // A part's saved slot held by another part is refused: the two would
+    // share one instance.
+    CScriptObject taken;
+    ASSERT_TRUE(part->SerializeRagdollState(taken));
+    taken.SetValue("RagdollPartId", CScriptObject(int64_t(0)));
+    EXPECT_FALSE(part->UnserializeRagdollState(taken));
+    EXPECT_EQ(part->GetPartIndex(), index);
+    EXPECT_EQ(mesh->GetPartIndex(), 0);
+
     // Damaged tables change nothing.
     CEntitySkinnedMesh* fresh = Make();
     ASSERT_NE(fresh, nullptr);
