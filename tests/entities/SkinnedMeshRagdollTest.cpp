@@ -136,28 +136,9 @@ protected:
         return CEntitySkinnedMesh::CreateMesh(World(), context, String(kAsset), String(""), String(kAsset),
                                               String(""));
     }
-    // Frames as the world ticks them: the late pre-tick before the step,
-    // then the transform jobs of every mesh given.
     void Frames(std::initializer_list<CEntitySkinnedMesh*> meshes, int count)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            physics->AdvanceClock(1.0f / 60.0f, false);
-            physics->Physics().AccumulateTime(1.0f / 60.0f);
-            for (CEntitySkinnedMesh* mesh : meshes)
-                mesh->PreTickLate();
-            physics->Physics().Step();
-            physics->Physics().SyncEntities();
-            physics->Physics().FlushDeferred();
-            CTransformManager& transforms = World().GetTransformManager();
-            for (CEntitySkinnedMesh* mesh : meshes)
-            {
-                mesh->PostTickJob();
-                transforms.UpdateIfDirty(mesh->GetTransformNode());
-                mesh->TransformPrepare(0, mesh->GetTransformNode());
-                mesh->TransformTick(0, mesh->GetTransformNode());
-            }
-        }
+        TickRagdollFrames(*physics, std::vector<CEntitySkinnedMesh*>(meshes), count);
     }
 
     // Set before SetUp: the world's skinned decals and their renderer.

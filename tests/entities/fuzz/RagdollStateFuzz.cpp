@@ -20,7 +20,6 @@
 #include "script/ScriptSystem.h"
 #include "script/ScriptVM.h"
 #include "tools/hktool/KitAssetFixtures.h"
-#include "world/TransformManager.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,32 +62,15 @@ struct SFuzzRagdolls
         context.SetSkinnedMeshServices(services.get());
     }
     CWorld& World() { return *physics->world; }
-    // Frames as the world ticks them, for the mesh and the parts it split
-    // off that are still in the world (a detached one is not ticked).
+    // Frames for the mesh and the parts it split off that are still in the
+    // world (a detached one is not ticked).
     void Frames(CEntitySkinnedMesh& mesh, int count)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            std::vector<CEntitySkinnedMesh*> meshes{&mesh};
-            for (const auto& part : mesh.GetDisjoinedParts())
-                if (part.entity != nullptr && part.entity->IsAttached())
-                    meshes.push_back(part.entity);
-            physics->AdvanceClock(1.0f / 60.0f, false);
-            physics->Physics().AccumulateTime(1.0f / 60.0f);
-            for (CEntitySkinnedMesh* each : meshes)
-                each->PreTickLate();
-            physics->Physics().Step();
-            physics->Physics().SyncEntities();
-            physics->Physics().FlushDeferred();
-            CTransformManager& transforms = World().GetTransformManager();
-            for (CEntitySkinnedMesh* each : meshes)
-            {
-                each->PostTickJob();
-                transforms.UpdateIfDirty(each->GetTransformNode());
-                each->TransformPrepare(0, each->GetTransformNode());
-                each->TransformTick(0, each->GetTransformNode());
-            }
-        }
+        std::vector<CEntitySkinnedMesh*> meshes{&mesh};
+        for (const auto& part : mesh.GetDisjoinedParts())
+            if (part.entity != nullptr && part.entity->IsAttached())
+                meshes.push_back(part.entity);
+        TickRagdollFrames(*physics, meshes, count);
     }
 
     CSilentSink sink;
