@@ -641,6 +641,11 @@ bool CEntitySkinnedMesh::ReadRagdollState(const CScriptObject& table, bool apply
         const int64_t id = table.GetInt("RagdollPartId");
         if (id < 0 || id > kLastPartIndex)
             return false;
+        // Another part's slot is not this part's to take: moved there, the
+        // two parts would share one instance and the other one's bodies
+        // would stay in the physics world with no part to remove them.
+        if (uint8_t(id) != m_partIndex && !m_ragdoll->IsInstanceSlotFree(uint32_t(id)))
+            return false;
         if (apply && uint8_t(id) != m_partIndex)
         {
             if (!m_ragdoll->MoveInstance(m_partIndex, uint32_t(id)))

@@ -298,6 +298,7 @@ uint32_t CTextLayout::PlaceLine(const STextShape& shape, const STextLine& line, 
     const float L = GetLineHeight() * line.scale * (ui ? m_settings.multilineGap : 1.0f);
 
     // Pictures over the runs within the limit.
+    size_t pictureBatches = 0;
     if (line.attributes)
     {
         const float P = (ui && m_settings.buttonMode == 0) ? m_settings.multilineGap * L * (1.0f - m_settings.verticalShift) : L;
@@ -341,6 +342,7 @@ uint32_t CTextLayout::PlaceLine(const STextShape& shape, const STextLine& line, 
                 for (int k : kQuadCorners)
                     batch.vertices.push_back(corners[k]);
                 out.push_back(std::move(batch));
+                ++pictureBatches;
             }
             i = end;
         }
@@ -420,6 +422,14 @@ uint32_t CTextLayout::PlaceLine(const STextShape& shape, const STextLine& line, 
         placement->colour = colour;
         placement->verticalOffset = K;
     }
+    // The text target is cleared to transparent, its glyphs are written
+    // without blending and a picture is blended under what the target
+    // already holds (by the target's alpha): drawn first, the picture would
+    // be cut away by every glyph quad over it, leaving a hole where a key's
+    // name should stand on its cap. So there the pictures follow the glyphs.
+    if (line.layer == kAnimationLayer && pictureBatches > 0)
+        std::rotate(out.begin() + std::ptrdiff_t(before), out.begin() + std::ptrdiff_t(before + pictureBatches),
+                    out.end());
     return static_cast<uint32_t>(out.size() - before);
 }
 

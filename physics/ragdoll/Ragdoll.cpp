@@ -300,6 +300,15 @@ void CRagdoll::DestroyInstance(uint8_t instance)
         m_freeSlots |= 1u << instance;
 }
 
+bool CRagdoll::IsInstanceSlotFree(uint32_t index) const
+{
+    if (index >= m_instances.size())
+        return true;
+    if (index < 32)
+        return (m_freeSlots & (1u << index)) != 0;
+    return FindInstance(index) == nullptr;
+}
+
 bool CRagdoll::MoveInstance(uint8_t from, uint32_t to)
 {
     if (from >= m_instances.size() || to >= NO_INSTANCE)

@@ -185,6 +185,9 @@ public:
     // Moves (or swaps) an instance to another slot; false, changing
     // nothing, for a source outside the slots or a target at or past 255.
     bool MoveInstance(uint8_t from, uint32_t to);
+    // Whether no part holds the slot: past the slots, a freed one, or (past
+    // the first 32, which keep no free mark) one whose instance is inactive.
+    bool IsInstanceSlotFree(uint32_t index) const;
     uint8_t AllocateInstanceSlot();
 
     // ---- Merging, chains and splitting (Ragdoll_merge.cpp,

@@ -1,5 +1,6 @@
 #include "app/JobManager.h"
 #include "app/JobManagerHooks.h"
+#include "support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -617,7 +618,7 @@ TEST(JobWorkers, BlockedRunnerWakesForASubmittedJob)
     EXPECT_EQ(job.runs.load(), 2);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(CORV_TEST_UNDER_ASAN) && !defined(CORV_TEST_UNDER_TSAN)
 namespace
 {
 

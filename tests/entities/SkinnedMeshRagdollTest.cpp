@@ -24,6 +24,7 @@
 #include "resources/ResourceServices.h"
 #include "script/ScriptObject.h"
 #include "support/ScriptRecorder.h"
+#include "RagdollServices.h"
 #include "SkinnedMeshRig.h"
 #include "console/definitions/RendererVars.h"
 #include "tools/hktool/KitAssetFixtures.h"
@@ -42,28 +43,6 @@
 namespace
 {
 const char* const kAsset = "data/characters/dummy";
-
-class CRagdollServices : public ISkinnedMeshServices
-{
-public:
-    CRagdollServices(CHavokResManager& assets, CPhysicsWorld& physics) : m_assets(assets), m_physics(physics) {}
-    CHavokRes* GetKitAsset(const String& path) override { return m_assets.Get(CPath(path)); }
-    CPhysicsWorld* GetPhysicsWorld() override { return &m_physics; }
-    // The mesh every non-empty mesh name gives (null: none).
-    CAnimSkinnedMeshRes* GetSkinnedMesh(const String& path) override
-    {
-        if (mesh == nullptr || path.IsEmpty())
-            return nullptr;
-        mesh->AddRef(false);
-        return mesh;
-    }
-
-    CAnimSkinnedMeshRes* mesh = nullptr;
-
-private:
-    CHavokResManager& m_assets;
-    CPhysicsWorld& m_physics;
-};
 
 // The real skeleton behind a recorder of the four per-frame phases, in
 // the order the mesh runs them; the constraints' pass also notes where the
@@ -157,28 +136,9 @@ protected:
         return CEntitySkinnedMesh::CreateMesh(World(), context, String(kAsset), String(""), String(kAsset),
                                               String(""));
     }
-    // Frames as the world ticks them: the late pre-tick before the step,
-    // then the transform jobs of every mesh given.
     void Frames(std::initializer_list<CEntitySkinnedMesh*> meshes, int count)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            physics->AdvanceClock(1.0f / 60.0f, false);
-            physics->Physics().AccumulateTime(1.0f / 60.0f);
-            for (CEntitySkinnedMesh* mesh : meshes)
-                mesh->PreTickLate();
-            physics->Physics().Step();
-            physics->Physics().SyncEntities();
-            physics->Physics().FlushDeferred();
-            CTransformManager& transforms = World().GetTransformManager();
-            for (CEntitySkinnedMesh* mesh : meshes)
-            {
-                mesh->PostTickJob();
-                transforms.UpdateIfDirty(mesh->GetTransformNode());
-                mesh->TransformPrepare(0, mesh->GetTransformNode());
-                mesh->TransformTick(0, mesh->GetTransformNode());
-            }
-        }
+        TickRagdollFrames(*physics, std::vector<CEntitySkinnedMesh*>(meshes), count);
     }
 
     // Set before SetUp: the world's skinned decals and their renderer.
@@ -384,6 +344,15 @@ TEST_F(SkinnedMeshRagdollTest, SplitsIntoAPartAndRestoresItsState)
     EXPECT_EQ(state.GetValue("BoneTransforms").GetSize(), 21);
     ASSERT_EQ(state.GetValue("Parts").GetSize(), 1);
     EXPECT_TRUE(state.GetBool("Enabled"));
+
+    // A part's saved slot held by another part is refused: the two would
+    // share one instance.
+    CScriptObject taken;
+    ASSERT_TRUE(part->SerializeRagdollState(taken));
+    taken.SetValue("RagdollPartId", CScriptObject(int64_t(0)));
+    EXPECT_FALSE(part->UnserializeRagdollState(taken));
+    EXPECT_EQ(part->GetPartIndex(), index);
+    EXPECT_EQ(mesh->GetPartIndex(), 0);
 
     // Damaged tables change nothing.
     CEntitySkinnedMesh* fresh = Make();

@@ -20,6 +20,7 @@
 #include "filesystem/packages/FilePacked.h"
 #include "filesystem/packages/InflateStream.h"
 #include "filesystem/packages/PackedArchive.h"
+#include "support/SanitizerBuild.h"
 
 namespace
 {
@@ -288,7 +289,7 @@ TEST(AsyncReader, StoppedReaderKeepsOpenEntriesReadable)
     EXPECT_EQ(ReadInPieces(*later, 65536), content);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(CORV_TEST_UNDER_ASAN) && !defined(CORV_TEST_UNDER_TSAN)
 // In a child whose address space has no room for a thread stack: exits with
 // the number of failures reported times 10 plus 1 when the entry still reads.
 [[noreturn]] void StartReaderWithoutRoomForAStack(const std::string& archivePath, const std::string& content)

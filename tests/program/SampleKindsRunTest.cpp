@@ -29,10 +29,15 @@ constexpr const char* kKindsInput = "20 mouse 54 0; 21 mouse 0 27; 40 key mouse_
 
 TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
 {
+    // The music's position is the mixer's, which keeps the clock on the
+    // wall, while the fixed frames keep the game's: frames no faster than 50
+    // a second keep the game's time from running ahead of the mixer's, so
+    // the seconds the music was on in the game have all been played (less
+    // the moments its stream takes to come in on a loaded machine).
     const SCorvRun run =
         RunCorvCommands({{"CORV_REPORT", "1"}, {"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.02"},
                          {"CORV_AUTO_QUIT_FRAMES", "620"}, {"CORV_PLAY_INPUT", kKindsInput}},
-                        "map sample\n");
+                        "r_max_fps 50\nmap sample\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: script: script errors 0,")) << run.output;
     {
@@ -81,7 +86,8 @@ TEST(SampleKindsRun, EveryKindOfTheSampleLevelRunsAndReportsIt)
             << run.output;
         EXPECT_EQ(started, 1u);
         EXPECT_EQ(stopped, 1u);
-        EXPECT_GT(playedTo, 1000) << "it played for the seconds the NPC saw the player and the calm after";
+        EXPECT_GT(playedTo, 1000) << "it played for the seconds the NPC saw the player and the calm after: "
+                                  << run.LevelLine("combat music");
         unsigned spoken = 0, alert = 0, arrived = 0;
         ASSERT_EQ(std::sscanf(run.LevelLine("voice lines").c_str(), "%u spoken (alert %u, arrived %u)", &spoken, &alert,
                               &arrived),

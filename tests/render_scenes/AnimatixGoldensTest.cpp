@@ -8,10 +8,12 @@
 
 #include "animatix/AnimatixObject.h"
 #include "animatix/AnimatixRenderer.h"
+#include "animatix/AnimatixText.h"
 #include "render/draw/LineRender.h"
 #include "render/draw/LineTextTarget.h"
 #include "resources/FontManager.h"
 #include "resources/FontRes.h"
+#include "resources/PadPictureAtlas.h"
 #include "resources/TextureRes.h"
 #include "support/GoldenImage.h"
 
@@ -65,6 +67,30 @@ uint8_t Backdrop(uint32_t x, uint32_t y, uint32_t c)
     const uint8_t v = ((x / 8) + (y / 8)) % 2 == 0 ? 70 : 50;
     return c == 3 ? 255 : uint8_t(v + (c == 2 ? 30 : 0));
 }
+
+// The font manager drawing into the frame's render list as the program's
+// 2D animations do (the shipped font "generic"), and its clean-up.
+struct STextDrawing
+{
+    explicit STextDrawing(CGlSceneRig& rig)
+        : drawer(rig.Renderer(), &rig.Resources().shaders), glyphs(drawer), fonts(fontResources)
+    {
+        drawer.Init(8192);
+        fonts.Init(&rig.Resources().shaders);
+        fonts.SetDrawTarget(&glyphs);
+    }
+    ~STextDrawing()
+    {
+        fonts.Shutdown();
+        fontResources.Clear();
+        drawer.Release();
+    }
+
+    CLineRender drawer;
+    CLineTextTarget glyphs;
+    CResourceManager<CFontRes> fontResources{String("generic")};
+    CFontManager fonts;
+};
 
 class AnimatixGoldensTest : public GlSceneTest
 {
@@ -165,13 +191,8 @@ TEST_F(AnimatixGoldensTest, ASpriteWithMaskAndOutline)
 // it is, and tinted green and twice as large.
 TEST_F(AnimatixGoldensTest, ATextObject)
 {
-    CLineRender drawer(rig.Renderer(), &rig.Resources().shaders);
-    drawer.Init(8192);
-    CLineTextTarget glyphs(drawer);
-    CResourceManager<CFontRes> fontResources{String("generic")};
-    CFontManager fonts(fontResources);
-    fonts.Init(&rig.Resources().shaders);
-    fonts.SetDrawTarget(&glyphs);
+    STextDrawing drawing(rig);
+    CFontManager& fonts = drawing.fonts;
     CTextureRes* textTarget = rig.Resources().textures.GetByName(String("#rtAnimatixText"));
     ASSERT_NE(textTarget, nullptr);
     // Measuring loads the font; its page must be in before the picture.
@@ -206,9 +227,77 @@ TEST_F(AnimatixGoldensTest, ATextObject)
     }
     Draw(Tree(), items);
     ExpectGolden("animatix_text_object");
-    fonts.Shutdown();
-    fontResources.Clear();
-    drawer.Release();
+}
+
+// A key's name on its cap, drawn into the text target as a HUD prompt's is
+// and shown over the backdrop: the cap stands whole behind the name, the
+// name's letters in the caps' ink on it. Where the cap were cut away round
+// a letter the backdrop (bluer than anything the cap or its ink gives)
+// would show through.
+TEST_F(AnimatixGoldensTest, AKeysNameStandsOnAWholeCap)
+{
+    // Every pad picture is one white texture.
+    struct SWhiteCaps : IPadPictureAtlas
+    {
+        bool FindEntry(const String&, const String&, CTextureRect& out) override
+        {
+            out.texture = cap;
+            out.uvMin = Vec2(0.0f, 0.0f);
+            out.uvMax = Vec2(1.0f, 1.0f);
+            out.width = out.height = 64.0f;
+            out.notOwned = true;
+            return true;
+        }
+        CTextureRes* cap = nullptr;
+    } caps;
+    STextDrawing drawing(rig);
+    CFontManager& fonts = drawing.fonts;
+    caps.cap = Texture(64, [](uint32_t, uint32_t, uint32_t) -> uint8_t { return 255; });
+    fonts.SetPictureAtlas(&caps, String("caps"));
+    CTextureRes* textTarget = rig.Resources().textures.GetByName(String("#rtAnimatixText"));
+    ASSERT_NE(textTarget, nullptr);
+    const String font("generic");
+    const char16_t* text = u"\u00AC\u00ACHEM\u00AC\u00AC";
+    const std::vector<uint32_t> onTheCap(std::char_traits<char16_t>::length(text), (1u << 24) | kKeyCapInk);
+    float width = 0.0f, height = 0.0f;
+    fonts.MeasureTextBlockW(text, font, width, height);
+    ASSERT_GT(width, 0.0f);
+    rig.WaitForTextures();
+    DrawBackdrop();
+    const int count = fonts.DrawTextBlockW(Vec2(0.0f, 0.0f), 0xFFFFFFFFu, text, font, 0, 0, 48, 1.0f, 0.0f,
+                                           onTheCap.data(), 1.0f, 0);
+    ASSERT_GT(count, 1);
+    const float u = width / 2048.0f, v = height / 1024.0f;
+    uint32_t run = 0;
+    rig.Frame().AddTextRun(run) = SRenderTextRun{0, uint32_t(count), 0.0f, 0.0f, u, v};
+    // Twice the size, in the middle rows, so the rows are the same whichever
+    // way up the picture comes back.
+    const float x0 = 20.0f, y0 = (float(kHeight) - 2.0f * height) * 0.5f;
+    std::vector<SAnimatixTriangle> items;
+    Quad(textTarget, x0, y0, x0 + 2.0f * width, y0 + 2.0f * height, items);
+    for (SAnimatixTriangle& item : items)
+    {
+        item.textBatch = run;
+        for (CAnimatixObject::SVertex& corner : item.vertices)
+        {
+            corner.u *= u;
+            corner.v *= v;
+        }
+    }
+    Draw(Tree(), items);
+    const std::vector<uint8_t> picture = rig.Render();
+    ASSERT_EQ(picture.size(), size_t(kWidth) * kHeight * 4);
+    // The letters' rows, inside the cap's ends.
+    uint32_t through = 0, ink = 0;
+    for (uint32_t y = uint32_t(y0 + 0.7f * height); y < uint32_t(y0 + 1.3f * height); ++y)
+        for (uint32_t x = uint32_t(x0 + 0.5f * width); x < uint32_t(x0 + 1.5f * width); ++x)
+        {
+            const uint8_t* p = &picture[(size_t(y) * kWidth + x) * 4];
+            through += p[2] > p[0] + 15 ? 1 : 0;
+            ink += p[0] < 100 ? 1 : 0;
+        }
+    EXPECT_EQ(through, 0u) << "the backdrop shows through the cap";
+    EXPECT_GT(ink, 0u) << "no letter on the cap";
 }
 
 // Left, the coloured squares drawn directly; right, the same squares drawn

@@ -207,6 +207,36 @@ TEST_F(CTextFixture, PadPictureRunKeepsAspect)
     EXPECT_EQ(out[1].vertices[0].colour, 0xFF0000FFu);
 }
 
+// On the screen's layers the cap is drawn first and its name blended over
+// it. Into the 2D animations' text target the glyphs are written as they
+// are (no blending), so the cap, blended under what the target holds, must
+// come after them: drawn first, each glyph quad would cut a hole into it.
+TEST_F(CTextFixture, ACapIsDrawnUnderItsNameOnEveryLayer)
+{
+    const struct
+    {
+        int32_t layer;
+        size_t capAt;
+        uint8_t capState;
+        uint8_t glyphState;
+    } rows[] = {{0, 0, 2, 8}, {48, 1, 18, 1}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.layer);
+        CPictures pictures;
+        std::vector<STextBatch> out;
+        STextLine line;
+        line.layer = row.layer;
+        std::vector<uint32_t> attributes(3, 1u << 24);
+        line.attributes = attributes.data();
+        ASSERT_EQ(Layout().DrawLine(line, U"\xAC" U"A" U"\xAC", true, &pictures, out), 2u);
+        EXPECT_TRUE(out[row.capAt].isPicture);
+        EXPECT_EQ(out[row.capAt].stateCode, row.capState);
+        EXPECT_FALSE(out[1 - row.capAt].isPicture);
+        EXPECT_EQ(out[1 - row.capAt].stateCode, row.glyphState);
+    }
+}
+
 // A key's cap pads its name with fillers. A blank has no pixels, but the
 // fonts place its empty rectangle at the baseline: the cap's uneven scaling
 // of its characters must leave it empty, or it opens onto the texels beside

@@ -24,6 +24,7 @@ const std::vector<SKindInfo>& Kinds()
         {"fill", ESpriteKind::Fill, {"colour"}, {"colour"}},
         {"frame", ESpriteKind::Frame, {"fill", "border", "edge"}, {"fill", "border"}},
         {"gradient", ESpriteKind::Gradient, {"from", "to", "direction"}, {"from", "to", "direction"}},
+        {"rule", ESpriteKind::Rule, {"from", "to", "edge"}, {"from", "to"}},
         {"arrow", ESpriteKind::Arrow, {"colour", "direction"}, {"colour", "direction"}},
         {"circle", ESpriteKind::Circle, {"colour", "ring"}, {"colour"}},
         {"button", ESpriteKind::Button, {"colour", "ink", "label", "shape"}, {"colour"}},
@@ -139,7 +140,7 @@ bool ReadSprite(const std::vector<std::string>& words, SSpriteSource& sprite, st
         reason = "the size must be two whole numbers from 2 to " + std::to_string(kMaxSpriteSide);
         return false;
     }
-    if (sprite.kind == ESpriteKind::Frame)
+    if (sprite.kind == ESpriteKind::Frame || sprite.kind == ESpriteKind::Rule)
         sprite.thickness = 2;
     std::set<std::string> given;
     for (size_t i = 4; i < words.size(); ++i)

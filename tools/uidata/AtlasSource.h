@@ -13,6 +13,7 @@ enum class ESpriteKind
     Fill,
     Frame,
     Gradient,
+    Rule,
     Arrow,
     Circle,
     Button,
@@ -45,13 +46,14 @@ struct SSpriteSource
     uint32_t height = 0;
     // ARGB. colour: fill, arrow, circle, button face, portrait figure,
     // gamma background, pad body; second: a frame's border, a gradient's
-    // end, a button's label, a portrait's upper background, the gamma
+    // end, a rule's middle, a button's label, a portrait's upper background, the gamma
     // picture's faint symbol, the pad's controls; third: a portrait's lower
     // background, the gamma picture's clear symbol.
     uint32_t colour = 0xFFFFFFFFu;
     uint32_t second = 0xFFFFFFFFu;
     uint32_t third = 0xFFFFFFFFu;
-    // A frame's border and a circle's ring width in texels (0: a disc).
+    // A frame's border, a rule's and a circle's ring width in texels (0: a
+    // disc).
     uint32_t thickness = 0;
     EDirection direction = EDirection::Up;
     EButtonShape shape = EButtonShape::Circle;

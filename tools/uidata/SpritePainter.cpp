@@ -154,6 +154,13 @@ SRgbaPicture PaintSprite(const SSpriteSource& s)
         return Render(s.width, s.height, [&](float x, float y) {
             return Lerp(colour, second, s.direction == EDirection::Horizontal ? x / w : y / h);
         });
+    case ESpriteKind::Rule:
+        // Stretched over a whole row of a dialog, the sprite's height
+        // becomes the row's: only the thin line across its middle shows.
+        return Render(s.width, s.height, [&](float x, float y) {
+            const float half = float(s.thickness) * 0.5f;
+            return std::fabs(y - h * 0.5f) <= half ? Lerp(colour, second, 1.0f - std::fabs(2.0f * x / w - 1.0f)) : none;
+        });
     case ESpriteKind::Arrow:
     {
         // A triangle pointing its way, a texel of margin around it.

@@ -129,13 +129,14 @@ Handle Hud()
     return root;
 }
 
-// The prompt for what the player can use, under the crosshair: a small box
-// of its own tree, played while there is something to use, whose text the
-// scripts set as it starts (as the floating messages' box).
+// The prompt for what the player can use, under the crosshair and above
+// the floating messages' box (a notice may come while the prompt shows): a
+// small box of its own tree, played while there is something to use, whose
+// text the scripts set as it starts (as the floating messages' box).
 Handle UsePrompt()
 {
     Handle root = HeldRoot(0.3f);
-    Handle box = FadeIn(KeepFinal(Add(root, Sprite("box", "message_bg", 0.3f, Vec2(0.42f, 0.055f), Vec2(0.5f, 0.36f)))),
+    Handle box = FadeIn(KeepFinal(Add(root, Sprite("box", "message_bg", 0.3f, Vec2(0.42f, 0.055f), Vec2(0.5f, 0.4f)))),
                         0.85f);
     KeepFinal(Add(box, Label("prompt", "", 0.3f, Vec2(0.92f, 0.7f), kCentre)));
     return root;

@@ -5,177 +5,23 @@
 // Whatever the input: no access outside it, and a refused state leaves the
 // skeleton's saved bytes as they were.
 
+#include "ControllerFuzzRig.h"
+
 #include "animation/AnimStateStore.h"
-#include "animation/AnimationSystem.h"
-#include "animation/blendtree/BlendTreeController.h"
-#include "animation/blendtree/BlendTreeControllerDefinition.h"
-#include "animation/skeleton/AnimAnimatedSkeleton.h"
 #include "core/BinarySerialization.h"
-#include "core/MessageSink.h"
 #include "core/MurmurHash2.h"
-#include "filesystem/FileSystem.h"
-#include "physics/HavokRes.h"
-#include "physics/asset/KitAssetAnimation.h"
-#include "physics/asset/KitAssetFile.h"
-#include "resources/ResourceServices.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace
 {
-class CQuiet final : public IMessageSink
-{
-public:
-    void OnMessage(const char*) override {}
-};
-
-constexpr int kBones = 3;
-
-// A chain rig, or one clip of it (every bone at (x, 0, 0)).
-std::vector<uint8_t> KitFile(bool rig, float duration)
-{
-    SKitAsset asset;
-    SKitAnimationContainerRecord container;
-    if (rig)
-    {
-        anim::Skeleton skeleton;
-        skeleton.name = "chain";
-        for (int b = 0; b < kBones; ++b)
-            skeleton.AddBone("b" + std::to_string(b), int16_t(b - 1));
-        container.skeletons.push_back(WriteKitSkeleton(asset, skeleton));
-    }
-    else
-    {
-        anim::Clip clip;
-        clip.duration = duration;
-        clip.frameCount = 2;
-        clip.transformTracks = kBones;
-        clip.transforms.resize(2 * kBones);
-        const int32_t c = WriteKitClip(asset, clip);
-        anim::Binding binding;
-        for (int b = 0; b < kBones; ++b)
-            binding.trackToBone.push_back(int16_t(b));
-        container.animations.push_back(c);
-        container.bindings.push_back(WriteKitBinding(asset, c, binding));
-    }
-    WriteKitAnimationContainer(asset, container);
-    std::vector<uint8_t> bytes;
-    std::string reason;
-    if (!WriteKitAssetBinary(asset, bytes, reason))
-        std::abort();
-    return bytes;
-}
-
-// Root machine over idle and walk (looping), aim (one-shot) and a
-// master-weight blend, the two custom slots, two parameters and a private
-// value.
-class CFuzzKind final : public CBlendTreeControllerDefinition
-{
-public:
-    using CBlendTreeControllerDefinition::CBlendTreeControllerDefinition;
-
-    bool ReadDefinitionInternal(const CScriptObject&, CDefinitionContext&) override
-    {
-        if (GetPrototypeSkeleton() == nullptr)
-            return false;
-        auto* select = new CAnimNodeSelectDefinition();
-        SetRoot(select);
-        CBlendTreeFSMDefinition* fsm = NewFSMDefinition(String("Root"), *select, 0, true);
-        SAnimationOptions looping;
-        looping.loop = true;
-        fsm->AddState(String("idle"), CreateAnimationNode(String("idle"), looping, TakeNamedIndex()), nullptr);
-        fsm->AddState(String("walk"), CreateAnimationNode(String("walk"), looping, TakeNamedIndex()), nullptr);
-        fsm->AddState(String("aim"), CreateAnimationNode(String("aim"), SAnimationOptions(), TakeNamedIndex()),
-                      nullptr);
-        auto* blend = new CAnimNodeBlendDefinition();
-        blend->SetIndex(TakeNamedIndex());
-        for (const char* leaf : {"idle", "walk"})
-        {
-            CAnimNodeDefinition* child = CreateAnimationNode(String(leaf), looping, blend->GetIndex());
-            child->SetMasterWeightRemapped(0, 0.0f, 5.0f, 10.0f);
-            blend->AddChild(child);
-        }
-        fsm->AddState(String("moving"), blend, nullptr);
-        for (uint32_t s = 1; s < fsm->GetStateCount(); ++s)
-            fsm->AddTransition(0, s, CBlendTreeSignal(EAnimationEvents::PLAY, fsm->GetState(s).GetName()), 0.2f,
-                               nullptr);
-        SpawnCustomAnimationSlot(*fsm, m_customSlotStates);
-        AddParameter(PARAMETER_SCALAR, 1.0f, nullptr);
-        AddParameter(PARAMETER_POINT, 2.0f, nullptr);
-        AddPrivateValue(0.25f, String("p"));
-        return true;
-    }
-};
-
-struct SEnvironment
-{
-    CQuiet quiet;
-    std::unique_ptr<CFileSystem> files;
-    CHavokResManager manager;
-    std::unique_ptr<CAnimationSystem> system;
-    std::unique_ptr<CFuzzKind> kind;
-
-    SEnvironment()
-    {
-        SetMessageSink(&quiet);
-        files = std::make_unique<CFileSystem>(String(std::filesystem::temp_directory_path().c_str()));
-        GetResourceServices().fileSystem = files.get();
-        const std::vector<uint8_t> rig = KitFile(true, 0.0f);
-        files->CreateVirtualFile(String("rig.hkt"), rig.data(), uint32_t(rig.size()));
-        const float durations[] = {1.0f, 1.5f, 2.0f};
-        const char* clips[] = {"idle.hkt", "walk.hkt", "aim.hkt"};
-        for (int i = 0; i < 3; ++i)
-        {
-            const std::vector<uint8_t> clip = KitFile(false, durations[i]);
-            files->CreateVirtualFile(String(clips[i]), clip.data(), uint32_t(clip.size()));
-        }
-        SCustomAnimationServices services;
-        services.resources = &manager;
-        services.files = files.get();
-        system = std::make_unique<CAnimationSystem>(services);
-        CBlendTreeControllerDefinition::SServices definition;
-        definition.assets = &manager;
-        definition.system = system.get();
-        definition.nodes.loading = services;
-        kind = std::make_unique<CFuzzKind>(definition);
-        if (!kind->Load(CScriptObject(), String("rig")))
-            std::abort();
-    }
-};
-
-// A skeleton and a controller away from their defaults.
-struct SRunning
-{
-    std::unique_ptr<CAnimAnimatedSkeleton> skeleton;
-    std::unique_ptr<CBlendTreeController> controller;
-
-    explicit SRunning(SEnvironment& environment)
-    {
-        skeleton = std::make_unique<CAnimAnimatedSkeleton>(environment.manager, String("rig"), environment.system.get());
-        controller = std::make_unique<CBlendTreeController>(5, *environment.kind, *environment.system);
-        if (!controller->Init(*skeleton, 5))
-            std::abort();
-        skeleton->SetBlendTreeMasterWeightsCount(2);
-        skeleton->SetBlendTreeMasterWeight(0, 3.0f);
-        controller->PlayAnimation(String("moving"));
-        controller->SetParameter(0, 2.0f);
-        controller->SetSpeed(1.25f);
-        controller->PlayCustomAnimationFile(String("aim"), 0.2f, false, false);
-        skeleton->Step(0.05f);
-    }
-    ~SRunning()
-    {
-        controller.reset();
-        skeleton.reset();
-    }
-};
+using SEnvironment = controller_fuzz::TEnvironment<CBlendTreeControllerDefinition>;
+using SRunning = controller_fuzz::TRunning<CBlendTreeController>;
 
 std::vector<uint8_t> Saved(const CAnimAnimatedSkeleton& skeleton)
 {

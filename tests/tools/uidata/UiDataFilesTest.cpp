@@ -213,3 +213,33 @@ TEST(UiDataFiles, PadPromptsDrawTheirPicturesFromTheAtlas)
     }
     fonts.Clear();
 }
+
+// The HUD's boxes at the middle of the screen, from the top: the crosshair,
+// the use prompt under it and the notices' box under that. A notice that
+// comes while the player stands at something to use must leave the prompt
+// readable, so no two of them share a line of the screen.
+TEST(UiDataFiles, TheUsePromptStandsClearOfTheCrosshairAndOfTheNotices)
+{
+    CProgramDataRig rig;
+    struct SBand
+    {
+        float bottom = 0.0f, top = 0.0f;
+    };
+    // The vertical extent of a root's child, in canvas fractions (y up); a
+    // child placed by no key stands at the canvas's centre.
+    const auto band = [&](const char* file, const char* id) {
+        const CAnimatixObject::Handle root = rig.Tree(file);
+        EXPECT_TRUE(root) << file;
+        const CAnimatixObject::Handle object = root ? root->FindChild(String(id), false) : CAnimatixObject::Handle();
+        EXPECT_TRUE(object) << file << ": " << id;
+        if (!object)
+            return SBand{};
+        const float centre = object->position ? object->GetPosition().y : 0.5f, half = object->SizeY() * 0.5f;
+        return SBand{centre - half, centre + half};
+    };
+    const SBand crosshair = band("hud\\crosshair.aix", "crosshair");
+    const SBand prompt = band("hud\\use_prompt.aix", "box");
+    const SBand notice = band("hud\\floating_message.aix", "box");
+    EXPECT_GT(crosshair.bottom, prompt.top);
+    EXPECT_GT(prompt.bottom, notice.top);
+}
