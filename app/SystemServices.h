@@ -281,6 +281,9 @@ public:
     // Empties the world's three per-level object lists.
     virtual void ClearObjectLists() {}
     virtual void DeletePendingObjects() {}
+    // After the renderer re-created its device: every skinned mesh in the
+    // world sends its skinning matrices again, still and paused ones too.
+    virtual void ResendSkinnedMeshBones() {}
     virtual void SetPathfindTime(float gameTime) {}
 };
 

@@ -89,7 +89,7 @@ void CSystem::Shutdown()
 void CSystem::Restart()
 {
     m_services.jobs->WaitGroupPumpingMessages(1);
-    m_services.menus->FinishLoading();
+    m_services.menus->EndCutscene();
     m_services.menus->ClearMenuStack(true, true);
     m_services.ui->Clear();
 

@@ -243,13 +243,18 @@ bool CVar::SameSteppedFloat(const char* a, const char* b) const
 {
     float x = ReadFloat(a);
     float y = ReadFloat(b);
-    // Both snap to the nearest step: snapping down would put values a hair
-    // apart (0.3 read as 0.29999) one step apart, or two values a step apart
-    // on one step.
     if (m_descriptor.step > 0.0f)
     {
-        x = FloorQuotient(x / m_descriptor.step + 0.5f) * m_descriptor.step;
-        y = FloorQuotient(y / m_descriptor.step + 0.5f) * m_descriptor.step;
+        // Snapping is downwards, as the setter snaps: 0.695 is on 0.69, not
+        // on 0.7. A step that floats hold inexactly (0.01) puts the
+        // quotient of a value the variable itself holds a hair below its own
+        // step (0.53 gives 52.99999), so a quotient within the comparison's
+        // own 0.0001, counted in steps, of the step above counts as on it;
+        // a bare floor would make 0.52 and 0.53 one value.
+        const float reciprocal = 1.0f / m_descriptor.step;
+        const float slack = 0.0001f * reciprocal;
+        x = FloorQuotient(x * reciprocal + slack) * m_descriptor.step;
+        y = FloorQuotient(y * reciprocal + slack) * m_descriptor.step;
     }
     return std::fabs(x - y) < 0.0001f;
 }

@@ -104,15 +104,14 @@ public:
     const String& GetDefault() const { return m_defaultValue; }
 
     // Whether text equals the default: floats as numbers within 0.0001 (both
-    // snapped to the nearest step first), ints as numbers, else the same text.
+    // snapped down to their step first), ints as numbers, else the same text.
     bool IsDefaultValue(const String& text) const;
     // Whether text equals the current value: floats within 0.0001 of the
     // current float, ints as numbers, else the same text.
     bool IsCurrentValue(const String& text) const;
     // Whether two value texts mean the same value: floats as numbers within
-    // 0.0001, both snapped to the nearest step first (snapping down would
-    // put one step of a 0.01 step, 0.29 against 0.28, on the same value);
-    // every other type as identical text.
+    // 0.0001, both snapped down to their step first; every other type as
+    // identical text.
     bool ValuesEqual(const String& a, const String& b) const;
     // The same on wide texts (control values).
     bool ValuesEqualWide(const UniString& a, const UniString& b) const;
@@ -144,7 +143,7 @@ public:
     void RefreshOptionControl(CUIControl* control) const;
 
 private:
-    // Two number texts within 0.0001 once both snap to the nearest step.
+    // Two number texts within 0.0001 once both snap down to their step.
     bool SameSteppedFloat(const char* a, const char* b) const;
     // Makes a bool's three readings 0/1; with enforceOptions, replaces an
     // options value that is not an option (which notifies by itself).

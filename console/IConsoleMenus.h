@@ -67,8 +67,10 @@ public:
     // Draws the loading screen's 2D animation object, when there is one,
     // with alpha 1 (the physics step's loading wait).
     virtual void DrawLoadingScreen() {}
-    // Ends a cutscene or the waiting screen after a load.
+    // Ends the waiting screen after a load.
     virtual void FinishLoading() {}
+    // Ends the waiting screen after a load or a playing cutscene (a restart).
+    virtual void EndCutscene() {}
     // Starts a map-state change on the loading thread (flag and value are
     // kept for the scripts): loading state 6, the game paused behind the
     // loading screen. The world answers the request 2 meanwhile.

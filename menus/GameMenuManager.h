@@ -366,6 +366,11 @@ public:
     // Undoes a cutscene's pause, sound state, input block and overlay and
     // tells its agent "VideoStopped" then "VideoDone".
     void OnCutsceneEnded();
+    // Ends whatever holds the screen: the waiting screen after a load (and
+    // after the start-up videos, which then bring up the main menu), then a
+    // playing cutscene, whose movie stops and whose pause, input block and
+    // overlay are undone. Nothing when neither runs.
+    void EndCutscene();
     // The video player started a movie asking to be marked as seen: its
     // segments with a "video_title_" translation go to the profile.
     void MarkVideoTitlesSeen(const String& resolvedName);

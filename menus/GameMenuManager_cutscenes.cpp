@@ -165,6 +165,15 @@ void CGameMenuManager::StopVideo(bool force)
         host.StopMovie(m_menuVideoId, 0.0f);
 }
 
+void CGameMenuManager::EndCutscene()
+{
+    FinishLoading();
+    if (m_backgroundMode != 1)
+        return;
+    m_services.hud->StopMovie(m_menuVideoId, 0.0f);
+    OnCutsceneEnded();
+}
+
 void CGameMenuManager::OnCutsceneEnded()
 {
     IGameMenuHudHost& host = *m_services.hud;

@@ -1,5 +1,6 @@
 #include "program/EffectsWiring.h"
 
+#include "app/System.h"
 #include "console/definitions/RendererVars.h"
 #include "entities/EntityParticleEmitter.h"
 #include "entities/ParticleEmitterEvents.h"
@@ -131,10 +132,11 @@ void CEffectsWiring::CWorldPart::TickWater(float gameDelta)
     if (o.m_emitterEvents != nullptr && o.m_scene != nullptr)
         o.m_emitterEvents->SetWind(o.m_scene->GetValues().windVector[0], o.m_scene->GetValues().windVector[1]);
     o.m_gameDelta = gameDelta;
-    o.m_gameTime += gameDelta;
     const CWorld* world = o.m_world.GetWorld();
+    if (world != nullptr)
+        o.m_gameTime = world->GetSystem().GetClock().GetGameTime();
     o.m_water.Tick(world != nullptr && world->IsCurrentLayerWaterEnabled(), r_draw_water_ss_particles.GetInt() > 0, o.m_gameTime,
-                   gameDelta, o.m_random, o.m_waterScripts);
+                   gameDelta, o.m_random, *o.m_waterScripts);
 }
 
 void CEffectsWiring::CWorldPart::AddWaterFrameData()

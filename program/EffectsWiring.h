@@ -52,6 +52,9 @@ public:
     void SetFonts(CFontManager* fonts) { m_fonts = fonts; }
     // Where the emitters' wind comes from (not owned; null: no wind).
     void SetSceneParams(const CSceneRenderParams* scene) { m_scene = scene; }
+    // What the water particles' crests call in the scripts (not owned;
+    // null: nothing).
+    void SetWaterScripts(IWaterScripts* scripts) { m_waterScripts = scripts != nullptr ? scripts : &m_noWaterScripts; }
 
     CParticleLights& GetParticleLights() { return m_lights; }
     CParticleRenderer& GetParticleRenderer() { return m_particles; }
@@ -144,7 +147,8 @@ private:
     CRainMap m_rain;
     CWaterGenerator m_water;
     CEffectsEntityHooks m_hooks;
-    IWaterScripts m_waterScripts;
+    IWaterScripts m_noWaterScripts;
+    IWaterScripts* m_waterScripts = &m_noWaterScripts;
     CParticleEmitterEvents* m_emitterEvents = nullptr;
     const CSceneRenderParams* m_scene = nullptr;
     CService m_service{*this};
@@ -153,6 +157,8 @@ private:
     CWaterGeometry m_waterGeometry{*this};
     CWaterDebugDraw m_waterDebug{*this};
     CFontManager* m_fonts = nullptr;
+    // The game clock's total time at the last water tick: the time the
+    // frame gives the water shader, so the waves here are the waves drawn.
     float m_gameTime = 0.0f;
     float m_gameDelta = 0.0f;
     uint32_t m_spriteRecords = 0;

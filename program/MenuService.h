@@ -121,6 +121,7 @@ public:
     void ShowLoadingScreen() override { m_manager.ShowLoadingScreen(); }
     void DrawLoadingScreen() override { m_manager.DrawLoadingScreen(); }
     void FinishLoading() override { m_manager.FinishLoading(); }
+    void EndCutscene() override { m_manager.EndCutscene(); }
     void StartMapStateChange(bool flag, int32_t value) override { m_manager.ChangeMapStateLoading(flag, value); }
 
     // ---- Cutscenes and the HUD

@@ -98,6 +98,7 @@
 #include "program/SaveStateStore.h"
 #include "program/SceneService.h"
 #include "program/ScriptService.h"
+#include "program/WaterScripts.h"
 #include "program/ScriptApiReport.h"
 #include "script/api/ScriptApiState.h"
 #include "input/GamepadInput.h"
@@ -432,6 +433,12 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     // flamethrower, which the world tick updates.
     scriptApi.GetState().SetFlamethrower(&sceneEntities.GetKinds().GetFlamethrowers());
     CScriptService scripts(fileSystem, &errorSystem);
+    // The crests' calls into the level's scripts.
+    CWaterScripts waterScripts(scripts.GetScriptSystem());
+    effects.SetWaterScripts(&waterScripts);
+    report.AddSection("water", [&waterScripts](CReportWriter& out) {
+        out.Line("crest splashes %u, objects activated %u", waterScripts.GetSplashes(), waterScripts.GetActivations());
+    });
     report.AddSection("script", [&scripts](CReportWriter& out) {
         CScriptSystem& host = scripts.GetScriptSystem();
         out.Line("initialised %s", host.IsInitialised() ? "yes" : "no");

@@ -318,6 +318,10 @@ void CRendererHost::OnDeviceRestored()
 {
     if (m_constantTables != nullptr && m_tablesRenderer != nullptr)
         m_constantTables->Upload(true, *m_tablesRenderer);
+    // The new device's constant buffers start empty; a mesh that does not
+    // move would otherwise never fill its own again.
+    if (IWorldService* world = m_system.GetServices().world)
+        world->ResendSkinnedMeshBones();
 }
 
 void CRendererHost::PostViewportResized()

@@ -70,12 +70,16 @@ CEntityCamera* CWorldService::GetCamera() const
 
 void CWorldService::Tick(float gameDelta)
 {
+    if (m_bonesResendPending)
+        ResendSkinnedMeshBones();
     if (CWorld* world = GetWorld())
         world->Tick(gameDelta);
 }
 
 void CWorldService::TickPaused()
 {
+    if (m_bonesResendPending)
+        ResendSkinnedMeshBones();
     if (CWorld* world = GetWorld())
         world->TickPaused();
 }
@@ -140,6 +144,16 @@ void CWorldService::DeletePendingObjects()
 {
     if (CWorld* world = GetWorld())
         world->DeletePendingObjects();
+}
+
+void CWorldService::ResendSkinnedMeshBones()
+{
+    IConsoleMenus* menus = m_system.GetServices().menus;
+    m_bonesResendPending = menus != nullptr && menus->IsLoadingThreadRunning();
+    if (m_bonesResendPending)
+        return;
+    if (CWorld* world = GetWorld())
+        world->ResendSkinnedMeshBones();
 }
 
 void CWorldService::SetPathfindTime(float gameTime)

@@ -69,6 +69,9 @@ public:
     void ClearAnimationEvents() override;
     void ClearObjectLists() override;
     void DeletePendingObjects() override;
+    // While a load's thread may still be adding entities the resend waits
+    // for the next world tick after the load.
+    void ResendSkinnedMeshBones() override;
     // CDecalManager::Update with the frame's game delta (0 while paused).
     void UpdateDecals() override;
     // CDecalManager::Clear and CVisualDebugStore::Clear; prints the decal
@@ -118,4 +121,5 @@ private:
     uint32_t m_decalUpdates = 0;
     std::function<void()> m_renderListsFinisher;
     std::FILE* m_shutdownReport = nullptr;
+    bool m_bonesResendPending = false;
 };

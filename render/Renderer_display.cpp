@@ -142,6 +142,10 @@ void CRenderer::UpdateHudRegion()
     m_hudRegion[1] = int32_t(float(m_outputHeight) * margin);
     m_hudRegion[2] = int32_t((1.0f - 2.0f * margin) * float(m_outputWidth));
     m_hudRegion[3] = int32_t((1.0f - 2.0f * margin) * float(m_outputHeight));
+    // The one display vendor's grid query (a spanned desktop of three or
+    // more side-by-side displays, the HUD on the middle one) has no
+    // counterpart here: no driver on this platform reports such a grid, so
+    // the step is left out and only the display groups below can move the HUD.
     ApplyDisplayGroup();
 }
 
@@ -486,6 +490,7 @@ void CRenderer::ResetDevice()
     ApplyDisplayMode(false);
     if (shaders != nullptr)
         shaders->RestoreAllGPU();
+    ShowRestartingVideo();
     RestoreDeviceObjects();
     m_video.RecreateAllTextures();
     m_asyncIO.Resume();

@@ -43,9 +43,6 @@ float CSkinTranslucencyProfiles::FindOrAddLocked(const SSkinProfile& profile)
     for (uint32_t i = 0; i < kRecordCount; ++i)
         if (m_useCounts[i] != 0 && Matches(m_profiles[i], profile))
         {
-            // A match takes the newer values without marking the table
-            // changed: the upload waits for a change that matters.
-            m_profiles[i] = profile;
             ++m_useCounts[i];
             return static_cast<float>(i) * kPositionStep;
         }

@@ -51,7 +51,7 @@ public:
     // The position of a matching record (colour within 0.001 inclusive,
     // power and translucency within less than 0.001), else of a new record;
     // 0.0 (the default's position) when the table is full. Each call counts
-    // one use of the record it returns.
+    // one use of the record it returns; a matched record keeps its values.
     float FindOrAdd(const SSkinProfile& profile);
 
     // When the table changed since the last upload, or with force: fills

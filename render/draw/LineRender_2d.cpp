@@ -331,8 +331,9 @@ void CLineRender::DrawGradientRect2D(uint32_t first, uint32_t second, const Vec2
 uint32_t CLineRender::CircleSegments(float radius)
 {
     const float n = radius * 24.0f * kTwoPi;
-    // Written so that a NaN radius takes the smallest count.
-    if (!(n > 11.0f))
+    // The count is the truncated value, and every truncation of 11 or less
+    // (so anything below 12) takes 12; written so that a NaN radius does too.
+    if (!(n >= 12.0f))
         return 12;
     return n >= 32.0f ? 32u : uint32_t(n);
 }

@@ -101,12 +101,12 @@ void CWaterGenerator::SetWaterParticleParams(bool enabled, float delayMin, float
     m_delayMax = delayMax;
 }
 
-void CWaterGenerator::AddWaterCustomParticle(int32_t id, const Vec3& position)
+void CWaterGenerator::AddWaterCustomParticle(int32_t id, const Vec3& position, float time)
 {
     SParticle particle;
     particle.position = position;
     Vec3 normal;
-    EvaluateSurface(particle.position, normal, 0.0f);
+    EvaluateSurface(particle.position, normal, time);
     particle.id = id;
     particle.state = 1;
     m_custom.Insert(UpperBound(m_custom, id, &ParticleKey), particle);

@@ -133,8 +133,9 @@ public:
     // geometry's first chunk's material.
     void SetWaterParams(bool enabled, float level, const String& material, const Vec3& scale0, const Vec3& scale1);
     void SetWaterParticleParams(bool enabled, float delayMin, float delayMax);
-    // Added with z on the surface, in state 1, after any entry of that id.
-    void AddWaterCustomParticle(int32_t id, const Vec3& position);
+    // Added with z on the surface at game time t, in state 1, after any
+    // entry of that id.
+    void AddWaterCustomParticle(int32_t id, const Vec3& position, float time);
     // One entry of that id removed; false when none.
     bool RemoveWaterCustomParticle(int32_t id);
 

@@ -3,6 +3,7 @@
 // script boundary.
 #include "script/api/ScriptApiSceneNatives.h"
 
+#include "app/System.h"
 #include "core/AABB.h"
 #include "core/String.h"
 #include "render/draw/RainMap.h"
@@ -218,8 +219,12 @@ void SceneSetWaterParticleParams(bool enabled, float delayMin, float delayMax)
 
 void SceneAddWaterCustomParticle(int32_t id, Vec3& position)
 {
+    // On the surface as it stands now: the waves run on the game clock.
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    const CWorld* world = state != nullptr ? state->GetWorld() : nullptr;
+    const float time = world != nullptr ? world->GetSystem().GetClock().GetGameTime() : 0.0f;
     if (CWaterGenerator* water = Water(); water && AllFinite(position))
-        water->AddWaterCustomParticle(id, position);
+        water->AddWaterCustomParticle(id, position, time);
 }
 
 void SceneRemoveWaterCustomParticle(int32_t id)

@@ -445,6 +445,7 @@ struct FakeServices
         FAKE_CALL("menus.", UpdateLoadingScreen)
         FAKE_CALL("menus.", UpdateHudMessages)
         FAKE_CALL("menus.", FinishLoading)
+        FAKE_CALL("menus.", EndCutscene)
         void ClearMenuStack(bool, bool) override { log.Add("menus.ClearMenuStack"); }
         FAKE_CALL("menus.", FetchScriptMenuManager)
         FAKE_CALL("menus.", Shutdown)

@@ -558,7 +558,7 @@ TEST_F(SystemLifecycle, RestartReturnsToTheStartScreen)
     system.Restart();
     const Calls expected = {
         "jobs.WaitGroupPumpingMessages 1",
-        "menus.FinishLoading",
+        "menus.EndCutscene",
         "menus.ClearMenuStack",
         "ui.Clear",
         "scripts.CallWorld StopGame",

@@ -258,17 +258,22 @@ TEST(CVarCompare, DefaultAndCurrentValue)
     EXPECT_FALSE(number.IsCurrentValue(String("0.31")));
 
     CVar stepped(String("test_compare_step"), String("0.5"), 0, Descriptor(CVT_FLOAT, 0.0f, 1.0f, 0.25f));
-    // Both sides snap to the nearest step.
+    // Both sides snap down to their step.
     EXPECT_TRUE(stepped.IsDefaultValue(String("0.6")));
-    EXPECT_FALSE(stepped.IsDefaultValue(String("0.7")));
+    EXPECT_TRUE(stepped.IsDefaultValue(String("0.7")));
     EXPECT_FALSE(stepped.IsDefaultValue(String("0.75")));
-    // A step that floats hold inexactly: values one step apart stay apart
-    // (snapping down put 0.3 and 0.29 on the same step).
+    EXPECT_FALSE(stepped.IsDefaultValue(String("0.45")));
+    // A step that floats hold inexactly: values one step apart stay apart,
+    // and a value half a step below the default is on the step below.
     CVar fine(String("test_compare_fine_step"), String("0.3"), 0, Descriptor(CVT_FLOAT, 0.0f, 1.0f, 0.01f));
     EXPECT_TRUE(fine.IsDefaultValue(String("0.3")));
     EXPECT_TRUE(fine.IsDefaultValue(String("0.30004")));
+    EXPECT_TRUE(fine.IsDefaultValue(String("0.308")));
+    EXPECT_FALSE(fine.IsDefaultValue(String("0.295")));
     EXPECT_FALSE(fine.IsDefaultValue(String("0.29")));
     EXPECT_FALSE(fine.IsDefaultValue(String("0.31")));
+    CVar seventy(String("test_compare_seventy"), String("0.7"), 0, Descriptor(CVT_FLOAT, 0.0f, 1.0f, 0.01f));
+    EXPECT_FALSE(seventy.IsDefaultValue(String("0.695")));
 
     CVar integer(String("test_compare_int"), String("05"), 0, Descriptor(CVT_INT));
     EXPECT_TRUE(integer.IsDefaultValue(String("5")));
@@ -293,13 +298,20 @@ TEST(CVarCompare, ValuesEqualInTheVariablesType)
         bool equal;
     };
     const Case cases[] = {
-        // One step of a 0.01 step stays one step (snapping down put these
-        // pairs on one value).
+        // One step of a 0.01 step stays one step, though 0.53 and 1.05
+        // times 100 fall a hair below 53 and 105 in floats.
         {CVT_FLOAT, 0.01f, "0.29", "0.28", false},
         {CVT_FLOAT, 0.01f, "0.53", "0.52", false},
+        {CVT_FLOAT, 0.01f, "1.05", "1.04", false},
+        {CVT_FLOAT, 0.01f, "-0.53", "-0.54", false},
         {CVT_FLOAT, 0.01f, "0.3", "0.29999", true},
+        // Snapping is downwards: anything inside a step is on its lower end.
+        {CVT_FLOAT, 0.01f, "0.695", "0.7", false},
+        {CVT_FLOAT, 0.01f, "0.695", "0.69", true},
         {CVT_FLOAT, 0.25f, "0.6", "0.5", true},
-        {CVT_FLOAT, 0.25f, "0.3", "0.4", false},
+        {CVT_FLOAT, 0.25f, "0.3", "0.4", true},
+        {CVT_FLOAT, 0.25f, "0.7", "0.75", false},
+        {CVT_FLOAT, 0.25f, "-0.1", "-0.25", true},
         // Without a step only the 0.0001 tolerance joins values.
         {CVT_FLOAT, 0.0f, "0.5", "0.50005", true},
         {CVT_FLOAT, 0.0f, "0.5", "0.5002", false},

@@ -3,6 +3,7 @@
 #include "SkinnedMeshRig.h"
 
 #include "console/definitions/RendererVars.h"
+#include "entities/SceneEntityKinds.h"
 #include "resources/RenderServices.h"
 #include "support/ScriptRecorder.h"
 #include "world/TransformManager.h"
@@ -183,6 +184,27 @@ TEST(SkinnedMeshSkinning, TransformUpdateUploadsTheBytesAndGrowsTheBounds)
     rig.services.withRenderer = false;
     mesh->TransformTick(0, mesh->GetTransformNode());
     EXPECT_EQ(rig.services.renderer.GetCommands().size(), sent);
+}
+
+// A re-created device asks every skinned mesh for its bones again: a paused
+// one sends the pose it holds, though its transform updates send nothing.
+TEST(SkinnedMeshSkinning, APausedMeshResendsItsHeldPoseWhenAsked)
+{
+    SSkinnedRig rig;
+    CEntitySkinnedMesh* mesh = rig.Make("bones:2");
+    CFakeSkinSkeleton& skeleton = *rig.skeletons.back();
+    skeleton.matrices[1].SetTranslation(Vec3(7, 0, 0));
+    rig.world->GetTransformManager().UpdateIfDirty(mesh->GetTransformNode());
+    mesh->TransformTick(0, mesh->GetTransformNode());
+    mesh->PauseAnim(true);
+    rig.services.renderer.ClearLog();
+    CSceneEntityKinds kinds;
+    kinds.ResendBones(*mesh);
+    const std::vector<CFakeRenderer::SCommand> commands = rig.services.renderer.GetCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    ASSERT_EQ(commands[0].payload.size(), 6u + 192u);
+    EXPECT_EQ(std::memcmp(commands[0].payload.data() + 6, mesh->GetSkinningMatrices(), 192), 0);
+    EXPECT_EQ(mesh->GetSkinningMatrices()[12 + 3], 7.0f);
 }
 
 TEST(SkinnedMeshTick, PreTickFlags)

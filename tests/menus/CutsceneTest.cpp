@@ -116,6 +116,29 @@ TEST_F(CutsceneTest, AStartLeavesTheGamePausedBlockedAndInTheMovieState)
     EXPECT_EQ(Lines("unpause"), std::vector<std::string>({"unpause 1"}));
 }
 
+TEST_F(CutsceneTest, EndingItStopsTheMovieAndUndoesWhatTheStartDid)
+{
+    ASSERT_TRUE(Play(0.5f));
+    h.TakeLog();
+    h.hud.Take();
+    h.manager->EndCutscene();
+    h.manager->DeliverAgentEvents();
+    EXPECT_EQ(h.manager->GetCutsceneState(), 0);
+    EXPECT_EQ(h.manager->GetLetterboxId(), -1);
+    const std::vector<std::string> ended = {"stop movie 0", "sound state 0", "block 0", "clear events",
+                                            "stop play 1 0.2"};
+    EXPECT_EQ(h.hud.Take(), ended);
+    std::vector<std::string> told;
+    for (const std::string& line : h.TakeLog())
+        if (line.rfind("unpause", 0) == 0 || line.rfind("event", 0) == 0)
+            told.push_back(line);
+    EXPECT_EQ(told, std::vector<std::string>({"unpause 1", "event 7 19 VideoStopped", "event 7 19 VideoDone"}));
+
+    // With nothing playing there is nothing to end.
+    h.manager->EndCutscene();
+    EXPECT_TRUE(h.hud.Take().empty());
+}
+
 TEST_F(CutsceneTest, RefusedPlaysLeaveNoState)
 {
     h.hud.movieExists = false;

@@ -51,6 +51,7 @@ protected:
     CRecordingDrawing drawing;
     CRecordingSectors sectors;
     CRecordingRenderer renderer;
+    CFakeEntityKinds kinds;
     CWorldService worldService{system, jobs, WorldServices()};
 
     SWorldServices WorldServices()
@@ -59,6 +60,7 @@ protected:
         record.drawing = &drawing;
         record.sectors = &sectors;
         record.renderer = &renderer;
+        record.entityKinds = &kinds;
         return record;
     }
 };
@@ -114,6 +116,30 @@ TEST_F(ProgramWorld, ARunBuildsUsesAndDestroysTheWorld)
     EXPECT_EQ(g_World, nullptr);
     std::sort(deaths.begin(), deaths.end());
     EXPECT_EQ(deaths, (std::vector<uint32_t>{2, 3, 4, 5}));
+}
+
+// After a device reset the skinned meshes send their bones again: at once,
+// or, while a load's thread may still be adding entities, at the next world
+// tick.
+TEST_F(ProgramWorld, SkinnedMeshesResendTheirBonesOnceNoLoadRuns)
+{
+    system.Start();
+    CWorld& world = *worldService.GetWorld();
+    CTestEntity* mesh = new CTestEntity(world, TYPE_SKINNEDMESH | TYPE_MESH);
+    mesh->AttachToWorld(world);
+    worldService.ResendSkinnedMeshBones();
+    EXPECT_EQ(kinds.resent, std::vector<CEntity*>{mesh});
+
+    kinds.resent.clear();
+    fakes.menus.loadingThreadPolls = 1;
+    worldService.ResendSkinnedMeshBones();
+    EXPECT_TRUE(kinds.resent.empty()) << "not while the loading thread runs";
+    counter.Advance(0.016);
+    system.Tick();
+    EXPECT_EQ(kinds.resent, std::vector<CEntity*>{mesh});
+    counter.Advance(0.016);
+    system.Tick();
+    EXPECT_EQ(kinds.resent.size(), 1u) << "once";
 }
 
 TEST_F(ProgramWorld, TheWorldAnswersTheSubsystemsBelowIt)

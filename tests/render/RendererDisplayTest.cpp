@@ -6,11 +6,14 @@
 #include "filesystem/localisation/FileSystemLocalizationFiles.h"
 #include "filesystem/localisation/Localization.h"
 #include "render/frame/AspectClass.h"
+#include "resources/TextureRes.h"
 #include "support/UniFileWriter.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -156,6 +159,36 @@ TEST_F(RendererTest, AFullRestartRemakesEveryObjectAndWaitsForItsLoads)
     int32_t counters[3];
     r.GetStreamingCounters(counters);
     EXPECT_EQ(counters[0], 0);
+}
+
+// Between re-creating the device and re-making its objects the player sees
+// the restarting image: one picture drawn and presented of its own; a
+// plain video restart shows none.
+TEST_F(RendererTest, AFullRestartPresentsTheRestartingImage)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(files.GetOsRootFolder().GetText()) / ("data_reset_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::vector<uint8_t> picture = RawPicture();
+    std::ofstream(folder / "hud_restarting_video.dds", std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
+    files.BuildFileIndex(CTextureRes::kTextureFileIndex, CTextureRes::kTextureExtensions,
+                         String(folder.filename().string().c_str()));
+    CRenderer& r = Make();
+    Frame();
+    const struct
+    {
+        uint32_t request;
+        uint64_t presents;
+    } rows[] = {{1, 1}, {2, 2}};
+    for (const auto& row : rows)
+    {
+        const uint64_t before = gpu.backend.GetFramesPresented();
+        r.RequestDisplayChange(row.request);
+        Frame();
+        EXPECT_EQ(gpu.backend.GetFramesPresented() - before, row.presents) << row.request;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Without the driver's stereo (no library here, and never a stereo handle)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <utility>
 
 using namespace line_render;
 using gpu_test::SDecodedDraw;
@@ -201,7 +202,10 @@ TEST_F(LineRenderTest, VertexCountsFollowTheFloatRules)
                 counts.push_back(List().GetRecord(i).count);
         EXPECT_EQ(counts, c.records) << c.name;
     }
-    EXPECT_EQ(CLineRender::CircleSegments(0.05f), 12u);
+    // r x 24 x 2pi truncated: below 12 takes 12 (0.0763 gives 11.5), at most 32.
+    const std::pair<float, uint32_t> circles[] = {{0.05f, 12u}, {0.0763f, 12u}, {0.08f, 12u}, {0.1f, 15u}, {1.0f, 32u}};
+    for (const auto& [radius, segments] : circles)
+        EXPECT_EQ(CLineRender::CircleSegments(radius), segments) << radius;
     EXPECT_EQ(CLineRender::EllipsoidSegments(Vec3(1, 1, 1)), 16u);
 }
 

@@ -50,16 +50,19 @@ TEST(SkinTranslucencyProfiles, ToleranceMatching)
         EXPECT_EQ(b, c.shared ? Position(1) : Position(2)) << c.second;
     }
     {
-        // A reuse keeps the newer values and leaves the table unchanged for
-        // the upload.
+        // A reuse only counts a use: the stored values stay those uploaded,
+        // so profiles each a little off the one before do not chain into one
+        // record.
         CSkinTranslucencyProfiles table;
         table.FindOrAdd(Red(0.5f));
         std::vector<uint8_t> payload;
         ASSERT_TRUE(table.TakeUpload(false, payload));
-        EXPECT_EQ(table.FindOrAdd(Red(0.5005f)), Position(1));
-        EXPECT_EQ(table.GetRecord(1).subdermal[0], 0.5005f);
+        EXPECT_EQ(table.FindOrAdd(Red(0.5008f)), Position(1));
+        EXPECT_EQ(table.GetRecord(1).subdermal[0], 0.5f);
         EXPECT_EQ(table.GetUseCount(1), 2u);
         EXPECT_FALSE(table.IsDirty());
+        EXPECT_EQ(table.FindOrAdd(Red(0.5016f)), Position(2));
+        EXPECT_EQ(table.GetRecord(1).subdermal[0], 0.5f);
     }
     CSkinTranslucencyProfiles table;
     SSkinProfile power;

@@ -146,9 +146,9 @@ TEST(WaterGeneratorTest, CustomParticlesKeepEqualIdsAndActivateNearTheCentre)
 {
     CWaterGenerator water;
     water.SetWaterParams(true, 0.0f, String("water_ss"), Vec3(), Vec3());
-    water.AddWaterCustomParticle(5, Vec3(1, 0, 0));
-    water.AddWaterCustomParticle(2, Vec3(100, 0, 0));   // beyond 48 units
-    water.AddWaterCustomParticle(5, Vec3(2, 0, 0));
+    water.AddWaterCustomParticle(5, Vec3(1, 0, 0), 0.0f);
+    water.AddWaterCustomParticle(2, Vec3(100, 0, 0), 0.0f);   // beyond 48 units
+    water.AddWaterCustomParticle(5, Vec3(2, 0, 0), 0.0f);
     ASSERT_EQ(water.GetCustomParticles().Count(), 3u);
     EXPECT_EQ(water.GetCustomParticles()[0].id, 2);
     EXPECT_EQ(water.GetCustomParticles()[2].position.x, 2.0f);   // after the equal id
@@ -165,6 +165,22 @@ TEST(WaterGeneratorTest, CustomParticlesKeepEqualIdsAndActivateNearTheCentre)
     EXPECT_EQ(water.GetCustomParticles().Count(), 2u);
     EXPECT_TRUE(water.RemoveWaterCustomParticle(5));
     EXPECT_FALSE(water.RemoveWaterCustomParticle(5));
+}
+
+// A particle placed later in the game sits on the surface as it is then,
+// not as it was when the game started.
+TEST(WaterGeneratorTest, ACustomParticleStartsOnTheSurfaceOfItsTime)
+{
+    CWaterGenerator water;
+    water.SetWaterParams(true, 2.0f, String("water_ss"), Vec3(), Vec3());
+    for (float time : {0.0f, 1.0f, 7.25f})
+    {
+        water.AddWaterCustomParticle(int32_t(time * 100.0f), Vec3(0.5f, 0.25f, 0), time);
+        Vec3 surface(0.5f, 0.25f, 0);
+        Vec3 normal;
+        water.EvaluateSurface(surface, normal, time);
+        EXPECT_FLOAT_EQ(water.GetCustomParticles().Back().position.z, surface.z) << time;
+    }
 }
 
 TEST(WaterGeneratorTest, PatchCentreLeadsTheCameraAndTruncates)

@@ -272,7 +272,7 @@ TEST_F(WaterSurface, TheDebugViewDrawsEachParticleInItsStatesColour)
     CWaterGenerator::SParticle* particles = water.WaterParticles();
     for (uint32_t i = 0; i < water_generator::kWaterParticleCount; ++i)
         particles[i].state = int32_t(i % 4);
-    water.AddWaterCustomParticle(7, Vec3(1, 2, 0));
+    water.AddWaterCustomParticle(7, Vec3(1, 2, 0), 0.0f);
     water.DrawDebug(recording);
     ASSERT_EQ(recording.spheres.size(), water_generator::kWaterParticleCount + 1);
     const uint32_t colours[4] = {0xFF808080, 0xFFFF0000, 0xFF008000, 0xFF0000FF};
