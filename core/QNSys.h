@@ -164,9 +164,17 @@ inline void CpuPause()
     __builtin_ia32_pause();
 }
 // Full memory barrier.
+// GCC names ThreadSanitizer by its macro, Clang only through __has_feature.
+#if defined(__SANITIZE_THREAD__)
+#define CORV_QNSYS_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORV_QNSYS_TSAN 1
+#endif
+#endif
 inline void FullFence()
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(CORV_QNSYS_TSAN)
     // ThreadSanitizer does not model standalone fences (GCC warns that it
     // cannot) but does model atomic read-modify-writes: a sequentially
     // consistent one on a shared word is a full barrier on the processor (a
