@@ -36,6 +36,20 @@ String SaveFileName(const String& path)
     return String(text.c_str());
 }
 
+// A save's name split at every "x".
+std::vector<std::string> NameParts(const std::string& name)
+{
+    std::vector<std::string> parts;
+    for (size_t start = 0;;)
+    {
+        const size_t x = name.find('x', start);
+        parts.push_back(name.substr(start, x == std::string::npos ? std::string::npos : x - start));
+        if (x == std::string::npos)
+            return parts;
+        start = x + 1;
+    }
+}
+
 // The entry of that name when it opens and holds 1 to cap bytes.
 bool SmallEntry(CZipReader& zip, const char* name, size_t cap, std::vector<uint8_t>& out)
 {
@@ -52,15 +66,7 @@ CSaveSystem::CSave CSaveSystem::SaveFromName(const String& path) const
     // The name's tail: difficulty "x" level letter "x" final digit "x"
     // capture digit.
     const std::string name = SaveFileName(path).GetText();
-    std::vector<std::string> parts;
-    for (size_t start = 0;;)
-    {
-        const size_t x = name.find('x', start);
-        parts.push_back(name.substr(start, x == std::string::npos ? std::string::npos : x - start));
-        if (x == std::string::npos)
-            break;
-        start = x + 1;
-    }
+    const std::vector<std::string> parts = NameParts(name);
     CSave save;
     save.fileName = String(name.c_str());
     if (parts.size() >= 5)
@@ -171,15 +177,7 @@ void CSaveSystem::ParseSaveFileName(const String& fileName, TDynArray<CSave>& ou
     const std::string name = fileName.GetText();
     if (name == "profile")
         return;
-    std::vector<std::string> parts;
-    for (size_t start = 0;;)
-    {
-        const size_t x = name.find('x', start);
-        parts.push_back(name.substr(start, x == std::string::npos ? std::string::npos : x - start));
-        if (x == std::string::npos)
-            break;
-        start = x + 1;
-    }
+    const std::vector<std::string> parts = NameParts(name);
     if (parts.size() != 4 && parts.size() != 5)
         return;
     CSave save;
