@@ -11,15 +11,20 @@ q_AchievementArrows <- {
     ScriptId = 9003
     GameplayEvent = 19
     Play = -1
+    Shown = false
 
-    // Starts the play when the page has come, stops it when it goes.
+    // Starts the play when the page has come (once: a tree that does not
+    // load is not asked for again while the page stays), stops it when the
+    // page goes.
     Follow = function(shown)
     {
-        if (shown == (Play != -1))
+        if (shown == Shown)
             return
+        Shown = shown
         if (!shown)
         {
-            ::CAnimatix.Stop(Play)
+            if (Play != -1)
+                ::CAnimatix.Stop(Play)
             Play = -1
             return
         }
