@@ -357,6 +357,10 @@ public:
     // stands (a panel play: its panel's cursor), posting the hover-in and
     // hover-out events but no "mouse_moved"; true when over an object.
     bool RefreshHover(CAnimatixObject* object);
+    // The cursor a tree's hover test reads, for the root of the tree: its
+    // panel's when the tree plays on a world panel (the largest floats
+    // while the panel has none), else the mouse, y up.
+    Vec2 GetCursorOfTree(const CAnimatixObject& root);
     // Hands the queued events to the scripts; events posted meanwhile wait
     // for the next call (the world tick's start).
     void DeliverEvents();

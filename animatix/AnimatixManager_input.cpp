@@ -187,6 +187,13 @@ Vec2 CAnimatixManager::GetCursorOf(const CPlaying& play) const
     return cursor;
 }
 
+Vec2 CAnimatixManager::GetCursorOfTree(const CAnimatixObject& root)
+{
+    CMutexLock lock(m_playLock);
+    const CPlaying* play = FindByObject(&root);
+    return play != nullptr ? GetCursorOf(*play) : GetCursor();
+}
+
 bool CAnimatixManager::SetSquirrelId(int32_t id, int32_t scriptId)
 {
     CMutexLock lock(m_playLock);

@@ -238,9 +238,11 @@ bool CAnimatixObject::IsHovered()
 {
     if (!IsVisible())
         return false;
-    // World panels hand their cursor in through the player; a screen tree
-    // takes the mouse.
+    // The tree's root says where it plays: a world panel hands its own
+    // cursor in, a screen tree takes the mouse.
+    const CAnimatixObject* root = this;
+    while (root->parent)
+        root = root->parent.Get();
     CAnimatixManager* manager = CAnimatixManager::GetCurrent();
-    const Vec2 mouse = manager != nullptr && manager->GetServices().mouse ? manager->GetServices().mouse() : Vec2();
-    return InRectangle(mouse);
+    return InRectangle(manager != nullptr ? manager->GetCursorOfTree(*root) : Vec2());
 }

@@ -54,6 +54,13 @@ bool StreamingLocked()
     return s_load_streaming_lock.GetInt() != 0;
 }
 
+// The queued streaming requests a finished load waits for; none while the
+// streaming lock is off.
+int32_t QueuedStreaming(IGameMenuLoadHost& host)
+{
+    return StreamingLocked() ? host.GetStreamingQueue1() : 0;
+}
+
 } // namespace
 
 // ---- Shared state
@@ -428,7 +435,7 @@ void CGameMenuManager::UpdateLoading()
         CancelledInstallation();
         return;
     }
-    else if (m_threadFinished && host.GetStreamingQueue1() == 0)
+    else if (m_threadFinished && QueuedStreaming(host) == 0)
     {
         UpdateLoadingFinish(dt);
         return;
@@ -442,7 +449,7 @@ void CGameMenuManager::UpdateLoading()
             if (m_backgroundMode == 0)
                 tree->Show(kPrompt, false);
         }
-        const int32_t queued = StreamingLocked() ? host.GetStreamingQueue1() : 0;
+        const int32_t queued = QueuedStreaming(host);
         if (m_threadFinished && queued > 0)
         {
             host.SetFullStop(false);
@@ -598,11 +605,14 @@ void CGameMenuManager::CancelledInstallation()
     const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
     if (!world.IsNull() && world.GetValue("qm_Area").IsNull())
     {
-        for (const char* function : {"StopGame", "Release", "Initialize"})
+        for (const char* function : {"StopGame", "Release"})
         {
             CScriptCall call;
             CScriptCall::Begin(world, call, function).Call();
         }
+        host.ClearLevelUpdateQueues();
+        CScriptCall call;
+        CScriptCall::Begin(world, call, "Initialize").Call();
     }
     ShowMenu(String("main"), 1);
     m_installDone = false;

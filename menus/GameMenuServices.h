@@ -126,6 +126,9 @@ public:
     // Appends the list's saves, newest first, each with its screenshot
     // made an in-memory picture named by the save's file name.
     virtual void ListSaves(TDynArray<CSaveSystem::CSave>& out, bool finalList) {}
+    // The save system's background listing, asked before a refresh starts;
+    // the page lists through ListSaves itself.
+    virtual void ListSavesInJob(TDynArray<CSaveSystem::CSave>& out, bool finalList, const String& name) {}
     // Frees the pictures the listing made.
     virtual void ReleaseSaveScreenshots() {}
     // Whether the save's file was deleted.

@@ -86,6 +86,9 @@ public:
     virtual void SetWarmupPhysics(bool on) {}
     virtual void WarmupEnded() {}
     virtual void LoadingFinished() {}
+    // Main thread, when a cancelled load leaves no level: the world drops
+    // the level's deferred list updates still queued.
+    virtual void ClearLevelUpdateQueues() {}
 
     // The menu video instance: a loading background (loop, hold the last
     // frame, mark as seen); false when the video does not exist.

@@ -27,6 +27,14 @@ SAnimatixServices CAnimatixService::MakeServices(CFileSystem& files, IAnimatixTe
             return SAnimatixClocks{clock->GetGameDelta(), clock->GetRealDelta(), clock->GetGameTime()};
         };
     services.keyHeld = links.keyHeld;
+    // The plays' cursor is the UI's pointer turned y up on the trees'
+    // viewport, as the pointer moves reach them.
+    if (links.pointer)
+        services.mouse = [pointer = links.pointer, screen = links.screen] {
+            const Vec2 position = pointer();
+            const float height = screen ? screen().viewportHeight : SAnimatixScreen().viewportHeight;
+            return Vec2(position.x, height - position.y);
+        };
     services.videoPlaying = links.videoPlaying;
     // Trees are drawn as overlays once the renderer exists.
     services.drawTree = [this](CAnimatixObject& tree, float alpha) {

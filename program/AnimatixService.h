@@ -55,6 +55,8 @@ struct SAnimatixProgramLinks
     CEventManager* events = nullptr;
     std::function<bool(int32_t key)> keyHeld;
     std::function<bool()> videoPlaying;
+    // The pointer the UI forms read: window pixels, y down.
+    std::function<Vec2()> pointer;
     // The key placeholders of the texts (null: texts keep them).
     IAnimatixFrontEnd* frontEnd = nullptr;
     // What the renderer's post-process and specular sprites read: the

@@ -104,6 +104,12 @@ void CMenuLoadHost::LoadingFinished()
         world->EndWarmup();
 }
 
+void CMenuLoadHost::ClearLevelUpdateQueues()
+{
+    if (m_world != nullptr)
+        m_world->ClearObjectLists();
+}
+
 bool CMenuLoadHost::PlayLoadingVideo(const String& name, bool loop, bool hold, bool markSeen)
 {
     IVideoService* video = m_system.GetServices().video;

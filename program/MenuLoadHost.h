@@ -42,6 +42,7 @@ public:
     void SetWarmupPhysics(bool on) override;
     void WarmupEnded() override;
     void LoadingFinished() override;
+    void ClearLevelUpdateQueues() override;
     bool PlayLoadingVideo(const String& name, bool loop, bool hold, bool markSeen) override;
     void StopVideo(float fade) override;
     bool IsVideoPlaying() override;

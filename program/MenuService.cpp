@@ -157,6 +157,10 @@ public:
     {
         m_saves.GetSaveSystem().ListSaves(out, finalList, 2);
     }
+    void ListSavesInJob(TDynArray<CSaveSystem::CSave>& out, bool finalList, const String& name) override
+    {
+        m_saves.GetSaveSystem().ListSavesInJob(out, finalList, 2, name);
+    }
     void ReleaseSaveScreenshots() override { m_saves.GetSaveSystem().ReleaseSaveScreenshots(); }
     bool DeleteSave(const String& name) override { return m_saves.GetSaveSystem().DeleteSave(name); }
     bool LoadSave(const String& name) override { return m_saves.GetSaveSystem().Load(name, false); }

@@ -866,6 +866,11 @@ int RunProgram(int argc, char** argv, const SProgramHooks& hooks)
     animatixLinks.events = &events;
     animatixLinks.keyHeld = [&input](int32_t key) { return input.GetBindings().IsKeyHeld(key); };
     animatixLinks.videoPlaying = [&video] { return video.IsFullscreenVideoActive(); };
+    animatixLinks.pointer = [&input] {
+        Vec2 position;
+        input.GetBindings().GetCursorPosition(position.x, position.y);
+        return position;
+    };
     animatixLinks.frontEnd = &menus.GetAnimatixSide();
     CAnimatixWorldView animatixView(world, system.GetClock());
     animatixLinks.view = &animatixView;

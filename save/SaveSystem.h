@@ -329,6 +329,9 @@ public:
     // character outside that run or an index outside the list.
     String LevelToLetter(const String& level) const;
     String LetterToLevel(const String& letter) const;
+    // The level's 1-based place in the level list as decimal text; "0"
+    // when the list lacks it.
+    String LevelToNumber(const String& level) const;
     // The level list the letters index; the program sets it from q_levels.
     void SetLevels(const TDynArray<String>& levels) { m_levels = levels; }
 
@@ -379,6 +382,16 @@ public:
     // in-memory file named by the save's file name. Newest first. Empty
     // without a profile.
     void ListSaves(TDynArray<CSave>& out, bool finalList, int32_t mode);
+    // What a background listing would do: nothing; the caller lists
+    // through ListSaves itself. Only the name is let go.
+    void ListSavesInJob(TDynArray<CSave>& out, bool finalList, int32_t mode, String name);
+    // A save known by its file name alone (without "save_"): base "x"
+    // difficulty "x" level letter "x" final digit ["x" capture digit].
+    // "profile", a name of other than 4 or 5 parts and a letter of no
+    // listed level are skipped; a taken save is counted in the cached
+    // count of its list and, with fill, appended to out when it belongs to
+    // the list asked for. Its time stamp is 0.
+    void ParseSaveFileName(const String& fileName, TDynArray<CSave>& out, bool finalList, bool fill);
     // The cached count of the list's saves that load (damaged ones left
     // out), listing (mode 0) when either count is unknown.
     int32_t GetSaveCount(bool finalList);

@@ -66,6 +66,14 @@ String CSaveSystem::LetterToLevel(const String& letter) const
     return index < m_levels.Count() ? m_levels[index] : String("unknown");
 }
 
+String CSaveSystem::LevelToNumber(const String& level) const
+{
+    for (uint32_t i = 0; i < m_levels.Count(); ++i)
+        if (m_levels[i] == level)
+            return String::Format("%u", i + 1);
+    return String("0");
+}
+
 bool CSaveSystem::PrepareSettingsTexts()
 {
     CMutexLock lock(m_fileLock);

@@ -36,6 +36,20 @@ String SaveFileName(const String& path)
     return String(text.c_str());
 }
 
+// A save's name split at every "x".
+std::vector<std::string> NameParts(const std::string& name)
+{
+    std::vector<std::string> parts;
+    for (size_t start = 0;;)
+    {
+        const size_t x = name.find('x', start);
+        parts.push_back(name.substr(start, x == std::string::npos ? std::string::npos : x - start));
+        if (x == std::string::npos)
+            return parts;
+        start = x + 1;
+    }
+}
+
 // The entry of that name when it opens and holds 1 to cap bytes.
 bool SmallEntry(CZipReader& zip, const char* name, size_t cap, std::vector<uint8_t>& out)
 {
@@ -52,15 +66,7 @@ CSaveSystem::CSave CSaveSystem::SaveFromName(const String& path) const
     // The name's tail: difficulty "x" level letter "x" final digit "x"
     // capture digit.
     const std::string name = SaveFileName(path).GetText();
-    std::vector<std::string> parts;
-    for (size_t start = 0;;)
-    {
-        const size_t x = name.find('x', start);
-        parts.push_back(name.substr(start, x == std::string::npos ? std::string::npos : x - start));
-        if (x == std::string::npos)
-            break;
-        start = x + 1;
-    }
+    const std::vector<std::string> parts = NameParts(name);
     CSave save;
     save.fileName = String(name.c_str());
     if (parts.size() >= 5)
@@ -162,6 +168,31 @@ void CSaveSystem::ScanSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
 void CSaveSystem::ListSaves(TDynArray<CSave>& out, bool finalList, int32_t mode)
 {
     ScanSaves(out, finalList, mode);
+}
+
+void CSaveSystem::ListSavesInJob(TDynArray<CSave>&, bool, int32_t, String) {}
+
+void CSaveSystem::ParseSaveFileName(const String& fileName, TDynArray<CSave>& out, bool finalList, bool fill)
+{
+    const std::string name = fileName.GetText();
+    if (name == "profile")
+        return;
+    const std::vector<std::string> parts = NameParts(name);
+    if (parts.size() != 4 && parts.size() != 5)
+        return;
+    CSave save;
+    save.fileName = m_savePrefix + fileName;
+    save.difficulty = int32_t(std::strtol(parts[1].c_str(), nullptr, 10));
+    save.level = LetterToLevel(String(parts[2].c_str()));
+    // Compared over the level's own length: "unknown" and its beginnings.
+    if (std::strncmp(save.level.GetText(), "unknown", size_t(save.level.Length())) == 0)
+        return;
+    save.finalSave = std::strtol(parts[3].c_str(), nullptr, 10) != 0;
+    save.captured = parts.size() == 5 && std::strtol(parts[4].c_str(), nullptr, 10) != 0;
+    save.timeStamp = 0;
+    ++m_cachedSaveCounts[save.finalSave ? 1 : 0];
+    if (fill && save.finalSave == finalList)
+        out.PushBack(save);
 }
 
 int32_t CSaveSystem::GetSaveCount(bool finalList)

@@ -41,8 +41,11 @@ void CScriptSymbolTable::InitList()
 
 void CScriptSymbolTable::Release()
 {
-    for (CScriptObject& handle : m_handles)
-        handle.Reset();
+    // The last declared goes first, as the list runs: the reverse of the
+    // order the symbols were declared in.
+    LinkScriptSymbolRecords();
+    for (const SScriptSymbolRecord* record = s_head; record; record = record->next)
+        m_handles[size_t(record->symbol)].Reset();
 }
 
 CScriptSymbolTable* CScriptSymbolTable::GetCurrent() { return g_currentSymbols; }

@@ -32,14 +32,16 @@ class CScriptSymbolTable
 {
 public:
     CScriptSymbolTable() = default;
-    // Drops every string; the VM must still be open when they were made.
+    // Drops every string, the last declared first; the VM must still be
+    // open when they were made.
     ~CScriptSymbolTable() = default;
     CScriptSymbolTable(const CScriptSymbolTable&) = delete;
     CScriptSymbolTable& operator=(const CScriptSymbolTable&) = delete;
 
     // Makes every handle the interned string of its name (on SqPlus::CurrentVM).
     void InitList();
-    // Drops every string (before the VM closes).
+    // Drops every string (before the VM closes), from the last symbol
+    // declared back to the first.
     void Release();
     const CScriptObject& Get(EScriptSymbol symbol) const { return m_handles[size_t(symbol)]; }
 

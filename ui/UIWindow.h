@@ -98,6 +98,7 @@ public:
     // wide; the layout is redone when either changed.
     void SetCaption(const UniString& caption, int32_t minimumCharacters);
     const UniString& GetCaption() const { return m_caption; }
+    int32_t GetMinimumCaptionCharacters() const { return m_minimumCaptionCharacters; }
     const UniString& GetDisplayedCaption() const { return m_displayedCaption; }
     const String& GetCaptionFont() const { return m_captionFont; }
     // A fixed width or height (-1: none); the layout is redone.

@@ -176,6 +176,9 @@ dofile(SCRIPT_PATH + "gameplay/level/SaveGame.nut", true)
 dofile(SCRIPT_PATH + "gameplay/level/LevelStart.nut", true)
 // The menu's page stack, which the engine's menu manager drives.
 dofile(SCRIPT_PATH + "gameplay/menu/MenuStack.nut", true)
+// The achievements page's arrows, which the page stack plays while the page
+// shows.
+dofile(SCRIPT_PATH + "gameplay/menu/AchievementArrows.nut", true)
 // The level's mission: objectives, hints, PDA entries, statistics and its
 // end (after the world object and the agents' events it joins).
 dofile(SCRIPT_PATH + "gameplay/level/LevelMission.nut", true)

@@ -95,7 +95,13 @@ void CGameMenuLoad::RequestRefresh(float delay)
         return;
     m_pendingLoad = nullptr;
     m_pendingDelete = String();
-    if (CEventManager* events = GetManager().GetServices().events)
+    const SGameMenuServices& services = GetManager().GetServices();
+    if (services.saves != nullptr)
+    {
+        TDynArray<CSaveSystem::CSave> unused;
+        services.saves->ListSavesInJob(unused, m_finalSaves, RefreshEvent());
+    }
+    if (CEventManager* events = services.events)
         events->PostDelayed(delay, RefreshEvent(), nullptr, this);
 }
 

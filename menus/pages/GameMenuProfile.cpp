@@ -24,6 +24,9 @@ namespace
 {
 constexpr int32_t kGridAlignment = 0x400;
 constexpr int32_t kCentred = 0x802;
+// The caption bar is at least this many characters wide, whatever the
+// prefix and the name.
+constexpr int32_t kCaptionReserve = 20;
 
 Ptr<CUIControlLabel> EmptyLabel() { return Ptr<CUIControlLabel>(new CUIControlLabel(UniString())); }
 
@@ -60,7 +63,7 @@ CGameMenuProfile::CGameMenuProfile(CGameMenuManager& manager, int32_t argument)
     m_statsGrid = Ptr<CUIContainerGrid>(new CUIContainerGrid(-1.0f, kGridAlignment));
     m_statsGrid->SetSpacing(lineHeight, lineHeight);
     const UniString prefix = manager.Translate("UI_prefix_profile");
-    SetStatusText(prefix + users.GetUserName(), prefix.Length() + 20);
+    SetStatusText(prefix + users.GetUserName(), kCaptionReserve);
 
     AddControlItem(Ptr<CUIItem>(new CUIContainerOrder(false, 0.0f, -1)), -1, false, UniString());
     m_statsGrid->AddItemAt(Ptr<CUIItem>(EmptyLabel().Get()), 0, 0, UniString(), -1);

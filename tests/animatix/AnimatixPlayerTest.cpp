@@ -618,3 +618,33 @@ TEST(AnimatixPlayer, ALoadingThreadStartsAndStopsPlaysWhileTheMainThreadDraws)
         rig.Frame(0.01f, 0.05f);
     EXPECT_EQ(rig.manager->GetPlayCount(), 150u) << "the unstopped half plays on";
 }
+
+TEST(AnimatixPlayer, AHoverTestOnAPanelReadsThePanelsCursor)
+{
+    SPlayerRig rig;
+    const CAnimatixObject::Handle object = rig.manager->LoadForEntity(String("panel"), {{0, 0}, {64, 32}});
+    // A child finds the panel through its tree's root.
+    CAnimatixObject::Handle child(new CAnimatixObject(String("spot")));
+    object->AddChild(child);
+    SFakePanel panel;
+    rig.manager->StartOnEntity(object.Get(), 0.0f, Vec2(64, 32), &panel, false);
+    const int32_t screen = rig.Play("a");
+    rig.Frame(0.1f, 0.1f);
+    // The mouse is over both trees; the panel's tree asks its panel.
+    rig.mouse = Vec2(10, 10);
+    EXPECT_TRUE(rig.manager->GetById(screen)->IsHovered()) << "a screen tree takes the mouse";
+    const struct
+    {
+        bool hasCursor;
+        Vec2 cursor;
+        bool hovered;
+    } cases[] = {{false, Vec2(10, 10), false}, {true, Vec2(10, 10), true}, {true, Vec2(100, 100), false}};
+    for (const auto& c : cases)
+    {
+        panel.hasCursor = c.hasCursor;
+        panel.cursor = c.cursor;
+        EXPECT_EQ(object->IsHovered(), c.hovered) << c.hasCursor << " " << c.cursor.x;
+        EXPECT_EQ(child->IsHovered(), c.hovered) << c.hasCursor << " " << c.cursor.x;
+    }
+    rig.manager->RemoveObject(object.Get());
+}

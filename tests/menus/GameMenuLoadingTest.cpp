@@ -362,23 +362,58 @@ TEST(MenuLoadingTest, AMapStateChangeSwapsTheLayersWithoutAScreen)
 
 TEST(MenuLoadingTest, ACancelledInstallationWaitReturnsToTheMainMenu)
 {
+    struct SCase
+    {
+        bool area;
+        const char* calls;
+        bool queuesCleared;
+    };
+    // Without a level the world is set up anew, its queued level updates
+    // dropped before it initialises.
+    for (const SCase& row : {SCase{true, "", false}, SCase{false, "StopGame Release Initialize", true}})
+    {
+        SCOPED_TRACE(row.calls);
+        CLoadRun run;
+        if (!row.area)
+            EXPECT_TRUE(run.h.Run(R"(
+                ::q_World.qm_Area = null;
+                ::q_World.StopGame <- function() { ::calls.append("StopGame"); };
+                ::q_World.Release <- function() { ::calls.append("Release"); };
+                ::q_World.Initialize <- function() { ::calls.append("Initialize"); };)"));
+        run.h.loadHost.installed = false;
+        run.h.manager->SetLoadingLevelName(String("sample"));
+        EXPECT_TRUE(run.h.manager->IsWaitingForInstallation());
+        run.h.manager->RequestLoadMap();
+        QNSys::Sleep(60);
+        run.h.loadHost.cancelDown = true;
+        for (int32_t i = 0; i < 200 && run.h.manager->GetLoadingKind() != 7; ++i)
+            QNSys::Sleep(5);
+        EXPECT_EQ(run.h.manager->GetLoadingKind(), 7);
+        run.h.TakeLog();
+        run.h.loadHost.TakeLog();
+        run.Frame();
+        EXPECT_TRUE(run.h.manager->IsLoadIdle());
+        EXPECT_EQ(run.h.manager->GetLoadingKind(), 0);
+        const Log log = run.h.TakeLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), "Push main 1"), log.end()) << ::testing::PrintToString(log);
+        const Log host = run.h.loadHost.TakeLog();
+        EXPECT_EQ(std::find(host.begin(), host.end(), "clear level queues") != host.end(), row.queuesCleared);
+        EXPECT_EQ(run.Calls(), row.calls);
+    }
+}
+
+TEST(MenuLoadingTest, WithTheStreamingLockOffQueuedRequestsHoldNoFinishBack)
+{
     CLoadRun run;
-    run.h.loadHost.installed = false;
-    run.h.manager->SetLoadingLevelName(String("sample"));
-    EXPECT_TRUE(run.h.manager->IsWaitingForInstallation());
+    s_load_streaming_lock.SetInt(0);
+    run.h.loadHost.queue1 = 4;
     run.h.manager->RequestLoadMap();
-    QNSys::Sleep(60);
-    run.h.loadHost.cancelDown = true;
-    for (int32_t i = 0; i < 200 && run.h.manager->GetLoadingKind() != 7; ++i)
-        QNSys::Sleep(5);
-    EXPECT_EQ(run.h.manager->GetLoadingKind(), 7);
-    run.h.TakeLog();
-    run.Frame();
-    EXPECT_TRUE(run.h.manager->IsLoadIdle());
-    EXPECT_EQ(run.h.manager->GetLoadingKind(), 0);
-    const Log log = run.h.TakeLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Push main 1"), log.end()) << ::testing::PrintToString(log);
-    EXPECT_EQ(run.Calls(), "");
+    for (int32_t i = 0; i < 20 && run.h.manager->IsLoadingThreadRunning(); ++i)
+        run.Frame();
+    run.RunToPrompt();
+    const int32_t state = run.h.manager->GetLoadingState();
+    s_load_streaming_lock.SetInt(1);
+    EXPECT_EQ(state, 7) << "the finished load came to its prompt";
 }
 
 TEST(MenuLoadingTest, ProgressEasesTowardsItsTargetAndFollowsTheStreamingTail)

@@ -190,8 +190,11 @@ TEST_F(ProfilePageTest, TheButtonRowAndWhatItsButtonsDo)
         h.manager->PopMenu();
         h.Settle();
     }
+    texts.SetString(String("UI_prefix_profile"), UniString("Profile: "));
     CGameMenuProfile* page = Open();
     ASSERT_NE(page, nullptr);
+    EXPECT_EQ(CMenuHarness::Narrow(page->GetCaption()).rfind("Profile: ", 0), 0u);
+    EXPECT_EQ(page->GetMinimumCaptionCharacters(), 20) << "the bar reserves 20 characters, however long the prefix";
     // The local service offers no leaderboards: a message, the page stays.
     page->OnValueChanged(Ptr<CUIControl>(page->GetLeaderboardButton().Get()));
     ASSERT_NE(h.TopQuestion(), nullptr);

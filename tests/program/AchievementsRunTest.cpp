@@ -1,8 +1,9 @@
 // The achievements page in the running program, for a profile that has
 // unlocked both of the sample's achievements: opened over the main menu it
 // shows the first as unlocked (its details, no progress towards it), and
-// the right arrow browses to the second; the profile's statistics count the
-// two the page browses.
+// the right arrow (its key, or the pointer pressing the arrow beside the
+// window) browses to the second; the profile's statistics count the two the
+// page browses.
 #include "CorvRun.h"
 #include "ProfileFolder.h"
 
@@ -42,6 +43,9 @@ TEST(AchievementsRun, TheProfilesUnlockedAchievementsAreBrowsedOneByOne)
     } cases[] = {
         {"", "Hunter | Defeat your first enemy. | 10 points | Back"},
         {"40 key arrow_right down; 41 key arrow_right up", "Explorer | Find a secret. | 10 points | Back"},
+        // The right arrow beside the window, pressed with the pointer.
+        {"38 pointer 920 383; 40 key mouse_left down; 41 key mouse_left up",
+         "Explorer | Find a secret. | 10 points | Back"},
     };
     for (const auto& c : cases)
     {

@@ -523,6 +523,53 @@ TEST_F(SaveGameTest, NamesLettersAndTheQuickSaveForms)
     EXPECT_FALSE(saves->Load(String("save_quick"), true)) << "a prefix must end at the suffix";
 }
 
+TEST_F(SaveGameTest, AFileNameAloneGivesASaveOfAListedLevel)
+{
+    TDynArray<String> levels;
+    levels.PushBack(String("one"));
+    levels.PushBack(String("two"));
+    saves->SetLevels(levels);
+    for (const auto& [level, number] : {std::pair{"one", "1"}, std::pair{"two", "2"}, std::pair{"three", "0"}})
+        EXPECT_STREQ(saves->LevelToNumber(String(level)).GetText(), number) << level;
+    TDynArray<CSaveSystem::CSave> none;
+    saves->ListSaves(none, false, 0);
+    struct SName
+    {
+        const char* name;
+        bool finalList;
+        const char* listed; // "" when skipped or of the other list
+    };
+    const SName names[] = {
+        {"abcx3xbx0x1", false, "save_abcx3xbx0x1 two 3 final 0 captured 1"},
+        {"abcx2xax1", true, "save_abcx2xax1 one 2 final 1 captured 0"},
+        {"abcx2xax1", false, ""},   // counted, but in the final list
+        {"profile", false, ""},     // the profile's own file
+        {"abcx3xzx0x0", false, ""}, // no listed level
+        {"abcx3xcx0x0", false, ""}, // a letter past the list
+        {"abcx3xb", false, ""},     // too few parts
+        {"axbx3xbx0x0", false, ""}, // too many
+    };
+    for (const SName& row : names)
+    {
+        SCOPED_TRACE(row.name);
+        TDynArray<CSaveSystem::CSave> out;
+        saves->ParseSaveFileName(String(row.name), out, row.finalList, true);
+        std::string listed;
+        for (const CSaveSystem::CSave& save : out)
+            listed = std::string(save.fileName.GetText()) + " " + save.level.GetText() + " " +
+                     std::to_string(save.difficulty) + " final " + std::to_string(save.finalSave) + " captured " +
+                     std::to_string(save.captured) + (save.timeStamp == 0 ? "" : " stamped");
+        EXPECT_EQ(listed, row.listed);
+        EXPECT_LE(out.Count(), 1u);
+    }
+    // Without fill a name is only counted.
+    TDynArray<CSaveSystem::CSave> out;
+    saves->ParseSaveFileName(String("defx1xax0"), out, false, false);
+    EXPECT_EQ(out.Count(), 0u);
+    EXPECT_EQ(saves->GetSaveCount(false), 2) << "abcx3xbx0x1 and defx1xax0";
+    EXPECT_EQ(saves->GetSaveCount(true), 2) << "abcx2xax1, twice";
+}
+
 TEST_F(SaveGameTest, ListingCountsOrdersAndMakesScreenshots)
 {
     const std::string data = "{ where = \"w\" }";

@@ -162,6 +162,23 @@ TEST_F(ChoosersTest, DisablingTakesTheFindAndClearButtonsOutOfTheRow)
     }
 }
 
+TEST_F(ChoosersTest, ADisabledChooserStillPassesAPressToItsOpenButton)
+{
+    const Ptr<CUIControlFileChooser> chooser = Add(Ptr<CUIControlFileChooser>(
+        new CUIControlFileChooser(String("\\tmp\\"), false, false, String("*.txt"), false, false, true)));
+    chooser->SetBoundText(UniString("\\tmp\\notes.txt"));
+    chooser->SetDisabled(true);
+    UIFrame();
+    const Ptr<CUIControlButton>& open = chooser->GetOpenButton();
+    ASSERT_FALSE(open->IsDisabled());
+    const Ptr<CUIItem> row(static_cast<CUIContainerOrder*>(chooser.Get()));
+    const Vec2 at = chooser->GetChildOffset(Ptr<CUIItem>(open.Get())) - grid->GetChildOffset(row) +
+                    Vec2(1.0f, open->boxOffset + 1.0f);
+    chooser->OnMouseButton(at, true);
+    EXPECT_TRUE(open->pressed) << "the press went to the open button, not into the disabled row";
+    open->pressed = false;
+}
+
 TEST_F(ChoosersTest, OpeningAsksAboutACheckoutOnlyWhenSwitchedOnAndAlwaysOpens)
 {
     struct SCase
@@ -287,6 +304,13 @@ TEST_F(ChoosersTest, TheTemplateChooserOpensTheFileTheScriptsName)
     backend.ClearLog();
     chooser->GetOpenButton()->OnValueChanged();
     EXPECT_TRUE(Opened().empty());
+
+    // Its clear hook lets every button go, the open button too.
+    chooser->Detach();
+    EXPECT_FALSE(chooser->GetFindButton());
+    EXPECT_FALSE(chooser->GetValueControl());
+    EXPECT_FALSE(chooser->GetOpenButton());
+    chooser->Detach();
 }
 
 TEST_F(ChoosersTest, TheSoundChooserPicksInItsDialogAndClears)

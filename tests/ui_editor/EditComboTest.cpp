@@ -95,4 +95,17 @@ TEST_F(EditComboTest, WhileDisabledTheButtonLeavesTheRowAndTheEditIsDisabled)
     EXPECT_FALSE(combo->GetBox());
     combo->Detach();
 }
+
+TEST_F(EditComboTest, WhileDisabledAPressStillReachesTheEdit)
+{
+    const Ptr<CUIControlEditCombo> combo = Make(new CUIControlEditCombo(Items({"a"}), UniString("abcdef")));
+    combo->SetDisabled(true);
+    Settle();
+    const Ptr<CUIControlLineEdit>& edit = combo->GetEdit();
+    edit->SetCursor(6);
+    const Vec2 offset = combo->GetChildOffset(Ptr<CUIItem>(edit.Get())) -
+                        grid->GetChildOffset(Ptr<CUIItem>(static_cast<CUIContainerOrder*>(combo.Get())));
+    combo->OnMouseButton(offset + Vec2(testSkin->gap + 0.5f, edit->GetScreenSize().y * 0.5f), true);
+    EXPECT_EQ(edit->GetCursor(), 0) << "the press went to the edit, not into the disabled row";
+}
 } // namespace

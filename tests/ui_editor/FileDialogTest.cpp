@@ -160,7 +160,7 @@ TEST_F(FileDialogTest, ATypedNameNeedNotExistAndCancelReportsOnlyThat)
     EXPECT_FALSE(dialog->GetOkButton()->IsDisabled());
     dialog->GetOkButton()->OnValueChanged();
     UIFrame();
-    EXPECT_EQ(choices.log, (std::vector<std::string>{"file " + data + "new.txt"}));
+    EXPECT_EQ(choices.log, (std::vector<std::string>{"file " + data + "New.txt"})) << "the name as typed";
 
     choices.log.clear();
     OpenFile("", false, false);

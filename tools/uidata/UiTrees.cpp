@@ -187,12 +187,13 @@ Handle WindowFrame(const Vec2& size, bool dialog = false)
     return root;
 }
 
-// The achievements page's frame: the big frame with the browse arrows the
-// page's keys and the pad press ("button_left", "button_right"), beside the
-// window at half its height.
-Handle AchievementsFrame()
+// The achievements page's browse arrows ("button_left", "button_right")
+// beside its window at half its height: a screen tree of their own, which
+// the menu scripts play while the page shows and hear pressed (a window's
+// frame is no play of theirs).
+Handle AchievementsArrows()
 {
-    Handle root = WindowFrame(Vec2(0.75f, 0.82f));
+    Handle root = HeldRoot(0.3f);
     KeepFinal(Add(root, Sprite("button_left", "arrow_left", 0.3f, Vec2(-1.0f, 0.06f), Vec2(0.1f, 0.5f))));
     KeepFinal(Add(root, Sprite("button_right", "arrow_right", 0.3f, Vec2(-1.0f, 0.06f), Vec2(0.9f, 0.5f))));
     return root;
@@ -241,7 +242,10 @@ std::vector<SUiTree> BuildUiTrees()
         // The dialogs' frame: their questions wrap at 0.65 of the screen's
         // width, which the frame's window holds with its margins.
         {"hud/menu_window_3x1_medium.aix", WindowFrame(Vec2(0.74f, 0.32f), true)},
-        {"hud/menu_window_3x2_big_achievements.aix", AchievementsFrame()},
+        // The achievements page's frame is the big one; its arrows play on
+        // their own.
+        {"hud/menu_window_3x2_big_achievements.aix", WindowFrame(Vec2(0.75f, 0.82f))},
+        {"hud/achievements_arrows.aix", AchievementsArrows()},
         {"hud/saving.aix", SavingIcon()},
         {"screens/sample_panel.aix", SamplePanel()},
     };

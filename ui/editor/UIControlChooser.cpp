@@ -23,6 +23,9 @@ constexpr int32_t kShowNormal = 1;
 CUIControlChooser::CUIControlChooser() : TUIControlComposite<CUIContainerOrder>(CONTROL_VALUE_TEXT, false, -1.0f, -1)
 {
     SetSpacing(GetLineHeight(CUIItem::GetSkin()));
+    // A disabled chooser keeps its open button working: its children,
+    // disabled with it, decide what they take.
+    takeInputWhileDisabled = true;
 }
 
 const String& CUIControlChooser::GetControlType() const

@@ -38,6 +38,8 @@ const String& CUIControlEditCombo::GetControlType() const
 
 void CUIControlEditCombo::Init(const UniString& text)
 {
+    // The edit, disabled with the combo, decides what it takes.
+    takeInputWhileDisabled = true;
     m_box->AddObserver(this);
     m_box->showText = false;
     m_box->InvalidateLayout();

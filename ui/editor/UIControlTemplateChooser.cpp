@@ -38,6 +38,12 @@ CUIControlTemplateChooser::CUIControlTemplateChooser(const String& initialValue,
     PlaceChildren();
 }
 
+void CUIControlTemplateChooser::Detach()
+{
+    CUIControlChooser::Detach();
+    m_open = nullptr;
+}
+
 void CUIControlTemplateChooser::SetValue(const String& value) { SetTextAndNotify(UniString(value)); }
 
 void CUIControlTemplateChooser::OnValueChanged(const Ptr<CUIControl>& control)

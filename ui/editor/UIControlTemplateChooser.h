@@ -16,6 +16,9 @@ class CUIControlTemplateChooser : public CUIControlChooser
 public:
     CUIControlTemplateChooser(const String& initialValue, const String& historyVariable, bool openButton);
     const char* GetClassName() const override { return "CUIControlTemplateChooser"; }
+    // The chooser's clear step, then the open button goes too: it is the
+    // template chooser's last child member.
+    void Detach() override;
     // The value is set and the observers hear it.
     void SetValue(const String& value);
 

@@ -366,7 +366,7 @@ void CUIDialogFile::Accept()
     if (m_mode == MODE_DIRECTORY)
         result = WithoutBase(m_list->GetValueString());
     else if (m_newName && m_nameEdit && !m_nameEdit->GetValueText().IsEmpty())
-        result = WithoutBase(Make(Lower(Text(m_folder) + Text(m_nameEdit->GetValueString()))));
+        result = WithoutBase(Make(Text(m_folder) + Text(m_nameEdit->GetValueString())));
     else
     {
         const String selected = m_list->GetValueString();

@@ -68,6 +68,7 @@ public:
     void SetWarmupPhysics(bool on) override { Note(on ? "warmup physics" : "warmup physics off"); }
     void WarmupEnded() override { Note("warmup ended"); }
     void LoadingFinished() override { Note("loading ended"); }
+    void ClearLevelUpdateQueues() override { Note("clear level queues"); }
     bool PlayLoadingVideo(const String& name, bool loop, bool hold, bool markSeen) override
     {
         const bool exists = videos.count(name.GetText()) != 0 ||

@@ -138,7 +138,7 @@ TEST(UiDataTool, TwoRunsWriteTheBuildsBytes)
     }
     const std::vector<std::string> files = ListFiles(temp.Path() / "one");
     EXPECT_EQ(files, ListFiles(temp.Path() / "two"));
-    EXPECT_EQ(files.size(), 20u) << "the texture, its description, fifteen trees and three artbook pictures";
+    EXPECT_EQ(files.size(), 21u) << "the texture, its description, sixteen trees and three artbook pictures";
     for (const std::string& file : files)
     {
         const std::string bytes = ReadAll(temp.Path() / "one" / file);

@@ -242,6 +242,11 @@ q_menuManager <- {
             qm_InitAnimation = false
             ::QMenu.ShowAnimReady()
         }
+        // The achievements page's arrows play while that page shows (when
+        // the game's scripts loaded them beside the stack).
+        if ("q_AchievementArrows" in getroottable())
+            ::q_AchievementArrows.Follow(Top() == "achievements" && !qm_AnimHidden && qm_ShowStartedAt < 0 &&
+                                         qm_HideStartedAt < 0)
     }
 
     // The movies page's choice plays on the menu's video instance: input
