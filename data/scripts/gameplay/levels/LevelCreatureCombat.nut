@@ -25,7 +25,8 @@ q_LevelCreatureCombat <- {
     // the new place (m).
     ChaseStep = 0.5
     // { Made (q_LevelCreatures' entry), Health, Max, Strike, NextStrike,
-    //   Dead, Chasing (where it last set out for, or null), Taken, Struck }
+    //   Dead, Chasing ([x, y, z, task]: where it last set out for, or null),
+    //   Taken, Struck }
     Fighters = []
     Time = 0.0
 
@@ -184,16 +185,17 @@ q_LevelCreatureCombat <- {
             fighter.Chasing = null
             return
         }
+        // (Its own timed walk, sent meanwhile, gives way to the chase.)
         local last = fighter.Chasing
-        if (last != null && (last[0] - at.X) * (last[0] - at.X) + (last[1] - at.Y) * (last[1] - at.Y) <
-                                ChaseStep * ChaseStep)
+        if (last != null && fighter.Made.Task == last[3] &&
+            (last[0] - at.X) * (last[0] - at.X) + (last[1] - at.Y) * (last[1] - at.Y) < ChaseStep * ChaseStep)
             return
-        fighter.Chasing = [at.X, at.Y, at.Z]
         local behavior = agent.GetCreatureBehavior()
         behavior.SetAnimationSet("Default")
         ::CAgent.SetLookAtSolverEnabled(agent, 0, false, ::q_LevelCreatures.LookAtScriptFlag)
         fighter.Made.Task = ::CAgent.TaskMove(agent, at.X, at.Y, at.Z, fighter.Strike.Reach.tofloat() * 0.75, 0.0, 0,
                                               -1)
+        fighter.Chasing = [at.X, at.Y, at.Z, fighter.Made.Task]
         print("level creature " + fighter.Made.Agent + ": closes in on the player\n")
     }
 
