@@ -7,7 +7,8 @@
 // The briefing tells the player to break the crates: once they are
 // cleared it has nothing more to say, and goes (with what the ticker still
 // had to type). A save keeps whether the player was welcomed and briefed;
-// its load greets and briefs only a player who was not.
+// its load greets and briefs only a player who was not (one saved while
+// the briefing was on gets the crates objective it would have given).
 
 ::dofile(::SCRIPT_PATH + "gameplay/levels/LevelAgents.nut", true)
 
@@ -66,17 +67,23 @@ q_LevelHud <- {
             Welcomed = true
             ::QMenu.AddMessage("sample_hud_welcome", ScriptId)
         }
-        else
+        else if (Briefing == "none")
             Brief()
+        else if (Briefing == "asked")
+        {
+            Briefing = "done"
+            if (!::q_LevelMission.IsDone("crates"))
+                ::QMenu.ObjectiveAdded("sample_objective_crates", "Available")
+        }
     }
 
-    Save = function() { return { Welcomed = Welcomed, Briefed = Briefing == "done" } }
+    Save = function() { return { Welcomed = Welcomed, Briefing = Briefing } }
     Restore = function(saved)
     {
         if ("Welcomed" in saved && typeof saved.Welcomed == "bool")
             Welcomed = saved.Welcomed
-        if ("Briefed" in saved && saved.Briefed == true)
-            Briefing = "done"
+        if ("Briefing" in saved && (saved.Briefing == "asked" || saved.Briefing == "done"))
+            Briefing = saved.Briefing
     }
 }
 ::q_AgentEvents.Add(q_LevelHud.OnAgentEvent.bindenv(q_LevelHud))
