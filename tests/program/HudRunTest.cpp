@@ -54,16 +54,14 @@ TEST(ProgramHudRun, ALoadedSaveNeitherWelcomesNorBriefsThePlayerAgain)
 {
     const SSaveHome home;
     home.WithProfile();
-    const std::map<std::string, std::string> steps = {{"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.1"}};
-    std::map<std::string, std::string> first = steps;
-    first["CORV_AUTO_QUIT_FRAMES"] = "450";
-    const SCorvRun saved = home.Run("map sample\nsqrun command_when_saved 22 save\n", first);
+    const auto frames = [](const char* quit) -> std::map<std::string, std::string> {
+        return {{"CORV_SCRIPT_STDERR", "1"}, {"CORV_FIXED_FRAME", "0.1"}, {"CORV_AUTO_QUIT_FRAMES", quit}};
+    };
+    const SCorvRun saved = home.Run("map sample\nsqrun command_when_saved 22 save\n", frames("450"));
     ASSERT_EQ(saved.status, 0) << saved.output;
     ASSERT_TRUE(saved.Has("hud: BriefingEnd")) << saved.output;
     ASSERT_TRUE(saved.Has("command_when_saved: save")) << saved.output;
-    std::map<std::string, std::string> second = steps;
-    second["CORV_AUTO_QUIT_FRAMES"] = "250";
-    const SCorvRun loaded = home.Run("load save_quicksave\n", second);
+    const SCorvRun loaded = home.Run("load save_quicksave\n", frames("250"));
     ASSERT_EQ(loaded.status, 0) << loaded.output;
     ASSERT_TRUE(loaded.Has("save game: restored sample")) << loaded.output;
     EXPECT_FALSE(loaded.Has("hud: MessageShown")) << loaded.output;
