@@ -109,6 +109,39 @@ TEST_F(SampleCreatureTest, LoopsCloseAndTheWalkMovesForward)
     rigRes->Release();
 }
 
+// A killed creature's pose, at any time of its clip: it lies on its back,
+// the head and the pelvis near the floor behind where it stood, the feet
+// still about where they were.
+TEST_F(SampleCreatureTest, TheDeadPoseLiesOnTheBackBehindTheFeet)
+{
+    CHavokRes* rigRes = Load(SampleCreatureRigPath());
+    const anim::Skeleton& rig = *rigRes->GetSkeleton();
+    CHavokRes* res = Load(SampleCreatureClipPath("dead"));
+    ASSERT_NE(res, nullptr);
+    anim::AnimatedSkeleton skeleton(rig);
+    CAnimAnimationControl* control = new CAnimAnimationControl(res, true);
+    control->EaseIn(0.0f);
+    skeleton.AddAnimationControl(control);
+    control->RemoveReference();
+    for (int frame = 0; frame < 40; frame += 13)
+    {
+        SCOPED_TRACE(frame);
+        anim::Pose pose(rig);
+        std::vector<float> slots;
+        skeleton.SampleAndCombineAnimations(pose, slots);
+        auto at = [&](const char* bone) { return pose.GetBoneModel(uint32_t(rig.FindBone(bone))).translation; };
+        EXPECT_NEAR(at("Pelvis").z, kSampleFallLift, 1e-3f);
+        EXPECT_NEAR(at("Head").z, kSampleFallLift, 0.15f);
+        EXPECT_LT(at("Head").y, -1.4f);
+        EXPECT_NEAR(at("LeftFoot").y, 0.0f, 0.25f);
+        EXPECT_LT(at("LeftFoot").z, 0.3f);
+        for (int step = 0; step < 13; ++step)
+            skeleton.StepDeltaTime(1.0f / 30.0f);
+    }
+    res->Release();
+    rigRes->Release();
+}
+
 #include "resources/AnimSkinnedMeshRes.h"
 #include "resources/SkeletonAssets.h"
 #include "tools/animgen/SkinnedBoxes.h"

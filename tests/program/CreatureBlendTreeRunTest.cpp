@@ -71,9 +71,9 @@ TEST(ProgramCreatureBlendTreeRun, TheSampleCreaturesNPCControllerAimsFromItsScri
     EXPECT_EQ(line.running, 3u);
     EXPECT_STREQ(line.states, "Aim=Default AnimSets=Aim Root=Default");
     // The root, Root's and AnimSets' selects, each set's select, the
-    // default set's idle-walk blend with its two leaves, the aim's leaf and
-    // the two custom slots.
-    EXPECT_EQ(line.nodes, 11u);
+    // default set's idle-walk blend with its two leaves, the aim's leaf, the
+    // dead set's leaf and the two custom slots.
+    EXPECT_EQ(line.nodes, 13u);
     EXPECT_GT(line.frames, 195u);
     // Standing still so far: no foot-down.
     EXPECT_EQ(line.events, 0u);

@@ -156,21 +156,21 @@ TEST(ProgramLevelRun, MapSampleLoadsTheGeneratedLevelAndTicksIt)
     // The level's kit assets, built by hktool from levelgen's sources, load
     // as CHavokRes: the crate, the breakable box, the ragdoll, the
     // floating crate, the box's rig, the premade barrel and the ragdoll's
-    // limb. The cache also holds the sample creature's four animation
+    // limb. The cache also holds the sample creature's five animation
     // assets, the sample prop's three (its rig and clips), the player's
     // first-person rig and clips, the four of the weapon it holds (its rig
     // and clips) and the flyer's rig and clips.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 30, held by the level 7: bodies 14, constraints 4, "
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 31, held by the level 7: bodies 14, constraints 4, "
                         "skeletons 3, ragdolls 2"))
         << run.output;
     // The sample creature's rig and clips (tools/animgen), listed by the
     // level, load as CHavokRes; the walk, played one cycle through the
     // animation kit, moves its root 1.4 m forward.
-    EXPECT_TRUE(run.Has("report: animation: animation assets held by the level 4: rig sample_creature (bones 16, "
+    EXPECT_TRUE(run.Has("report: animation: animation assets held by the level 5: rig sample_creature (bones 16, "
                         "float slots 1, attachments 1)"))
         << run.output;
-    EXPECT_TRUE(run.Has("report: animation: clips 3: idle 2.000 s, walk 1.000 s, aim 0.500 s; walk root motion per "
-                        "cycle (0.000, 1.400, 0.000) m"))
+    EXPECT_TRUE(run.Has("report: animation: clips 4: idle 2.000 s, walk 1.000 s, aim 0.500 s, dead 1.000 s; walk root "
+                        "motion per cycle (0.000, 1.400, 0.000) m"))
         << run.output;
     EXPECT_TRUE(run.Has("report: scene: types 49, classes 10")) << run.output;
     EXPECT_TRUE(run.Has("report: scene: foliage instance buffer: made")) << run.output;
@@ -222,9 +222,9 @@ TEST(ProgramLevelRun, ASecondMapReplacesTheLevelThroughTheScripts)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(run.Has("report: world: levels loaded by the scripts 2, failed 0")) << run.output;
     // The first level gave its kit and animation assets and its scorch
-    // picture back: the second holds its own twelve, once.
-    EXPECT_TRUE(run.Has("report: physics: kit assets cached 30, held by the level 7: ")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: resource handles held 12\n")) << run.output;
+    // picture back: the second holds its own thirteen, once.
+    EXPECT_TRUE(run.Has("report: physics: kit assets cached 31, held by the level 7: ")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: resource handles held 13\n")) << run.output;
     // The first level's area physics meshes went with its areas: each area
     // of the second is held once.
     const std::string floor = "report: physics/mesh: data\\levels\\sample\\floor: ";

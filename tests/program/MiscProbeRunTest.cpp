@@ -42,11 +42,11 @@ TEST(ProgramMiscProbeRun, ScriptsReadSystemsSetCollisionReportsAndTheLevelSwitch
                         "static meshes 1"))
         << run.output;
     // The texture named with folders of its own was found by its file name
-    // and is held to the end, besides the level's eleven kit and animation
+    // and is held to the end, besides the level's twelve kit and animation
     // assets and the breakable box's scorch picture its scripts hold.
     EXPECT_TRUE(run.Has("misc_probe: texture by file name null false")) << run.output;
     EXPECT_TRUE(run.Has("\"data\\black.dds\": 1x1")) << run.output;
-    EXPECT_TRUE(run.Has("report: script: resource handles held 13\n")) << run.output;
+    EXPECT_TRUE(run.Has("report: script: resource handles held 14\n")) << run.output;
     // The level's global event switched to the state of the same areas.
     EXPECT_TRUE(run.Has("level: map state switch to dusk, answer 1, now dusk")) << run.output;
     EXPECT_TRUE(run.Has("report: world: level data/levels/sample/sample: 4 areas, 4 loaded, map state dusk"))

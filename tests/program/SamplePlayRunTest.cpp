@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -170,9 +171,11 @@ TEST(SamplePlayRun, TheCreatureStrikesAPlayerInItsWayAndItsShotsKillIt)
                   1)
             << combat;
         EXPECT_GE(struck, 1) << combat;
+        // Each strike takes 15, down to nothing left.
+        const int taken = std::min(100, 15 * struck);
         const std::string health = run.LevelLine("player health");
-        EXPECT_EQ(health, std::to_string(100 - 15 * struck) + ".0 of 100.0; hurt by creature " +
-                              std::to_string(15 * struck) + ".0")
+        EXPECT_EQ(health, std::to_string(100 - taken) + ".0 of 100.0; hurt by creature " + std::to_string(taken) +
+                              ".0")
             << health;
     }
     {

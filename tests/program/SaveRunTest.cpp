@@ -7,6 +7,7 @@
 // back in the next, with the settings and the console history.
 #include "CorvRun.h"
 #include "ProfileFolder.h"
+#include "SaveHome.h"
 
 #include <gtest/gtest.h>
 
@@ -28,30 +29,6 @@ std::set<std::string> FilesBelow(const fs::path& folder)
             found.insert(entry.path().string());
     return found;
 }
-
-// A run's home of its own, kept after the run until the test ends: the
-// per-user folder is its Documents folder's "Corvane".
-struct SSaveHome
-{
-    SSaveHome() : home(fs::temp_directory_path() / ("corv-save-home-" + std::to_string(getpid())))
-    {
-        fs::remove_all(home);
-        fs::create_directories(home / "Documents");
-    }
-    ~SSaveHome() { fs::remove_all(home); }
-    fs::path UserFolder() const { return home / "Documents" / "Corvane"; }
-    fs::path Profile(const char* name) const { return UserFolder() / "profiles" / name; }
-    SCorvRun Run(const std::string& commands, const std::map<std::string, std::string>& more = {}) const
-    {
-        std::map<std::string, std::string> environment = {
-            {"CORV_REPORT", "1"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", (home / ".config").string()}};
-        for (const auto& [key, value] : more)
-            environment[key] = value;
-        return RunCorvCommands(environment, commands);
-    }
-
-    fs::path home;
-};
 } // namespace
 
 TEST(ProgramSaveRun, AFreshFolderStartsWithoutAProfileAndWritesNothingForOne)
@@ -195,7 +172,7 @@ TEST(ProgramSaveRun, TheSampleLevelIsSavedQuickSavedAndLoadedBackInTheNextRun)
     EXPECT_TRUE(second.Has("save game: restored sample (map state day, player ")) << second.output;
     // The creature's and the two animated physics systems' (the breakable box
     // and the proxy) states came back from the save.
-    EXPECT_TRUE(second.Has("creature states 1, system states 2, play parts 6)")) << second.output;
+    EXPECT_TRUE(second.Has("creature states 1, system states 2, play parts 8)")) << second.output;
     EXPECT_TRUE(second.Has("report: animation: physics system skeleton states saved 0, restored 2")) << second.output;
     EXPECT_TRUE(second.Has("report: save: game saves: listed 1, written 1, loaded 1,")) << second.output;
     EXPECT_EQ(second.After("report: agents: player: position ("), walked) << second.output;
@@ -232,9 +209,10 @@ TEST(ProgramSaveRun, ThePlayOfTheLevelIsKeptInItsSaveAndComesBackWithItsLoad)
                                                               {"CORV_AUTO_QUIT_FRAMES", "120"},
                                                               {"CORV_SCRIPT_STDERR", "1"}});
     ASSERT_EQ(second.status, 0) << second.output;
-    // The mission, the health, the crates, the chest, the creatures and the
-    // flashlight each took their part of the save back.
-    EXPECT_TRUE(second.Has(", play parts 6)")) << second.output;
+    // The mission, the health, the crates, the chest, the creatures (their
+    // health and their places), the flashlight and the HUD each took their
+    // part of the save back.
+    EXPECT_TRUE(second.Has(", play parts 8)")) << second.output;
     EXPECT_EQ(second.LevelLine("mission"), mission + "running") << second.output;
     EXPECT_EQ(second.LevelLine("crates broken"), "1 of 4 (2 hits each)") << second.output;
     EXPECT_NE(second.LevelLine("agent kinds").find("opened yes"), std::string::npos) << second.output;

@@ -132,6 +132,24 @@ anim::Clip Aim()
     });
 }
 
+// A killed creature's pose: on its back, tipped over about its feet, arms
+// flung out, held still. The blend tree's blend into it is the fall: the
+// root swings the body down round the feet.
+anim::Clip Dead()
+{
+    return Sampled("dead", 1.0f, true, [](float, std::vector<anim::QsTransform>& bones, float&) {
+        // The root (at the feet, and drawn as the box up to the pelvis)
+        // lies along the floor, the whole body with it; the pelvis is
+        // lifted off the floor by the body's thickness.
+        bones[ROOT].rotation = AboutX(0.5f * kPi);
+        bones[PELVIS].translation.y = kSampleFallLift;
+        bones[LEFT_KNEE].rotation = AboutX(-0.3f);
+        bones[RIGHT_KNEE].rotation = AboutX(-0.2f);
+        bones[LEFT_ARM].rotation = AboutY(-0.9f);
+        bones[RIGHT_ARM].rotation = AboutY(0.9f);
+    });
+}
+
 } // namespace
 
 SKitAsset MakeSampleCreatureRig()
@@ -154,6 +172,8 @@ SKitAsset MakeSampleCreatureClip(const std::string& name)
         clip = Walk();
     else if (name == "aim")
         clip = Aim();
+    else if (name == "dead")
+        clip = Dead();
     else
         return {};
     return MakeAnimgenClipAsset(clip, "the sample creature's clip \"" + name + "\"");

@@ -9,8 +9,9 @@
 
 // "data/characters/sample_creature/sample_creature": the rig.
 inline std::string SampleCreatureRigPath() { return "data/characters/sample_creature/sample_creature"; }
-// The clip names: a breathing loop, a stride, a one-shot aim.
-inline std::vector<std::string> SampleCreatureClipNames() { return {"idle", "walk", "aim"}; }
+// The clip names: a breathing loop, a stride, a one-shot aim, and the
+// killed creature lying still on its back.
+inline std::vector<std::string> SampleCreatureClipNames() { return {"idle", "walk", "aim", "dead"}; }
 // "data/characters/sample_creature/animations/NAME".
 inline std::string SampleCreatureClipPath(const std::string& clip)
 {

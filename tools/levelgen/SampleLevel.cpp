@@ -249,8 +249,9 @@ std::string SampleDescriptionScript(const std::string& level)
     // lowers its body until the right foot meets the floor. Its script
     // makes it an NPC that aims at the box 2.5 s after the load and 4.2 s
     // after it walks to the navigation probe's goal beyond the landing's
-    // wall. The player's shots take its health; within Strike's reach it
-    // strikes the player.
+    // wall. The player's shots take its health (four of them kill it, and
+    // it falls); a player within Chase draws it on, and within Strike's
+    // reach it strikes the player.
     text += "    Creatures = [\n";
     text += "        { Rig = \"" + SampleCreatureRigPath() + "\", Position = [9.0, 15.0, 0.15], Heading = 0.0,\n";
     text += "          LookAt = { Bone = \"Head\", Target = [10.5, 17.0, 0.25], Aim = 1, Up = 2, Speed = 2.0 },\n";
@@ -259,7 +260,7 @@ std::string SampleDescriptionScript(const std::string& level)
     text += "          IK = { Tables = \"gameplay/const/SampleCreatureIK.nut\",\n";
     text += "                 Blocker = { Id = 1, Position = [9.12, 15.0, 0.15], Width = 0.3, Depth = 0.5 } },\n";
     text += "          Aim = { After = 2.5, Set = \"Aim\" }, Goal = { Position = [2.0, 11.0, 0.0], After = 4.2 },\n";
-    text += "          Health = 100.0, Strike = { Reach = 1.6, Damage = 15.0, Every = 1.0 } }\n";
+    text += "          Health = 100.0, Strike = { Reach = 1.6, Damage = 15.0, Every = 1.0, Chase = 5.0 } }\n";
     text += "    ]\n";
     // Its NPC sees the player within 28 m (from the spawn point it is out
     // of sight) and speaks in the voice "npc" (the level bank's

@@ -217,6 +217,9 @@ q_LevelMission <- {
         if (!quiet)
         {
             print("level mission: " + name + " done\n")
+            // The yard's briefing asks for this one: it has said its piece.
+            if (name == "crates" && "q_LevelHud" in getroottable())
+                ::q_LevelHud.CratesCleared()
             ::QMenu.ObjectiveChanged(objective.Title, "Completed")
             Earn(name)
         }

@@ -55,8 +55,10 @@ q_SaveGame <- {
             state.Player = [p.X, p.Y, p.Z]
             state.View = [agent.GetYaw(), agent.GetCreatureBehavior().GetAimPitch()]
         }
+        // A dead creature's tree is not kept: its load lays it down anew
+        // (a tree put back part way into its fall would stay there).
         foreach (made in ::q_LevelCreatures.Made)
-            if (made.Agent != -1)
+            if (made.Agent != -1 && !::q_LevelCreatures.Fallen(made))
                 state.Creatures.append(made.Agent)
         return state
     }

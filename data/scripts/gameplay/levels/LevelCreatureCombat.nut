@@ -2,25 +2,31 @@
 // from each creature's
 //
 //   Health (its health; without one the creature takes no harm),
-//   Strike = { Reach (m), Damage, Every (seconds) } (optional)
+//   Strike = { Reach (m), Damage, Every (seconds), Chase (m, optional) }
+//   (optional)
 //
 // The player's shots that meet a creature's capsule (OfAgent) take its health
 // (Hurt): what they take counts as damage the player dealt; at nothing left
-// the creature dies: it stops, falls silent, sees no more, dissolves over
-// DissolveTime seconds and leaves no capsule behind, and counts as a kill
-// (one of the surroundings' when a hazard took its last health). A living
-// creature within Strike.Reach of the player strikes it every Strike.Every
-// seconds for Strike.Damage, facing it with its aim. A save keeps each
-// creature's health; its load puts it back (a dead one gone at once).
+// the creature dies: it stops, falls silent, sees no more, falls onto its
+// back (its "Dead" animation set) and lies there, with no capsule left to
+// stop shots or steps, and counts as a kill (one of the surroundings' when
+// a hazard took its last health). A living creature closes in on a player
+// within Strike.Chase of it, and within Strike.Reach strikes it every
+// Strike.Every seconds for Strike.Damage, facing it with its aim. A save
+// keeps each creature's health; its load puts it back (a dead one lies
+// down again where it fell, not counted again).
 //
 // The report's line "creature combat" says what each took and gave.
 
 if (!("q_LevelCreatureCombat" in getroottable()))
 {
 q_LevelCreatureCombat <- {
-    DissolveTime = 1.5
+    // How far the player moves before a chasing creature sets out for
+    // the new place (m).
+    ChaseStep = 0.5
     // { Made (q_LevelCreatures' entry), Health, Max, Strike, NextStrike,
-    //   Dead, Dissolve (seconds left, -1: none), Taken, Struck }
+    //   Dead, Chasing ([x, y, z, task]: where it last set out for, or null),
+    //   Taken, Struck }
     Fighters = []
     Time = 0.0
 
@@ -49,7 +55,7 @@ q_LevelCreatureCombat <- {
             }
             Fighters.append({ Made = ::q_LevelCreatures.Made[index], Health = health.tofloat(),
                               Max = health.tofloat(), Strike = strike, NextStrike = 0.0, Dead = false,
-                              Dissolve = -1.0, Taken = 0.0, Struck = 0 })
+                              Chasing = null, Taken = 0.0, Struck = 0 })
         }
         Report()
     }
@@ -97,19 +103,31 @@ q_LevelCreatureCombat <- {
         Report()
     }
 
-    // The creature dies (quiet: a save's load, at once).
+    // The creature dies (quiet: a save's load, which neither tells nor
+    // counts it; the body lies down within the set's blend).
     Die = function(fighter, quiet)
     {
         fighter.Dead = true
+        fighter.Chasing = null
         local agent = Agent(fighter)
         if (agent != null)
         {
             ::CAgent.TaskIdle(agent)
             agent.SetDead()
             agent.ClearCollisionShape()
+            ::CAgent.SetLookAtSolverEnabled(agent, 0, false, ::q_LevelCreatures.LookAtScriptFlag)
             local behavior = agent.GetCreatureBehavior()
             behavior.SetVisibilityRange(0.0, 0.0)
-            behavior.SetAnimationSet("Default")
+            behavior.SetAnimationSet("Dead")
+        }
+        // The body lies as the fall leaves it: no foot planted, no head
+        // turned toward what it looked at.
+        local mesh = ::CEntitySkinnedMesh.GetById(fighter.Made.Mesh)
+        if (mesh != null && !::CEntitySkinnedMesh.IsNull(mesh))
+        {
+            mesh.IKEnable(false)
+            if (fighter.Made.LookBone >= 0)
+                mesh.ProceduralTransformClear(fighter.Made.LookBone)
         }
         // It no longer sees the player: the combat music calms down.
         if ("q_LevelNpc" in getroottable() && fighter.Made.Agent in ::q_LevelNpc.Seeing)
@@ -118,17 +136,8 @@ q_LevelCreatureCombat <- {
             if (::q_LevelNpc.Seeing.len() == 0 && ::q_LevelNpc.MusicOn)
                 ::q_LevelNpc.Unseen = 0.0
         }
-        local mesh = ::CEntitySkinnedMesh.GetById(fighter.Made.Mesh)
-        if (quiet)
-        {
-            if (mesh != null && !::CEntitySkinnedMesh.IsNull(mesh))
-                mesh.ManualDissolve(1.0)
-        }
-        else
-        {
-            fighter.Dissolve = DissolveTime
+        if (!quiet)
             print("level creature " + fighter.Made.Agent + ": killed\n")
-        }
     }
 
     Update = function(deltaTime)
@@ -139,15 +148,6 @@ q_LevelCreatureCombat <- {
         local player = ::q_LevelPlayer.Agent
         foreach (fighter in Fighters)
         {
-            if (fighter.Dissolve >= 0.0)
-            {
-                fighter.Dissolve -= deltaTime
-                local mesh = ::CEntitySkinnedMesh.GetById(fighter.Made.Mesh)
-                if (mesh != null && !::CEntitySkinnedMesh.IsNull(mesh))
-                    mesh.ManualDissolve(fighter.Dissolve > 0.0 ? 1.0 - fighter.Dissolve / DissolveTime : 1.0)
-                if (fighter.Dissolve < 0.0)
-                    fighter.Dissolve = -1.0
-            }
             if (fighter.Dead || fighter.Strike == null || player == null || ::q_LevelPlayerHealth.IsDead())
                 continue
             local agent = Agent(fighter)
@@ -155,8 +155,16 @@ q_LevelCreatureCombat <- {
                 continue
             local p = agent.GetPosition(), q = player.GetPosition()
             local dx = q.X - p.X, dy = q.Y - p.Y, dz = q.Z - p.Z
+            if (dz > 1.5 || dz < -1.5)
+                continue
             local reach = fighter.Strike.Reach.tofloat()
-            if (dx * dx + dy * dy > reach * reach || dz > 1.5 || dz < -1.5 || Time < fighter.NextStrike)
+            local distance = sqrt(dx * dx + dy * dy)
+            if (distance > reach)
+            {
+                Chase(fighter, agent, q, distance)
+                continue
+            }
+            if (Time < fighter.NextStrike)
                 continue
             fighter.NextStrike = Time + fighter.Strike.Every.tofloat()
             fighter.Struck++
@@ -165,6 +173,30 @@ q_LevelCreatureCombat <- {
             ::q_LevelPlayerHealth.Hurt(fighter.Strike.Damage.tofloat(), "creature")
             Report()
         }
+    }
+
+    // A player within the creature's chase distance draws it on: it walks
+    // up to within its reach, setting out again whenever the player has
+    // moved ChaseStep from where it was headed.
+    Chase = function(fighter, agent, at, distance)
+    {
+        if (!("Chase" in fighter.Strike) || distance > fighter.Strike.Chase.tofloat())
+        {
+            fighter.Chasing = null
+            return
+        }
+        // (Its own timed walk, sent meanwhile, gives way to the chase.)
+        local last = fighter.Chasing
+        if (last != null && fighter.Made.Task == last[3] &&
+            (last[0] - at.X) * (last[0] - at.X) + (last[1] - at.Y) * (last[1] - at.Y) < ChaseStep * ChaseStep)
+            return
+        local behavior = agent.GetCreatureBehavior()
+        behavior.SetAnimationSet("Default")
+        ::CAgent.SetLookAtSolverEnabled(agent, 0, false, ::q_LevelCreatures.LookAtScriptFlag)
+        fighter.Made.Task = ::CAgent.TaskMove(agent, at.X, at.Y, at.Z, fighter.Strike.Reach.tofloat() * 0.75, 0.0, 0,
+                                              -1)
+        fighter.Chasing = [at.X, at.Y, at.Z, fighter.Made.Task]
+        print("level creature " + fighter.Made.Agent + ": closes in on the player\n")
     }
 
     Report = function()

@@ -27,7 +27,8 @@
 // yes|no, walks to (x, y, z)" says what the last walk asked.
 //
 // The answer, kept in q_LevelCreatures.Made, lists per creature made
-// { Mesh, Agent, Box, Carried, LookBone, Aim, Carry, Blocker, Goal, Task }
+// { Mesh, Agent, Box, Carried, LookBone, Aim, Carry, Blocker, Goal, To (where
+// its walk goes), Task, Walked (a loaded save had it on its walk) }
 // (ids, -1 or null where there is none; the engine's report reads them).
 // A bad entry is printed and skipped. The creatures go with the level
 // (Release: the agent, which takes its mesh along, the boxes, the
@@ -106,7 +107,8 @@ q_LevelCreatures <- {
         // Its skeleton runs every frame, whether or not its tree plays.
         mesh.SetSkeletonUpdateForced(true)
         local made = { Mesh = mesh.GetId(), Agent = -1, Box = -1, Carried = -1, LookBone = -1, Aim = 1,
-                       Carry = null, Blocker = null, Goal = null, Task = -1.0 }
+                       Carry = null, Blocker = null, Goal = null, To = null, Task = -1.0,
+                       Walked = true }
         local target = null
 
         local look = ("LookAt" in description) ? description.LookAt : null
@@ -247,6 +249,7 @@ q_LevelCreatures <- {
         agent.GetCreatureBehavior().SetAnimationSet("Default")
         ::CAgent.SetLookAtSolverEnabled(agent, 0, false, LookAtScriptFlag)
         local goal = Accessible(agent, made.Goal)
+        made.To = goal
         made.Task = ::CAgent.TaskMove(agent, goal[0], goal[1], goal[2], ArriveDistance, 0.0, 0, -1)
     }
 
@@ -269,6 +272,85 @@ q_LevelCreatures <- {
                             (onGraph ? "yes" : "no") + ", walks to " + format("(%.2f, %.2f, %.2f)", to[0], to[1],
                             to[2]))
         return to
+    }
+
+    // A save keeps where each creature stands and faces, its movement
+    // state (its behaviour's Serialize table) and how far into its timed
+    // work the level was; the load puts each back and picks the work up
+    // from there: what was done is not done again, a walk under way goes
+    // on from where it stood.
+    Save = function()
+    {
+        local places = []
+        foreach (made in Made)
+        {
+            local agent = AgentOf(made)
+            if (agent == null)
+            {
+                places.append(null)
+                continue
+            }
+            local p = agent.GetPosition()
+            local movement = {}
+            agent.GetCreatureBehavior().Serialize(movement)
+            places.append({ Position = [p.X, p.Y, p.Z], Yaw = agent.GetYaw(), Movement = movement,
+                            Walking = Walking(made) })
+        }
+        return { Time = Time, Places = places }
+    }
+    Restore = function(saved)
+    {
+        if (!("Time" in saved) || (typeof saved.Time != "float" && typeof saved.Time != "integer") ||
+            !("Places" in saved) || typeof saved.Places != "array")
+            return
+        Time = saved.Time.tofloat()
+        foreach (index, place in saved.Places)
+        {
+            if (index >= Made.len() || typeof place != "table" || !("Position" in place) ||
+                Point(place.Position) == null || !("Yaw" in place) ||
+                (typeof place.Yaw != "float" && typeof place.Yaw != "integer"))
+                continue
+            local agent = AgentOf(Made[index])
+            if (agent == null)
+                continue
+            local at = place.Position
+            agent.SetPosition(at[0], at[1], at[2])
+            local half = place.Yaw.tofloat() * 0.5
+            agent.SetOrientation(cos(half), 0.0, 0.0, sin(half))
+            if ("Movement" in place && typeof place.Movement == "table")
+                agent.GetCreatureBehavior().Deserialize(place.Movement)
+            Made[index].Walked = !("Walking" in place) || place.Walking == true
+        }
+        // The work whose time had come by the save: its last step stands
+        // again (the aim held, or the walk on toward the goal).
+        local done = {}
+        while (Pending.len() > 0 && Pending[0].At <= Time)
+        {
+            local work = Pending[0]
+            Pending.remove(0)
+            done[work.Creature.Mesh] <- work
+        }
+        foreach (made in Made)
+            if (made.Mesh in done)
+            {
+                local work = done[made.Mesh]
+                if (work.Kind == "aim")
+                    Aim(made, work.Set)
+                else if (made.Walked)
+                    Go(made)
+            }
+    }
+
+    // Whether the creature was sent on its walk and stands farther than
+    // ArriveDistance from where it walks.
+    Walking = function(made)
+    {
+        local agent = AgentOf(made)
+        if (agent == null || made.To == null)
+            return false
+        local p = agent.GetPosition()
+        local dx = made.To[0] - p.X, dy = made.To[1] - p.Y
+        return dx * dx + dy * dy > ArriveDistance * ArriveDistance
     }
 
     Release = function()
@@ -319,6 +401,7 @@ if ("q_World" in getroottable())
 }
 
 q_Level.OnRelease.append(function() { ::q_LevelCreatures.Release() })
+::q_SaveParts.creature_places <- ::q_LevelCreatures
 }
 
 function MakeLevelCreatures(level)
