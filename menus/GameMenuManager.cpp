@@ -403,14 +403,45 @@ void CGameMenuManager::BenchmarkCompleted(float averageFps, float minFps, float 
 void CGameMenuManager::ShowIngameStats()
 {
     const String& levelCompleted = GetGameMenuPageName(EGameMenuPage::LevelCompleted);
-    if (GetMenuStackSize() == 1 && GetTopMenu() == levelCompleted && IsLevelCompletedFinal())
+    if (IsIngameStatsUp())
     {
-        ClearMenuStack(false, false);
+        CloseIngameStats();
+        return;
+    }
+    // Asked for while another page still hides: a second call before that
+    // ends (the key let go at once) takes the request back, or the view
+    // would open after the key that wanted it is up.
+    if (m_requestedPage == levelCompleted && m_requestedArg == CGameMenuLevelCompleted::kIngameStats &&
+        GetMenuStackSize() == 0)
+    {
+        m_requestedPage = String();
         return;
     }
     const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
     if (!world.IsNull() && !world.GetValue("qm_Area").IsNull() && GetMenuStackSize() == 0)
         ShowMenu(levelCompleted, -2);
+}
+
+bool CGameMenuManager::IsIngameStatsUp()
+{
+    const String& levelCompleted = GetGameMenuPageName(EGameMenuPage::LevelCompleted);
+    if (GetMenuStackSize() != 1 || GetTopMenu() != levelCompleted)
+        return false;
+    if (IsLevelCompletedFinal())
+        return true;
+    // Pushed, and built once its show animation ends.
+    return !m_openPage && m_pendingPage == levelCompleted && m_pendingArg == CGameMenuLevelCompleted::kIngameStats;
+}
+
+void CGameMenuManager::CloseIngameStats()
+{
+    ClearMenuStack(false, false);
+    // That clear leaves a shown page to its caller and forgets a page on its
+    // way in only on the scripts' side: the view goes with its entry, or it
+    // would stand over the running game with no page under it.
+    m_pendingPage = String();
+    if (IsLevelCompletedFinal())
+        CloseMenu(false, false);
 }
 
 // ---- Achievements page: the scripts' calls reach it while it is open; the
