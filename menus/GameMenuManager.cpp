@@ -7,6 +7,7 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "menus/GameMenuPages.h"
 #include "menus/pages/LevelCompletedPage.h"
+#include "console/CommandNames.h"
 #include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
 #include "menus/MenuUtilities.h"
@@ -442,6 +443,10 @@ void CGameMenuManager::CloseIngameStats()
     m_pendingPage = String();
     if (IsLevelCompletedFinal())
         CloseMenu(false, false);
+    // Closed by a press (its key's or Escape's) while the statistics key is
+    // down: letting that key go must not bring the view back, or every
+    // later press and release would come the wrong way round.
+    m_services.input->DropPendingRelease(SystemCommandNames.Of(ESystemCommandName::ingame_stats));
 }
 
 // ---- Achievements page: the scripts' calls reach it while it is open; the

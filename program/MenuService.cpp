@@ -128,6 +128,11 @@ public:
         const String& held = binding.pressLines[m_bindings->GetModifierIndex(key) & 7];
         return held.IsEmpty() ? binding.pressLines[0] : held;
     }
+    void DropPendingRelease(const String& line) override
+    {
+        if (m_bindings)
+            m_bindings->DropPendingRelease(line);
+    }
 
 private:
     CSystem* m_system;

@@ -164,7 +164,7 @@ TEST(InLevelPagesRun, ThePageKeysOpenCloseAndLeadFromPageToPage)
 // The statistics stand while Tab is held and go when it is let go, however
 // the press and the release fall: a long hold, both in one frame, the
 // release before the page is built, a second hold, and Escape while Tab is
-// still held. The page left open over a running game with an empty stack
+// still held (its release then brings nothing back). The page left open over a running game with an empty stack
 // (or the stack left holding it) is what a player would be trapped in.
 TEST(InLevelPagesRun, TheStatisticsKeyShowsTheViewOnlyWhileHeldAndEscapeClosesIt)
 {
@@ -182,6 +182,11 @@ TEST(InLevelPagesRun, TheStatisticsKeyShowsTheViewOnlyWhileHeldAndEscapeClosesIt
         {"held twice", "100 key tab down; 130 key tab up; 160 key tab down; 161 key tab up; 200 key tab down; 230 key tab up",
          "main, level_completed, level_completed, level_completed", "[]", "none"},
         {"escape", "100 key tab down; 130 key escape down; 131 key escape up", "main, level_completed", "[]", "none"},
+        // Let go after Escape it brings nothing back, and the next hold
+        // opens and closes as the first did.
+        {"escape, let go, held again",
+         "100 key tab down; 130 key escape down; 131 key escape up; 150 key tab up; 200 key tab down; 230 key tab up",
+         "main, level_completed, level_completed", "[]", "none"},
         {"still held", "100 key tab down", "main, level_completed", "[\"level_completed\"]", "level_completed"},
     };
     for (const auto& c : cases)
