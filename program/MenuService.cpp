@@ -427,9 +427,10 @@ void CMenuService::Report(CReportWriter& out)
     if (const auto* credits = dynamic_cast<const CGameMenuCredits*>(m_manager.GetOpenPage()))
     {
         const CCreditsRoll& roll = credits->GetRoll();
-        out.Line("credits %d: lines %u, next line %d, scrolling %s, scroll %.2f", credits->IsEndOfGame() ? 1 : 0,
-                 credits->GetLines().Count(), roll.GetNextLine(), roll.IsScrolling() ? "yes" : "no",
-                 double(credits->GetList()->GetScrollPosition().y));
+        out.Line("credits %d: lines %u, next line %d, scrolling %s, scroll %.2f, scroll bar %s",
+                 credits->IsEndOfGame() ? 1 : 0, credits->GetLines().Count(), roll.GetNextLine(),
+                 roll.IsScrolling() ? "yes" : "no", double(credits->GetList()->GetScrollPosition().y),
+                 credits->GetList()->IsVerticalBarShown() ? "yes" : "no");
     }
     if (const auto* artbook = dynamic_cast<const CGameMenuArtbook*>(m_manager.GetOpenPage()))
         out.Line("artbook: pictures %u, shown %d, counter \"%s\"", artbook->GetImages().Count(), artbook->GetShownIndex(),

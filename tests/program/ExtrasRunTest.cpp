@@ -50,10 +50,13 @@ TEST(ExtrasRun, TheCreditsRollWithTheirMusicAndScroll)
     int next = 0;
     char scrolling[4] = {};
     float scroll = 0.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: menus: credits 0: ").c_str(), "lines %u, next line %d, scrolling %3[a-z], scroll %f",
-                          &lines, &next, scrolling, &scroll),
-              4)
+    char bar[4] = {};
+    ASSERT_EQ(std::sscanf(run.After("report: menus: credits 0: ").c_str(),
+                          "lines %u, next line %d, scrolling %3[a-z], scroll %f, scroll bar %3[a-z]", &lines, &next,
+                          scrolling, &scroll, bar),
+              5)
         << run.output;
+    EXPECT_STREQ(bar, "no") << "the roll scrolls without a bar beside it";
     EXPECT_GT(lines, 30u);
     EXPECT_STREQ(scrolling, "yes");
     EXPECT_GT(scroll, 0.0f);
