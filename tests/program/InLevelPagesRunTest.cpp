@@ -163,9 +163,11 @@ TEST(InLevelPagesRun, ThePageKeysOpenCloseAndLeadFromPageToPage)
 
 // The statistics stand while Tab is held and go when it is let go, however
 // the press and the release fall: a long hold, both in one frame, the
-// release before the page is built, a second hold, and Escape while Tab is
-// still held (its release then brings nothing back). The page left open over a running game with an empty stack
-// (or the stack left holding it) is what a player would be trapped in.
+// release before the page is built, a release while the page it replaces
+// still hides, a second hold, and Escape while Tab is still held (its
+// release then brings nothing back). The page left open over a running game
+// with an empty stack (or the stack left holding it) is what a player would
+// be trapped in.
 TEST(InLevelPagesRun, TheStatisticsKeyShowsTheViewOnlyWhileHeldAndEscapeClosesIt)
 {
     const struct
@@ -187,6 +189,10 @@ TEST(InLevelPagesRun, TheStatisticsKeyShowsTheViewOnlyWhileHeldAndEscapeClosesIt
         {"escape, let go, held again",
          "100 key tab down; 130 key escape down; 131 key escape up; 150 key tab up; 200 key tab down; 230 key tab up",
          "main, level_completed, level_completed", "[]", "none"},
+        // Over the objectives the press closes them and asks for the view
+        // while they still hide; the release takes that back.
+        {"over the objectives", "50 key o down; 51 key o up; 100 key tab down; 101 key tab up", "main, objectives",
+         "[]", "none"},
         {"still held", "100 key tab down", "main, level_completed", "[\"level_completed\"]", "level_completed"},
     };
     for (const auto& c : cases)
