@@ -190,7 +190,10 @@ TEST(InLevelPagesRun, TheStatisticsKeyShowsTheViewOnlyWhileHeldAndEscapeClosesIt
          "100 key tab down; 130 key escape down; 131 key escape up; 150 key tab up; 200 key tab down; 230 key tab up",
          "main, level_completed, level_completed", "[]", "none"},
         // Over the objectives the press closes them and asks for the view
-        // while they still hide; the release takes that back.
+        // while they still hide; a release in that frame takes it back, a
+        // later one closes the view on its way in.
+        {"over the objectives, one frame", "50 key o down; 51 key o up; 100 key tab down; 100 key tab up",
+         "main, objectives", "[]", "none"},
         {"over the objectives", "50 key o down; 51 key o up; 100 key tab down; 101 key tab up", "main, objectives",
          "[]", "none"},
         {"still held", "100 key tab down", "main, level_completed", "[\"level_completed\"]", "level_completed"},
