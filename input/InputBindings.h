@@ -160,6 +160,10 @@ public:
     bool IsRightButtonLook() const { return m_rightButtonLook; }
     bool AnyKeyHeld() const { return m_heldKeys.Count() != 0; }
     bool IsKeyHeld(int32_t code) const { return m_heldKeys.Contains(code); }
+    // The keys held now whose release would run line (as the routing picks
+    // the release line) run nothing when they come up: what their press
+    // stood for has been undone already.
+    void DropPendingRelease(const String& line);
 
     // ---- Controls list and bind file
 

@@ -144,6 +144,21 @@ void CInputBindings::OnKey(int32_t code, bool down, int32_t windowsKey)
         RunLine(plain);
 }
 
+void CInputBindings::DropPendingRelease(const String& line)
+{
+    for (int32_t code = 0; code < KEY_COUNT; ++code)
+    {
+        SKeyState& key = m_keys[code];
+        if (!key.down || !key.pressSent)
+            continue;
+        const String* release = Line(code, LINE_RELEASE, GetModifierIndex(code));
+        if (release->IsEmpty())
+            release = Line(code, LINE_RELEASE, 0);
+        if (*release == line)
+            key.pressSent = 0;
+    }
+}
+
 bool CInputBindings::OnChar(int32_t ch)
 {
     if (m_services.host->AreEventsBlocked() || IsKeyDown(KEY_MOUSE_RIGHT))

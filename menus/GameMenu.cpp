@@ -252,6 +252,10 @@ bool CGameMenu::OnKey(int32_t key, bool down)
         RestoreFocusBeforeKey();
     if (!down || (key != ui_keys::kKeyEscape && key != ui_keys::kKeyPadBack))
         return CUIWindow::OnKey(key, down);
+    // A page that has led elsewhere stays the active window to the frame's
+    // end: going back from it would pop the page it just asked for.
+    if (IsDisabled())
+        return true;
     const int32_t size = m_manager.GetMenuStackSize();
     const String top = m_manager.GetTopMenu();
     const bool mainAlone = IsGameMenuPage(top, EGameMenuPage::Main) && size == 1;

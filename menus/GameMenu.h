@@ -6,9 +6,10 @@
 // caption beside it. The rows' controls are built once (RebuildItems); an
 // activated button asks the menu manager for its page and the page closes
 // itself (disabled, focus hint set to the open page's name, destroyed
-// deferred); Escape and the pad's back button go one page back; one frame
-// after building, the focus goes to the row the manager's focus hint names
-// (the row that leads to the page the player came back from).
+// deferred); Escape and the pad's back button go one page back (not from a
+// page that has closed itself); one frame after building, the focus goes to
+// the row the manager's focus hint names (the row that leads to the page the
+// player came back from).
 //
 // Life: built by the menu manager's page opening and held through a handle
 // (like every window) before Open hands it out; destroyed through the

@@ -7,6 +7,7 @@
 #include "console/definitions/UserInterfaceVars.h"
 #include "menus/GameMenuPages.h"
 #include "menus/pages/LevelCompletedPage.h"
+#include "console/CommandNames.h"
 #include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
 #include "menus/MenuUtilities.h"
@@ -403,14 +404,49 @@ void CGameMenuManager::BenchmarkCompleted(float averageFps, float minFps, float 
 void CGameMenuManager::ShowIngameStats()
 {
     const String& levelCompleted = GetGameMenuPageName(EGameMenuPage::LevelCompleted);
-    if (GetMenuStackSize() == 1 && GetTopMenu() == levelCompleted && IsLevelCompletedFinal())
+    if (IsIngameStatsUp())
     {
-        ClearMenuStack(false, false);
+        CloseIngameStats();
+        return;
+    }
+    // Asked for while another page still hides: a second call before that
+    // ends (the key let go at once) takes the request back, or the view
+    // would open after the key that wanted it is up.
+    if (m_requestedPage == levelCompleted && m_requestedArg == CGameMenuLevelCompleted::kIngameStats &&
+        GetMenuStackSize() == 0)
+    {
+        m_requestedPage = String();
         return;
     }
     const CScriptObject world = CScriptObject::GetRootTable().GetValue("q_World");
     if (!world.IsNull() && !world.GetValue("qm_Area").IsNull() && GetMenuStackSize() == 0)
         ShowMenu(levelCompleted, -2);
+}
+
+bool CGameMenuManager::IsIngameStatsUp()
+{
+    const String& levelCompleted = GetGameMenuPageName(EGameMenuPage::LevelCompleted);
+    if (GetMenuStackSize() != 1 || GetTopMenu() != levelCompleted)
+        return false;
+    if (IsLevelCompletedFinal())
+        return true;
+    // Pushed, and built once its show animation ends.
+    return !m_openPage && m_pendingPage == levelCompleted && m_pendingArg == CGameMenuLevelCompleted::kIngameStats;
+}
+
+void CGameMenuManager::CloseIngameStats()
+{
+    ClearMenuStack(false, false);
+    // That clear leaves a shown page to its caller and forgets a page on its
+    // way in only on the scripts' side: the view goes with its entry, or it
+    // would stand over the running game with no page under it.
+    m_pendingPage = String();
+    if (IsLevelCompletedFinal())
+        CloseMenu(false, false);
+    // Closed by a press (its key's or Escape's) while the statistics key is
+    // down: letting that key go must not bring the view back, or every
+    // later press and release would come the wrong way round.
+    m_services.input->DropPendingRelease(SystemCommandNames.Of(ESystemCommandName::ingame_stats));
 }
 
 // ---- Achievements page: the scripts' calls reach it while it is open; the

@@ -267,8 +267,17 @@ public:
     void BenchmarkCompleted(float averageFps, float minFps, float maxFps);
     // Average, minimum and maximum of the last benchmark run (0 until one).
     const float* GetBenchmarkFps() const { return m_benchmarkFps; }
-    // The console's "ingame_stats".
+    // The console's "ingame_stats": the key bound to it runs it on its press
+    // and on its release, so the statistics stand while the key is held. The
+    // call opens them over the running game with no page up, and closes them
+    // when they are the only page, shown or still on their way in.
     void ShowIngameStats();
+    // The statistics view alone on the stack: shown, or asked for and not
+    // built yet.
+    bool IsIngameStatsUp();
+    // Clears the stack under the statistics view and closes the view, or
+    // drops it before it is built. Only while IsIngameStatsUp.
+    void CloseIngameStats();
     // What pages hand on to their next opening.
     SMenuPagesState& GetPagesState() { return m_pagesState; }
 

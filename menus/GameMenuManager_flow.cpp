@@ -66,6 +66,13 @@ bool CGameMenuManager::ShowMenu(const String& page, int32_t argument)
         {
             // The in-game menu alone: asked for as any page.
         }
+        else if (IsIngameStatsUp())
+        {
+            // The statistics view has no button and its key may have been
+            // let go unseen: Escape takes the player back to the game.
+            CloseIngameStats();
+            return true;
+        }
         else if (IsOneOf(bottom, {EGameMenuPage::Death, EGameMenuPage::LevelCompleted}))
         {
             return true;

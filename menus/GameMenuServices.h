@@ -91,6 +91,8 @@ public:
     // the modifiers held now, as the key routing picks it: the line of that
     // modifier combination, else the plain press line; empty when unbound.
     virtual String GetPressLine(int32_t key) { return String(); }
+    // The held keys whose release would run line run nothing when let go.
+    virtual void DropPendingRelease(const String& line) {}
 };
 
 // The save system as the pages' flow uses it.

@@ -128,6 +128,11 @@ public:
         const String& held = binding.pressLines[m_bindings->GetModifierIndex(key) & 7];
         return held.IsEmpty() ? binding.pressLines[0] : held;
     }
+    void DropPendingRelease(const String& line) override
+    {
+        if (m_bindings)
+            m_bindings->DropPendingRelease(line);
+    }
 
 private:
     CSystem* m_system;
@@ -426,9 +431,10 @@ void CMenuService::Report(CReportWriter& out)
     if (const auto* credits = dynamic_cast<const CGameMenuCredits*>(m_manager.GetOpenPage()))
     {
         const CCreditsRoll& roll = credits->GetRoll();
-        out.Line("credits %d: lines %u, next line %d, scrolling %s, scroll %.2f", credits->IsEndOfGame() ? 1 : 0,
-                 credits->GetLines().Count(), roll.GetNextLine(), roll.IsScrolling() ? "yes" : "no",
-                 double(credits->GetList()->GetScrollPosition().y));
+        out.Line("credits %d: lines %u, next line %d, scrolling %s, scroll %.2f, scroll bar %s",
+                 credits->IsEndOfGame() ? 1 : 0, credits->GetLines().Count(), roll.GetNextLine(),
+                 roll.IsScrolling() ? "yes" : "no", double(credits->GetList()->GetScrollPosition().y),
+                 credits->GetList()->IsVerticalBarShown() ? "yes" : "no");
     }
     if (const auto* artbook = dynamic_cast<const CGameMenuArtbook*>(m_manager.GetOpenPage()))
         out.Line("artbook: pictures %u, shown %d, counter \"%s\"", artbook->GetImages().Count(), artbook->GetShownIndex(),

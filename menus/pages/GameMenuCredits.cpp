@@ -102,9 +102,9 @@ CGameMenuCredits::CGameMenuCredits(CGameMenuManager& manager, int32_t argument)
     SetStretchSeparators(false);
 
     m_list = Ptr<CUIContainerOrder>(new CUIContainerOrder(true, 0.0f, -1));
-    // The list scrolls vertically (a grid that may not scroll squeezes its
-    // lines instead); the roll sets the position itself.
-    m_list->SetScrollingAllowed(false, true);
+    // The roll sets the list's position itself: the list shows no scroll
+    // bar of its own.
+    m_list->SetScrollingAllowed(false, false);
 
     const UniString text = manager.Translate("credits");
     const TDynArray<SCreditsLine> source = ParseCreditsText(text);

@@ -50,10 +50,13 @@ TEST(ExtrasRun, TheCreditsRollWithTheirMusicAndScroll)
     int next = 0;
     char scrolling[4] = {};
     float scroll = 0.0f;
-    ASSERT_EQ(std::sscanf(run.After("report: menus: credits 0: ").c_str(), "lines %u, next line %d, scrolling %3[a-z], scroll %f",
-                          &lines, &next, scrolling, &scroll),
-              4)
+    char bar[4] = {};
+    ASSERT_EQ(std::sscanf(run.After("report: menus: credits 0: ").c_str(),
+                          "lines %u, next line %d, scrolling %3[a-z], scroll %f, scroll bar %3[a-z]", &lines, &next,
+                          scrolling, &scroll, bar),
+              5)
         << run.output;
+    EXPECT_STREQ(bar, "no") << "the roll scrolls without a bar beside it";
     EXPECT_GT(lines, 30u);
     EXPECT_STREQ(scrolling, "yes");
     EXPECT_GT(scroll, 0.0f);
@@ -145,4 +148,30 @@ TEST(ExtrasRun, EachMovieThePageListsPlaysFromIt)
     EXPECT_NE(video.find("(0..49 in order)"), std::string::npos) << video;
     EXPECT_NE(video.find(", ended 3,"), std::string::npos) << video;
     EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"") << run.output;
+}
+
+// Enter on the extras page's Artbook row, then Escape while the page that
+// left through it still stands (its button's press completes a frame after
+// the key): the Escape goes nowhere, and the artbook opens over the extras.
+// Keys before: a name for the first start's prompt, up twice round to Exit
+// and Options, right to Extras and Enter.
+TEST(ExtrasRun, EscapeOnTheExtrasPageItsArtbookRowHasLeftLeavesTheArtbookOpen)
+{
+    const std::string path = "70 text cheater; 75 key enter down; 76 key enter up; 115 key arrow_up down; "
+                             "116 key arrow_up up; 120 key arrow_up down; 121 key arrow_up up; "
+                             "125 key arrow_right down; 126 key arrow_right up; 130 key enter down; "
+                             "131 key enter up; 200 key enter down; 200 key enter up; ";
+    for (const int escape : {201, 202, 203})
+    {
+        SCOPED_TRACE(escape);
+        const std::string frame = std::to_string(escape);
+        const SCorvRun run =
+            RunCorv({{"CORV_REPORT", "1"},
+                     {"CORV_FIXED_FRAME", "0.02"},
+                     {"CORV_AUTO_QUIT_FRAMES", "280"},
+                     {"CORV_PLAY_INPUT", path + frame + " key escape down; " + frame + " key escape up"}});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: stack: "), "[\"main\", \"extras\", \"artbook\"]");
+        EXPECT_EQ(run.After("report: menus: open page: "), "artbook");
+    }
 }

@@ -160,3 +160,55 @@ TEST(InLevelPagesRun, ThePageKeysOpenCloseAndLeadFromPageToPage)
     EXPECT_EQ(run.After("report: menus: stack: "), "[\"achievements\"]");
     EXPECT_EQ(run.After("report: script: script errors "), "0, last \"\"");
 }
+
+// The statistics stand while Tab is held and go when it is let go, however
+// the press and the release fall: a long hold, both in one frame, the
+// release before the page is built, a release while the page it replaces
+// still hides, a second hold, and Escape while Tab is still held (its
+// release then brings nothing back). The page left open over a running game
+// with an empty stack (or the stack left holding it) is what a player would
+// be trapped in.
+TEST(InLevelPagesRun, TheStatisticsKeyShowsTheViewOnlyWhileHeldAndEscapeClosesIt)
+{
+    const struct
+    {
+        const char* name;
+        const char* keys;
+        const char* pagesOpened;
+        const char* stack;
+        const char* openPage;
+    } cases[] = {
+        {"held", "100 key tab down; 130 key tab up", "main, level_completed", "[]", "none"},
+        {"one frame", "100 key tab down; 100 key tab up", "main", "[]", "none"},
+        {"let go before built", "100 key tab down; 101 key tab up", "main, level_completed", "[]", "none"},
+        {"held twice", "100 key tab down; 130 key tab up; 160 key tab down; 161 key tab up; 200 key tab down; 230 key tab up",
+         "main, level_completed, level_completed, level_completed", "[]", "none"},
+        {"escape", "100 key tab down; 130 key escape down; 131 key escape up", "main, level_completed", "[]", "none"},
+        // Let go after Escape it brings nothing back, and the next hold
+        // opens and closes as the first did.
+        {"escape, let go, held again",
+         "100 key tab down; 130 key escape down; 131 key escape up; 150 key tab up; 200 key tab down; 230 key tab up",
+         "main, level_completed, level_completed", "[]", "none"},
+        // Over the objectives the press closes them and asks for the view
+        // while they still hide; a release in that frame takes it back, a
+        // later one closes the view on its way in.
+        {"over the objectives, one frame", "50 key o down; 51 key o up; 100 key tab down; 100 key tab up",
+         "main, objectives", "[]", "none"},
+        {"over the objectives", "50 key o down; 51 key o up; 100 key tab down; 101 key tab up", "main, objectives",
+         "[]", "none"},
+        {"still held", "100 key tab down", "main, level_completed", "[\"level_completed\"]", "level_completed"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SCorvRun run = RunCorvCommands({{"CORV_REPORT", "1"},
+                                              {"CORV_FIXED_FRAME", "0.02"},
+                                              {"CORV_AUTO_QUIT_FRAMES", "300"},
+                                              {"CORV_PLAY_INPUT", c.keys}},
+                                             "map sample\n");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.After("report: menus: pages opened: "), c.pagesOpened);
+        EXPECT_EQ(run.After("report: menus: stack: "), c.stack);
+        EXPECT_EQ(run.After("report: menus: open page: "), c.openPage);
+    }
+}

@@ -165,13 +165,14 @@ TEST(ProfileStartRun, AHostileTypedNameWritesNothingOutsideTheUserFolder)
 }
 
 // The profiles page by keys: main's profile row (resume and load are off),
-// the profile page's profiles button, the page's "new profile" button, a
-// typed name. The profile made there is active, and the next start opens
-// with it and its files.
+// the profile page's profiles button, Enter from the profiles list (its
+// arrows go round the list) to the page's "new profile" button, a typed
+// name. The profile made there is active, and the next start opens with it
+// and its files.
 TEST(ProfileStartRun, AProfileMadeOnTheProfilesPageIsActiveAtTheNextStart)
 {
     const CSharedHome home;
-    const SCorvRun first = home.Run(Steps({"text:first", "enter", "arrow_down", "enter", "enter", "arrow_down",
+    const SCorvRun first = home.Run(Steps({"text:first", "enter", "arrow_down", "enter", "enter", "enter",
                                            "enter", "text:Second", "enter"}),
                                      400);
     ASSERT_EQ(first.status, 0) << first.output;

@@ -198,27 +198,23 @@ TEST_F(ListBoxTest, ArrowsStepAndEnterMovesTheFocusOutsideDropDownMode)
     EXPECT_TRUE(next->IsFocused());
 }
 
-TEST_F(ListBoxTest, OnAMenuPageAnArrowPastTheLastRowLeavesTheList)
+TEST_F(ListBoxTest, OnAMenuPageTheArrowsGoRoundTheListAndEnterLeavesIt)
 {
     // The second list: "x", "y", with "y" selected; the first lies above.
     ASSERT_TRUE(next->GrabFocus());
     next->SetValue(UniString("y"));
     menus.pages = 1;
+    sound.played.clear();
     EXPECT_TRUE(next->OnKey(133, true));
-    EXPECT_EQ(Narrow(next->GetValueText()), "y") << "no wrap to the first row";
-    EXPECT_FALSE(next->IsFocused()) << "the focus moved on";
-    ASSERT_TRUE(next->GrabFocus());
-    EXPECT_TRUE(next->OnKey(132, true));
-    EXPECT_EQ(Narrow(next->GetValueText()), "x");
-    EXPECT_TRUE(next->IsFocused()) << "a row to step to keeps the focus";
-    EXPECT_TRUE(next->OnKey(132, true));
-    EXPECT_TRUE(list->IsFocused()) << "up past the first row: the item above";
-    // Outside the menus the list goes round.
-    menus.pages = 0;
-    ASSERT_TRUE(next->GrabFocus());
-    EXPECT_TRUE(next->OnKey(132, true));
-    EXPECT_EQ(Narrow(next->GetValueText()), "y");
+    EXPECT_EQ(Narrow(next->GetValueText()), "x") << "down past the last row: round to the first";
     EXPECT_TRUE(next->IsFocused());
+    EXPECT_TRUE(next->OnKey(132, true));
+    EXPECT_EQ(Narrow(next->GetValueText()), "y") << "up past the first row: round to the last";
+    EXPECT_TRUE(next->IsFocused());
+    EXPECT_EQ(std::count(sound.played.begin(), sound.played.end(), "ui_click"), 2);
+    // The keyboard leaves the list by Enter for the page's other rows.
+    EXPECT_TRUE(next->OnKey(13, true));
+    EXPECT_FALSE(next->IsFocused());
 }
 
 TEST_F(ListBoxTest, EscapeInDropDownModeClosesTheWindow)

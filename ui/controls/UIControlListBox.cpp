@@ -2,7 +2,6 @@
 // and mouse: picking a row, the scroll bar and the wheel.
 #include "ui/controls/UIControlListBox.h"
 
-#include "ui/UIFormsManager.h"
 #include "ui/UINames.h"
 #include "ui/UIWindow.h"
 #include "ui/UIKeys.h"
@@ -203,18 +202,6 @@ void CUIControlListBox::MoveSelection(bool forward)
         SetValue(m_rows[uint32_t(i)].first);
 }
 
-bool CUIControlListBox::AtEndOfRows(bool forward) const
-{
-    const int32_t n = int32_t(m_rows.Count());
-    const int32_t selected = SelectedIndex();
-    if (selected < 0)
-        return false;
-    for (int32_t i = selected + (forward ? 1 : -1); i >= 0 && i < n; i += forward ? 1 : -1)
-        if (!disabled.Contains(m_rows[uint32_t(i)].first))
-            return false;
-    return true;
-}
-
 void CUIControlListBox::EnsureSelectionVisible()
 {
     const int32_t n = int32_t(m_rows.Count());
@@ -259,19 +246,8 @@ bool CUIControlListBox::OnKey(int32_t key, bool down)
     }
     if (key == kKeyUp || key == kKeyDown)
     {
-        const bool forward = key == kKeyDown;
-        // On a menu page the arrow past the list's last (or before its
-        // first) row leaves the list, as it leaves any other row, instead
-        // of going round to the other end: the player would be held in it.
-        if (!dropDownMode && m_parent && CUIFormsManager::GetCurrent() != nullptr && CUIFormsManager::GetCurrent()->GetMenuStackSize() > 0 && AtEndOfRows(forward))
-        {
-            PlaySkinSound(ESkinSoundName::FocusNext);
-            const Ptr<CUIItem> parent = m_parent;
-            parent->MoveFocus(Ptr<CUIItem>(this), forward, UI_FOCUS_VERTICAL);
-            return true;
-        }
         PlaySkinSound(ESkinSoundName::ListBoxClicked);
-        MoveSelection(forward);
+        MoveSelection(key == kKeyDown);
     }
     else if (key == kKeyWheelUp)
         m_scroll = ClampFraction(m_scroll - 2.0f / float(n));

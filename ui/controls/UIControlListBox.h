@@ -87,9 +87,6 @@ public:
     // The next (previous) enabled row's value, wrapping; nothing when no
     // row is enabled.
     void MoveSelection(bool forward);
-    // No enabled row lies after (forward) or before the selected one; false
-    // without a selection.
-    bool AtEndOfRows(bool forward) const;
     // Scrolls so the selected row is in view (after the next draw when the
     // rows changed since the last).
     void EnsureSelectionVisible();
