@@ -5,7 +5,9 @@
 #include "physics/objects/AreaPhysics.h"
 #include "world/AreaMeshStandIn.h"
 
+#include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsLayers.h"
+#include "physics/PhysicsWorld.h"
 #include "physics/objects/KeyframedMove.h"
 #include "physics/objects/PhysicsSystem.h"
 #include "platform/physics/CompactValues.h"
@@ -243,6 +245,39 @@ TEST_F(PhysicsObjectTest, ADynamicObjectShowsItsPartInTheAssetsModelFrame)
     crate.AddToWorld(World());
     EXPECT_TRUE(crate.IsInWorldOrPending());
     crate.RemoveFromWorld(World());
+}
+
+// What the owning mesh asks of its body: the centre of mass in its frame,
+// rest, and contact reports that follow the owner's id and end with it.
+TEST_F(PhysicsObjectTest, ADynamicObjectAnswersItsOwnerAndEndsItsContactReports)
+{
+    WriteMesh("crate", {{"crate", {Square(0)}}});
+    Asset("crate", MakePremadeBodyAsset());
+    CPhysicsSystem system;
+    TDynArray<uint32_t> active;
+    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {5, 0, 2}, {}, active, 1.0f, 4));
+    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    Vec3 local;
+    ASSERT_TRUE(crate.GetBodyLocalCenterOfMass(local));
+    EXPECT_EQ(local, Vec3(0, 0, 0.4f));
+    EXPECT_TRUE(crate.IsAtRest());
+    crate.SetAngularVelocityKit({0, 0, 1});
+    EXPECT_FALSE(crate.IsAtRest());
+
+    CEntity* owner = physics->Entity(7);
+    crate.info.owner = owner;
+    crate.AddToWorld(World());
+    CPhysicsContactListener& contacts = *World().GetContactListener();
+    ASSERT_TRUE(contacts.RegisterEntity(*crate.GetRigidBody(), 0.0f, 0.0f, SContactSubscription::IMPACT, 0.0f, 0));
+    owner->SetAgent(8);
+    crate.FollowOwnerId(7, 8);
+    EXPECT_EQ(contacts.FindEntry(7, crate.info.bone), nullptr);
+    EXPECT_NE(contacts.FindEntry(8, crate.info.bone), nullptr);
+    crate.EndContactReports();
+    EXPECT_EQ(contacts.GetEntryCount(), 0u);
+    EXPECT_EQ(crate.info.contactSubscription, nullptr);
+    crate.RemoveFromWorld(World());
+    crate.info.owner = nullptr;
 }
 
 TEST_F(PhysicsObjectTest, TheCratesFallOnAStaticMeshAndRest)
