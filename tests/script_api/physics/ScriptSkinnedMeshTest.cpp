@@ -13,6 +13,7 @@
 #include "entities/EntitySkinnedMesh.h"
 #include "entities/Flamethrower.h"
 #include "entities/ParticleEmitterEvents.h"
+#include "physics/PhysicsLayers.h"
 #include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsUserData.h"
@@ -591,6 +592,13 @@ TEST_F(ScriptSkinnedMeshTest, SkinnedMeshMethodsReachTheirMembers)
         {"q_M.DisableRagdoll()", [&] { return !mesh.IsRagdollEnabled(); }},
         {"q_M.EnableRagdoll()", [&] { return mesh.IsRagdollEnabled(); }},
         {"q_F <- q_M.SplitRagdollAtBone(1, false)", [&] { return mesh.GetDisjoinedParts().size() == 1; }},
+        // The head now moves with the split-off part: this part's bone
+        // override leaves that part's body alone.
+        {"q_M.OverrideRagdollCollisionGroupOfBone(64, 2)",
+         [&] { return GetFilterLayer(ragdoll.GetBoneRigidBody(2)->GetCollisionFilterInfo()) != 6; }},
+        // Layer, drive mode, bone.
+        {"q_M.GetDisjoinedPart(0).OverrideRagdollCollisionGroupOfBoneAtState(128, 0, 2)",
+         [&] { return ragdoll.GetBoneLayer(2, 0) == 7; }},
         {"q_F <- q_M.DetachDisjoinedPart(q_M.GetDisjoinedPart(0).GetId())",
          [&] { return B("q_F") && !mesh.GetDisjoinedParts()[0].entity->IsAttached(); }},
     };
