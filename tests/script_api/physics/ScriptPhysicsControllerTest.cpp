@@ -258,3 +258,23 @@ TEST_F(ScriptPhysicsTest, TrackRotationSubscribesTheBallWithItsSpinSpeedAndAxis)
         Run("q_E = null; q_C = null; collectgarbage()");
     }
 }
+
+// Props made by scripts report their collisions like the parts of a
+// physics system.
+TEST_F(ScriptPhysicsTest, ScriptMadeMeshBodiesCarryTheSystemPartCategory)
+{
+    // A one-body asset with its physics mesh under the same path.
+    Parts("one", "one", {{"one", {0, 0, 1}, 0.0f, 0.25f, 0}});
+    for (const std::string call : {std::string("CEntity.CreateMesh(q_BoxMesh, true, 0, \"\", null)"),
+                                   "CEntity.CreateMeshWithHKX(q_BoxMesh, \"" +
+                                       std::string(Path("one").GetText()) + "\", 0, \"\", null)"})
+    {
+        Run("q_P <- " + call);
+        CEntity* entity = GameWorld().GetEntity(uint32_t(I("q_P.GetId()")));
+        ASSERT_NE(entity, nullptr) << call;
+        auto* body = dynamic_cast<CPhysicsObject*>(Mesh(entity).GetBody());
+        ASSERT_NE(body, nullptr) << call;
+        EXPECT_EQ(body->info.category, uint32_t(PRC_SYSTEM_PART)) << call;
+        EXPECT_EQ(body->info.owner, entity) << call;
+    }
+}
