@@ -14,6 +14,7 @@
 #include "entities/Flamethrower.h"
 #include "entities/ParticleEmitterEvents.h"
 #include "physics/PhysicsLayers.h"
+#include "platform/physics/Constraint.h"
 #include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsUserData.h"
@@ -444,8 +445,16 @@ TEST_F(ScriptSkinnedMeshTest, CreateConstrainHingesToAStaticBodyAndRefusesOthers
         EXPECT_FALSE(B(call)) << call;
         EXPECT_EQ(head.GetAngularDamping(), damping) << call;
     }
+    const size_t joints = head.GetConstraints().size();
     EXPECT_TRUE(B("CEntity.CreateConstrain(q_M, 2, q_B, 0.0, 0.0, 2.0, 0.0, 0.0, 5.0, 0.0)"));
     EXPECT_NEAR(head.GetAngularDamping(), 10.0f, 0.05f);
+    // A limited, stiff hinge.
+    ASSERT_EQ(head.GetConstraints().size(), joints + 1);
+    const kit::ConstraintDesc& hinge = head.GetConstraints().back()->GetDesc();
+    EXPECT_EQ(hinge.type, kit::CONSTRAINT_LIMITED_HINGE);
+    EXPECT_LT(hinge.minAngle, hinge.maxAngle);
+    EXPECT_EQ(hinge.maxFrictionTorque, 100.0f);
+    EXPECT_EQ(hinge.priority, kit::PRIORITY_PSI);
 }
 
 TEST_F(ScriptSkinnedMeshTest, DrawSkeletonDrawsEachBoneToItsParentUnlessDisabled)
