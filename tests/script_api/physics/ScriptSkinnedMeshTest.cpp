@@ -514,6 +514,30 @@ TEST_F(ScriptSkinnedMeshTest, BoneMapObjectsRegisterFollowTheirMeshAndOutliveIt)
     Run("q_BM = null");
 }
 
+// A blast beside the head: the head's bone object is measured and pushed
+// from the head's body, not from the body's centre of mass.
+TEST_F(ScriptSkinnedMeshTest, AnExplosionReachesABoneObjectAtItsBody)
+{
+    CEntitySkinnedMesh& mesh = Ragdoll();
+    const Vec3 head = mesh.GetRagdoll()->GetBonePosition(2);
+    ASSERT_GT((mesh.GetCenterOfMass() - head).Length(), 0.1f);
+    physics->agents.grid.SetUp(AABB(Vec3(-50, -50, -10), Vec3(50, 50, 10)));
+    Run("q_M.SetAgent(12); q_BM <- CSkinnedBoneMapObject(q_M, 2); q_BM.Register(); q_Hits <- [];"
+        "function QDamageInfo(amount, source, kind, extra) { return amount }"
+        "q_Hit <- { ApplyDamage = function(damage, force) { ::q_Hits.append([damage, force.GetForce().X,"
+        " force.GetForce().Y, force.GetBoneHit()]) } };"
+        "function GetById(id) { return id == 12 ? q_Hit : null }");
+    const Vec3 centre = head + Vec3(1, 0, 0);
+    Run("QPhysic.DoExplosion(" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + ", " +
+        std::to_string(centre.z) + ", 100, 4, 10, 3, null, null, 0, [], null, 0)");
+    ASSERT_EQ(I("q_Hits.len()"), 1);
+    EXPECT_NEAR(F("q_Hits[0][0]"), 75.0f, 0.1f) << "1 m from the head: falloff 0.75";
+    EXPECT_NEAR(F("q_Hits[0][1]"), -7.5f, 0.01f) << "pushed away from the blast along x";
+    EXPECT_NEAR(F("q_Hits[0][2]"), 0.0f, 0.01f);
+    EXPECT_EQ(I("q_Hits[0][3]"), 2);
+    Run("q_BM = null");
+}
+
 TEST_F(ScriptSkinnedMeshTest, PhysicsOverBonesPhantomsJointsAndAttachments)
 {
     Ragdoll();
