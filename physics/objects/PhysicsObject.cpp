@@ -202,17 +202,24 @@ bool CPhysicsObject::IsAtRest() const
            angular.z == 0.0f;
 }
 
+CPhysicsContactListener* CPhysicsObject::SubscribedListener() const
+{
+    // A listener that went away (its physics world shut down) ended every
+    // subscription first, so the world is asked only while one lasts.
+    if (info.contactSubscription == nullptr || GetRigidBody() == nullptr || m_world == nullptr)
+        return nullptr;
+    return m_world->GetContactListener();
+}
+
 void CPhysicsObject::FollowOwnerId(int32_t oldId, int32_t newId)
 {
-    CPhysicsContactListener* contacts = m_world != nullptr ? m_world->GetContactListener() : nullptr;
-    if (contacts != nullptr && GetRigidBody() != nullptr && info.contactSubscription != nullptr)
+    if (CPhysicsContactListener* contacts = SubscribedListener())
         contacts->ChangeEntityId(*GetRigidBody(), oldId, newId);
 }
 
 void CPhysicsObject::EndContactReports()
 {
-    CPhysicsContactListener* contacts = m_world != nullptr ? m_world->GetContactListener() : nullptr;
-    if (contacts != nullptr && GetRigidBody() != nullptr && info.contactSubscription != nullptr)
+    if (CPhysicsContactListener* contacts = SubscribedListener())
         contacts->UnregisterEntity(*GetRigidBody());
 }
 

@@ -38,6 +38,7 @@ class RigidBody;
 class CHavokRes;
 class CHavokResManager;
 class CPhysicsCollisionFilter;
+class CPhysicsContactListener;
 class CPhysicsShapeRes;
 class CPhysicsShapeResManager;
 class CPhysicsSystem;
@@ -212,6 +213,9 @@ protected:
 
     // The physics world's inverse simulated time for keyframed moves.
     float InverseSimulatedTime() const;
+    // The contact listener holding the body's subscription; null without
+    // one.
+    CPhysicsContactListener* SubscribedListener() const;
     CPhysicsWorld* m_world = nullptr;
 
 private:
