@@ -24,6 +24,18 @@ namespace
 {
 class PhysicsObjectTest : public ObjectsFixture
 {
+protected:
+    // The premade crate's one-part system built at the position; null when
+    // it cannot be built.
+    CPhysicsObjectDynamic* Crate(CPhysicsSystem& system, const kit::Vector4& at)
+    {
+        WriteMesh("crate", {{"crate", {Square(0)}}});
+        Asset("crate", MakePremadeBodyAsset());
+        TDynArray<uint32_t> active;
+        if (!system.Init(resources, Path("crate"), Path("crate"), at, {}, active, 1.0f, 4))
+            return nullptr;
+        return system.GetPart(0).object;
+    }
 };
 
 TEST_F(PhysicsObjectTest, AStaticObjectIsOneFixedBodyWithAChildPerPhysicsMeshOnItsTypesLayer)
@@ -153,12 +165,10 @@ TEST_F(PhysicsObjectTest, DampingsKeepHalvesAndLimitsTheirCodes)
 
 TEST_F(PhysicsObjectTest, SetKeyframedSwitchesMovableBodiesOnly)
 {
-    WriteMesh("crate", {{"crate", {Square(0)}}});
-    Asset("crate", MakePremadeBodyAsset());
     CPhysicsSystem system;
-    TDynArray<uint32_t> active;
-    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {0, 0, 2}, {}, active, 1.0f, 4));
-    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    CPhysicsObjectDynamic* made = Crate(system, {0, 0, 2});
+    ASSERT_NE(made, nullptr);
+    CPhysicsObjectDynamic& crate = *made;
     crate.AddToWorld(World());
     Flush();
     crate.SetLinearVelocity({3, 0, 0});
@@ -188,12 +198,10 @@ TEST_F(PhysicsObjectTest, SetKeyframedSwitchesMovableBodiesOnly)
 
 TEST_F(PhysicsObjectTest, AnImpulseAtAPointPushesAndTurnsTheBody)
 {
-    WriteMesh("crate", {{"crate", {Square(0)}}});
-    Asset("crate", MakePremadeBodyAsset());
     CPhysicsSystem system;
-    TDynArray<uint32_t> active;
-    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {0, 0, 2}, {}, active, 1.0f, 4));
-    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    CPhysicsObjectDynamic* made = Crate(system, {0, 0, 2});
+    ASSERT_NE(made, nullptr);
+    CPhysicsObjectDynamic& crate = *made;
     crate.AddToWorld(World());
     Flush();
     const kit::Vector4 centre = crate.GetCenterOfMass();
@@ -218,12 +226,10 @@ TEST_F(PhysicsObjectTest, AnImpulseAtAPointPushesAndTurnsTheBody)
 
 TEST_F(PhysicsObjectTest, ADynamicObjectShowsItsPartInTheAssetsModelFrame)
 {
-    WriteMesh("crate", {{"crate", {Square(0)}}});
-    Asset("crate", MakePremadeBodyAsset());
     CPhysicsSystem system;
-    TDynArray<uint32_t> active;
-    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {5, 0, 2}, {}, active, 1.0f, 4));
-    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    CPhysicsObjectDynamic* made = Crate(system, {5, 0, 2});
+    ASSERT_NE(made, nullptr);
+    CPhysicsObjectDynamic& crate = *made;
     // The asset's body sits 0.4 above its model origin.
     EXPECT_EQ(crate.GetPosition(), kit::Vector4(5, 0, 2));
     EXPECT_EQ(crate.GetRigidBody()->GetPosition(), kit::Vector4(5, 0, 2.4f));
@@ -251,12 +257,10 @@ TEST_F(PhysicsObjectTest, ADynamicObjectShowsItsPartInTheAssetsModelFrame)
 // rest, and contact reports that follow the owner's id and end with it.
 TEST_F(PhysicsObjectTest, ADynamicObjectAnswersItsOwnerAndEndsItsContactReports)
 {
-    WriteMesh("crate", {{"crate", {Square(0)}}});
-    Asset("crate", MakePremadeBodyAsset());
     CPhysicsSystem system;
-    TDynArray<uint32_t> active;
-    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {5, 0, 2}, {}, active, 1.0f, 4));
-    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    CPhysicsObjectDynamic* made = Crate(system, {5, 0, 2});
+    ASSERT_NE(made, nullptr);
+    CPhysicsObjectDynamic& crate = *made;
     Vec3 local;
     ASSERT_TRUE(crate.GetBodyLocalCenterOfMass(local));
     EXPECT_EQ(local, Vec3(0, 0, 0.4f));
