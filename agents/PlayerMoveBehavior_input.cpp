@@ -159,11 +159,19 @@ void CPlayerMoveBehavior::LookAtStep(float dt)
         point = entity->GetWorldPosition();
     else
     {
-        // A bone or attachment of a skinned mesh; other kinds name none.
+        // A bone or attachment of a skinned mesh, or an attachment of the
+        // skeleton a physics-system controller's proxy stands for; other
+        // kinds name none.
         constexpr uint32_t kSkinnedMesh = TYPE_MESH | TYPE_SKINNEDMESH;
-        if ((entity->GetTypeFlags() & kSkinnedMesh) != kSkinnedMesh)
-            return;
-        const uint32_t node = entity->GetUpdatedAttachmentNode(m_lookAt.name);
+        uint32_t node = CEntity::NO_NODE;
+        if ((entity->GetTypeFlags() & kSkinnedMesh) == kSkinnedMesh)
+            node = entity->GetUpdatedAttachmentNode(m_lookAt.name);
+        else if ((entity->GetTypeFlags() & TYPE_PROXY) != 0)
+        {
+            node = entity->GetAttachmentNode(m_lookAt.name);
+            if (node != CEntity::NO_NODE)
+                world->GetTransformManager().UpdateIfDirty(node);
+        }
         if (node == CEntity::NO_NODE)
             return;
         point = world->GetTransformManager().GetWorldPosition(node);

@@ -225,12 +225,12 @@ public:
     bool EnableRollEvents(int32_t bone, float minDistance, float secondThreshold, int32_t minAngularSpeed,
                           const String& axis);
     void DisableRollEvents(int32_t bone);
-    // Collision layers of this part and, recursively, of its parts, for a
-    // drive mode (0 to 2), each part's current mode (CURRENT_MODE) or every
-    // mode (ALL_MODES); bone -1: every bone.
+    // Collision layers of this part and, recursively (unless withParts is
+    // false), of its parts, for a drive mode (0 to 2), each part's current
+    // mode (CURRENT_MODE) or every mode (ALL_MODES); bone -1: every bone.
     static constexpr int32_t CURRENT_MODE = -1;
     static constexpr int32_t ALL_MODES = -2;
-    void OverrideRagdollCollisionGroup(uint32_t layerMask, int32_t mode, int32_t bone = -1);
+    void OverrideRagdollCollisionGroup(uint32_t layerMask, int32_t mode, int32_t bone = -1, bool withParts = true);
     // Hangs the other mesh's ragdoll on this one's bone of that name; false
     // without ragdolls on both or when the merge is refused.
     bool MergeRagdolls(CEntitySkinnedMesh& other, const String& boneName, int32_t type);

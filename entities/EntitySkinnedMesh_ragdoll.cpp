@@ -216,7 +216,7 @@ void CEntitySkinnedMesh::RagdollImpulseToBone(int32_t bone, const Vec3& impulse,
         part->ApplyImpulseToBone(bone, impulse, spread);
 }
 
-void CEntitySkinnedMesh::OverrideRagdollCollisionGroup(uint32_t layerMask, int32_t mode, int32_t bone)
+void CEntitySkinnedMesh::OverrideRagdollCollisionGroup(uint32_t layerMask, int32_t mode, int32_t bone, bool withParts)
 {
     if (CRagdollInstance* part = Instance())
     {
@@ -230,6 +230,8 @@ void CEntitySkinnedMesh::OverrideRagdollCollisionGroup(uint32_t layerMask, int32
                 part->OverrideBoneCollisionLayer(layerMask, m, bone);
         }
     }
+    if (!withParts)
+        return;
     for (SDisjoinedPart& part : m_parts)
         part.entity->OverrideRagdollCollisionGroup(layerMask, mode, bone);
 }

@@ -30,6 +30,9 @@ CEntityStaticMesh::CEntityStaticMesh(CWorld& world, CEntityContext& context)
 
 CEntityStaticMesh::~CEntityStaticMesh()
 {
+    // No listener may keep the body past its deletion.
+    if (m_body != nullptr)
+        m_body->EndContactReports();
     if (m_body != nullptr && m_bodyInWorld)
         m_body->RemoveFromWorld(*GetWorld().GetServices().physics);
     m_body.reset();

@@ -33,6 +33,7 @@
 class CGeometryRes;
 class CRenderList;
 class IPhysicsBody;
+class IPhysicsSystemController;
 struct SChunkDrawRecord;
 
 class CEntityStaticMesh : public CEntityMesh, public IWorldStaticMesh
@@ -185,7 +186,10 @@ public:
     int32_t GetAgent() override { return m_agentCopy; }
     void SetAgent(int32_t agent) override;
     void SetVisible(bool visible) override;
+    // The body's centre of mass (in the world; in the mesh's frame);
+    // without a body the position, zero.
     Vec3 GetCenterOfMass() override;
+    Vec3 GetLocalCenterOfMass() override;
     float GetMass() override;
     AABB GetBoundingBox() override;
 
@@ -240,6 +244,12 @@ private:
     void SyncBody(uint32_t what);
     void ChildrenFollow(uint32_t node, uint32_t what);
     void BodyTakesNode(IPhysicsBody& body, uint32_t node, uint32_t what);
+    // The controller of the mesh's agent id (physics-system controllers
+    // give their meshes their own id); null for none.
+    IPhysicsSystemController* BodyController() const;
+    // The body moves on its own: not pinned, or no animation of its
+    // controller's skeleton keeps it so. m_body must be set.
+    bool IsBodyFree() const;
     void SetDissolveAmount(float t);
     void Countdown();
     bool FadeHasBegun() const;

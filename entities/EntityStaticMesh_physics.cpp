@@ -121,10 +121,27 @@ void CEntityStaticMesh::SetLocalTransform(const Vec3& position, const Quaternion
 
 void CEntityStaticMesh::OnParentSet() { SyncBody(kBoth); }
 
+IPhysicsSystemController* CEntityStaticMesh::BodyController() const
+{
+    IAgentsManager* agents = GetWorld().GetServices().agents;
+    TIdSortedArray<IPhysicsSystemController*>* controllers =
+        agents != nullptr ? agents->GetPhysicsSystemControllers() : nullptr;
+    if (controllers == nullptr)
+        return nullptr;
+    auto* entry = controllers->Find(m_agentCopy);
+    return entry != nullptr ? entry->value : nullptr;
+}
+
 void CEntityStaticMesh::OnTransformChanged()
 {
     if (m_body == nullptr || GetTransformNode() == NO_NODE || Transforms().GetParent(GetTransformNode()) == NO_NODE)
         return;
+    // The skeleton carries such a body; driving it to the node as well
+    // would fight the animation.
+    if (m_body->IsDynamic())
+        if (IPhysicsSystemController* controller = BodyController();
+            controller != nullptr && controller->AnimatesEntity(*this))
+            return;
     if (m_wantsLateSync)
         return;
     m_wantsLateSync = true;
@@ -144,12 +161,21 @@ void CEntityStaticMesh::PreTickLate()
     Vec3 position;
     Quaternion rotation;
     transforms.GetWorldPositionRotation(GetTransformNode(), position, rotation);
-    if (!m_body->IsDynamic() || !m_bodyInWorld)
+    if (m_body->IsFixedBody() || !m_body->IsInPhysicsWorld())
+    {
         m_body->SetWorldTransform(position, rotation);
+        GetWorld().SyncPhysicsEntity(*this);
+        return;
+    }
     // A moving body is driven toward the node over the next step; a frame
-    // that does not advance the simulation leaves it.
-    else if (GetFrameTime() > 0.0f)
+    // that does not advance the simulation leaves it. A body the move left
+    // still is not in an active island, so the step would not sync it.
+    if (GetWorld().GetServices().physics->GetSimulatedTime() > 0.0f)
+    {
         m_body->MoveTo(position, rotation);
+        if (m_body->IsAtRest())
+            GetWorld().SyncPhysicsEntity(*this);
+    }
 }
 
 bool CEntityStaticMesh::WantsPostPhysicsTick()
@@ -164,7 +190,7 @@ bool CEntityStaticMesh::WantsPostPhysicsTick()
 void CEntityStaticMesh::PostPhysicsTick()
 {
     if (m_body != nullptr && m_body->IsDynamic() && GetTransformNode() != NO_NODE &&
-        Transforms().GetParent(GetTransformNode()) == NO_NODE)
+        Transforms().GetParent(GetTransformNode()) == NO_NODE && IsBodyFree())
     {
         Vec3 position;
         Quaternion rotation;
@@ -175,14 +201,28 @@ void CEntityStaticMesh::PostPhysicsTick()
         Countdown();
 }
 
+bool CEntityStaticMesh::IsBodyFree() const
+{
+    if (!m_body->IsPinnedBody())
+        return true;
+    IPhysicsSystemController* controller = BodyController();
+    return controller == nullptr || !controller->IsAnimating();
+}
+
 Vec3 CEntityStaticMesh::GetCenterOfMass()
 {
-    if (m_body == nullptr)
+    Vec3 centre;
+    if (m_body == nullptr || !m_body->GetWorldCenterOfMass(centre))
         return GetWorldPosition();
-    Vec3 position;
-    Quaternion rotation;
-    m_body->GetWorldTransform(position, rotation);
-    return position;
+    return centre;
+}
+
+Vec3 CEntityStaticMesh::GetLocalCenterOfMass()
+{
+    Vec3 centre(0.0f, 0.0f, 0.0f);
+    if (m_body != nullptr)
+        m_body->GetBodyLocalCenterOfMass(centre);
+    return centre;
 }
 
 float CEntityStaticMesh::GetMass() { return m_body != nullptr ? m_body->GetMass() : 0.0f; }
@@ -190,6 +230,9 @@ float CEntityStaticMesh::GetMass() { return m_body != nullptr ? m_body->GetMass(
 void CEntityStaticMesh::SetAgent(int32_t agent)
 {
     CEntity::SetAgent(agent);
+    // The body's contact reports are keyed by the id it had.
+    if (m_body != nullptr)
+        m_body->FollowOwnerId(m_agentCopy, agent);
     m_agentCopy = agent;
 }
 
@@ -242,12 +285,8 @@ void CEntityStaticMesh::Countdown()
         if (!(m_remainingTime > 0.0f))
         {
             m_remainingTime = 0.0f;
-            IAgentsManager* agents = GetWorld().GetServices().agents;
-            TIdSortedArray<IPhysicsSystemController*>* controllers =
-                agents != nullptr ? agents->GetPhysicsSystemControllers() : nullptr;
-            if (controllers != nullptr)
-                if (auto* entry = controllers->Find(m_agentCopy); entry != nullptr && entry->value != nullptr)
-                    entry->value->SetEntityExpired();
+            if (IPhysicsSystemController* controller = BodyController())
+                controller->SetEntityExpired();
         }
     }
     if (FadeHasBegun())

@@ -182,6 +182,9 @@ public:
     uint32_t AccumulateTime(float frameDelta) override;
     void Step() override;
     void SyncEntities() override;
+    // The owner's post-physics tick membership and its map object's grid
+    // entry.
+    void SyncEntity(CEntity& owner) override;
     float GetSimulatedTime() const override { return m_simulatedTime; }
 
     // A body's placement through the reader the last step selected.

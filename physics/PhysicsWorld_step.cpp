@@ -242,8 +242,7 @@ void CPhysicsWorld::SyncBody(kit::RigidBody& body)
     switch (info->ownerKind)
     {
     case POK_ENTITY:
-        owner.GetWorld().UpdatePostPhysicsTickList(owner);
-        RefreshMapObject(owner);
+        SyncEntity(owner);
         break;
     case POK_RAGDOLL_BONE:
         owner.GetWorld().UpdatePreTickLists(owner);
@@ -253,6 +252,12 @@ void CPhysicsWorld::SyncBody(kit::RigidBody& body)
     default:
         break;
     }
+}
+
+void CPhysicsWorld::SyncEntity(CEntity& owner)
+{
+    owner.GetWorld().UpdatePostPhysicsTickList(owner);
+    RefreshMapObject(owner);
 }
 
 void CPhysicsWorld::RefreshMapObject(CEntity& owner)

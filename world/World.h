@@ -132,9 +132,14 @@ public:
     // world tick drains the queues.
     void QueueListUpdate(CEntity& entity, EListUpdateRow row);
     const TEntityList& GetListUpdateQueue(EListUpdateRow row) const { return m_listUpdates[row]; }
-    // Empties the three deferred list-update queues (a game restart drops
-    // the per-level updates still queued).
+    // Empties the three deferred list-update queues and the physics-sync
+    // queue (a game restart drops the per-level updates still queued).
     void ClearListUpdateQueues();
+    // Queues the entity for the physics world's sync after this frame's
+    // step (IWorldPhysics::SyncEntity), for owners that moved their body
+    // themselves; entities removed before the step are skipped.
+    void SyncPhysicsEntity(CEntity& entity) { m_physicsSyncs.PushBack(&entity); }
+    const TEntityList& GetPhysicsSyncQueue() const { return m_physicsSyncs; }
     const TEntityList& GetList(EWorldList list) const { return m_lists[list]; }
     // Attached entities whose type flags are exactly TYPE_FOG_VOLUME.
     const TEntityList& GetFogVolumes() const { return m_fogVolumes; }
@@ -451,6 +456,7 @@ private:
     uint32_t m_lastPostTransformJobs = 0;
     TDynArray<IQueuedDelete*> m_deleteQueue;
     TEntityList m_listUpdates[LUR_COUNT];
+    TEntityList m_physicsSyncs;
     TEntityList m_fogVolumes;
     TEntityList m_fogVolumesToDraw;
     TDynArray<SAgentEntry> m_agents;

@@ -33,6 +33,14 @@ public:
     // A body the simulation moves (the entity takes its pose after steps).
     virtual bool IsDynamic() const { return false; }
     virtual bool IsActiveBody() const { return false; }
+    // Never moved by the simulation (a fixed motion type).
+    virtual bool IsFixedBody() const { return false; }
+    // Moved only by its owner: keyframed or fixed.
+    virtual bool IsPinnedBody() const { return false; }
+    // The body is in a physics world now (not only queued for it).
+    virtual bool IsInPhysicsWorld() const { return false; }
+    // Both its linear and its angular velocity are exactly zero.
+    virtual bool IsAtRest() const { return true; }
     // The body's pose in the entity's frame.
     virtual void GetWorldTransform(Vec3& position, Quaternion& rotation) const {}
     // Places the body (no keyframed move).
@@ -46,6 +54,16 @@ public:
     // The body's centre of mass in the world; false (output untouched)
     // when the body cannot say.
     virtual bool GetWorldCenterOfMass(Vec3& centre) const { return false; }
+    // The centre of mass in the entity's frame; false (output untouched)
+    // when the body cannot say.
+    virtual bool GetBodyLocalCenterOfMass(Vec3& centre) const { return false; }
+    // Contact reports are keyed by the owner's agent id: a body subscribed
+    // to them follows the owner's change of id (nothing without a
+    // subscription).
+    virtual void FollowOwnerId(int32_t oldId, int32_t newId) {}
+    // Ends the body's contact-report subscription (nothing without one), so
+    // that no listener keeps the body once its owner deletes it.
+    virtual void EndContactReports() {}
     // The body's box in the world; false (output untouched) likewise.
     virtual bool GetWorldBounds(AABB& box) const { return false; }
     // A linear impulse at a world point (nothing for a body that cannot
@@ -90,6 +108,10 @@ public:
     virtual bool Pin(bool pinned) { return false; }
     // The animated skeleton its proxy stands for; null without one.
     virtual IWorldAnimatedSkeleton* GetSkeleton() const { return nullptr; }
+    // Its skeleton binding animates the system's bodies now.
+    virtual bool IsAnimating() const { return false; }
+    // It animates and carries this entity's body with its skeleton.
+    virtual bool AnimatesEntity(const CEntity& entity) const { return false; }
 };
 
 class IWorldPhysics
@@ -107,6 +129,9 @@ public:
     virtual void Step() {}
     // Pushes the bodies' motion to their entities.
     virtual void SyncEntities() {}
+    // The same push for one entity whose body its owner moved (after the
+    // step, from the world's queue).
+    virtual void SyncEntity(CEntity& entity) {}
     // Adds the bodies and constraints queued during the frame.
     virtual void FlushDeferred() {}
     // The level's areas were unloaded.

@@ -80,4 +80,5 @@ void CWorld::ClearListUpdateQueues()
 {
     for (TEntityList& row : m_listUpdates)
         row.Clear();
+    m_physicsSyncs.Clear();
 }

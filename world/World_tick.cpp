@@ -185,6 +185,11 @@ void CWorld::Tick(float gameDelta)
 
     physics.Step();
     physics.SyncEntities();
+    // Removed entities (world id 0) wait only for their deletion.
+    for (uint32_t i = 0; i < m_physicsSyncs.Count(); ++i)
+        if (m_physicsSyncs[i]->GetId() != 0)
+            physics.SyncEntity(*m_physicsSyncs[i]);
+    m_physicsSyncs.Clear();
     AutoDeleteTick();
     if (m_services.materialUpdaters != nullptr)
         m_services.materialUpdaters->UpdateAll(gameDelta);

@@ -305,6 +305,9 @@ public:
     bool CreateSkeleton(const CScriptObject& definition, const String& skeletonName, const Vec3& position,
                         const Quaternion& rotation, bool raiseMaxVelocity, bool dynamicAnimation);
     IWorldAnimatedSkeleton* GetSkeleton() const override;
+    // The binding's state is not off.
+    bool IsAnimating() const override;
+    bool AnimatesEntity(const CEntity& entity) const override;
     CSkeletonBinding* GetSkeletonBinding() const { return m_binding.get(); }
     bool PlayAnimation(const String& name);
     bool PlayCustomAnimationFile(const String& file, float value, bool flag);

@@ -38,6 +38,18 @@ IWorldAnimatedSkeleton* CPhysicsSystemController::GetSkeleton() const
     return m_binding != nullptr ? &m_binding->GetSkeleton() : nullptr;
 }
 
+bool CPhysicsSystemController::IsAnimating() const
+{
+    return m_binding != nullptr && m_binding->GetState() != CSkeletonBinding::STATE_OFF;
+}
+
+bool CPhysicsSystemController::AnimatesEntity(const CEntity& entity) const
+{
+    // The lookup only reads the entity; the mesh queries it goes through
+    // are not const.
+    return m_binding != nullptr && m_binding->DrivesEntity(const_cast<CEntity&>(entity));
+}
+
 namespace
 {
 // The binding's blend tree while it animates; null otherwise.

@@ -331,16 +331,28 @@ void CPhysicsSystemController::CSkeletonBinding::RestoreDynamic()
     });
 }
 
-void CPhysicsSystemController::CSkeletonBinding::DisableAnimationOnEntity(int32_t worldIndex)
+CPhysicsObjectDynamic* CPhysicsSystemController::CSkeletonBinding::DrivenObjectOf(CEntity* entity) const
 {
-    CEntity* entity = m_controller.GetWorld().GetEntity(worldIndex);
     if (entity == nullptr || entity->GetTypeFlags() != (TYPE_MESH | TYPE_STATICMESH))
-        return;
+        return nullptr;
     IWorldStaticMesh* mesh = m_controller.StaticMeshOf(entity);
     CPhysicsObject* object = mesh != nullptr ? BodyOf(*mesh) : nullptr;
     CPhysicsObjectDynamic* dynamic = object != nullptr ? object->AsDynamic() : nullptr;
     if (dynamic == nullptr || dynamic->GetSystem() != m_controller.GetSystem() ||
         dynamic->GetPartIndex() >= m_boneOfPart.Count() || m_boneOfPart[dynamic->GetPartIndex()] == kUndriven)
+        return nullptr;
+    return dynamic;
+}
+
+bool CPhysicsSystemController::CSkeletonBinding::DrivesEntity(CEntity& entity) const
+{
+    return m_state == STATE_ANIMATING && DrivenObjectOf(&entity) != nullptr;
+}
+
+void CPhysicsSystemController::CSkeletonBinding::DisableAnimationOnEntity(int32_t worldIndex)
+{
+    CPhysicsObjectDynamic* dynamic = DrivenObjectOf(m_controller.GetWorld().GetEntity(worldIndex));
+    if (dynamic == nullptr)
         return;
     kit::RigidBody& body = *dynamic->GetRigidBody();
     body.SetGravityFactor(1.0f);

@@ -82,6 +82,8 @@ public:
     void RestoreDynamic();
     // Releases the one entity's part from its bone.
     void DisableAnimationOnEntity(int32_t worldIndex);
+    // Animating, and the entity's part follows a bone.
+    bool DrivesEntity(CEntity& entity) const;
     // Every part undriven.
     void ReleaseAllParts();
     // The operations nothing calls yet: pose again, stop the driven parts,
@@ -120,6 +122,9 @@ private:
     // Every driven part with a body (attached or not).
     template <typename TEach>
     void ForEachDrivenBody(TEach each);
+    // The dynamic object of the entity's part when that part follows a
+    // bone; null otherwise.
+    CPhysicsObjectDynamic* DrivenObjectOf(CEntity* entity) const;
     SPose RootPose() const;
     kit::Transform BoneTransform(uint16_t bone) const;
     void WriteEntityTransform(CEntity& entity, const SPose& root, const kit::Transform& bone,

@@ -4,6 +4,7 @@
 #include "physics/HavokRes.h"
 #include "physics/PhysicsCollisionFilter.h"
 #include "physics/PhysicsContactInfo.h"
+#include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsLayers.h"
 #include "physics/PhysicsWorld.h"
@@ -179,6 +180,47 @@ bool CPhysicsObject::GetWorldCenterOfMass(Vec3& centre) const
         return false;
     centre = HkToVec3(GetCenterOfMass());
     return true;
+}
+
+bool CPhysicsObject::GetBodyLocalCenterOfMass(Vec3& centre) const
+{
+    if (GetRigidBody() == nullptr)
+        return false;
+    kit::Vector4 local = Vec3ToHk(centre);
+    GetLocalCenterOfMass(local);
+    centre = HkToVec3(local);
+    return true;
+}
+
+bool CPhysicsObject::IsAtRest() const
+{
+    if (GetRigidBody() == nullptr)
+        return true;
+    const kit::Vector4 linear = GetVelocity();
+    const kit::Vector4 angular = GetAngularVelocity();
+    return linear.x == 0.0f && linear.y == 0.0f && linear.z == 0.0f && angular.x == 0.0f && angular.y == 0.0f &&
+           angular.z == 0.0f;
+}
+
+CPhysicsContactListener* CPhysicsObject::SubscribedListener() const
+{
+    // A listener that went away (its physics world shut down) ended every
+    // subscription first, so the world is asked only while one lasts.
+    if (info.contactSubscription == nullptr || GetRigidBody() == nullptr || m_world == nullptr)
+        return nullptr;
+    return m_world->GetContactListener();
+}
+
+void CPhysicsObject::FollowOwnerId(int32_t oldId, int32_t newId)
+{
+    if (CPhysicsContactListener* contacts = SubscribedListener())
+        contacts->ChangeEntityId(*GetRigidBody(), oldId, newId);
+}
+
+void CPhysicsObject::EndContactReports()
+{
+    if (CPhysicsContactListener* contacts = SubscribedListener())
+        contacts->UnregisterEntity(*GetRigidBody());
 }
 
 bool CPhysicsObject::GetWorldBounds(AABB& box) const

@@ -38,6 +38,7 @@ class RigidBody;
 class CHavokRes;
 class CHavokResManager;
 class CPhysicsCollisionFilter;
+class CPhysicsContactListener;
 class CPhysicsShapeRes;
 class CPhysicsShapeResManager;
 class CPhysicsSystem;
@@ -132,10 +133,20 @@ public:
     void RemoveFromWorld(IWorldPhysics& world) override;
     bool IsDynamic() const override { return AsDynamic() != nullptr; }
     bool IsActiveBody() const override { return GetRigidBody() != nullptr && IsActive(); }
+    bool IsFixedBody() const override { return GetRigidBody() != nullptr && IsFixed(); }
+    bool IsPinnedBody() const override { return GetRigidBody() != nullptr && IsPinned(); }
+    bool IsInPhysicsWorld() const override { return GetRigidBody() != nullptr && IsInWorld(); }
+    // Without a body: at rest.
+    bool IsAtRest() const override;
     void GetWorldTransform(Vec3& position, Quaternion& rotation) const override;
     void SetWorldTransform(const Vec3& position, const Quaternion& rotation) override;
     // False without a body.
     bool GetWorldCenterOfMass(Vec3& centre) const override;
+    // GetLocalCenterOfMass; false without a body.
+    bool GetBodyLocalCenterOfMass(Vec3& centre) const override;
+    // Through the contact listener of the physics world the object joined.
+    void FollowOwnerId(int32_t oldId, int32_t newId) override;
+    void EndContactReports() override;
     bool GetWorldBounds(AABB& box) const override;
     // ApplyPointImpulse at the point.
     void ApplyImpulseAt(const Vec3& impulse, const Vec3& point) override;
@@ -202,6 +213,9 @@ protected:
 
     // The physics world's inverse simulated time for keyframed moves.
     float InverseSimulatedTime() const;
+    // The contact listener holding the body's subscription; null without
+    // one.
+    CPhysicsContactListener* SubscribedListener() const;
     CPhysicsWorld* m_world = nullptr;
 
 private:

@@ -27,6 +27,21 @@ bool CRagdollInstance::EnablePenetrationControl()
     if (index == CRagdoll::NO_INSTANCE)
         return false;
     m_penetrationControl = std::make_unique<CRagdollPenetrationControl>(m_owner, index);
+    // A child hung on a checked bone would otherwise keep a limb through the
+    // wall its parent is being pulled back from; a stump's bone has no child
+    // joint to correct.
+    const uint32_t checked = m_penetrationControl->GetCheckedBones();
+    for (CRagdoll* child : m_owner.GetChildren())
+    {
+        const int32_t bone = child->GetParentBone();
+        if (bone < 0 || bone >= int32_t(CRagdoll::MAX_BONES))
+            continue;
+        const uint32_t bit = 1u << bone;
+        if ((checked & bit) == 0 || (m_attachmentBones & bit) != 0)
+            continue;
+        if (CRagdollInstance* first = child->FindInstance(0))
+            first->EnablePenetrationControl();
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "physics/ragdoll/Ragdoll.h"
 
+#include "core/MathConstants.h"
 #include "physics/PhysicsCollisionFilter.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsLayers.h"
@@ -15,8 +16,9 @@
 namespace
 {
 // The limited hinge's friction and damping hold: the hinge stays limited
-// and stiff.
+// (half a turn either way, the range the hinge data starts with) and stiff.
 constexpr float kHingeAngularDamping = 10.0f;
+constexpr float kHingeFriction = 100.0f;
 constexpr uint32_t kHingeLayerMask = 128; // EPL_ProjectileLowRes
 
 // The simple mapping of an animation bone; -1 when it has none.
@@ -261,7 +263,8 @@ bool CRagdoll::CreateBoneHinge(int32_t bone, kit::RigidBody& other, const Vec3& 
     const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
     if (length > 1e-7f)
         direction = Vec3(axis.x / length, axis.y / length, axis.z / length);
-    kit::Constraint* hinge = kit::Constraint::CreateHinge(*body, &other, Vec3ToHk(pivot), Vec3ToHk(direction));
+    kit::Constraint* hinge = kit::Constraint::CreateLimitedHinge(*body, &other, Vec3ToHk(pivot), Vec3ToHk(direction),
+                                                                 -kPi, kPi, kHingeFriction);
     hinge->SetEnabled(true);
     m_physics.QueueAddConstraint(*hinge);
     hinge->RemoveReference();

@@ -285,6 +285,16 @@ Constraint* Constraint::CreateHinge(RigidBody& a, RigidBody* b, const Vector4& p
     return Create(DescFromWorld(CONSTRAINT_HINGE, a, b, pivot, axis), a, b);
 }
 
+Constraint* Constraint::CreateLimitedHinge(RigidBody& a, RigidBody* b, const Vector4& pivot, const Vector4& axis,
+                                           float minAngle, float maxAngle, float maxFrictionTorque)
+{
+    ConstraintDesc desc = DescFromWorld(CONSTRAINT_LIMITED_HINGE, a, b, pivot, axis);
+    desc.minAngle = minAngle;
+    desc.maxAngle = maxAngle;
+    desc.maxFrictionTorque = maxFrictionTorque;
+    return Create(desc, a, b);
+}
+
 Constraint::Constraint(const ConstraintDesc& desc, RigidBody& a, RigidBody* b, std::vector<RigidBody*> moreBodies,
                        std::vector<std::pair<Vector4, Vector4>> chainPivots)
     : m_desc(desc), m_bodies{&a, b}, m_moreBodies(std::move(moreBodies)), m_chainPivots(std::move(chainPivots))

@@ -78,6 +78,9 @@ struct ConstraintDesc
     // Limited hinge: the angle range (radians, min <= max).
     float minAngle = 0.0f;
     float maxAngle = 0.0f;
+    // Limited hinge: the largest torque its friction holds against (0:
+    // turns freely within its range).
+    float maxFrictionTorque = 0.0f;
     // Ragdoll: the cone half-angle about the twist axis, the plane range
     // and the twist range (radians). The back-end joint limits three angles
     // apart: the twist, the swing across the plane axis (within the cone,
@@ -110,6 +113,11 @@ public:
     static Constraint* CreateBallAndSocket(RigidBody& a, RigidBody* b, const Vector4& pivot);
     // A hinge turning about axis (world space) through pivot.
     static Constraint* CreateHinge(RigidBody& a, RigidBody* b, const Vector4& pivot, const Vector4& axis);
+    // A limited hinge at the world pivot about the world axis, angle 0 where
+    // the bodies are now, turning within [minAngle, maxAngle] against
+    // friction up to maxFrictionTorque.
+    static Constraint* CreateLimitedHinge(RigidBody& a, RigidBody* b, const Vector4& pivot, const Vector4& axis,
+                                          float minAngle, float maxAngle, float maxFrictionTorque);
     // The limits-only version of source between the same bodies: a hinge
     // or limited hinge keeps its axis and angle range, a ragdoll joint its
     // cone, plane and twist ranges, and the bodies' pivots are left free.

@@ -58,8 +58,17 @@ void World::Integrate(float h)
     for (Constraint* constraint : m_constraints)
     {
         const float threshold = constraint->GetBreakingThreshold();
+        // Friction as a motor holding zero speed with at most the torque's
+        // impulse over the step.
+        const float friction = constraint->GetDesc().type == CONSTRAINT_LIMITED_HINGE
+                                   ? constraint->GetDesc().maxFrictionTorque
+                                   : 0.0f;
         for (btTypedConstraint* link : constraint->GetBridge().Links())
+        {
             link->setBreakingImpulseThreshold(threshold > 0.0f ? threshold * h : SIMD_INFINITY);
+            if (friction > 0.0f && link->getConstraintType() == HINGE_CONSTRAINT_TYPE)
+                static_cast<btHingeConstraint*>(link)->enableAngularMotor(true, 0.0f, friction * h);
+        }
     }
     MoveKeyframedBodies(h);
     PrepareCharacters(h);

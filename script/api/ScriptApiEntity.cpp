@@ -42,11 +42,13 @@ bool IsShown(CEntity& entity)
 bool HasNode(const CEntity* entity) { return entity && entity->GetTransformNode() != CEntity::NO_NODE; }
 
 // Takes the static physics object as the mesh's body, its owner the entity,
-// its surface moving as the mesh's material says.
+// its collisions reported like a system part's, its surface moving as the
+// mesh's material says.
 void GiveBody(IWorldStaticMesh& mesh, std::unique_ptr<CPhysicsObjectStatic> object)
 {
     object->info.owner = &mesh.GetEntity();
     object->info.ownerKind = POK_ENTITY;
+    object->info.category = PRC_SYSTEM_PART;
     object->InitSurfaceVelocity(Vec3ToHk(mesh.GetMaterialSurfaceVelocity()));
     mesh.SetPhysicsObject(object.release());
 }

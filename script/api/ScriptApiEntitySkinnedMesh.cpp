@@ -298,14 +298,14 @@ CEntitySkinnedMesh* SkinnedMeshGetPart(CEntitySkinnedMesh* mesh, int32_t worldIn
 
 namespace
 {
-void OverrideLayers(CEntitySkinnedMesh* mesh, int32_t mask, int32_t mode, int32_t bone)
+void OverrideLayers(CEntitySkinnedMesh* mesh, int32_t mask, int32_t mode, int32_t bone, bool withParts = true)
 {
     // Modes outside the three drive modes and the two selectors are no
     // mode at all.
     const bool known = (mode >= 0 && mode <= 2) || mode == CEntitySkinnedMesh::CURRENT_MODE ||
                        mode == CEntitySkinnedMesh::ALL_MODES;
     if (OwnPart(mesh) && known)
-        mesh->OverrideRagdollCollisionGroup(uint32_t(mask), mode, bone);
+        mesh->OverrideRagdollCollisionGroup(uint32_t(mask), mode, bone, withParts);
 }
 }
 
@@ -326,7 +326,8 @@ void SkinnedMeshOverrideCollisionGroupAtState(CEntitySkinnedMesh* mesh, int32_t 
 
 void SkinnedMeshOverrideCollisionGroupOfBone(CEntitySkinnedMesh* mesh, int32_t mask, int32_t bone)
 {
-    OverrideLayers(mesh, mask, CEntitySkinnedMesh::CURRENT_MODE, bone < 0 ? -1 : bone);
+    // The one bone belongs to this part: its split-off parts keep theirs.
+    OverrideLayers(mesh, mask, CEntitySkinnedMesh::CURRENT_MODE, bone < 0 ? -1 : bone, false);
 }
 
 void SkinnedMeshOverrideCollisionGroupOfBoneAtAllStates(CEntitySkinnedMesh* mesh, int32_t mask, int32_t bone)
@@ -334,8 +335,8 @@ void SkinnedMeshOverrideCollisionGroupOfBoneAtAllStates(CEntitySkinnedMesh* mesh
     OverrideLayers(mesh, mask, CEntitySkinnedMesh::ALL_MODES, bone < 0 ? -1 : bone);
 }
 
-void SkinnedMeshOverrideCollisionGroupOfBoneAtState(CEntitySkinnedMesh* mesh, int32_t mask, int32_t bone,
-                                                    int32_t mode)
+void SkinnedMeshOverrideCollisionGroupOfBoneAtState(CEntitySkinnedMesh* mesh, int32_t mask, int32_t mode,
+                                                    int32_t bone)
 {
     OverrideLayers(mesh, mask, mode < 0 ? 3 : mode, bone < 0 ? -1 : bone);
 }

@@ -116,10 +116,11 @@ CEntitySkinnedMesh* SkinnedMeshGetPart(CEntitySkinnedMesh* mesh, int32_t worldIn
 void SkinnedMeshOverrideCollisionGroup(CEntitySkinnedMesh* mesh, int32_t mask);
 void SkinnedMeshOverrideCollisionGroupAtAllStates(CEntitySkinnedMesh* mesh, int32_t mask);
 void SkinnedMeshOverrideCollisionGroupAtState(CEntitySkinnedMesh* mesh, int32_t mask, int32_t mode);
+// The bone of this part only, in its current mode.
 void SkinnedMeshOverrideCollisionGroupOfBone(CEntitySkinnedMesh* mesh, int32_t mask, int32_t bone);
 void SkinnedMeshOverrideCollisionGroupOfBoneAtAllStates(CEntitySkinnedMesh* mesh, int32_t mask, int32_t bone);
-void SkinnedMeshOverrideCollisionGroupOfBoneAtState(CEntitySkinnedMesh* mesh, int32_t mask, int32_t bone,
-                                                    int32_t mode);
+void SkinnedMeshOverrideCollisionGroupOfBoneAtState(CEntitySkinnedMesh* mesh, int32_t mask, int32_t mode,
+                                                    int32_t bone);
 // The skeleton's procedural bone transforms (nothing without a skeleton).
 void SkinnedMeshProceduralCreateRotation(CEntitySkinnedMesh* mesh, int32_t bone, Vec3& axis, float angle,
                                          float speed);

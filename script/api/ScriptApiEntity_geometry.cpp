@@ -7,6 +7,7 @@
 #include "core/MathConstants.h"
 #include "core/Matrix44.h"
 #include "core/Vec2.h"
+#include "entities/EntityAnimatix.h"
 #include "entities/EntityMesh.h"
 #include "resources/GeometryBaseRes.h"
 #include "script/api/ScriptApiState.h"
@@ -80,8 +81,19 @@ CScriptObject EntityGetBoundingBox2D(CEntity* entity)
     if (!camera)
         return CScriptObject();
     const Vec2 size = ScreenSize(entity->GetWorld());
-    const Matrix44& viewProjection = camera->GetViewProjection(0, CEntityCamera::EYE_MONO);
-    const AABB box = entity->GetBoundingBox();
+    Matrix44 viewProjection = camera->GetViewProjection(0, CEntityCamera::EYE_MONO);
+    AABB box;
+    // A 2D-animation panel's world box is the axis-aligned hull of its
+    // tilted canvas; its own box through its render matrix hugs the canvas.
+    if (auto* panel = (entity->GetTypeFlags() & TYPE_ANIMATIX) != 0 ? dynamic_cast<CEntityAnimatix*>(entity) : nullptr)
+    {
+        if (panel->GetTransformNode() != CEntity::NO_NODE)
+            entity->GetWorld().GetTransformManager().UpdateIfDirty(panel->GetTransformNode());
+        box = panel->GetLocalBounds();
+        viewProjection = panel->GetRenderMatrix() * viewProjection;
+    }
+    else
+        box = entity->GetBoundingBox();
     // A box with any corner behind the near limit has no rectangle.
     bool inFront = true;
     for (int corner = 0; corner < 8 && inFront; ++corner)

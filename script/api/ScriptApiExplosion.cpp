@@ -7,7 +7,9 @@
 #include "core/AABB.h"
 #include "core/Geometry3D.h"
 #include "core/MathConstants.h"
+#include "entities/EntitySkinnedMesh.h"
 #include "physics/controller/PhysicsSystemController.h"
+#include "physics/ragdoll/Ragdoll.h"
 #include "script/ScriptCall.h"
 #include "script/api/ScriptAgents.h"
 #include "script/api/ScriptApi.h"
@@ -232,6 +234,19 @@ struct SObjectEntry
     float distanceSq;
 };
 
+// Where the blast reaches an object: a ragdoll bone at its rigid body (the
+// limb, not the body's centre), anything else at its physics position.
+Vec3 BlastPosition(CEntity& entity, int32_t bone)
+{
+    auto* mesh = bone >= 0 && (entity.GetTypeFlags() & TYPE_SKINNEDMESH) != 0
+                     ? dynamic_cast<CEntitySkinnedMesh*>(&entity)
+                     : nullptr;
+    CRagdoll* ragdoll = mesh != nullptr ? mesh->GetRagdoll() : nullptr;
+    if (ragdoll != nullptr && ragdoll->GetBoneRigidBody(bone) != nullptr)
+        return ragdoll->GetBonePosition(bone);
+    return entity.GetCenterOfMass();
+}
+
 void Objects(const SExplosion& e)
 {
     CScriptApiState* state = CScriptApiState::GetCurrent();
@@ -281,9 +296,7 @@ void Objects(const SExplosion& e)
             if (entity == nullptr)
                 continue;
         }
-        // A bone counts from its entity's physics position here (the
-        // ragdoll bones' bodies are not reached from the grid).
-        const Vec3 position = entity->GetCenterOfMass();
+        const Vec3 position = BlastPosition(*entity, entry.bone);
         const float g = entry.bone == -1 ? std::sqrt(entry.distanceSq) : (position - e.centre).Length();
         const float h = std::max(0.0f, 1.0f - g / e.radius);
         const CScriptObject templ = object.GetValue("qm_Template");

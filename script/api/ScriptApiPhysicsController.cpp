@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "physics/controller/PhysicsSystemController.h"
+#include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsConversions.h"
+#include "physics/PhysicsWorld.h"
 #include "physics/objects/PhysicsObject.h"
 #include "platform/physics/RigidBody.h"
 #include "script/api/ScriptApiPhysicsNatives.h"
@@ -151,13 +153,21 @@ bool ControllerTrackConstraints(CPhysicsSystemController* controller, const char
            controller->TrackConstraints(String(bodyName ? bodyName : ""), a, b, c ? 1 : 0, agentId, e ? 1 : 0);
 }
 
-bool ControllerTrackRotation(CPhysicsSystemController* controller, CEntity* entity, float a, float b, int32_t,
-                             float c, float, const char* axis)
+bool ControllerTrackRotation(CPhysicsSystemController*, CEntity* entity, float a, float b, int32_t,
+                             float minAngularSpeed, float, const char* axis)
 {
-    // The value c has no place in this system's contact subscription; the
-    // thresholds and the axis letter do.
-    (void)c;
-    return controller != nullptr && controller->TrackRotation(entity, a, b, String(axis ? axis : ""));
+    // The subscription is the body's own, so no controller is needed.
+    CPhysicsObject* object = StaticMeshBody(entity);
+    kit::RigidBody* body = object != nullptr ? object->GetRigidBody() : nullptr;
+    CScriptApiState* state = CScriptApiState::GetCurrent();
+    CPhysicsWorld* physics = state != nullptr ? state->GetPhysics() : nullptr;
+    CPhysicsContactListener* contacts = physics != nullptr ? physics->GetContactListener() : nullptr;
+    if (body == nullptr || contacts == nullptr)
+        return false;
+    const char first = axis != nullptr ? axis[0] : '\0';
+    const uint8_t code = first == 'x' ? 1 : first == 'y' ? 2 : first == 'z' ? 3 : 0;
+    constexpr uint8_t kRollReports = 1;
+    return contacts->RegisterEntity(*body, a, b, kRollReports, minAngularSpeed, code);
 }
 
 bool ControllerSetGravity(CEntity* entity, float factor)

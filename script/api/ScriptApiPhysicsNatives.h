@@ -117,8 +117,11 @@ void ControllerAttachToWorld(CPhysicsSystemController* controller);
 void ControllerDetachFromWorld(CPhysicsSystemController* controller);
 bool ControllerTrackConstraints(CPhysicsSystemController* controller, const char* bodyName, float a, float b, bool c,
                                 int32_t agentId, bool e);
-bool ControllerTrackRotation(CPhysicsSystemController* controller, CEntity* entity, float a, float b, int32_t unused,
-                             float c, float unusedFloat, const char* axis);
+// A static mesh's body subscribes to roll reports: a minimum distance, a
+// kept second threshold b, the minimum spin speed, the axis by its first
+// letter ('x', 'y', 'z'; anything else any). The controller is not used.
+bool ControllerTrackRotation(CPhysicsSystemController* controller, CEntity* entity, float minDistance, float b,
+                             int32_t unused, float minAngularSpeed, float unusedFloat, const char* axis);
 // A static mesh holding a body: its gravity factor; true. Else false.
 bool ControllerSetGravity(CEntity* entity, float factor);
 // The entity's collision reports (mask, least interval, least speed, the

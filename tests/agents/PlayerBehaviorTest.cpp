@@ -247,6 +247,53 @@ TEST_F(PlayerBehavior, DisableLookAtBySign)
     }
 }
 
+namespace
+{
+// An entity whose attachment "hook" is the node of another entity: a proxy
+// of a controller's skeleton, or (kind TYPE_DUMMY) an entity whose named
+// nodes the look-at does not read.
+class CHookEntity : public CEntity
+{
+public:
+    CHookEntity(CWorld& world, uint32_t kind, CEntity& hook) : CEntity(world, kind), hook(hook) {}
+    uint32_t GetAttachmentNode(const String& name) override
+    {
+        return name == String("hook") ? hook.GetTransformNode() : NO_NODE;
+    }
+    CEntity& hook;
+};
+} // namespace
+
+TEST_F(PlayerBehavior, LookAtFindsTheAttachmentOfAControllersProxy)
+{
+    Slope(0.0f);
+    CMoveAgent& agent = Player(Vec3(0, 0, 0.05f));
+    CPlayerMoveBehavior& player = Of(agent);
+    CEntity* hook = CEntity::NewDummy(*world);
+    world->AttachEntity(*hook);
+    hook->SetLocalTransform(Vec3(-10, 0, 0), Quaternion());
+    for (uint32_t kind : {uint32_t(TYPE_PROXY), uint32_t(TYPE_DUMMY)})
+    {
+        SCOPED_TRACE(kind);
+        auto* target = new CHookEntity(*world, kind, *hook);
+        world->AttachEntity(*target);
+        target->SetLocalTransform(Vec3(10, 0, 0), Quaternion());
+        world->GetTransformManager().Update();
+        agent.SetOrientation(Quaternion());
+        player.ApplyInput(SAgentInput());
+        const float before = player.GetYaw();
+        player.EnableLookAt(int32_t(target->GetId()), String("hook"), 0.0f);
+        player.ApplyInput(SAgentInput());
+        if (kind == TYPE_PROXY)
+            EXPECT_NEAR(player.GetYaw(), -1.5707963f, 1e-4f) << "facing the hook along -x, not the proxy along +x";
+        else
+            EXPECT_NEAR(player.GetYaw(), before, 1e-4f) << "no named node: the yaw is the input's";
+        player.DisableLookAt(-1.0f);
+        world->DetachEntity(*target);
+        world->RemoveEntity(*target);
+    }
+}
+
 TEST_F(PlayerBehavior, ALandingWithExcessSpeedKeepsFullInputAndHandsOnTheRest)
 {
     CMoveAgent& agent = Player(Vec3(0, 0, 5));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 class CExpiringController : public IPhysicsSystemController
@@ -128,15 +130,29 @@ class CPlacedBody : public CFakeBody
 {
 public:
     bool dynamic = false;
+    bool keyframed = false;
+    bool inWorld = true;
+    bool atRest = true;
     int placed = 0;
     Vec3 at;
     bool IsDynamic() const override { return dynamic; }
+    bool IsFixedBody() const override { return !dynamic; }
+    bool IsPinnedBody() const override { return !dynamic || keyframed; }
+    bool IsInPhysicsWorld() const override { return inWorld; }
+    bool IsAtRest() const override { return atRest; }
+    void GetWorldTransform(Vec3& position, Quaternion& rotation) const override { position = Vec3(5, 6, 7); }
     void SetWorldTransform(const Vec3& position, const Quaternion&) override
     {
         ++placed;
         at = position;
     }
 };
+
+bool QueuedForSync(const CWorld& world, const CEntity& entity)
+{
+    const CWorld::TEntityList& queue = world.GetPhysicsSyncQueue();
+    return std::find(queue.begin(), queue.end(), &entity) != queue.end();
+}
 } // namespace
 
 TEST(StaticMeshPhysics, TheBodyFollowsTheNodeAndMovesIt)
@@ -168,21 +184,138 @@ TEST(StaticMeshPhysics, TheBodyFollowsTheNodeAndMovesIt)
     child->PreTickLate();
     EXPECT_EQ(childBody->placed, 2) << "a fixed body on a parented mesh is teleported";
     EXPECT_EQ(child->GetPreTickFlags(), 0u);
+    EXPECT_TRUE(QueuedForSync(*rig.world, *child)) << "and synced after the step";
+    rig.world->ClearListUpdateQueues();
 
-    // A dynamic body is driven toward the node only when time advances.
+    // A dynamic body is driven toward the node only when the physics world
+    // steps this frame (the entity's own frame time does not count); it
+    // is synced when the move leaves it still.
     childBody->dynamic = true;
-    child->OnTransformChanged();
-    child->PreTickLate();
-    EXPECT_EQ(childBody->moves, 0) << "no step time";
+    childBody->atRest = false;
     rig.fixture.AdvanceClock(0.1, false);
     child->OnTransformChanged();
     child->PreTickLate();
+    EXPECT_EQ(childBody->moves, 0) << "no step time";
+    rig.fixture.physics.simulatedTime = 1.0f / 60.0f;
+    child->OnTransformChanged();
+    child->PreTickLate();
     EXPECT_EQ(childBody->moves, 1);
+    EXPECT_FALSE(QueuedForSync(*rig.world, *child)) << "moving: the step syncs it";
+    childBody->atRest = true;
+    child->OnTransformChanged();
+    child->PreTickLate();
+    EXPECT_TRUE(QueuedForSync(*rig.world, *child));
+    rig.world->ClearListUpdateQueues();
+    // Not in a physics world yet: placed, not driven.
+    childBody->inWorld = false;
+    child->OnTransformChanged();
+    child->PreTickLate();
+    EXPECT_EQ(childBody->moves, 2);
+    EXPECT_EQ(childBody->placed, 3);
+    rig.fixture.physics.simulatedTime = 0.0f;
 
     // A free dynamic body moves its node after the step.
     parentBody->dynamic = true;
     parent->PostPhysicsTick();
     EXPECT_EQ(parent->GetMass(), 0.0f);
+    for (CEntityStaticMesh* m : {child, parent})
+    {
+        m->DetachFromWorld(*rig.world);
+        rig.world->RemoveEntity(*m);
+    }
+}
+
+namespace
+{
+// A body with a centre of mass of its own that notes what its contact
+// reports are told; the notes outlive it.
+class CReportingBody : public CPlacedBody
+{
+public:
+    explicit CReportingBody(std::vector<std::string>& notes) : notes(notes) {}
+    std::vector<std::string>& notes;
+    bool GetWorldCenterOfMass(Vec3& centre) const override
+    {
+        centre = Vec3(1, 1, 2);
+        return true;
+    }
+    bool GetBodyLocalCenterOfMass(Vec3& centre) const override
+    {
+        centre = Vec3(0, 0, 0.5f);
+        return true;
+    }
+    void FollowOwnerId(int32_t oldId, int32_t newId) override
+    {
+        notes.push_back("follow " + std::to_string(oldId) + " " + std::to_string(newId));
+    }
+    void EndContactReports() override { notes.push_back("end"); }
+};
+
+class CAnimatingController : public IPhysicsSystemController
+{
+public:
+    bool animating = true;
+    const CEntity* carried = nullptr;
+    bool IsAnimating() const override { return animating; }
+    bool AnimatesEntity(const CEntity& entity) const override { return animating && &entity == carried; }
+};
+} // namespace
+
+TEST(StaticMeshPhysics, TheBodyAnswersTheMassQueriesAndItsReportsFollowTheAgentId)
+{
+    CEntityRig rig;
+    std::vector<std::string> notes;
+    CEntityStaticMesh* mesh = rig.Mesh("*");
+    mesh->SetLocalPosition(Vec3(9, 9, 9));
+    rig.world->GetTransformManager().UpdateIfDirty(mesh->GetTransformNode());
+    EXPECT_EQ(mesh->GetCenterOfMass(), Vec3(9, 9, 9)) << "no body: the position";
+    EXPECT_EQ(mesh->GetLocalCenterOfMass(), Vec3(0, 0, 0));
+    mesh->SetPhysicsBody(new CReportingBody(notes));
+    EXPECT_EQ(mesh->GetCenterOfMass(), Vec3(1, 1, 2)) << "the body's centre, not the transform origin";
+    EXPECT_EQ(mesh->GetLocalCenterOfMass(), Vec3(0, 0, 0.5f));
+
+    mesh->SetAgent(7);
+    mesh->SetAgent(8);
+    EXPECT_EQ(notes, (std::vector<std::string>{"follow -1 7", "follow 7 8"}));
+    mesh->DetachFromWorld(*rig.world);
+    rig.world->RemoveEntity(*mesh);
+    rig.world->DeletePendingObjects();
+    EXPECT_EQ(notes.back(), "end") << "the reports end before the body goes";
+}
+
+TEST(StaticMeshPhysics, AnAnimatedBodyIsLeftToItsSkeleton)
+{
+    CControllerAgents agents;
+    CAnimatingController controller;
+    agents.controllers.Insert(7, &controller);
+    CEntityRig rig(&agents);
+    CEntityStaticMesh* parent = rig.Mesh("*");
+    CEntityStaticMesh* child = rig.Mesh("*");
+    auto* parentBody = new CPlacedBody;
+    auto* childBody = new CPlacedBody;
+    parentBody->dynamic = childBody->dynamic = true;
+    parent->SetPhysicsBody(parentBody);
+    child->SetPhysicsBody(childBody);
+    child->SetParent(parent);
+    for (CEntityStaticMesh* m : {parent, child})
+        m->SetAgent(7);
+
+    // A carried body on a parented mesh is not driven to its node.
+    controller.carried = child;
+    child->OnTransformChanged();
+    EXPECT_EQ(child->GetPreTickFlags(), 0u);
+    controller.carried = nullptr;
+    child->OnTransformChanged();
+    EXPECT_EQ(child->GetPreTickFlags(), uint32_t(TICK_LATE)) << "a part the skeleton does not carry";
+
+    // A keyframed body of an animating system keeps its node; once the
+    // animation ends, or for a body that moves on its own, the node follows.
+    parentBody->keyframed = true;
+    parent->PostPhysicsTick();
+    EXPECT_NE(parent->GetPosition(), Vec3(5, 6, 7));
+    controller.animating = false;
+    parent->PostPhysicsTick();
+    EXPECT_EQ(parent->GetPosition(), Vec3(5, 6, 7));
     for (CEntityStaticMesh* m : {child, parent})
     {
         m->DetachFromWorld(*rig.world);

@@ -161,9 +161,15 @@ TEST_F(SkeletonBindingTest, TheStatesGoFromOffToAnimatingToStoppingAndBack)
     StepPhysics();
     controller.StepSkeletonBinding();
     EXPECT_EQ(arm.GetLinearVelocity().Length3(), 0.0f) << "off: nothing moves";
+    CEntity& armEntity = *EntityOf(controller, "b_arm_n01x");
+    EXPECT_FALSE(controller.IsAnimating());
+    EXPECT_FALSE(controller.AnimatesEntity(armEntity));
 
     controller.EnableAnimation(true);
     EXPECT_EQ(binding.GetState(), CSkeletonBinding::STATE_ANIMATING);
+    EXPECT_TRUE(controller.IsAnimating());
+    EXPECT_TRUE(controller.AnimatesEntity(armEntity));
+    EXPECT_FALSE(controller.AnimatesEntity(*EntityOf(controller, "arm"))) << "an undriven part";
     StepPhysics();
     const kit::Vector4 from = arm.GetPosition();
     controller.StepSkeletonBinding();
@@ -181,6 +187,8 @@ TEST_F(SkeletonBindingTest, TheStatesGoFromOffToAnimatingToStoppingAndBack)
 
     controller.EnableAnimation(false);
     EXPECT_EQ(binding.GetState(), CSkeletonBinding::STATE_STOPPING);
+    EXPECT_TRUE(controller.IsAnimating()) << "until the bodies are handed back";
+    EXPECT_FALSE(controller.AnimatesEntity(armEntity));
     controller.StepSkeletonBinding();
     EXPECT_EQ(binding.GetState(), CSkeletonBinding::STATE_OFF);
     EXPECT_EQ(arm.GetLinearVelocity().Length3(), 0.0f);

@@ -32,16 +32,12 @@ public:
     // A dynamic 0.5 box (or fixed with mass 0) at position; its object index.
     int32_t Box(const char* name, const kit::Vector4& position, float mass = 2.0f, float half = 0.25f)
     {
-        m_shapes.push_back(kit::BoxShape::Create({half, half, half}));
-        kit::BodyDesc desc;
-        desc.name = name;
-        desc.shape = m_shapes.back();
-        desc.position = position;
-        desc.mass = mass;
-        desc.motionType = mass > 0.0f ? kit::MOTION_BOX_INERTIA : kit::MOTION_FIXED;
-        const int32_t body = WriteKitBody(asset, m_writer, desc);
-        m_bodies.push_back(body);
-        return body;
+        return Body(name, kit::BoxShape::Create({half, half, half}), position, mass);
+    }
+    // A ball (a shape that can roll) of the radius; otherwise like Box.
+    int32_t Ball(const char* name, const kit::Vector4& position, float mass, float radius)
+    {
+        return Body(name, kit::SphereShape::Create(radius), position, mass);
     }
     // A ball joint between a and b (-1: the world) at the origin.
     void Joint(int32_t a, int32_t b)
@@ -64,6 +60,21 @@ public:
     SKitAsset asset;
 
 private:
+    // Takes the shape's reference.
+    int32_t Body(const char* name, kit::Shape* shape, const kit::Vector4& position, float mass)
+    {
+        m_shapes.push_back(shape);
+        kit::BodyDesc desc;
+        desc.name = name;
+        desc.shape = shape;
+        desc.position = position;
+        desc.mass = mass;
+        desc.motionType = mass > 0.0f ? kit::MOTION_BOX_INERTIA : kit::MOTION_FIXED;
+        const int32_t body = WriteKitBody(asset, m_writer, desc);
+        m_bodies.push_back(body);
+        return body;
+    }
+
     CKitShapeWriter m_writer;
     std::vector<kit::Shape*> m_shapes;
     std::vector<int32_t> m_bodies;

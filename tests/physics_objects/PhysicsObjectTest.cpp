@@ -5,7 +5,9 @@
 #include "physics/objects/AreaPhysics.h"
 #include "world/AreaMeshStandIn.h"
 
+#include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsLayers.h"
+#include "physics/PhysicsWorld.h"
 #include "physics/objects/KeyframedMove.h"
 #include "physics/objects/PhysicsSystem.h"
 #include "platform/physics/CompactValues.h"
@@ -22,6 +24,18 @@ namespace
 {
 class PhysicsObjectTest : public ObjectsFixture
 {
+protected:
+    // The premade crate's one-part system built at the position; null when
+    // it cannot be built.
+    CPhysicsObjectDynamic* Crate(CPhysicsSystem& system, const kit::Vector4& at)
+    {
+        WriteMesh("crate", {{"crate", {Square(0)}}});
+        Asset("crate", MakePremadeBodyAsset());
+        TDynArray<uint32_t> active;
+        if (!system.Init(resources, Path("crate"), Path("crate"), at, {}, active, 1.0f, 4))
+            return nullptr;
+        return system.GetPart(0).object;
+    }
 };
 
 TEST_F(PhysicsObjectTest, AStaticObjectIsOneFixedBodyWithAChildPerPhysicsMeshOnItsTypesLayer)
@@ -151,12 +165,10 @@ TEST_F(PhysicsObjectTest, DampingsKeepHalvesAndLimitsTheirCodes)
 
 TEST_F(PhysicsObjectTest, SetKeyframedSwitchesMovableBodiesOnly)
 {
-    WriteMesh("crate", {{"crate", {Square(0)}}});
-    Asset("crate", MakePremadeBodyAsset());
     CPhysicsSystem system;
-    TDynArray<uint32_t> active;
-    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {0, 0, 2}, {}, active, 1.0f, 4));
-    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    CPhysicsObjectDynamic* made = Crate(system, {0, 0, 2});
+    ASSERT_NE(made, nullptr);
+    CPhysicsObjectDynamic& crate = *made;
     crate.AddToWorld(World());
     Flush();
     crate.SetLinearVelocity({3, 0, 0});
@@ -186,12 +198,10 @@ TEST_F(PhysicsObjectTest, SetKeyframedSwitchesMovableBodiesOnly)
 
 TEST_F(PhysicsObjectTest, AnImpulseAtAPointPushesAndTurnsTheBody)
 {
-    WriteMesh("crate", {{"crate", {Square(0)}}});
-    Asset("crate", MakePremadeBodyAsset());
     CPhysicsSystem system;
-    TDynArray<uint32_t> active;
-    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {0, 0, 2}, {}, active, 1.0f, 4));
-    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    CPhysicsObjectDynamic* made = Crate(system, {0, 0, 2});
+    ASSERT_NE(made, nullptr);
+    CPhysicsObjectDynamic& crate = *made;
     crate.AddToWorld(World());
     Flush();
     const kit::Vector4 centre = crate.GetCenterOfMass();
@@ -216,12 +226,10 @@ TEST_F(PhysicsObjectTest, AnImpulseAtAPointPushesAndTurnsTheBody)
 
 TEST_F(PhysicsObjectTest, ADynamicObjectShowsItsPartInTheAssetsModelFrame)
 {
-    WriteMesh("crate", {{"crate", {Square(0)}}});
-    Asset("crate", MakePremadeBodyAsset());
     CPhysicsSystem system;
-    TDynArray<uint32_t> active;
-    ASSERT_TRUE(system.Init(resources, Path("crate"), Path("crate"), {5, 0, 2}, {}, active, 1.0f, 4));
-    CPhysicsObjectDynamic& crate = *system.GetPart(0).object;
+    CPhysicsObjectDynamic* made = Crate(system, {5, 0, 2});
+    ASSERT_NE(made, nullptr);
+    CPhysicsObjectDynamic& crate = *made;
     // The asset's body sits 0.4 above its model origin.
     EXPECT_EQ(crate.GetPosition(), kit::Vector4(5, 0, 2));
     EXPECT_EQ(crate.GetRigidBody()->GetPosition(), kit::Vector4(5, 0, 2.4f));
@@ -243,6 +251,37 @@ TEST_F(PhysicsObjectTest, ADynamicObjectShowsItsPartInTheAssetsModelFrame)
     crate.AddToWorld(World());
     EXPECT_TRUE(crate.IsInWorldOrPending());
     crate.RemoveFromWorld(World());
+}
+
+// What the owning mesh asks of its body: the centre of mass in its frame,
+// rest, and contact reports that follow the owner's id and end with it.
+TEST_F(PhysicsObjectTest, ADynamicObjectAnswersItsOwnerAndEndsItsContactReports)
+{
+    CPhysicsSystem system;
+    CPhysicsObjectDynamic* made = Crate(system, {5, 0, 2});
+    ASSERT_NE(made, nullptr);
+    CPhysicsObjectDynamic& crate = *made;
+    Vec3 local;
+    ASSERT_TRUE(crate.GetBodyLocalCenterOfMass(local));
+    EXPECT_EQ(local, Vec3(0, 0, 0.4f));
+    EXPECT_TRUE(crate.IsAtRest());
+    crate.SetAngularVelocityKit({0, 0, 1});
+    EXPECT_FALSE(crate.IsAtRest());
+
+    CEntity* owner = physics->Entity(7);
+    crate.info.owner = owner;
+    crate.AddToWorld(World());
+    CPhysicsContactListener& contacts = *World().GetContactListener();
+    ASSERT_TRUE(contacts.RegisterEntity(*crate.GetRigidBody(), 0.0f, 0.0f, SContactSubscription::IMPACT, 0.0f, 0));
+    owner->SetAgent(8);
+    crate.FollowOwnerId(7, 8);
+    EXPECT_EQ(contacts.FindEntry(7, crate.info.bone), nullptr);
+    EXPECT_NE(contacts.FindEntry(8, crate.info.bone), nullptr);
+    crate.EndContactReports();
+    EXPECT_EQ(contacts.GetEntryCount(), 0u);
+    EXPECT_EQ(crate.info.contactSubscription, nullptr);
+    crate.RemoveFromWorld(World());
+    crate.info.owner = nullptr;
 }
 
 TEST_F(PhysicsObjectTest, TheCratesFallOnAStaticMeshAndRest)

@@ -130,6 +130,18 @@ TEST_F(RagdollMergeSplitTest, AMergeWhoseNamesDoNotFitChangesNothing)
     EXPECT_TRUE(ragdoll->GetChildren().empty());
 }
 
+TEST_F(RagdollMergeSplitTest, APenetrationControlOnTheParentArmsTheChildHungOnACheckedBone)
+{
+    CRagdoll& merged = Child();
+    ASSERT_TRUE(ragdoll->Merge(merged, String("pelvis"), RMT_SYSTEMS_ATTACHED));
+    Flush();
+    ASSERT_EQ(merged.GetInstance(0).GetPenetrationControl(), nullptr);
+    ASSERT_TRUE(First().EnablePenetrationControl());
+    EXPECT_NE(merged.GetInstance(0).GetPenetrationControl(), nullptr) << "hung on the pelvis, a checked bone";
+    EXPECT_EQ(merged.GetInstance(0).GetCheckCountdown(), 2);
+    merged.Unmerge();
+}
+
 TEST_F(RagdollMergeSplitTest, AChainKeepsOnlyTheJointLimitsAndRemovingItRestoresThePoweredJoints)
 {
     const CRagdollInstance& first = First();

@@ -10,6 +10,11 @@
 #include "script/api/ScriptApiState.h"
 #include "support/RecordingAnimatixManager.h"
 
+#include "world/EntityCamera.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace
@@ -121,4 +126,39 @@ TEST_F(ScriptApiAnimatixPanelTest, PlayMethodsAnswerAsTheManagerDoes)
     EXPECT_EQ(Eval("q_A.StartBlended(1.0, false)").ToInteger(), -1);
     EXPECT_FALSE(Eval("q_A.Stop()").ToBool());
     EXPECT_FALSE(Eval("q_A.StopBlended(0.0)").ToBool());
+}
+
+// A panel turned away from the camera: its screen rectangle spans its
+// canvas, not the canvas's axis-aligned world box (which reaches nearer).
+TEST_F(ScriptApiAnimatixPanelTest, TheScreenRectangleSpansTheTiltedCanvas)
+{
+    rig.world->CreateCamera();
+    CEntityCamera* camera = rig.world->GetCamera();
+    camera->SetLocalTransform(Vec3(0, 0, 0), Quaternion());
+    camera->UpdateView();
+    Run("q_A <- CEntityAnimatix.Create(\"screen\", \"\", \"\", false, 1)");
+    CEntityAnimatix* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    const float half = 0.5f * 1.0471976f; // 60 degrees about y
+    panel->SetLocalTransform(Vec3(0.5f, 0, -3), Quaternion(0, std::sin(half), 0, std::cos(half)));
+    rig.world->GetTransformManager().UpdateIfDirty(panel->GetTransformNode());
+    Run("q_R <- CEntity.GetBoundingBox2D(q_A)");
+
+    const Matrix44& viewProjection = camera->GetViewProjection(0, CEntityCamera::EYE_MONO);
+    const Matrix44 render = panel->GetRenderMatrix();
+    const AABB canvas = panel->GetLocalBounds();
+    float low = 1.0f;
+    float high = -1.0f;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vec3 local((corner & 1) ? canvas.max.x : canvas.min.x, (corner & 2) ? canvas.max.y : canvas.min.y,
+                         (corner & 4) ? canvas.max.z : canvas.min.z);
+        const Vec4 clip = viewProjection.TransformPoint4(render.TransformPoint(local));
+        low = std::min(low, clip.x / clip.w);
+        high = std::max(high, clip.x / clip.w);
+    }
+    const float width = float(rig.fixture.renderer.GetRenderWidth());
+    ASSERT_GT(width, 0.0f);
+    EXPECT_NEAR(Eval("q_R.MinX").ToFloat(), width * 0.5f * (low + 1.0f), 0.5f);
+    EXPECT_NEAR(Eval("q_R.MaxX").ToFloat(), width * 0.5f * (high + 1.0f), 0.5f);
 }

@@ -405,6 +405,7 @@ public:
     }
     void Step() override { Note("physics.Step"); }
     void SyncEntities() override { Note("physics.SyncEntities"); }
+    void SyncEntity(CEntity&) override { Note("physics.SyncEntity"); }
     void FlushDeferred() override { Note("physics.FlushDeferred"); }
     void OnAreaUnload() override { Note("physics.OnAreaUnload"); }
     float GetSimulatedTime() const override { return simulatedTime; }

@@ -223,6 +223,29 @@ TEST_F(TickTest, ListChangesQueuedDuringAWalkApplyOnceAtTheirPoint)
     EXPECT_EQ(physics->postTickJobs, 1);
 }
 
+TEST_F(TickTest, EntitiesQueuedForThePhysicsSyncAreSyncedAfterTheStepUnlessRemoved)
+{
+    CTestEntity* late = Entity("late", TICK_LATE, false, 0);
+    CTestEntity* gone = Entity("gone", 0, false, 0);
+    late->onCall = [&](const char* operation) {
+        if (std::string(operation) != "PreTickLate")
+            return;
+        world->SyncPhysicsEntity(*late);
+        world->SyncPhysicsEntity(*gone);
+        gone->DetachFromWorld(*world);
+        world->RemoveEntity(*gone);
+    };
+    fixture.log.Clear();
+    world->Tick(0.01f);
+    const std::vector<std::string>& log = fixture.log.Entries();
+    const auto synced = std::find(log.begin(), log.end(), "physics.SyncEntities");
+    ASSERT_NE(synced, log.end());
+    ASSERT_NE(synced + 1, log.end());
+    EXPECT_EQ(*(synced + 1), "physics.SyncEntity") << "right after the bodies' own sync";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "physics.SyncEntity"), 1) << "the removed one is skipped";
+    EXPECT_TRUE(world->GetPhysicsSyncQueue().Empty());
+}
+
 TEST_F(TickTest, RenderPreparationFollowsTheDrawLevelAndVisibility)
 {
     struct SCase

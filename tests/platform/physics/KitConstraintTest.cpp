@@ -90,6 +90,16 @@ TEST(KitConstraint, LimitsHoldTheBarUp)
     EXPECT_GT(ball, 0.6f);
 }
 
+TEST(KitConstraint, FrictionHoldsALimitedHingeAgainstGravity)
+{
+    ConstraintDesc wide = LimitedHinge();
+    wide.minAngle = -1.5f;
+    wide.maxAngle = 1.5f;
+    EXPECT_GT(SHangingBar().MostDropInOneSecond(wide), 0.6f) << "without friction it swings down";
+    wide.maxFrictionTorque = 100.0f;
+    EXPECT_LT(SHangingBar().MostDropInOneSecond(wide), 0.05f);
+}
+
 TEST(KitConstraint, WorldSpaceMakersKeepTheirDescription)
 {
     SKitScene scene(WorldDesc(), false);
@@ -107,6 +117,14 @@ TEST(KitConstraint, WorldSpaceMakersKeepTheirDescription)
     hinge->SetBreakingThreshold(5.0f);
     EXPECT_TRUE(hinge->IsBreakable());
     EXPECT_EQ(hinge->GetDesc().breakingThreshold, 5.0f);
+
+    Constraint* stiff =
+        scene.Hold(Constraint::CreateLimitedHinge(*door, nullptr, {2, 1, 0}, {0, 0, 1}, -1.0f, 1.0f, 100.0f));
+    EXPECT_EQ(stiff->GetDesc().type, CONSTRAINT_LIMITED_HINGE);
+    EXPECT_NEAR(stiff->GetDesc().pivotA.x, 1.0f, 1e-5f);
+    EXPECT_EQ(stiff->GetDesc().minAngle, -1.0f);
+    EXPECT_EQ(stiff->GetDesc().maxAngle, 1.0f);
+    EXPECT_EQ(stiff->GetDesc().maxFrictionTorque, 100.0f);
 }
 
 TEST(KitConstraint, ASystemCopyOwnsItsBodiesAndConstraints)

@@ -5,6 +5,8 @@
 
 #include "entities/EntityParticleEmitter.h"
 #include "entities/ParticleEmitterEvents.h"
+#include "physics/PhysicsContactListener.h"
+#include "physics/PhysicsUserData.h"
 
 #include <cstdio>
 #include <string>
@@ -216,4 +218,63 @@ TEST_F(ScriptPhysicsTest, EditorMeshShowsOnlyTheSubMeshesNamedLikeTheSystemsBodi
     IWorldStaticMesh& whole = Mesh(GameWorld().GetEntity(uint32_t(I("q_Ed2.GetId()"))));
     for (const char* shown : {"sbox", "p0", "heavy"})
         EXPECT_TRUE(whole.IsMeshVisible(String(shown))) << shown;
+}
+
+// A rolling ball's subscription: the minimum spin speed is the sixth
+// argument; the fourth is only kept.
+TEST_F(ScriptPhysicsTest, TrackRotationSubscribesTheBallWithItsSpinSpeedAndAxis)
+{
+    CAssetBuilder builder;
+    builder.Ball("ball", {0, 0, 1}, 2.0f, 0.25f);
+    Asset("ball", builder.Finish());
+    WriteMesh("ballmesh", {{"ball", {MakePlateChunk(0, 0, 1, 0.25f)}, 0}});
+    // The controller argument is not needed.
+    const struct
+    {
+        const char* controller;
+        const char* axis;
+        uint8_t code;
+    } cases[] = {{"q_C", "x", 1}, {"null", "Y", 0}};
+    for (auto [controller, axis, code] : cases)
+    {
+        SCOPED_TRACE(axis);
+        Run("q_C <- CPhysicsSystemController(78); q_C.InitializePhysicSystem(\"" +
+            std::string(Path("ball").GetText()) + "\", \"" + std::string(Path("ballmesh").GetText()) +
+            "\", CPPVec(0.0, 0.0, 0.0), CPPQuat(), 16, 32, 1.0, 4, 3, \"set\", false, true);"
+            "CPhysicsSystemController.AttachToWorld(q_C); q_E <- q_C.GetEntity(0)");
+        Flush();
+        EXPECT_TRUE(B(std::string("CPhysicsSystemController.TrackRotation(") + controller +
+                      ", q_E, 0.5, 10.0, 0, 0.1, 0.0, \"" + axis + "\")"));
+        CEntity* ball = GameWorld().GetEntity(uint32_t(I("q_E.GetId()")));
+        ASSERT_NE(ball, nullptr);
+        const SContactSubscription* subscription =
+            GetEntityInfo(Body(ball).GetRigidBody()->GetUserData())->contactSubscription;
+        ASSERT_NE(subscription, nullptr);
+        EXPECT_FLOAT_EQ(subscription->minDistance, 0.5f);
+        EXPECT_FLOAT_EQ(subscription->secondThreshold, 10.0f);
+        EXPECT_FLOAT_EQ(subscription->minAngularSpeed, 0.1f);
+        EXPECT_EQ(subscription->flags, SContactSubscription::ROLL);
+        EXPECT_EQ(subscription->axis, code);
+        Run("q_E = null; q_C = null; collectgarbage()");
+    }
+}
+
+// Props made by scripts report their collisions like the parts of a
+// physics system.
+TEST_F(ScriptPhysicsTest, ScriptMadeMeshBodiesCarryTheSystemPartCategory)
+{
+    // A one-body asset with its physics mesh under the same path.
+    Parts("one", "one", {{"one", {0, 0, 1}, 0.0f, 0.25f, 0}});
+    for (const std::string call : {std::string("CEntity.CreateMesh(q_BoxMesh, true, 0, \"\", null)"),
+                                   "CEntity.CreateMeshWithHKX(q_BoxMesh, \"" +
+                                       std::string(Path("one").GetText()) + "\", 0, \"\", null)"})
+    {
+        Run("q_P <- " + call);
+        CEntity* entity = GameWorld().GetEntity(uint32_t(I("q_P.GetId()")));
+        ASSERT_NE(entity, nullptr) << call;
+        auto* body = dynamic_cast<CPhysicsObject*>(Mesh(entity).GetBody());
+        ASSERT_NE(body, nullptr) << call;
+        EXPECT_EQ(body->info.category, uint32_t(PRC_SYSTEM_PART)) << call;
+        EXPECT_EQ(body->info.owner, entity) << call;
+    }
 }

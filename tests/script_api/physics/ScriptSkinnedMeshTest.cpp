@@ -13,6 +13,8 @@
 #include "entities/EntitySkinnedMesh.h"
 #include "entities/Flamethrower.h"
 #include "entities/ParticleEmitterEvents.h"
+#include "physics/PhysicsLayers.h"
+#include "platform/physics/Constraint.h"
 #include "physics/PhysicsContactListener.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsUserData.h"
@@ -443,8 +445,16 @@ TEST_F(ScriptSkinnedMeshTest, CreateConstrainHingesToAStaticBodyAndRefusesOthers
         EXPECT_FALSE(B(call)) << call;
         EXPECT_EQ(head.GetAngularDamping(), damping) << call;
     }
+    const size_t joints = head.GetConstraints().size();
     EXPECT_TRUE(B("CEntity.CreateConstrain(q_M, 2, q_B, 0.0, 0.0, 2.0, 0.0, 0.0, 5.0, 0.0)"));
     EXPECT_NEAR(head.GetAngularDamping(), 10.0f, 0.05f);
+    // A limited, stiff hinge.
+    ASSERT_EQ(head.GetConstraints().size(), joints + 1);
+    const kit::ConstraintDesc& hinge = head.GetConstraints().back()->GetDesc();
+    EXPECT_EQ(hinge.type, kit::CONSTRAINT_LIMITED_HINGE);
+    EXPECT_LT(hinge.minAngle, hinge.maxAngle);
+    EXPECT_EQ(hinge.maxFrictionTorque, 100.0f);
+    EXPECT_EQ(hinge.priority, kit::PRIORITY_PSI);
 }
 
 TEST_F(ScriptSkinnedMeshTest, DrawSkeletonDrawsEachBoneToItsParentUnlessDisabled)
@@ -501,6 +511,30 @@ TEST_F(ScriptSkinnedMeshTest, BoneMapObjectsRegisterFollowTheirMeshAndOutliveIt)
     // A constructor without a mesh makes an object of no mesh.
     Run("q_BM = CSkinnedBoneMapObject(null, 1); q_BM.Register()");
     EXPECT_EQ(grid.GetUpdateables()[0]->GetEntity(), nullptr);
+    Run("q_BM = null");
+}
+
+// A blast beside the head: the head's bone object is measured and pushed
+// from the head's body, not from the body's centre of mass.
+TEST_F(ScriptSkinnedMeshTest, AnExplosionReachesABoneObjectAtItsBody)
+{
+    CEntitySkinnedMesh& mesh = Ragdoll();
+    const Vec3 head = mesh.GetRagdoll()->GetBonePosition(2);
+    ASSERT_GT((mesh.GetCenterOfMass() - head).Length(), 0.1f);
+    physics->agents.grid.SetUp(AABB(Vec3(-50, -50, -10), Vec3(50, 50, 10)));
+    Run("q_M.SetAgent(12); q_BM <- CSkinnedBoneMapObject(q_M, 2); q_BM.Register(); q_Hits <- [];"
+        "function QDamageInfo(amount, source, kind, extra) { return amount }"
+        "q_Hit <- { ApplyDamage = function(damage, force) { ::q_Hits.append([damage, force.GetForce().X,"
+        " force.GetForce().Y, force.GetBoneHit()]) } };"
+        "function GetById(id) { return id == 12 ? q_Hit : null }");
+    const Vec3 centre = head + Vec3(1, 0, 0);
+    Run("QPhysic.DoExplosion(" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + ", " +
+        std::to_string(centre.z) + ", 100, 4, 10, 3, null, null, 0, [], null, 0)");
+    ASSERT_EQ(I("q_Hits.len()"), 1);
+    EXPECT_NEAR(F("q_Hits[0][0]"), 75.0f, 0.1f) << "1 m from the head: falloff 0.75";
+    EXPECT_NEAR(F("q_Hits[0][1]"), -7.5f, 0.01f) << "pushed away from the blast along x";
+    EXPECT_NEAR(F("q_Hits[0][2]"), 0.0f, 0.01f);
+    EXPECT_EQ(I("q_Hits[0][3]"), 2);
     Run("q_BM = null");
 }
 
@@ -591,6 +625,13 @@ TEST_F(ScriptSkinnedMeshTest, SkinnedMeshMethodsReachTheirMembers)
         {"q_M.DisableRagdoll()", [&] { return !mesh.IsRagdollEnabled(); }},
         {"q_M.EnableRagdoll()", [&] { return mesh.IsRagdollEnabled(); }},
         {"q_F <- q_M.SplitRagdollAtBone(1, false)", [&] { return mesh.GetDisjoinedParts().size() == 1; }},
+        // The head now moves with the split-off part: this part's bone
+        // override leaves that part's body alone.
+        {"q_M.OverrideRagdollCollisionGroupOfBone(64, 2)",
+         [&] { return GetFilterLayer(ragdoll.GetBoneRigidBody(2)->GetCollisionFilterInfo()) != 6; }},
+        // Layer, drive mode, bone.
+        {"q_M.GetDisjoinedPart(0).OverrideRagdollCollisionGroupOfBoneAtState(128, 0, 2)",
+         [&] { return ragdoll.GetBoneLayer(2, 0) == 7; }},
         {"q_F <- q_M.DetachDisjoinedPart(q_M.GetDisjoinedPart(0).GetId())",
          [&] { return B("q_F") && !mesh.GetDisjoinedParts()[0].entity->IsAttached(); }},
     };
