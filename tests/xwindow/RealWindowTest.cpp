@@ -66,7 +66,6 @@ constexpr SScreenRect kPageTitle{300, 115, 420, 36};
 constexpr SScreenRect kPanel{254, 112, 512, 524};
 constexpr SScreenRect kHealthBar{43, 696, 200, 12};
 constexpr SScreenRect kAboveHealthBar{43, 650, 200, 12};
-constexpr SScreenRect kLoadingPrompt{360, 600, 300, 26};
 constexpr SScreenRect kStatisticsTitle{300, 70, 420, 36};
 constexpr SPoint kPauseMainMenu{510, 388};
 constexpr SPoint kQuestionYes{461, 440};
@@ -314,31 +313,31 @@ TEST_F(RealWindow, APlayerWithMouseAndKeysFromTheFirstStartToTheQuit)
     const SScreenRect bar = At(kHealthBar);
     const SScreenRect floor = At(kAboveHealthBar);
     // The loading screen shows its picture of the yard (the floor where the
-    // HUD's bar will be), then its prompt for a key; the key is given once
-    // the prompt shows (or after a while), and again only when the level
-    // does not start.
-    const SScreenRect prompt = At(kLoadingPrompt);
+    // HUD's bar will be) and a prompt for a key, first to skip its own
+    // picture and then to start the level: a key each time it shows the
+    // yard, until the level has stayed for a few seconds (the loading
+    // screen fades out over the first of them).
+    const auto barShows = [&](const SScreenPicture& now) { return HealthBarShows(now, bar, floor); };
     bool playing = false;
     for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kLoadSeconds);
          !playing && std::chrono::steady_clock::now() < end && m_game > 0;)
     {
-        playing = WaitFor(2, [&](const SScreenPicture& now) { return HealthBarShows(now, bar, floor); });
-        const auto [red, green] = RedGreen(m_last, floor);
-        if (playing || red <= 60.0 || red < green - 5.0)
+        if (WaitFor(2, barShows))
+        {
+            Save(m_last, "level");
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+            playing = WaitFor(2, barShows);
             continue;
-        const SScreenPicture yard = m_last;
-        WaitFor(kSettleSeconds, [&](const SScreenPicture& now) { return now.DifferenceIn(yard, prompt) > 3.0; });
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        m_screen.Tap("Return");
-        playing = WaitFor(kStepSeconds, [&](const SScreenPicture& now) { return HealthBarShows(now, bar, floor); });
+        }
+        const auto [red, green] = RedGreen(m_last, floor);
+        if (red > 60.0 && red >= green - 5.0)
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            m_screen.Tap("Return");
+            WaitFor(kSettleSeconds, barShows);
+        }
     }
-    Save(m_last, "level");
     ASSERT_TRUE(playing) << "the level did not start (no health bar)";
-    // The loading screen fades out over the first seconds of play; the
-    // level stays.
-    std::this_thread::sleep_for(std::chrono::seconds(6));
-    ASSERT_TRUE(WaitFor(2, [&](const SScreenPicture& now) { return HealthBarShows(now, bar, floor); }))
-        << "the level went back behind the loading screen";
 
     // Tab held: the statistics page; released: it goes.
     const SScreenRect title = At(kStatisticsTitle);
@@ -351,12 +350,12 @@ TEST_F(RealWindow, APlayerWithMouseAndKeysFromTheFirstStartToTheQuit)
     Save(statistics, "tab_held");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     m_screen.Key("Tab", false);
-    EXPECT_TRUE(shown) << "holding Tab did not show the statistics page";
-    const bool gone = WaitFor(kStepSeconds, [&](const SScreenPicture& now) { return HealthBarShows(now, bar, floor); });
+    ASSERT_TRUE(shown) << "holding Tab did not show the statistics page";
+    const bool gone = WaitFor(kStepSeconds, [&](const SScreenPicture& now) {
+        return now.DifferenceIn(statistics, title) > 20.0 && HealthBarShows(now, bar, floor);
+    });
     Save(m_last, "tab_released");
-    EXPECT_TRUE(gone) << "the statistics page stayed after Tab was let go";
-    if (!gone)
-        m_screen.Tap("Escape");
+    ASSERT_TRUE(gone) << "the statistics page stayed after Tab was let go";
 
     // The pause menu's way back to the main menu, and the main menu's Exit:
     // each click brings its question, each question's button does its work.
