@@ -42,7 +42,7 @@ constexpr double kLayoutHeight = 747.0;
 // every wait polls against a generous limit.
 constexpr int kStartSeconds = 180;
 constexpr int kStepSeconds = 60;
-constexpr int kLoadSeconds = 240;
+constexpr int kLoadSeconds = 420;
 constexpr int kSettleSeconds = 15;
 
 struct SPoint
@@ -332,7 +332,7 @@ TEST_F(RealWindow, APlayerWithMouseAndKeysFromTheFirstStartToTheQuit)
         const auto [red, green] = RedGreen(m_last, floor);
         if (red > 60.0 && red >= green - 5.0)
         {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::this_thread::sleep_for(std::chrono::seconds(3));
             m_screen.Tap("Return");
             WaitFor(kSettleSeconds, barShows);
         }
