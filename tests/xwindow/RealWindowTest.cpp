@@ -223,13 +223,14 @@ std::pair<double, double> RedGreen(const SScreenPicture& picture, const SScreenR
     return count > 0 ? std::make_pair(red / double(count), green / double(count)) : std::make_pair(0.0, 0.0);
 }
 
-// The HUD's health bar, a dark teal, over the yard's light floor; the
-// loading screen has the floor without the bar, or a teal ground all over.
+// The HUD's health bar, a dark teal, over the yard's floor; the loading
+// screen has the floor without the bar, or a teal ground all over.
 bool HealthBarShows(const SScreenPicture& picture, const SScreenRect& bar, const SScreenRect& above)
 {
     const auto [barRed, barGreen] = RedGreen(picture, bar);
     const auto [floorRed, floorGreen] = RedGreen(picture, above);
-    return barGreen > barRed + 20.0 && barGreen < 120.0 && floorRed >= floorGreen - 5.0 && floorRed > 60.0;
+    // The floor darkens at dusk but stays warm, never the loading teal.
+    return barGreen > barRed + 20.0 && barGreen < 120.0 && floorRed >= floorGreen - 5.0;
 }
 
 } // namespace
