@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +16,8 @@ pid_t StartChild(const std::vector<std::string>& arguments, const std::vector<st
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    // A test ended from outside (a time limit) takes its programs with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const std::string& entry : environment)
         putenv(strdup(entry.c_str()));
     const int in = open("/dev/null", O_RDONLY);
