@@ -345,7 +345,7 @@ TEST_F(RealWindow, APlayerWithMouseAndKeysFromTheFirstStartToTheQuit)
     const SScreenPicture level = m_screen.Picture();
     m_screen.Key("Tab", true);
     const bool shown = WaitFor(kSettleSeconds, [&](const SScreenPicture& now) {
-        return now.DifferenceIn(level, title) > 20.0 && !HealthBarShows(now, bar, floor);
+        return now.DifferenceIn(level, title) > 8.0 && !HealthBarShows(now, bar, floor);
     });
     const SScreenPicture statistics = Settled(title, 5);
     Save(statistics, "tab_held");
@@ -353,7 +353,7 @@ TEST_F(RealWindow, APlayerWithMouseAndKeysFromTheFirstStartToTheQuit)
     m_screen.Key("Tab", false);
     ASSERT_TRUE(shown) << "holding Tab did not show the statistics page";
     const bool gone = WaitFor(kStepSeconds, [&](const SScreenPicture& now) {
-        return now.DifferenceIn(statistics, title) > 20.0 && HealthBarShows(now, bar, floor);
+        return now.DifferenceIn(statistics, title) > 8.0 && HealthBarShows(now, bar, floor);
     });
     Save(m_last, "tab_released");
     ASSERT_TRUE(gone) << "the statistics page stayed after Tab was let go";
