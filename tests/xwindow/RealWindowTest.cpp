@@ -353,7 +353,8 @@ TEST_F(RealWindow, APlayerWithMouseAndKeysFromTheFirstStartToTheQuit)
     m_screen.Key("Tab", false);
     ASSERT_TRUE(shown) << "holding Tab did not show the statistics page";
     const bool gone = WaitFor(kStepSeconds, [&](const SScreenPicture& now) {
-        return now.DifferenceIn(statistics, title) > 8.0 && HealthBarShows(now, bar, floor);
+        // Its title's place looks like the level again, not like the page.
+        return HealthBarShows(now, bar, floor) && now.DifferenceIn(level, title) < now.DifferenceIn(statistics, title) / 2.0;
     });
     Save(m_last, "tab_released");
     ASSERT_TRUE(gone) << "the statistics page stayed after Tab was let go";
