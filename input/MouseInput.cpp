@@ -127,6 +127,14 @@ void CMouseInput::SetCursorHidden(bool hidden)
         ShowCursor();
 }
 
+void CMouseInput::SetWindow(win::HWND window)
+{
+    if (window == m_window)
+        return;
+    m_window = window;
+    UpdateWindowRect();
+}
+
 void CMouseInput::UpdateWindowRect()
 {
     // The window layer counts no frame: the window and client rectangles
@@ -198,11 +206,15 @@ void CMouseInput::OnMouseInput(win::LPARAM rawInput)
         win::GetCursorPos(&cursor);
         x = std::clamp(int32_t(cursor.x), int32_t(m_clientRect.left), int32_t(m_clientRect.right)) - m_clientRect.left;
         y = std::clamp(int32_t(cursor.y), int32_t(m_clientRect.top), int32_t(m_clientRect.bottom)) - m_clientRect.top;
-        if (m_services.host->IsFullScreen())
+        // The picture is stretched onto the client area whenever their
+        // sizes differ (full screen in another mode, a window the desktop
+        // made smaller), so the pointer is scaled the same way: its hot
+        // spot then meets what is drawn under it.
+        int32_t width = 0;
+        int32_t height = 0;
+        m_services.host->GetBackBufferSize(width, height);
+        if (width > 0 && height > 0)
         {
-            int32_t width = 0;
-            int32_t height = 0;
-            m_services.host->GetBackBufferSize(width, height);
             const int32_t cw = std::max(m_clientRect.right - m_clientRect.left, 1);
             const int32_t ch = std::max(m_clientRect.bottom - m_clientRect.top, 1);
             x = int32_t(std::floor(float(width) * float(x) / float(cw) + 0.5f));

@@ -31,7 +31,11 @@ public:
     CMouseInput& operator=(const CMouseInput&) = delete;
 
     void SetServices(const SInputServices& services) { m_services = services.Resolved(); }
-    void SetWindow(win::HWND window) { m_window = window; }
+    // The game window; a new one has its rectangles read at once, as the
+    // window may have settled its place before the mouse knew it (the
+    // renderer fits it to the desktop while it starts), and no later move
+    // would read them.
+    void SetWindow(win::HWND window);
 
     void RegisterRawInput();
     // Applies a capture change handed over from another thread, then

@@ -71,9 +71,9 @@ void CInputWiring::OnFrame()
     if (win::HWND window = m_system.GetWindow(); window != nullptr)
     {
         m_mouse.SetWindow(window);
-        win::RECT client;
-        if (win::GetClientRect(window, &client))
-            m_host.SetDisplay(m_renderer.IsFullScreen(), client.right - client.left, client.bottom - client.top);
+        // The back buffer is the renderer's output, which the window's
+        // client area shows stretched when their sizes differ.
+        m_host.SetDisplay(m_renderer.IsFullScreen(), m_renderer.GetOutputWidth(), m_renderer.GetOutputHeight());
     }
     if (m_host.TakeStartRequest())
         m_system.RequestStart();

@@ -585,6 +585,11 @@ public:
     void BuildRefreshOptions(int32_t monitor, int32_t aspect, const String& mode);
     void SelectFullScreenMode();
     void CreateWindow();
+    // A window (not full screen) larger than the desktop's work area, or
+    // reaching past it, is made smaller and moved into it, and the output
+    // size follows the smaller window. Runs once the window shows (the
+    // desktop's frame round it is known then), before the swap chain.
+    void FitWindowToWorkArea();
     void DestroyWindow();
     void ApplyDisplayMode(bool withFlares);
 

@@ -7,10 +7,11 @@
 // after showing and -1 after hiding.
 //
 // Differences from the system the engine was written for, all deliberate:
-// - Mouse-look capture is the device's relative mode (SetRelativeMouseMode):
-//   the cursor stays put and every motion arrives as a WM_INPUT record whose
-//   handle GetRawInputData reads; warping the cursor is not needed then and
-//   a warp outside relative mode produces an ordinary motion event.
+// - Every motion arrives as a WM_INPUT record too, whose handle
+//   GetRawInputData reads. Mouse-look capture is the device's relative mode
+//   (SetRelativeMouseMode): the cursor stays put, so warping it is not
+//   needed then, and a warp outside relative mode produces an ordinary
+//   motion event.
 // - The show counter collapses to one boolean in the device: ShowCursor
 //   returns 0 after showing and -1 after hiding, so "repeat until negative"
 //   and "repeat until zero or more" loops end after one call.
@@ -83,7 +84,7 @@ BOOL ClipCursor(const RECT* rect);
 // Shows (TRUE) or hides the cursor; the new display count (0 shown, -1 hidden).
 int ShowCursor(BOOL show);
 BOOL ReleaseCapture();
-// Mouse-look capture: relative motion as WM_INPUT records.
+// Mouse-look capture: the cursor stays put while the motion goes on.
 void SetRelativeMouseMode(bool relative);
 
 // Accepted and remembered; motion records are made whether or not a device

@@ -194,6 +194,19 @@ int ScriptedBackend::GetSystemMetrics(int index)
     return index == SM_SWAPBUTTON && m_swapped ? 1 : 0;
 }
 
+void ScriptedBackend::SetWorkArea(const RECT& rect)
+{
+    m_workArea = rect;
+    m_hasWorkArea = true;
+}
+
+bool ScriptedBackend::GetWorkArea(RECT& rect)
+{
+    if (m_hasWorkArea)
+        rect = m_workArea;
+    return m_hasWorkArea;
+}
+
 bool ScriptedBackend::GetClipboardText(std::u16string& text)
 {
     if (!m_hasClipboard)

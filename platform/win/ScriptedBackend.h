@@ -42,6 +42,8 @@ public:
     void SetButtonsSwapped(bool swapped) { m_swapped = swapped; }
     // Moves a window's client area on the screen (no messages are sent).
     void SetWindowRect(HWND window, const RECT& rect);
+    // The desktop's work area; until set there is no desktop.
+    void SetWorkArea(const RECT& rect);
 
     bool ShowWindow(HWND window, int command) override;
     HWND WindowFromPoint(POINT point) override;
@@ -56,6 +58,7 @@ public:
     int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     SHORT GetAsyncKeyState(int vk) override;
     int GetSystemMetrics(int index) override;
+    bool GetWorkArea(RECT& rect) override;
     bool GetClipboardText(std::u16string& text) override;
     bool SetClipboardText(std::u16string_view text) override;
     bool ShellOpen(const std::string& path) override;
@@ -74,6 +77,8 @@ private:
     std::vector<std::string> m_log;
     std::array<bool, 256> m_keys{};
     bool m_swapped = false;
+    RECT m_workArea;
+    bool m_hasWorkArea = false;
     std::u16string m_clipboard;
     bool m_hasClipboard = false;
 };

@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace win
@@ -470,6 +471,44 @@ SHORT SdlBackend::GetAsyncKeyState(int vk)
         if (int(scancodes[i]) < count && keys[scancodes[i]])
             return Down;
     return 0;
+}
+
+bool SdlBackend::GetWorkArea(RECT& rect)
+{
+    // The headless drivers show nothing: no area limits a window there.
+    if (!m_started || m_headless)
+        return false;
+    HWND main = MainWindow();
+    SDL_Window* native = main != nullptr ? Native(*main) : nullptr;
+    const int display = native != nullptr ? std::max(SDL_GetWindowDisplayIndex(native), 0) : 0;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return false;
+    // The manager's frame is known once it has framed the shown window,
+    // which it says a little after the window shows: the first time, wait
+    // for that a moment.
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    auto readFrame = [&] {
+        if (native == nullptr || SDL_GetWindowBordersSize(native, &top, &left, &bottom, &right) != 0)
+            top = left = bottom = right = 0;
+        return top != 0 || left != 0 || bottom != 0 || right != 0;
+    };
+    const bool shown = native != nullptr && (SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN) != 0;
+    if (!readFrame() && shown && m_frameAwaited != main->nativeId)
+    {
+        m_frameAwaited = main->nativeId;
+        const uint32_t start = SDL_GetTicks();
+        do
+        {
+            SDL_PumpEvents();
+            SDL_Delay(5);
+        } while (!readFrame() && SDL_GetTicks() - start < FrameWaitMs);
+    }
+    rect = RECT{usable.x + left, usable.y + top, usable.x + usable.w - right, usable.y + usable.h - bottom};
+    return rect.right > rect.left && rect.bottom > rect.top;
 }
 
 int SdlBackend::GetSystemMetrics(int index)

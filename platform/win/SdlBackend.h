@@ -54,6 +54,7 @@ public:
     int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
     SHORT GetAsyncKeyState(int vk) override;
     int GetSystemMetrics(int index) override;
+    bool GetWorkArea(RECT& rect) override;
     bool GetClipboardText(std::u16string& text) override;
     bool SetClipboardText(std::u16string_view text) override;
 
@@ -76,6 +77,10 @@ private:
     bool m_headless = false;
     // The thread that started SDL (set by Init).
     SDL_threadID m_mainThread = 0;
+    // The window whose frame GetWorkArea has waited for (SDL window id);
+    // it waits at most FrameWaitMs, once per window.
+    static constexpr uint32_t FrameWaitMs = 300;
+    uint32_t m_frameAwaited = 0;
     SdlEventTranslator m_translator;
     std::vector<MSG> m_translated;
     std::mutex m_messageBoxLock;

@@ -90,13 +90,11 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlEventContext
         // desktop asks a window whenever the mouse moves over it.
         out.push_back(Record(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, int(WM_MOUSEMOVE))));
         out.push_back(Record(window, WM_MOUSEMOVE, MouseKeyState(context), MAKELPARAM(event.motion.x, event.motion.y)));
-        // In mouse-look capture the motion also arrives as a raw-input
-        // packet, as a registered raw mouse would report it.
+        // Every motion also arrives as a raw-input packet, as a registered
+        // raw mouse reports it to the focused window, captured or not: the
+        // free pointer of the menus is read on these packets too.
         if (event.motion.xrel != 0 || event.motion.yrel != 0)
-        {
-            if (SDL_GetRelativeMouseMode())
-                out.push_back(Record(window, WM_INPUT, 0, StoreRawMouseMotion(event.motion.xrel, event.motion.yrel)));
-        }
+            out.push_back(Record(window, WM_INPUT, 0, StoreRawMouseMotion(event.motion.xrel, event.motion.yrel)));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

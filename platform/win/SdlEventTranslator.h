@@ -16,7 +16,9 @@
 //   Ctrl+Alt, still types).
 // - Mouse: WM_SETCURSOR (wParam the window, lParam HTCLIENT and WM_MOUSEMOVE)
 //   before each WM_MOUSEMOVE, so the window can keep its cursor; WM_MOUSEMOVE
-//   and the button messages with client coordinates in
+//   and, for a motion that moved, a WM_INPUT raw packet of the relative
+//   motion (whether the mouse is captured or free, as a registered raw
+//   mouse gives it); the button messages with client coordinates in
 //   lParam and the MK_* state after the event in wParam; one WM_MOUSEWHEEL per
 //   SDL wheel event whose vertical step is not 0, with the step times
 //   WHEEL_DELTA in the high word of wParam and the cursor's screen point in

@@ -234,6 +234,14 @@ int GetSystemMetrics(int index)
     return backend != nullptr ? backend->GetSystemMetrics(index) : 0;
 }
 
+BOOL SystemParametersInfoA(UINT action, UINT param, void* data, UINT winIni)
+{
+    WinBackend* backend = Backend();
+    if (action != SPI_GETWORKAREA || data == nullptr || backend == nullptr)
+        return FALSE;
+    return backend->GetWorkArea(*static_cast<RECT*>(data)) ? TRUE : FALSE;
+}
+
 HCURSOR CreateCursorFromPixels(int width, int height, int hotX, int hotY, const uint32_t* rgba)
 {
     WinBackend* backend = Backend();

@@ -85,6 +85,13 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
 // or none).
 HWND WindowFromPoint(POINT point);
 int GetSystemMetrics(int index);
+// SPI_GETWORKAREA writes the desktop's work area (the screen less its
+// panels) into the RECT that data points to. As window rectangles are client
+// rectangles here, it is the area a window's client may cover with its
+// frame still on the screen: the frame the desktop puts round the game's
+// window, once known, is taken off. FALSE for any other action and where
+// there is no desktop (the headless drivers, no back-end).
+BOOL SystemParametersInfoA(UINT action, UINT param, void* data, UINT winIni);
 
 // Cursors and icons from RGBA pixels (rows top down). Null when the back-end
 // cannot make one; every caller must accept that.

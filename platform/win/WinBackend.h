@@ -133,6 +133,9 @@ public:
     // High bit (0x8000) set while the key or button of the virtual key is down.
     virtual SHORT GetAsyncKeyState(int vk) = 0;
     virtual int GetSystemMetrics(int index) = 0;
+    // The desktop's work area for client rectangles (see
+    // SystemParametersInfoA); false where there is no desktop.
+    virtual bool GetWorkArea(RECT& rect) { return false; }
 
     virtual bool GetClipboardText(std::u16string& text) = 0;
     virtual bool SetClipboardText(std::u16string_view text) = 0;

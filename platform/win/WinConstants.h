@@ -88,6 +88,8 @@ constexpr int HTCLIENT = 1;
 constexpr WPARAM DBT_DEVNODES_CHANGED = 0x0007;
 // WM_WININICHANGE wParam for a change of the mouse-button swap.
 constexpr WPARAM SPI_SETMOUSEBUTTONSWAP = 33;
+// SystemParametersInfoA action that reads the desktop's work area.
+constexpr UINT SPI_GETWORKAREA = 0x0030;
 
 // Key-message lParam bits, above the repeat count (bits 0-15) and the scan
 // code (bits 16-23).

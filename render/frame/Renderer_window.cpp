@@ -8,6 +8,7 @@
 #include "platform/win/WinApi.h"
 #include "render/frame/AspectClass.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -286,6 +287,34 @@ void CRenderer::CreateWindow()
     if (m_window != nullptr)
         win::ShowWindow(m_window, win::SW_SHOW);
     m_wasFullScreen = windowed ? 0 : 1;
+    if (windowed)
+        FitWindowToWorkArea();
+}
+
+void CRenderer::FitWindowToWorkArea()
+{
+    // The fixed-size window takes the desktop's whole mode, and at its
+    // stored place the lower right part, with the pages' buttons there,
+    // would lie off the screen or under the desktop's panels.
+    win::RECT area;
+    win::RECT rect;
+    if (m_window == nullptr || !win::SystemParametersInfoA(win::SPI_GETWORKAREA, 0, &area, 0) ||
+        !win::GetWindowRect(m_window, &rect))
+        return;
+    const int32_t width = std::min(int32_t(m_outputWidth), area.right - area.left);
+    const int32_t height = std::min(int32_t(m_outputHeight), area.bottom - area.top);
+    const int32_t x = std::clamp(rect.left, area.left, area.right - width);
+    const int32_t y = std::clamp(rect.top, area.top, area.bottom - height);
+    if (x == rect.left && y == rect.top && width == rect.right - rect.left && height == rect.bottom - rect.top)
+        return;
+    win::SetWindowPos(m_window, nullptr, x, y, width, height, win::SWP_NOZORDER);
+    if (uint32_t(width) == m_outputWidth && uint32_t(height) == m_outputHeight)
+        return;
+    m_outputWidth = uint32_t(width);
+    m_outputHeight = uint32_t(height);
+    UpdateRenderSize();
+    UpdateHudRegion();
+    m_host.PostViewportResized();
 }
 
 void CRenderer::DestroyWindow()

@@ -81,35 +81,92 @@ TEST_F(Mouse, FreeCursorClampsToEdgesAndReportsTheCorner)
     EXPECT_EQ(host.events[0], (std::vector<int32_t>{3, 0, 0, 0}));
 }
 
-TEST_F(Mouse, FullScreenScalesToTheBackBuffer)
+// A window of the scripted back-end whose client area lies at (100, 50)
+// with the size given.
+class MouseOverWindow : public Mouse
 {
+protected:
+    void SetUp() override
+    {
+        Mouse::SetUp();
+        before = win::InstallBackend(&backend);
+        win::WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = &win::DefWindowProcA;
+        windowClass.lpszClassName = "MouseTestWindow";
+        win::RegisterClassA(&windowClass);
+    }
+    void TearDown() override
+    {
+        if (window != nullptr)
+            win::DestroyWindow(window);
+        win::InstallBackend(before);
+        Mouse::TearDown();
+    }
+    void MakeWindow(int width, int height)
+    {
+        window = win::CreateWindowExA(0, "MouseTestWindow", "t", 0, 100, 50, width, height, nullptr, nullptr, nullptr,
+                                      nullptr);
+        ASSERT_NE(window, nullptr);
+    }
+    std::vector<int32_t> FreeCursorAt(int x, int y)
+    {
+        device.cursor = {x, y};
+        host.events.clear();
+        mouse.OnMouseInput(0);
+        return host.events.empty() ? std::vector<int32_t>() : host.events[0];
+    }
+
     win::ScriptedBackend backend;
-    win::WinBackend* before = win::InstallBackend(&backend);
-    win::WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = &win::DefWindowProcA;
-    windowClass.lpszClassName = "MouseTestWindow";
-    win::RegisterClassA(&windowClass);
-    win::HWND window = win::CreateWindowExA(0, "MouseTestWindow", "t", 0, 100, 50, 1280, 720, nullptr, nullptr,
-                                            nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    mouse.SetWindow(window);
+    win::WinBackend* before = nullptr;
+    win::HWND window = nullptr;
+};
+
+TEST_F(MouseOverWindow, TheFreeCursorLandsOnTheBackBufferPixelDrawnUnderIt)
+{
+    // The picture fills the client area, stretched when the back buffer
+    // has another size; the cursor position follows it.
+    struct SCase
+    {
+        const char* name;
+        bool fullScreen;
+        int clientWidth, clientHeight, bufferWidth, bufferHeight;
+        int cursorX, cursorY;
+        int32_t x, y;
+    };
+    const SCase cases[] = {
+        {"full screen in a larger mode", true, 1280, 720, 1920, 1080, 740, 410, 960, 540},
+        {"a window of the back buffer's size", false, 1280, 720, 1280, 720, 740, 410, 640, 360},
+        {"a window the desktop made smaller", false, 640, 360, 1280, 720, 420, 230, 640, 360},
+        {"beyond the client area: the nearest edge", false, 1280, 720, 1280, 720, 5000, -20, 1280, 0},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeWindow(c.clientWidth, c.clientHeight);
+        mouse.SetWindow(window);
+        mouse.SetWantCapture(true);
+        mouse.Update();
+        host.fullScreen = c.fullScreen;
+        host.bbWidth = c.bufferWidth;
+        host.bbHeight = c.bufferHeight;
+        EXPECT_EQ(FreeCursorAt(c.cursorX, c.cursorY), (std::vector<int32_t>{3, c.x, c.y, 0}));
+        mouse.SetWantCapture(false);
+        mouse.SetWindow(nullptr);
+        win::DestroyWindow(window);
+        window = nullptr;
+    }
+}
+
+TEST_F(MouseOverWindow, AWindowMadeKnownAfterTheCaptureIsReadAtOnce)
+{
+    // The capture is applied at the first loop turn after activation, which
+    // may come before the mouse is told the window; no move follows when
+    // the window has already settled its place.
+    MakeWindow(1280, 720);
     mouse.SetWantCapture(true);
     mouse.Update();
-    host.fullScreen = true;
-    host.bbWidth = 1920;
-    host.bbHeight = 1080;
-    device.cursor = {740, 410};
-    host.events.clear();
-    mouse.OnMouseInput(0);
-    ASSERT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.events[0], (std::vector<int32_t>{3, 960, 540, 0}));
-    // Outside the client area: the nearest edge.
-    host.fullScreen = false;
-    device.cursor = {5000, -20};
-    mouse.OnMouseInput(0);
-    EXPECT_EQ(host.events.back(), (std::vector<int32_t>{3, 1280, 0, 0}));
-    win::DestroyWindow(window);
-    win::InstallBackend(before);
+    mouse.SetWindow(window);
+    EXPECT_EQ(FreeCursorAt(740, 410), (std::vector<int32_t>{3, 640, 360, 0}));
 }
 
 TEST_F(Mouse, CaptureAppliesOnceWithoutForceAndAgainWithForce)

@@ -1,5 +1,6 @@
 // SDL events to message records, as one table over the translator.
 #include "platform/win/SdlEventTranslator.h"
+#include "platform/win/MouseApi.h"
 #include "platform/win/ScanCodes.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinConstants.h"
@@ -244,6 +245,30 @@ TEST(SdlEventTranslator, QuitNeedsNoWindowAndOtherEventsNeedOne)
     translator.Translate(Key(true, SDL_SCANCODE_A, SDLK_a), none, 0, out);
     translator.Translate(Window(SDL_WINDOWEVENT_CLOSE), none, 0, out);
     EXPECT_TRUE(out.empty());
+}
+
+TEST(SdlEventTranslator, MotionOfAFreeMouseAlsoGivesItsRawPacket)
+{
+    // The window procedure reads the free pointer of the menus on raw
+    // packets when raw input is on (the shipped setting), so a motion
+    // outside mouse-look capture must bring one as well.
+    SdlEventTranslator translator;
+    SdlEventContext context;
+    context.window = Game;
+    SDL_Event motion = Motion(40, 50);
+    motion.motion.xrel = 3;
+    motion.motion.yrel = -2;
+    std::vector<MSG> out;
+    translator.Translate(motion, context, 0, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1].message, WM_MOUSEMOVE);
+    ASSERT_EQ(out[2].message, WM_INPUT);
+    RAWINPUT packet;
+    UINT size = sizeof(packet);
+    ASSERT_EQ(GetRawInputData(out[2].lParam, RID_INPUT, &packet, &size, sizeof(RAWINPUTHEADER)), sizeof(packet));
+    EXPECT_EQ(packet.header.dwType, RIM_TYPEMOUSE);
+    EXPECT_EQ(packet.mouse.lLastX, 3);
+    EXPECT_EQ(packet.mouse.lLastY, -2);
 }
 
 TEST(SdlEventTranslator, DragGivesOneSizeMoveLoopClosedAfterIdlePump)

@@ -309,6 +309,40 @@ TEST_F(RendererTest, TheWindowStyleFollowsTheMode)
     }
 }
 
+TEST_F(RendererTest, AWindowFitsTheDesktopsWorkArea)
+{
+    // The fixed-size window takes the mode's 1280 x 720 at (100, 100).
+    const struct
+    {
+        const char* name;
+        win::RECT area;
+        const char* placed;   // the window's SetWindowPos, or "" for none
+        uint32_t width, height;
+    } cases[] = {
+        {"room enough", {0, 0, 1920, 1080}, "", 1280, 720},
+        {"reaching past the right and lower edges: moved in", {0, 0, 1300, 800}, "SetWindowPos Corvane 20 80 1280 720",
+         1280, 720},
+        {"larger than the area: made smaller, and the output with it", {0, 30, 1024, 700},
+         "SetWindowPos Corvane 0 30 1024 670", 1024, 670},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        window.SetWorkArea(row.area);
+        window.ClearLog();
+        CRenderer& r = Make();
+        const std::vector<std::string>& log = window.Log();
+        const auto placed = std::find_if(log.begin(), log.end(),
+                                         [](const std::string& line) { return line.rfind("SetWindowPos", 0) == 0; });
+        EXPECT_EQ(placed == log.end() ? std::string() : *placed, row.placed);
+        EXPECT_EQ(r.GetOutputWidth(), row.width);
+        EXPECT_EQ(r.GetOutputHeight(), row.height);
+        EXPECT_EQ(r.GetRenderTarget(25).width, row.width) << "the swap chain has the window's size";
+        renderer->Shutdown();
+        renderer.reset();
+    }
+}
+
 TEST_F(RendererTest, LeavingFullScreenMovesTheWindowToTheDesktopOrigin)
 {
     r_fullscreen.SetInt(1);
