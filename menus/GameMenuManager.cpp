@@ -3,11 +3,11 @@
 #include "menus/MenuEvents.h"
 
 #include "app/EventManager.h"
+#include "console/CommandNames.h"
 #include "console/definitions/DebugVars.h"
 #include "console/definitions/UserInterfaceVars.h"
 #include "menus/GameMenuPages.h"
 #include "menus/pages/LevelCompletedPage.h"
-#include "console/CommandNames.h"
 #include "menus/GameStateQueries.h"
 #include "menus/IMenuWindow.h"
 #include "menus/MenuUtilities.h"

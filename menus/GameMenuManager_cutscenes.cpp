@@ -6,9 +6,9 @@
 #include "menus/GameMenuManager.h"
 
 #include "console/definitions/DebugVars.h"
-#include "menus/IMenuWindow.h"
 #include "console/definitions/GameVars.h"
 #include "filesystem/localisation/Localization.h"
+#include "menus/IMenuWindow.h"
 #include "script/ScriptCall.h"
 #include "script/ScriptSystem.h"
 #include "world/AgentEvents.h"

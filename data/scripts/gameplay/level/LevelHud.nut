@@ -28,12 +28,16 @@ q_LevelHud <- {
         if (args[0] == "MessageShown")
             Brief()
         else if (args[0] == "BriefingEnd" && Briefing == "asked")
-        {
-            Briefing = "done"
-            if (!::q_LevelMission.IsDone("crates"))
-                ::QMenu.ObjectiveAdded("sample_objective_crates", "Available")
-        }
+            BriefingOver()
         return true
+    }
+
+    // The briefing has closed: the crates objective, unless they are done.
+    BriefingOver = function()
+    {
+        Briefing = "done"
+        if (!::q_LevelMission.IsDone("crates"))
+            ::QMenu.ObjectiveAdded("sample_objective_crates", "Available")
     }
 
     Brief = function()
@@ -70,11 +74,7 @@ q_LevelHud <- {
         else if (Briefing == "none")
             Brief()
         else if (Briefing == "asked")
-        {
-            Briefing = "done"
-            if (!::q_LevelMission.IsDone("crates"))
-                ::QMenu.ObjectiveAdded("sample_objective_crates", "Available")
-        }
+            BriefingOver()
     }
 
     Save = function() { return { Welcomed = Welcomed, Briefing = Briefing } }
